@@ -1,0 +1,173 @@
+// The program's image of the unit and everything that moves it: block table, codec, frames,
+// scale tables, coded files, map transactions, changeover, block-3 sequence and prepared writes.
+#pragma once
+#include "startup/ModGlobFunct.h"
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// One unit block as described by a "[MSG]" record of SetCom.ini.
+struct Blocco {
+    int32_t Id = 0;
+    QString Nome;
+    int32_t TempoMs = 0;
+    std::vector<QString> Tipi;
+    std::vector<int32_t> Posizioni;
+    std::vector<int32_t> Fattori;
+    std::vector<int32_t> Val;
+    std::string Richiesta;   // hex text of the read frame
+    ByteString Risposta;     // last raw reply frame
+};
+
+enum IndiceBlocco : int32_t {
+    BloccoFirmware = 0,
+    BloccoMisure = 1,
+    BloccoStato = 2,
+    BloccoConfigurazione = 3,
+    BloccoErrori = 4,
+    BloccoProduzione = 5,
+    BloccoRitardoCommutazione = 6,
+    BloccoCompensazioneRiduttore = 7,
+    BloccoCompensazioneGas = 8,
+    BloccoCompensazionePressione = 9,
+    BloccoFreezeFrame = 10,
+    BloccoEmulazioneLambda = 11,
+};
+
+enum ComandoCentralina : uint8_t {
+    EcuAvviaProgrammazione = 0x06,
+    EcuCancellaFlash = 0x07,
+    EcuScriviFlash = 0x08,
+    EcuFineProgrammazione = 0x0A,
+    EcuLeggiBlocco1 = 0x0C,
+    EcuLeggiBlocco2 = 0x0D,
+    EcuLeggiBlocco3 = 0x0E,
+    EcuScriviBlocco2 = 0x10,
+    EcuScriviBlocco3 = 0x11,
+    EcuLeggiMappa = 0x12,
+    EcuScriviMappa = 0x13,
+    EcuCancellaErrori = 0x14,
+    EcuMemorizza = 0x15,
+    EcuLeggiMappaObd = 0x16,
+    EcuScriviMappaObd = 0x17,
+    EcuComando1D = 0x1D,
+    EcuComando1E = 0x1E,
+    EcuLeggiIdentificazione = 0x21,
+    EcuScriviBlocco5 = 0x2C,
+    EcuLeggiParametriMappa = 0x31,
+    EcuScriviParametriMappa = 0x32,
+    EcuScriviBlocco7 = 0x39,
+    EcuScriviBlocco8 = 0x3A,
+    EcuScriviBlocco9 = 0x3B,
+    EcuScriviBlocco6 = 0x3D,
+    EcuScriviBlocco11 = 0x42,
+};
+
+// One queued edit of a block element: mask <= 0 replaces, a positive mask sets/clears those bits.
+struct Modifica {
+    int32_t Valore = 0;
+    int32_t Indice = -1;
+    int32_t Maschera = 0;
+};
+using ListaModifiche = std::vector<Modifica>;   // the empty list is one record with index -1
+
+// 23 rows (injection time) x 24 columns (rpm) of signed corrections held as bytes.
+using Mappa = std::array<std::array<uint8_t, 24>, 23>;
+using ParametriMappaT = std::array<uint8_t, 16>;
+
+struct TipoIniettore {
+    QString Nome;
+    int32_t Codice = 0, ValEl6 = 0, ValEl7 = 0, ValEl8 = 0, Riserva = 0, ValEl36 = 0,
+            LimiteTaratura1 = 0, LimiteTaratura2 = 0;
+};
+struct SensoreLivello {
+    QString Nome;
+    std::array<int32_t, 6> Soglie{};
+    int32_t Codice = 0, Direzione = 0, Carburante = 0;
+};
+struct SondaLambda {
+    QString Nome;
+    int32_t Codice = 0, Minimo = 0, Massimo = 0, AltoAnte = 0, BassoAnte = 0, AltoPost = 0, BassoPost = 0;
+};
+
+enum SelettoreCompensazione : int32_t { CompTutte = 0, CompTempGas = 1, CompTempRiduttore = 2, CompPressione = 3 };
+
+namespace ModBlck {
+
+// ---- Block table and settings file
+extern std::vector<Blocco> Blocchi;
+extern Blocco Blocco1Filtrato;
+extern int32_t AttesaPipe_usec, AttesaGlobale_usec, MolAttesaGlobale;
+extern std::vector<ByteString> ParametriLinea;
+void CaricaSetCom(const QString& path);
+
+// ---- Decoding and encoding
+extern float CostanteGiri;
+extern float SommaTempoInj_usec;
+// Returns false (and decodes nothing) when the frame is too short for the block's variable list.
+bool DecodificaMessaggio(const ByteString& frame, Blocco& block);
+void CodificaMessaggio(ByteString& data, const Blocco& block);
+float CalcolaCostanteGiri(int32_t cylinders, int32_t coils);
+int32_t CostantePeriodoGiri(int32_t rpmFactor);
+// Recomputes CostanteGiri from block 3 (elements 1 and 0).
+void AggiornaCostanteGiri();
+// Applies an edit list to a block's values by the Modifica rule.
+void ApplicaModifiche(Blocco& block, const ListaModifiche& edits);
+// Reads block `index` with its stored request; on success stores and decodes the reply.
+int32_t LeggiBlocco(int32_t index);
+
+// ---- Recording shared with the data logger
+extern uint8_t StatoLogger;
+extern std::vector<Blocco> TrameRegistrate;
+extern int32_t NumTrameRegistrate;
+// Called after each live frame recorded while the logger page is in view (set by the GUI).
+extern std::function<void()> DrawLineeRunMode;
+
+// ---- Frames
+ByteString CreaTrama(uint8_t a1, uint8_t a2, uint8_t command, const ByteString& payload);
+uint8_t CalcolaChecksum(const ByteString& s);
+
+// ---- Coded data-file form and plain line files
+bool FileCodificato(const QString& path);
+QStringList LeggiFileCodificato(const QString& path);
+QStringList LeggiFileRighe(const QString& path);
+
+// ---- Scale tables
+extern std::vector<TipoIniettore> TipiIniettore;
+extern std::vector<SensoreLivello> SensoriLivello;
+extern std::vector<SondaLambda> SondeLambda;
+void LeggiTipo_Inj_SensLevel_Lambda(const QStringList& lines);
+int32_t CercaSensoreLivello(int16_t code);
+int32_t CercaSondaLambda(int16_t code);
+
+// ---- Maps
+extern Mappa MappaCorrezione, MappaCorrezioneUndo, MappaObd, MappaObdUndo;
+extern ParametriMappaT ParametriMappa, ParametriMappaUndo;
+int32_t LeggiMappa(Mappa& map, ParametriMappaT& params);
+int32_t LeggiMappaObd(Mappa& map);
+bool ScriviMappa(Mappa& newMap, const Mappa& oldMap, ParametriMappaT& newParams, const ParametriMappaT& oldParams);
+bool ScriviMappaObd(Mappa& newMap, const Mappa& oldMap);
+void CopiaMappa(const Mappa& src, Mappa& dst);
+
+// ---- Changeover and block-3 sequence
+extern uint8_t SequenzaTipo, SequenzaIndice;
+extern int16_t SequenzaModo;
+extern Blocco Blocco3Preparato;
+bool EseguiCommutazione();
+bool EseguiSequenzaBlocco3();
+
+// ---- Prepared writes and error clearing
+extern ByteString TramaBlocco5, TramaBlocco6, TramaBlocco7, TramaBlocco8, TramaBlocco9;
+extern int32_t SelezioneCompensazione;
+bool CancellaErrori();
+bool ScriviBlocco6();
+bool ScriviCompensazioni();
+
+// ---- Edit lists posted by the pages
+extern ListaModifiche ModificheBlocco2, ModificheBlocco3, ModificheBlocco11;
+ListaModifiche ListaVuota();
+
+}  // namespace ModBlck

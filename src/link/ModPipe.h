@@ -1,0 +1,58 @@
+// The link to the communication process: request and reply frames, send-and-wait, the reply state.
+#pragma once
+#include "startup/ModGlobFunct.h"
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+enum ComandoLinea : uint8_t {
+    LineaChiudi = 1,
+    LineaApriPorta = 3,
+    LineaImpostaModo = 4,
+    LineaTrama = 6,
+    LineaAttesa = 8,
+    LineaParametri = 10,
+};
+
+enum EsitoComando : int32_t {
+    EsitoOk = 0,
+    EsitoTramaErrata = 1,
+    EsitoCodiceIgnoto = 2,
+    EsitoDatiCorti = 3,
+    EsitoTimeout = 4,
+};
+
+// What carries request frames to the communication process and replies back. The program uses the
+// pipes of the started process; tests put an in-process fake in its place.
+class LinkTransport {
+public:
+    virtual ~LinkTransport() = default;
+    virtual bool write(const ByteString& frame) = 0;
+    virtual int available() = 0;                 // bytes ready to read now (never blocks)
+    virtual ByteString read(int maxBytes) = 0;   // at most maxBytes of what is available
+};
+
+namespace ModPipe {
+
+extern int32_t RispostaCodice, RispostaStato, RispostaModo, RispostaPorta;
+extern ByteString RispostaDati;
+
+// Starts root/bin/PrjCom (beside the executable) on two pipes. Reports a failure in a box.
+void AvviaProcessoCom();
+// Replaces the transport (tests); nullptr leaves no transport, so every request times out.
+void ImpostaTrasporto(std::unique_ptr<LinkTransport> t);
+LinkTransport* Trasporto();
+
+int32_t WritePipe(uint8_t command, uint8_t b3, uint8_t b4, uint8_t b5, uint8_t b6, uint8_t b7,
+                  const ByteString& payload);
+int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutUsec, ByteString& raw);
+inline int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutUsec) {
+    ByteString raw;
+    return InviaComando(command, payload, timeoutUsec, raw);
+}
+int32_t DecodificaRisposta(const ByteString& reply, int32_t& code, uint8_t status[5], ByteString& payload);
+
+// Builds a request frame (length low byte first, command, five zero bytes, payload).
+ByteString CreaRichiesta(uint8_t command, const ByteString& payload);
+
+}  // namespace ModPipe

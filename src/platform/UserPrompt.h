@@ -1,0 +1,32 @@
+// Message boxes as the core asks for them: the GUI answers with a real box, tests with a script.
+#pragma once
+#include <QString>
+#include <functional>
+
+namespace prompt {
+
+enum class Buttons { Ok, OkCancel, RetryCancel, YesNo, YesNoCancel, AbortRetryIgnore };
+enum class Icon { None, Critical, Warning, Information, Question };
+enum class Answer { Ok, Cancel, Retry, Yes, No, Abort, Ignore };
+
+struct Box {
+    QString text;
+    QString title;
+    Buttons buttons = Buttons::Ok;
+    Icon icon = Icon::None;
+};
+
+// Whoever shows boxes: the GUI installs a QMessageBox presenter, tests a scripted one.
+using Presenter = std::function<Answer(const Box&)>;
+void setPresenter(Presenter p);
+
+// Shows a box and returns the user's answer. Without a presenter the box is written to standard
+// error and answered with its safe default (Cancel where offered, else No, else Ok).
+Answer show(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
+            const QString& title = QString());
+
+// The application title used when a box has no title of its own.
+QString applicationTitle();
+void setApplicationTitle(const QString& t);
+
+}  // namespace prompt

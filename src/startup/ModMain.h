@@ -1,0 +1,125 @@
+// Program-wide state set by start-up and shared by every module: paths, request slot, communication
+// state, one-shot flags, scale-file lines and constants, and the firmware image with its stamp routines.
+#pragma once
+#include "startup/ModGlobFunct.h"
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+enum CodiceRichiesta : int32_t {
+    RicNessuna = 0,
+    RicLeggiBlocco3 = 2,
+    RicCancellaErrori = 4,
+    RicScriviBlocco3 = 7,
+    RicSalvaFile = 8,
+    RicScriviMappa = 11,
+    RicCommutazione = 12,
+    RicSequenzaBlocco3 = 13,
+    RicScriviBlocco6 = 14,
+    RicScriviCompensazioni = 15,
+    RicScriviMappaObd = 16,
+    RicRipristinaMappe = 17,
+    RicCaricaFile = 18,
+    RicScriviBlocco5 = 19,
+    RicScriviBlocco2 = 27,
+    RicLeggiFreezeFrame = 29,
+    RicAlimentazioneGpl = 31,
+    RicAlimentazioneCng = 32,
+    RicScriviEmulazione = 40,
+    RicScriviBlocco3Emulazione = 41,
+};
+
+enum StatoCom : int32_t {
+    StatoNonConnesso = 0,
+    StatoConnesso = 2,
+    StatoEsecuzioneRichiesta = 3,
+    StatoScollegato = 4,
+    StatoUscita = 5,
+    StatoAggiornamentoFirmware = 6,
+    StatoTaratura = 7,
+};
+
+enum Pagina : int32_t {
+    PaginaGenerale = 0,
+    PaginaConfigurazione = 1,
+    PaginaParametri = 2,
+    PaginaCompensazioni = 3,
+    PaginaLambda = 4,
+    PaginaTaratura = 5,
+    PaginaMappaFasce = 6,
+    PaginaErrori = 7,
+    PaginaServizio = 8,
+    PaginaIniettori = 9,
+    PaginaMappaLibera = 11,
+    PaginaLogger = 12,
+};
+
+// The version text that follows dictionary text 0 in captions and in the configuration file's title.
+inline const QString VersioneProgramma = QStringLiteral(" - 1.03.68 - 12/01/2009");
+
+namespace ModMain {
+
+// Set once by start-up.
+extern QString SeparatoreDecimale;
+extern QString CartellaRadice;
+extern int32_t MaxPortaCom;
+extern QString IndirizzoIdFirmware;
+extern QString PathPortCom, PathSetCom, PathConfigScale, PathFlash, PathFirmware, PathOsciSetUp,
+    PathOsciList, PathAbout, PathParaTun, PathSatoTun, PathXarGpl, PathXarCng, CartellaConfigGpl,
+    CartellaConfigCng, PathAcquisizioni;
+extern ByteString IdFirmwareImmagine;
+extern QStringList RigheConfigScale;
+extern uint8_t PrimoAvvio;
+
+// Builds every path variable from CartellaRadice.
+void ImpostaPercorsi(const QString& radice);
+
+// The single request slot and the communication state (written only by the main window).
+extern int32_t RichiestaPendente;
+extern int32_t StatoComunicazione;
+extern int32_t PaginaAttiva;
+
+// One-shot flags served by the main window's 50 ms tick.
+extern uint8_t FlagCollegamentoPerso, FlagLavoraScollegato, FlagAvviaTaratura, FlagAggiornaFirmware,
+    FlagUscita, FlagApriFileLogger;
+
+// Files named by the pages for the load/save requests.
+extern QString FileDaCaricare, FileDaSalvare, FileLogger;
+
+void RichiediComando(int32_t code);
+int32_t CalcolaMediaTBenz();
+void GestisciTasto(int16_t key);
+
+// Scale file and filter constants.
+void CaricaFileRighe(const QString& path, QStringList& lines);
+extern int32_t K_Lambda, K_Pressure, K_Barre;
+void LeggiCostantiFiltro(const QStringList& lines);
+
+// Firmware image and flash layout.
+struct SettoreFlash {
+    int32_t Inizio = 0;
+    int32_t Fine = 0;
+};
+extern std::array<SettoreFlash, 14> SettoriFlash;
+extern int32_t DimensioneImmagine;
+extern std::vector<uint8_t> ImmagineFlash;
+ByteString CaricaImmagineFirmware(const QString& path);
+// Throws std::runtime_error on a malformed sector file; a missing file changes nothing.
+void CaricaFlashIni(const QString& path, std::array<SettoreFlash, 14>& settori, int32_t& dimensione);
+void DimensionaImmagineFlash(int32_t size, bool keep);
+
+// Firmware stamp routines.
+QString FormattaVersioneFw(const ByteString& id);
+int16_t LeggiFwVersione(const ByteString& id);
+int16_t LeggiFwRevisione(const ByteString& id);
+int16_t LeggiFwGiorno(const ByteString& id);
+int16_t LeggiFwMese(const ByteString& id);
+int16_t LeggiFwAnno(const ByteString& id);
+
+// The program's entry procedure (lives with the windows it opens).
+// False when the program must stop (a malformed dictionary); the reason has been reported.
+bool Main();
+
+}  // namespace ModMain
