@@ -39,17 +39,27 @@ extern ByteString RispostaDati;
 
 // Starts root/bin/PrjCom (beside the executable) on two pipes. Reports a failure in a box.
 void AvviaProcessoCom();
+// The same without a box: false with the reason in `errore` (start-up reports it once the
+// dictionary is loaded). Either way the link is usable only when it returns true.
+bool AvviaProcessoCom(QString* errore);
+// The pipe transport to a started program (stdin/stdout are the two pipes); nullptr with the reason
+// when it could not be started. The program is never killed: it sees end of file when dropped.
+std::unique_ptr<LinkTransport> CreaTrasportoProcesso(const QString& program, QString* errore = nullptr);
 // Replaces the transport (tests); nullptr leaves no transport, so every request times out.
 void ImpostaTrasporto(std::unique_ptr<LinkTransport> t);
 LinkTransport* Trasporto();
 
 int32_t WritePipe(uint8_t command, uint8_t b3, uint8_t b4, uint8_t b5, uint8_t b6, uint8_t b7,
                   const ByteString& payload);
+// Sends one link command and waits for its whole reply (by its length field) until the time-out,
+// offering Retry/Cancel; bytes left over from an abandoned request are dropped before writing.
 int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutUsec, ByteString& raw);
 inline int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutUsec) {
     ByteString raw;
     return InviaComando(command, payload, timeoutUsec, raw);
 }
+// Parses one reply frame into its outs only: code := -1 and payload := empty on a failed frame check
+// (status left as it was); InviaComando copies the outs into the reply variables above.
 int32_t DecodificaRisposta(const ByteString& reply, int32_t& code, uint8_t status[5], ByteString& payload);
 
 // Builds a request frame (length low byte first, command, five zero bytes, payload).

@@ -105,6 +105,13 @@ struct SettoreFlash {
 extern std::array<SettoreFlash, 14> SettoriFlash;
 extern int32_t DimensioneImmagine;
 extern std::vector<uint8_t> ImmagineFlash;
+// The identification returned when the image cannot be loaded: 36 characters "0".
+inline const ByteString IdFirmwareAssente(36, '0');
+// True only after an image was loaded whole with every record intact; a reflash must refuse to
+// write ImmagineFlash otherwise (a failed load may leave a partly filled buffer behind).
+extern bool ImmagineFirmwareValida;
+// Loads the image (plain or coded S2 records, every record's checksum and byte count checked) and
+// returns its 38-byte identification, or IdFirmwareAssente when anything is wrong.
 ByteString CaricaImmagineFirmware(const QString& path);
 // Throws std::runtime_error on a malformed sector file; a missing file changes nothing.
 void CaricaFlashIni(const QString& path, std::array<SettoreFlash, 14>& settori, int32_t& dimensione);

@@ -1,0 +1,69 @@
+// Port map file, default devices and the non-blocking existence probe.
+#include "platform/Ports.h"
+
+#include "platform/System.h"
+
+#include <QFile>
+#include <QTextStream>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ports {
+
+namespace {
+
+QString binOrDefault(const QString& binDir) { return binDir.isEmpty() ? platform::executableDir() : binDir; }
+
+}  // namespace
+
+QString mapFile(const QString& binDir) { return binDir + QStringLiteral("/Ports.ini"); }
+
+QMap<int, QString> readMap(const QString& path) {
+    QMap<int, QString> map;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return map;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (const QByteArray& raw : lines) {
+        const QString line = QString::fromUtf8(raw).trimmed();   // also drops a CR of CR LF
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0) continue;
+        bool ok = false;
+        const int port = line.left(eq).trimmed().toInt(&ok);
+        const QString device = line.mid(eq + 1).trimmed();
+        if (!ok || port < 0 || port > HighestPort || device.isEmpty()) continue;
+        map.insert(port, device);
+    }
+    return map;
+}
+
+QString defaultDevice(int port) {
+    if (port == 0) return QStringLiteral("/dev/ttyUSB0");
+    return QStringLiteral("/dev/ttyS%1").arg(port - 1);
+}
+
+QString deviceForPort(int port, const QString& binDir) {
+    const QMap<int, QString> map = readMap(mapFile(binOrDefault(binDir)));
+    return map.value(port, defaultDevice(port));
+}
+
+bool isSimulated(const QString& device) {
+    return device == QLatin1String("sim") || device.startsWith(QLatin1String("sim:"));
+}
+
+QString simulatorOptions(const QString& device) {
+    return device.startsWith(QLatin1String("sim:")) ? device.mid(4) : QString();
+}
+
+bool deviceExists(const QString& device) {
+    if (isSimulated(device)) return true;
+    if (device.isEmpty()) return false;
+    const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+bool portExists(int port, const QString& binDir) { return deviceExists(deviceForPort(port, binDir)); }
+
+}  // namespace ports

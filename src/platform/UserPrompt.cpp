@@ -1,0 +1,58 @@
+// The core side of message boxes: one replaceable presenter, a console fallback and the title.
+#include "platform/UserPrompt.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace prompt {
+
+namespace {
+
+Presenter& presenter() {
+    static Presenter p;
+    return p;
+}
+
+QString& storedTitle() {
+    static QString t;
+    return t;
+}
+
+// The answer a user who does not want anything to happen would give.
+Answer safeDefault(Buttons b) {
+    switch (b) {
+    case Buttons::OkCancel:
+    case Buttons::RetryCancel:
+    case Buttons::YesNoCancel: return Answer::Cancel;
+    case Buttons::YesNo: return Answer::No;
+    case Buttons::AbortRetryIgnore: return Answer::Abort;
+    case Buttons::Ok: break;
+    }
+    return Answer::Ok;
+}
+
+Answer writeToConsole(const Box& box) {
+    const QByteArray line = (QStringLiteral("[") + box.title + QStringLiteral("] ") + box.text).toLocal8Bit();
+    std::fprintf(stderr, "%s\n", line.constData());
+    std::fflush(stderr);
+    return safeDefault(box.buttons);
+}
+
+}  // namespace
+
+void setPresenter(Presenter p) { presenter() = std::move(p); }
+
+Answer show(const QString& text, Buttons buttons, Icon icon, const QString& title) {
+    const Box box{text, title.isEmpty() ? applicationTitle() : title, buttons, icon};
+    if (presenter()) return presenter()(box);
+    return writeToConsole(box);
+}
+
+QString applicationTitle() {
+    if (!storedTitle().isEmpty()) return storedTitle();
+    return QCoreApplication::applicationName();
+}
+
+void setApplicationTitle(const QString& t) { storedTitle() = t; }
+
+}  // namespace prompt

@@ -1,0 +1,74 @@
+// Program-wide state set by start-up, the request slot and the small helpers of the main module.
+#include "startup/ModMain.h"
+
+#include "link/ModBlck.h"
+
+namespace ModMain {
+
+QString SeparatoreDecimale = QStringLiteral(".");
+QString CartellaRadice;
+int32_t MaxPortaCom = 19;
+QString IndirizzoIdFirmware = QStringLiteral("00FFC000");
+QString PathPortCom, PathSetCom, PathConfigScale, PathFlash, PathFirmware, PathOsciSetUp, PathOsciList,
+    PathAbout, PathParaTun, PathSatoTun, PathXarGpl, PathXarCng, CartellaConfigGpl, CartellaConfigCng,
+    PathAcquisizioni;
+ByteString IdFirmwareImmagine = IdFirmwareAssente;
+QStringList RigheConfigScale;
+uint8_t PrimoAvvio = 0;
+
+int32_t RichiestaPendente = RicNessuna;
+int32_t StatoComunicazione = StatoNonConnesso;
+int32_t PaginaAttiva = PaginaGenerale;
+
+uint8_t FlagCollegamentoPerso = 0, FlagLavoraScollegato = 0, FlagAvviaTaratura = 0, FlagAggiornaFirmware = 0,
+        FlagUscita = 0, FlagApriFileLogger = 0;
+
+QString FileDaCaricare, FileDaSalvare, FileLogger;
+
+void ImpostaPercorsi(const QString& radice) {
+    CartellaRadice = radice;
+    PathPortCom = radice + QStringLiteral("/bin/PortCom.ini");
+    PathSetCom = radice + QStringLiteral("/bin/SetCom.ini");
+    PathConfigScale = radice + QStringLiteral("/lng/ConfigScale.ini");
+    PathFlash = radice + QStringLiteral("/bin/Flash.ini");
+    PathFirmware = radice + QStringLiteral("/bin/Tessil560.frh");
+    PathOsciSetUp = radice + QStringLiteral("/lng/OsciSetUp.ini");
+    PathOsciList = radice + QStringLiteral("/lng/OsciList.ini");
+    PathAbout = radice + QStringLiteral("/lng/about.rtf");
+    PathParaTun = radice + QStringLiteral("/lng/ParaTun.txt");
+    PathSatoTun = radice + QStringLiteral("/lng/SatoTun.txt");
+    PathXarGpl = radice + QStringLiteral("/lng/selvo.xar");
+    PathXarCng = radice + QStringLiteral("/lng/selvocng.xar");
+    CartellaConfigGpl = radice + QStringLiteral("/Kest/ConfigLPG");
+    CartellaConfigCng = radice + QStringLiteral("/Kest/ConfigCNG");
+    PathAcquisizioni = radice + QStringLiteral("/Kest/Acquisizioni");
+}
+
+void RichiediComando(int32_t code) {
+    if (RichiestaPendente == RicNessuna) RichiestaPendente = code;
+}
+
+int32_t CalcolaMediaTBenz() {
+    // Elements missing from a short table count as 0, so an injector without data does not count.
+    auto value = [](int32_t block, int32_t element) -> int32_t {
+        if (block < 0 || block >= static_cast<int32_t>(ModBlck::Blocchi.size())) return 0;
+        const std::vector<int32_t>& val = ModBlck::Blocchi[block].Val;
+        if (element < 0 || element >= static_cast<int32_t>(val.size())) return 0;
+        return val[element];
+    };
+    const int32_t cylinders = value(BloccoConfigurazione, 1);
+    int64_t sum = 0;
+    int32_t counted = 0;
+    for (int32_t i = 0; i < cylinders; ++i) {
+        if (value(BloccoConfigurazione, 16 - i) > 0) {
+            sum += value(BloccoMisure, 15 - i);
+            ++counted;
+        }
+    }
+    if (counted == 0) return 0;
+    return static_cast<int32_t>(ModGlobFunct::Arrotonda(static_cast<double>(sum) / counted));
+}
+
+void GestisciTasto(int16_t) {}
+
+}  // namespace ModMain

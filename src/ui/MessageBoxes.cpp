@@ -1,0 +1,80 @@
+// QMessageBox presenter for the core's boxes.
+#include "ui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMessageBox>
+#include <utility>
+#include <vector>
+
+namespace ui {
+
+namespace {
+
+struct ButtonMap {
+    QMessageBox::StandardButton button;
+    prompt::Answer answer;
+};
+
+std::vector<ButtonMap> buttonsOf(prompt::Buttons b) {
+    using SB = QMessageBox::StandardButton;
+    using A = prompt::Answer;
+    switch (b) {
+    case prompt::Buttons::OkCancel: return {{SB::Ok, A::Ok}, {SB::Cancel, A::Cancel}};
+    case prompt::Buttons::RetryCancel: return {{SB::Retry, A::Retry}, {SB::Cancel, A::Cancel}};
+    case prompt::Buttons::YesNo: return {{SB::Yes, A::Yes}, {SB::No, A::No}};
+    case prompt::Buttons::YesNoCancel: return {{SB::Yes, A::Yes}, {SB::No, A::No}, {SB::Cancel, A::Cancel}};
+    case prompt::Buttons::AbortRetryIgnore: return {{SB::Abort, A::Abort}, {SB::Retry, A::Retry}, {SB::Ignore, A::Ignore}};
+    case prompt::Buttons::Ok: break;
+    }
+    return {{SB::Ok, A::Ok}};
+}
+
+QMessageBox::Icon iconOf(prompt::Icon i) {
+    switch (i) {
+    case prompt::Icon::Critical: return QMessageBox::Critical;
+    case prompt::Icon::Warning: return QMessageBox::Warning;
+    case prompt::Icon::Information: return QMessageBox::Information;
+    case prompt::Icon::Question: return QMessageBox::Question;
+    case prompt::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// While a box is up the normal pointer shows, whatever pointer the caller had set.
+class NormalPointer {
+public:
+    NormalPointer() : active_(QApplication::overrideCursor() != nullptr) {
+        if (active_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~NormalPointer() {
+        if (active_) QApplication::restoreOverrideCursor();
+    }
+    NormalPointer(const NormalPointer&) = delete;
+    NormalPointer& operator=(const NormalPointer&) = delete;
+
+private:
+    bool active_;
+};
+
+}  // namespace
+
+prompt::Answer showMessageBox(const prompt::Box& box) {
+    const std::vector<ButtonMap> map = buttonsOf(box.buttons);
+    QMessageBox mb(iconOf(box.icon), box.title, box.text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox::StandardButtons all;
+    for (const ButtonMap& m : map) all |= m.button;
+    mb.setStandardButtons(all);
+    mb.setDefaultButton(map.front().button);
+    if (map.size() > 1) mb.setEscapeButton(map.back().button == QMessageBox::Ignore ? QMessageBox::Abort : map.back().button);
+    NormalPointer pointer;
+    const int chosen = mb.exec();
+    for (const ButtonMap& m : map)
+        if (chosen == m.button) return m.answer;
+    // Closed without a button (only possible where no escape button exists): the first button.
+    return map.front().answer;
+}
+
+void installMessageBoxPresenter() { prompt::setPresenter(&showMessageBox); }
+
+}  // namespace ui

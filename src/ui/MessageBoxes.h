@@ -1,0 +1,15 @@
+// The GUI's presenter of the core's message boxes: a QMessageBox with the box's text, title,
+// buttons and icon.
+#pragma once
+#include "platform/UserPrompt.h"
+
+namespace ui {
+
+// Shows one box modally and returns the button the user chose (Escape or the close box give the
+// box's safe answer: Cancel, No or Abort where offered).
+prompt::Answer showMessageBox(const prompt::Box& box);
+
+// Makes every prompt::show of the program a real message box.
+void installMessageBoxPresenter();
+
+}  // namespace ui

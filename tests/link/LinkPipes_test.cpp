@@ -1,0 +1,152 @@
+// The link through real pipes to a scripted communication process: time-outs and Retry, split and
+// late replies, status 0 in every state, and a process that dies.
+#include "link/ModPipe.h"
+#include "platform/Clock.h"
+#include "startup/ModMain.h"
+#include "support/FakeLink.h"
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+
+using fake::bytes;
+using fake::hex;
+
+namespace {
+
+constexpr double Timeout = 100'000;   // microseconds
+
+class LinkPipes : public ::testing::Test {
+protected:
+    void start(const char* script) {
+        ::setenv("SCRIPTED_PRJCOM", script, 1);
+        QString why;
+        auto t = ModPipe::CreaTrasportoProcesso(QStringLiteral(TESTBIN_DIR "/scripted_prjcom"), &why);
+        ASSERT_TRUE(t) << why.toStdString();
+        ModPipe::ImpostaTrasporto(std::move(t));
+        prompts = fake::ScriptedPrompt::install();
+        ModMain::StatoComunicazione = StatoConnesso;
+        ModMain::FlagCollegamentoPerso = 0;
+    }
+    void TearDown() override { ModPipe::ImpostaTrasporto(nullptr); }
+
+    // Waits until the process has written something we have not read yet.
+    bool waitForBytes(double usec) {
+        const double deadline = platform::monotonicMicros() + usec;
+        while (platform::monotonicMicros() < deadline) {
+            if (ModPipe::Trasporto()->available() > 0) return true;
+            platform::waitMicros(2000);
+        }
+        return false;
+    }
+
+    std::shared_ptr<fake::ScriptedPrompt> prompts;
+};
+
+}  // namespace
+
+TEST_F(LinkPipes, ReplyComesBackWhole) {
+    start("ok");
+    ByteString raw;
+    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("41 02 03 21 61"), Timeout, raw), EsitoOk);
+    EXPECT_EQ(hex(raw), "00 0D 06 01 00 00 00 00 41 02 03 21 61");
+    EXPECT_EQ(hex(ModPipe::RispostaDati), "41 02 03 21 61");
+    EXPECT_EQ(ModPipe::RispostaStato, 1);
+    EXPECT_TRUE(prompts->shown.empty());
+}
+
+TEST_F(LinkPipes, TimeOutRetryTwiceThenCancel) {
+    start("silent");
+    prompts->answers = {prompt::Answer::Retry, prompt::Answer::Retry, prompt::Answer::Cancel};
+    const double t0 = platform::monotonicMicros();
+    ByteString raw = "x";
+    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("41 02 03 0E 4E"), Timeout, raw), EsitoTimeout);
+    const double elapsed = platform::monotonicMicros() - t0;
+    EXPECT_TRUE(raw.empty());
+    ASSERT_EQ(prompts->shown.size(), 3u);
+    for (const prompt::Box& b : prompts->shown) EXPECT_EQ(b.buttons, prompt::Buttons::RetryCancel);
+    EXPECT_GE(elapsed, 3 * Timeout);
+    EXPECT_LT(elapsed, 3 * Timeout + 1'000'000);
+    EXPECT_EQ(ModMain::FlagCollegamentoPerso, 1);
+}
+
+TEST_F(LinkPipes, RetryStillAwaitsTheLateReplyOfTheSameRequest) {
+    start("late:250");
+    prompts->answers = {prompt::Answer::Retry, prompt::Answer::Retry, prompt::Answer::Retry};
+    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("AA"), Timeout), EsitoOk);
+    EXPECT_EQ(hex(ModPipe::RispostaDati), "AA");
+    EXPECT_GE(prompts->shown.size(), 1u);
+    EXPECT_EQ(ModMain::FlagCollegamentoPerso, 0);
+}
+
+TEST_F(LinkPipes, ReplySplitInTwoWritesIsReadWhole) {
+    start("split:40;split:5");
+    for (const char* payload : {"41 02 03 21 61", "01 02 03 04 05 06 07 08 09 0A"}) {
+        EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes(payload), 500'000), EsitoOk) << payload;
+        EXPECT_EQ(hex(ModPipe::RispostaDati), payload);
+    }
+    EXPECT_TRUE(prompts->shown.empty());
+}
+
+TEST_F(LinkPipes, LateReplyIsDroppedAndTheNextRequestGetsItsOwn) {
+    start("late:300;ok");
+    prompts->answers = {prompt::Answer::Cancel};
+    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("AA AA AA"), Timeout), EsitoTimeout);
+    ASSERT_TRUE(waitForBytes(2'000'000));   // the abandoned reply is now in the pipe
+    ModMain::FlagCollegamentoPerso = 0;
+    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("BB BB"), 500'000), EsitoOk);
+    EXPECT_EQ(hex(ModPipe::RispostaDati), "BB BB");
+    EXPECT_EQ(prompts->shown.size(), 1u);
+    // And the exchange after that is in step too.
+    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("CC"), 500'000), EsitoOk);
+    EXPECT_EQ(hex(ModPipe::RispostaDati), "CC");
+}
+
+TEST_F(LinkPipes, StatusZeroMeansALostLinkOnlyWhileConnectedOrExecuting) {
+    const struct {
+        int32_t state;
+        uint8_t lost;
+    } cases[] = {
+        {StatoNonConnesso, 0}, {StatoConnesso, 1},           {StatoEsecuzioneRichiesta, 1}, {StatoScollegato, 0},
+        {StatoUscita, 1},      {StatoAggiornamentoFirmware, 0}, {StatoTaratura, 0},
+    };
+    std::string script;
+    for (size_t i = 0; i < std::size(cases); ++i) script += "status0;";
+    start(script.c_str());
+    for (const auto& c : cases) {
+        ModMain::StatoComunicazione = c.state;
+        ModMain::FlagCollegamentoPerso = 0;
+        EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("41 02 03 0C 4C"), Timeout), EsitoOk) << c.state;
+        EXPECT_EQ(ModPipe::RispostaStato, 0);
+        EXPECT_EQ(ModMain::FlagCollegamentoPerso, c.lost) << "state " << c.state;
+    }
+    EXPECT_TRUE(prompts->shown.empty());
+}
+
+TEST_F(LinkPipes, ModeReplyCarriesTheModeAndOverlongReplyIsRefused) {
+    start("ok;long");
+    EXPECT_EQ(ModPipe::InviaComando(LineaImpostaModo, bytes("02"), Timeout), EsitoOk);
+    EXPECT_EQ(ModPipe::RispostaModo, 2);
+    EXPECT_EQ(hex(ModPipe::RispostaDati), "02");
+    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("41 02 03 21 61"), Timeout), EsitoTramaErrata);
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->shown[0].icon, prompt::Icon::Critical);
+}
+
+TEST_F(LinkPipes, ProcessThatDiesGivesTimeOutsNeverAHang) {
+    start("ok;die");
+    prompts->answers = {prompt::Answer::Cancel, prompt::Answer::Cancel};
+    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("01"), Timeout), EsitoOk);
+    const double t0 = platform::monotonicMicros();
+    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("02"), Timeout), EsitoTimeout);
+    platform::waitMicros(50'000);   // the process is gone now: the next write meets a closed pipe
+    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("03"), Timeout), EsitoTimeout);
+    EXPECT_LT(platform::monotonicMicros() - t0, 2'000'000);
+    EXPECT_EQ(prompts->shown.size(), 2u);
+    EXPECT_EQ(ModMain::FlagCollegamentoPerso, 1);
+}
+
+TEST(LinkProcess, MissingProgramIsReportedWithItsReason) {
+    QString why;
+    EXPECT_EQ(ModPipe::CreaTrasportoProcesso(QStringLiteral("/no/such/folder/PrjCom"), &why), nullptr);
+    EXPECT_TRUE(why.contains("PrjCom"));
+}

@@ -1,0 +1,74 @@
+// The clock and the wait: dispatching, duration, no spinning, with and without an application.
+#include "platform/Clock.h"
+#include "startup/ModGlobFunct.h"
+#include "startup/ModLingue.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct App {
+    int argc = 1;
+    char name[8] = "tests";
+    char* argv[1] = {name};
+    QCoreApplication app{argc, argv};
+};
+
+}  // namespace
+
+TEST(Clock, RunsForwardInMicroseconds) {
+    const double t0 = ModGlobFunct::TempoAttuale_usec();
+    ModLingue::Attesa_usec(20'000);
+    const double elapsed = ModGlobFunct::TempoAttuale_usec() - t0;
+    EXPECT_GE(elapsed, 20'000);
+    EXPECT_LT(elapsed, 2'000'000);
+}
+
+TEST(Wait, ZeroAndNegativeStillDispatchPendingEventsOnce) {
+    App app;
+    for (const double usec : {0.0, -5000.0}) {
+        int ran = 0;
+        QTimer::singleShot(0, &app.app, [&ran] { ++ran; });
+        ModLingue::Attesa_usec(usec);
+        EXPECT_EQ(ran, 1) << "wait of " << usec;
+    }
+}
+
+TEST(Wait, TimersRunInsideTheWaitAndTheWaitStillLastsItsTime) {
+    App app;
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(10);
+    const double t0 = platform::monotonicMicros();
+    ModLingue::Attesa_usec(120'000);
+    const double elapsed = platform::monotonicMicros() - t0;
+    EXPECT_GE(elapsed, 120'000);
+    EXPECT_LT(elapsed, 2'000'000);
+    EXPECT_GE(ticks, 3);
+}
+
+TEST(Wait, DoesNotSpinACore) {
+    for (const bool withApplication : {true, false}) {
+        std::unique_ptr<App> app;
+        if (withApplication) app = std::make_unique<App>();
+        const double cpu0 = platform::processCpuMicros();
+        const double wall0 = platform::monotonicMicros();
+        // Many short waits, as the link's polling does, and one long one.
+        for (int i = 0; i < 100; ++i) ModLingue::Attesa_usec(1000);
+        ModLingue::Attesa_usec(100'000);
+        const double cpu = platform::processCpuMicros() - cpu0;
+        const double wall = platform::monotonicMicros() - wall0;
+        EXPECT_GE(wall, 200'000) << "with application: " << withApplication;
+        EXPECT_LT(cpu, 0.25 * wall) << "with application: " << withApplication;
+    }
+}
+
+TEST(Wait, WorksWithoutAnApplication) {
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    const double t0 = platform::monotonicMicros();
+    ModLingue::Attesa_usec(30'000);
+    EXPECT_GE(platform::monotonicMicros() - t0, 30'000);
+}

@@ -1,0 +1,10 @@
+// Entry point of the start-up and helper tests: a core application (waits dispatch its events),
+// then GoogleTest. Weak, so a shared entry point can take its place.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+__attribute__((weak)) int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
