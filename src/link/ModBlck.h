@@ -99,6 +99,9 @@ namespace ModBlck {
 
 // ---- Block table and settings file
 extern std::vector<Blocco> Blocchi;
+// Multiplies the fixed pauses of the transactions (changeover, block-3 sequence, error clearing);
+// 1 in the program, smaller in tests.
+extern double PauseScale;
 extern Blocco Blocco1Filtrato;
 extern int32_t AttesaPipe_usec, AttesaGlobale_usec, MolAttesaGlobale;
 extern std::vector<ByteString> ParametriLinea;
@@ -108,7 +111,11 @@ void CaricaSetCom(const QString& path);
 extern float CostanteGiri;
 extern float SommaTempoInj_usec;
 // Returns false (and decodes nothing) when the frame is too short for the block's variable list.
+// A factor of 0 in the definitions counts as 1 here and in the encoder. For the live block the
+// displays' copy Blocco1Filtrato gets the decoded frame as its Risposta.
 bool DecodificaMessaggio(const ByteString& frame, Blocco& block);
+// Every variable of a known type gives its full width, so the payload always has the unit's
+// layout; a quotient beyond the type's conversion range is limited to it.
 void CodificaMessaggio(ByteString& data, const Blocco& block);
 float CalcolaCostanteGiri(int32_t cylinders, int32_t coils);
 int32_t CostantePeriodoGiri(int32_t rpmFactor);
@@ -116,11 +123,16 @@ int32_t CostantePeriodoGiri(int32_t rpmFactor);
 void AggiornaCostanteGiri();
 // Applies an edit list to a block's values by the Modifica rule.
 void ApplicaModifiche(Blocco& block, const ListaModifiche& edits);
-// Reads block `index` with its stored request; on success stores and decodes the reply.
+// Reads block `index` with its stored request; on success stores and decodes the reply. A reply too
+// short for the block's variable list gives EsitoDatiCorti and leaves the block as it was; an index
+// outside the table or an unreadable request gives EsitoTramaErrata and sends nothing.
 int32_t LeggiBlocco(int32_t index);
 
 // ---- Recording shared with the data logger
 extern uint8_t StatoLogger;
+// Each recorded frame holds Id, Nome, Richiesta, Val (as the displays show them), Risposta (the raw
+// frame) and TempoMs; the variable list (Tipi, Posizioni, Fattori) stays with Blocchi(1), which
+// keeps an hour of recording near 37 MB.
 extern std::vector<Blocco> TrameRegistrate;
 extern int32_t NumTrameRegistrate;
 // Called after each live frame recorded while the logger page is in view (set by the GUI).
@@ -131,9 +143,24 @@ ByteString CreaTrama(uint8_t a1, uint8_t a2, uint8_t command, const ByteString& 
 uint8_t CalcolaChecksum(const ByteString& s);
 
 // ---- Coded data-file form and plain line files
+// Lines end in CR LF or a bare LF; a final line end gives a last, empty line; an empty file has no
+// lines. A line's bytes are read as UTF-8 when they form valid UTF-8, else one character per byte.
+// Coded form: each byte as four decimal digits holding twice its value, the whole line reversed,
+// the first line coding the marker word.
+inline const QString MarcatoreCodificato = QStringLiteral("PALOMBARO");
 bool FileCodificato(const QString& path);
+// The decoded lines after the header; no lines when the file is missing or its header is wrong
+// (that one is reported in a box). A group that is not a number ends its line there.
 QStringList LeggiFileCodificato(const QString& path);
 QStringList LeggiFileRighe(const QString& path);
+// Reads a file in either form: coded when FileCodificato says so, plain otherwise.
+QStringList LeggiFileQualsiasi(const QString& path);
+// Coding, for authoring data files and for tests: a line's UTF-8 bytes coded, and a whole file
+// (header, then one coded line per plain line, joined by CR LF, no final line end).
+QString CodificaRiga(const QString& plain);
+QString DecodificaRiga(const QString& coded);
+QByteArray CodificaFile(const QStringList& lines);
+bool ScriviFileCodificato(const QString& path, const QStringList& lines);
 
 // ---- Scale tables
 extern std::vector<TipoIniettore> TipiIniettore;
@@ -146,6 +173,8 @@ int32_t CercaSondaLambda(int16_t code);
 // ---- Maps
 extern Mappa MappaCorrezione, MappaCorrezioneUndo, MappaObd, MappaObdUndo;
 extern ParametriMappaT ParametriMappa, ParametriMappaUndo;
+// A reply shorter than its chunk (or than the 16 parameter bytes) is a failed read: EsitoDatiCorti,
+// the outputs untouched. The writes treat a short read-back the same way (false).
 int32_t LeggiMappa(Mappa& map, ParametriMappaT& params);
 int32_t LeggiMappaObd(Mappa& map);
 bool ScriviMappa(Mappa& newMap, const Mappa& oldMap, ParametriMappaT& newParams, const ParametriMappaT& oldParams);
@@ -157,12 +186,17 @@ extern uint8_t SequenzaTipo, SequenzaIndice;
 extern int16_t SequenzaModo;
 extern Blocco Blocco3Preparato;
 bool EseguiCommutazione();
+// On success block 3 of the table is replaced by the unit's and CostanteGiri recomputed. A job
+// naming no injector (job 1 with an index above 7, job 2 with a count above 8 or without a
+// prepared block) is consumed and refused before any traffic; a cylinder-count job acts in mode 3
+// only. On petrol an off request is written.
 bool EseguiSequenzaBlocco3();
 
 // ---- Prepared writes and error clearing
 extern ByteString TramaBlocco5, TramaBlocco6, TramaBlocco7, TramaBlocco8, TramaBlocco9;
 extern int32_t SelezioneCompensazione;
 bool CancellaErrori();
+// A prepared frame that is empty is not sent (false).
 bool ScriviBlocco6();
 bool ScriviCompensazioni();
 

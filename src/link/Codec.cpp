@@ -1,0 +1,230 @@
+// Block decoding and encoding: the unit's reply frame to values and back, the live block's
+// engineering units, the displays' smoothed copy, the recording, and the rpm constants.
+#include "link/ModBlck.h"
+#include "startup/ModMain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace ModBlck {
+
+Blocco Blocco1Filtrato;
+float CostanteGiri = 15000000.0f;   // 4 coils, 4 cylinders until the unit says otherwise
+uint8_t StatoLogger = 0;
+std::vector<Blocco> TrameRegistrate(1);
+int32_t NumTrameRegistrate = 0;
+std::function<void()> DrawLineeRunMode;
+
+namespace {
+
+constexpr int32_t Int32Min = std::numeric_limits<int32_t>::min();
+constexpr int32_t Int32Max = std::numeric_limits<int32_t>::max();
+
+bool fits32(int64_t v) { return v >= Int32Min && v <= Int32Max; }
+
+// A value that fits 32 bits, or nothing (the caller then leaves its value as it stood).
+std::optional<int32_t> as32(int64_t v) {
+    if (!fits32(v)) return std::nullopt;
+    return static_cast<int32_t>(v);
+}
+
+std::optional<int32_t> rounded32(double v) {
+    if (!std::isfinite(v) || v < Int32Min - 1.0 || v > Int32Max + 1.0) return std::nullopt;
+    return as32(ModGlobFunct::Arrotonda(v));
+}
+
+// Bytes a variable of this type needs from its position on: the last 1-based position it reads is
+// position + span - 1. Zero for a type the decoder does not know.
+int spanOf(const QString& type) {
+    if (type == QLatin1String("UB") || type == QLatin1String("SB")) return 1;
+    if (type == QLatin1String("UW") || type == QLatin1String("SW")) return 2;
+    if (type == QLatin1String("SL")) return 5;   // the position byte itself is skipped
+    return 0;
+}
+
+// A factor of 0 in the definitions would make every value 0 and every written byte stale; it is
+// read as 1 on both sides, so a block with such a factor still goes back to the unit unchanged.
+int64_t factorOf(const Blocco& b, size_t i) {
+    const int32_t f = i < b.Fattori.size() ? b.Fattori[i] : 1;
+    return f == 0 ? 1 : f;
+}
+
+QString typeOf(const Blocco& b, size_t i) { return i < b.Tipi.size() ? b.Tipi[i] : QString(); }
+int32_t positionOf(const Blocco& b, size_t i) { return i < b.Posizioni.size() ? b.Posizioni[i] : 0; }
+
+// The frame length the variable list needs, in bytes.
+size_t neededLength(const Blocco& b) {
+    size_t need = 0;
+    for (size_t i = 0; i < b.Val.size(); ++i) {
+        const int span = spanOf(typeOf(b, i));
+        const int32_t p = positionOf(b, i);
+        if (span > 0 && p >= 1) need = std::max(need, static_cast<size_t>(p) + static_cast<size_t>(span) - 1);
+    }
+    return need;
+}
+
+// The raw number of one variable (the frame is known to be long enough).
+int64_t rawValue(const std::vector<uint8_t>& f, const QString& type, size_t p) {
+    const size_t at = p - 1;   // 0-based index of position p
+    if (type == QLatin1String("UB")) return f[at];
+    if (type == QLatin1String("SB")) return static_cast<int8_t>(f[at]);
+    const uint32_t word = f[at] | (static_cast<uint32_t>(f[at + 1]) << 8);
+    if (type == QLatin1String("UW")) return word;
+    if (type == QLatin1String("SW")) return static_cast<int16_t>(word);
+    // "SL": two words after the position byte, the low word first, each high byte first.
+    const uint32_t v = f[at + 2] | (static_cast<uint32_t>(f[at + 1]) << 8) | (static_cast<uint32_t>(f[at + 4]) << 16) |
+                       (static_cast<uint32_t>(f[at + 3]) << 24);
+    return static_cast<int32_t>(v);
+}
+
+int32_t element(const Blocco& b, size_t k) { return k < b.Val.size() ? b.Val[k] : 0; }
+
+// The live block's engineering units: petrol times with their offset, lambda voltages in mV, rpm.
+void convertLiveValues(Blocco& b) {
+    std::vector<int32_t>& v = b.Val;
+    auto has = [&](size_t k) { return k < v.size(); };
+
+    for (size_t k = 15; k >= 8; --k)
+        if (has(k) && v[k] >= 1)
+            if (auto r = rounded32(static_cast<double>(v[k]) + static_cast<double>(SommaTempoInj_usec))) v[k] = *r;
+
+    auto scale = [&](size_t k, double numerator, double denominator) {
+        if (!has(k)) return;
+        const int64_t product = static_cast<int64_t>(v[k]) * static_cast<int64_t>(numerator);
+        if (!fits32(product)) return;
+        if (auto r = rounded32(static_cast<double>(product) / denominator)) v[k] = *r;
+    };
+    scale(35, 5000, 1024);
+    scale(36, 5000, 1024);
+    scale(38, 5000, 255);
+    scale(39, 5000, 255);
+
+    constexpr int32_t BitChiave = 0x01, BitNoFiloRpm = 0x01;
+    if (!has(32) || !has(37)) return;
+    if ((v[37] & BitChiave) == 0) {
+        v[32] = 0;
+        return;
+    }
+    const std::optional<int32_t> c = rounded32(static_cast<double>(CostanteGiri));
+    if (!c) return;
+    int64_t divisor = v[32];
+    if (Blocchi.size() > BloccoConfigurazione) {
+        const Blocco& b3 = Blocchi[BloccoConfigurazione];
+        if (element(b3, 33) & BitNoFiloRpm) divisor *= element(b3, 42);
+    }
+    if (divisor == 0 || !fits32(divisor)) return;
+    if (auto rpm = as32(*c / divisor)) v[32] = *rpm;
+}
+
+// The displays' copy: the whole record, with pressures and lambda voltages smoothed against the
+// values the copy held before.
+void refreshFilteredCopy(const Blocco& b, const ByteString& frame) {
+    struct Smoothed {
+        size_t k;
+        int32_t weight;
+    };
+    const Smoothed smoothed[] = {{35, ModMain::K_Lambda},  {36, ModMain::K_Lambda},  {38, ModMain::K_Lambda},
+                                 {39, ModMain::K_Lambda},  {33, ModMain::K_Pressure}, {34, ModMain::K_Pressure},
+                                 {46, ModMain::K_Pressure}};
+    int32_t filtered[std::size(smoothed)];
+    for (size_t j = 0; j < std::size(smoothed); ++j) {
+        const size_t k = smoothed[j].k;
+        if (k >= b.Val.size()) continue;
+        const double w = smoothed[j].weight / 10.0;
+        const double previous = k < Blocco1Filtrato.Val.size() ? Blocco1Filtrato.Val[k] : b.Val[k];
+        filtered[j] = rounded32(w * b.Val[k] + (1.0 - w) * previous).value_or(b.Val[k]);
+    }
+    Blocco1Filtrato = b;
+    Blocco1Filtrato.Risposta = frame;   // the frame these values came from, whoever stores it later
+    for (size_t j = 0; j < std::size(smoothed); ++j)
+        if (smoothed[j].k < b.Val.size()) Blocco1Filtrato.Val[smoothed[j].k] = filtered[j];
+}
+
+// One recorded frame. The logger uses a frame's values, raw reply and time; the variable list is
+// the same for every frame and stays with the block table, which keeps an hour of frames small.
+void recordFrame() {
+    const size_t index = static_cast<size_t>(std::max(0, NumTrameRegistrate));
+    if (TrameRegistrate.capacity() < index + 1) {
+        const size_t capacity = TrameRegistrate.capacity();
+        TrameRegistrate.reserve(std::max(index + 1, capacity + capacity / 8 + 64));
+    }
+    TrameRegistrate.resize(index + 1);
+    Blocco& r = TrameRegistrate[index];
+    r.Id = Blocco1Filtrato.Id;
+    r.Nome = Blocco1Filtrato.Nome;
+    r.Richiesta = Blocco1Filtrato.Richiesta;
+    r.Val = Blocco1Filtrato.Val;
+    r.Risposta = Blocco1Filtrato.Risposta;
+    r.TempoMs = static_cast<int32_t>(ModGlobFunct::Arrotonda(ModGlobFunct::TempoAttuale_usec() / 1000.0));
+    NumTrameRegistrate = static_cast<int32_t>(index) + 1;
+    if (ModMain::PaginaAttiva == PaginaLogger && DrawLineeRunMode) DrawLineeRunMode();
+}
+
+}  // namespace
+
+bool DecodificaMessaggio(const ByteString& frame, Blocco& block) {
+    std::vector<uint8_t> bytes;
+    if (!ModGlobFunct::ConvertiStringaInByte(frame, bytes)) return false;
+    if (bytes.size() < neededLength(block)) return false;
+
+    block.TempoMs = 0;
+    for (size_t i = 0; i < block.Val.size(); ++i) {
+        const QString type = typeOf(block, i);
+        const int32_t p = positionOf(block, i);
+        if (spanOf(type) == 0 || p < 1) {
+            block.Val[i] = 0;   // nothing readable: no value left over from an earlier reply
+            continue;
+        }
+        if (auto v = as32(rawValue(bytes, type, static_cast<size_t>(p)) * factorOf(block, i))) block.Val[i] = *v;
+    }
+
+    if (block.Id == 1) {
+        convertLiveValues(block);
+        refreshFilteredCopy(block, frame);
+        if (StatoLogger == 1) recordFrame();
+    } else if (block.Id == 5 && block.Val.size() > 6) {
+        int32_t& cylinders = block.Val[6];
+        if (cylinders != 4 && cylinders != 6) cylinders = 8;
+    }
+    return true;
+}
+
+void CodificaMessaggio(ByteString& data, const Blocco& block) {
+    data.clear();
+    auto put = [&](int64_t v, int bytes) {
+        for (int k = 0; k < bytes; ++k) data.push_back(static_cast<char>((static_cast<uint64_t>(v) >> (8 * k)) & 0xFF));
+    };
+    for (size_t i = 0; i < block.Val.size(); ++i) {
+        const QString type = typeOf(block, i);
+        const double q = static_cast<double>(block.Val[i]) / static_cast<double>(factorOf(block, i));
+        // Every known type always gives its full width, so the bytes after it keep their places;
+        // a quotient beyond the conversion's range is limited to it before the byte is taken.
+        if (type == QLatin1String("UB")) {
+            put(std::clamp<int64_t>(ModGlobFunct::Arrotonda(q), -32768, 32767), 1);
+        } else if (type == QLatin1String("SB")) {
+            put(std::clamp<int64_t>(static_cast<int64_t>(std::floor(std::clamp(q, -32768.0, 32767.0))), -128, 127), 1);
+        } else if (type == QLatin1String("UW") || type == QLatin1String("SW")) {
+            put(std::clamp<int64_t>(ModGlobFunct::Arrotonda(q), Int32Min, Int32Max), 2);
+        } else if (type == QLatin1String("SL")) {
+            put(std::clamp<int64_t>(ModGlobFunct::Arrotonda(q), Int32Min, Int32Max), 4);
+        }
+    }
+}
+
+float CalcolaCostanteGiri(int32_t cylinders, int32_t coils) {
+    if (cylinders > 8 || coils > 8 || cylinders <= 0 || coils < 0) return 1.0f;
+    return static_cast<float>(static_cast<double>(coils) * 240000000.0 / (static_cast<double>(cylinders) * 16.0));
+}
+
+int32_t CostantePeriodoGiri(int32_t rpmFactor) { return rpmFactor == 2 ? 7500000 : 15000000; }
+
+void AggiornaCostanteGiri() {
+    if (Blocchi.size() <= BloccoConfigurazione) return;
+    const Blocco& b3 = Blocchi[BloccoConfigurazione];
+    if (b3.Val.size() < 2) return;
+    CostanteGiri = CalcolaCostanteGiri(b3.Val[1], b3.Val[0]);
+}
+
+}  // namespace ModBlck
