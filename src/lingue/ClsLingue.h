@@ -16,7 +16,9 @@ public:
 
     ClsLingue();
 
-    int IdLingua() const;             // -1 when none chosen yet
+    // The current language, read from Dm3.con at every call so that a change made by anyone is seen
+    // at once; -1 when none is chosen yet (also for a missing file or one that holds no number).
+    int IdLingua() const;
     void SetIdLingua(int newVal);     // rewrites Dm3.con; nothing when the file does not exist
     QString NomeLingua(int id) const;
     int UboundLingue() const;
@@ -25,7 +27,9 @@ public:
     // Loads the dictionary file. Returns false with a reason when the file is malformed
     // (a missing file is not malformed: every text then reads empty).
     bool LoadDizionario(QString* errore = nullptr);
-    void SaveDizionario();
+    // Rewrites the dictionary file (only when it exists) from the table in memory; false when it
+    // could not be written, in which case the old file is left as it was.
+    bool SaveDizionario();
     QString PathDizionario() const { return pathDizionario_; }
     void SetPathDizionario(const QString& p) { pathDizionario_ = p; }
     QString PathAttualeLingua() const { return pathAttualeLingua_; }
@@ -39,20 +43,25 @@ public:
     int CharsetLingua(int id) const;
     QString FontLingua(int id) const;
 
-    // Index of the entry whose whole text is the marker (such as "[FrmGenerale]") in language 0, or -1.
+    // Index of the first entry whose whole text is the marker (such as "[FrmGenerale]"), scanning
+    // the current language over entries 0 to UboundVoci(); -1 when there is none.
     int IndiceSezione(const QString& marker) const;
     // Text at `offset` after the marker in the current language; empty when the marker is missing.
     QString VoceSezione(const QString& marker, int offset) const;
     // Text N of the current language.
     QString Voce(int n) const { return VoceDizionario(IdLingua(), n); }
 
+    static constexpr const char* FontPredefinito = "MS Sans Serif";
+    static constexpr int CharsetPredefinito = 1;
+
 private:
+    bool esisteLingua(int id) const { return id >= 0 && id < static_cast<int>(lingue_.size()); }
+    void azzeraTabella();
+
     int indiceUltimaLingua_ = 0;
     std::vector<Lingua> lingue_;
     QString pathDizionario_;
     QString pathAttualeLingua_;
-    mutable bool idCached_ = false;
-    mutable int idCache_ = -1;
 };
 
 // The one dictionary of the program.
