@@ -1,0 +1,149 @@
+// ecusim: serves the simulated control unit on a pseudo-terminal, so PrjCom (or any serial program)
+// can talk to it as to a unit on a real serial port.
+//
+//   ecusim [--root DIR] [OPTION=VALUE ...]
+//
+// Prints the slave path of the pseudo-terminal as its first output line, then serves until it is
+// terminated. The options are the simulated unit's (see sim/ControlUnit.h); DIR is the installation
+// root whose bin/ holds SetCom.ini, Flash.ini and the image (default: the folder above ecusim's own).
+// While it runs, each line on standard input is a control command, "OPTION=VALUE" (several separated
+// by ","), answered by "ok" or "error: ..." on standard output.
+#include "sim/ControlUnit.h"
+#include "sim/LinePlayer.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+
+QString executableDir() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return QDir::currentPath();
+    buf[n] = '\0';
+    return QFileInfo(QString::fromLocal8Bit(buf)).absolutePath();
+}
+
+void say(const QByteArray& line) {
+    const QByteArray out = line + '\n';
+    if (::write(STDOUT_FILENO, out.constData(), size_t(out.size())) < 0) {
+        // Nobody listens to the answers any more; serving goes on.
+    }
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            usleep(1000);
+            continue;
+        }
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QString root = QDir(executableDir() + QStringLiteral("/..")).absolutePath();
+    QStringList options;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--root") && i + 1 < argc) root = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            std::printf("usage: ecusim [--root DIR] [OPTION=VALUE ...]\n");
+            return 0;
+        } else options << arg;
+    }
+
+    sim::SteadyClock clock;
+    sim::ControlUnit unit({QDir(root).filePath(QStringLiteral("bin")), &clock});
+    if (!unit.valid()) {
+        std::fprintf(stderr, "ecusim: no message definitions in %s/bin/SetCom.ini\n", qPrintable(root));
+        return 2;
+    }
+    QString error;
+    if (!unit.applyOptions(options.join(QLatin1Char(',')), &error)) {
+        std::fprintf(stderr, "ecusim: %s\n", qPrintable(error));
+        return 2;
+    }
+
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        std::fprintf(stderr, "ecusim: no pseudo-terminal: %s\n", std::strerror(errno));
+        return 1;
+    }
+    const char* slaveName = ptsname(master);
+    // Hold the slave open ourselves: the master then never reads a hang-up between clients, and the
+    // line starts raw (no echo, no CR/LF translation of bytes such as 0x0D).
+    const int slave = open(slaveName, O_RDWR | O_NOCTTY);
+    if (slave >= 0) {
+        termios t{};
+        tcgetattr(slave, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    say(QByteArray(slaveName));
+
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    sim::LinePlayer line(unit);
+    std::string control;
+    bool controlOpen = true;
+    while (!g_stop) {
+        pollfd fds[2] = {{master, POLLIN, 0}, {STDIN_FILENO, short(controlOpen ? POLLIN : 0), 0}};
+        int timeoutMs = 50;
+        if (auto next = line.nextDue()) {
+            const double wait = (*next - clock.nowUsec()) / 1000.0;
+            timeoutMs = std::max(0, std::min(timeoutMs, int(wait) + 1));
+        }
+        const int r = poll(fds, controlOpen ? 2 : 1, timeoutMs);
+        if (r < 0 && errno != EINTR) break;
+        if (r > 0 && (fds[0].revents & POLLIN)) {
+            char buf[512];
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0) line.fromHost(std::string(buf, size_t(n)), clock.nowUsec());
+        }
+        if (r > 0 && controlOpen && (fds[1].revents & (POLLIN | POLLHUP))) {
+            char buf[512];
+            const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+            if (n <= 0) {
+                controlOpen = false;   // no more commands; keep serving the line
+            } else {
+                control.append(buf, size_t(n));
+                size_t nl;
+                while ((nl = control.find('\n')) != std::string::npos) {
+                    const QString command = QString::fromLocal8Bit(control.substr(0, nl).c_str()).trimmed();
+                    control.erase(0, nl + 1);
+                    if (command.isEmpty()) continue;
+                    QString e;
+                    say(unit.applyOptions(command, &e) ? QByteArray("ok") : ("error: " + e.toLocal8Bit()));
+                }
+            }
+        }
+        const std::string out = line.due(clock.nowUsec());
+        if (!out.empty()) writeAll(master, out);
+    }
+    if (slave >= 0) close(slave);
+    close(master);
+    return 0;
+}

@@ -1,0 +1,134 @@
+// PrjCom on a real serial path: the simulated unit served by ecusim on a pseudo-terminal, with
+// garbage and split replies on the line, control through ecusim's input, and the device vanishing.
+#include "PrjComFixture.h"
+#include "platform/Clock.h"
+#include "sim/Elements.h"
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace prjcomtest;
+
+namespace {
+
+class EcusimTest : public PrjComTest {
+protected:
+    void TearDown() override {
+        PrjComTest::TearDown();
+        stopEcusim();
+    }
+
+    // Starts ecusim with unit options and maps port 1 to its pseudo-terminal; PrjCom then starts.
+    void startWithEcusim(const QStringList& options = {}) {
+        startEcusim(options);
+        writePorts();
+        start(QString(), ports());
+        // A pseudo-terminal and another process in between: allow for a busy machine.
+        ModMain::StatoComunicazione = StatoNonConnesso;   // no unit yet: status 0 is no lost link
+        ASSERT_EQ(send(LineaAttesa, ByteString("\xE8\x03\x00\x00", 4)), EsitoOk);   // 1000 ms
+        ModMain::StatoComunicazione = StatoConnesso;
+    }
+    void startEcusim(const QStringList& options) {
+        ecusim = std::make_unique<QProcess>();
+        ecusim->start(QStringLiteral(ROOT_DIR "/bin/ecusim"), options);
+        ASSERT_TRUE(ecusim->waitForStarted(5000));
+        ASSERT_TRUE(ecusim->waitForReadyRead(5000)) << ecusim->readAllStandardError().toStdString();
+        tty = QString::fromLocal8Bit(ecusim->readLine()).trimmed();
+        ASSERT_TRUE(tty.startsWith(QLatin1String("/dev/"))) << tty.toStdString();
+    }
+    void stopEcusim() {
+        if (!ecusim) return;
+        ecusim->kill();
+        ecusim->waitForFinished(5000);
+        ecusim.reset();
+    }
+    QString ports() const { return dir.filePath(QStringLiteral("Ports.ini")); }
+    void writePorts() {
+        QFile f(ports());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("1=") + tty.toLocal8Bit() + "\r\n");
+    }
+    // A control command through ecusim's input, answered "ok".
+    QString control(const QByteArray& line) {
+        ecusim->write(line + '\n');
+        if (!ecusim->waitForReadyRead(5000)) return QString();
+        return QString::fromLocal8Bit(ecusim->readLine()).trimmed();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<QProcess> ecusim;
+    QString tty;
+};
+
+}  // namespace
+
+TEST_F(EcusimTest, APortOnASerialLineReadsEverything) {
+    startWithEcusim();
+    ASSERT_TRUE(openPort(1));
+    EXPECT_EQ(ModPipe::RispostaPorta, 1);
+    for (int block = 0; block < 12; ++block) EXPECT_EQ(ModBlck::LeggiBlocco(block), EsitoOk) << block;
+    Mappa map{};
+    ParametriMappaT params{};
+    EXPECT_EQ(ModBlck::LeggiMappa(map, params), EsitoOk);
+    ModBlck::AggiornaCostanteGiri();
+    EXPECT_NEAR(value(1, sim::b1::Giri), 800, 60);
+    EXPECT_EQ(ModMain::FlagCollegamentoPerso, 0);
+}
+
+TEST_F(EcusimTest, GarbageAndSplitRepliesOnTheLineAreReadWhole) {
+    const QStringList variants[] = {{QStringLiteral("garbage=all")},
+                                    {QStringLiteral("split=all"), QStringLiteral("splitms=30")},
+                                    {QStringLiteral("garbage=all"), QStringLiteral("split=all"), QStringLiteral("splitms=10")}};
+    for (const QStringList& options : variants) {
+        SCOPED_TRACE(options.join(QLatin1Char(' ')).toStdString());
+        startWithEcusim(options);
+        ASSERT_TRUE(openPort(1));
+        for (int block : {1, 2, 3, 11}) EXPECT_EQ(ModBlck::LeggiBlocco(block), EsitoOk) << block;
+        Mappa map{};
+        ParametriMappaT params{};
+        EXPECT_EQ(ModBlck::LeggiMappa(map, params), EsitoOk);
+        stop();
+        stopEcusim();
+    }
+}
+
+TEST_F(EcusimTest, AWrongChecksumOnTheLineIsASilentUnitForThatExchangeOnly) {
+    startWithEcusim({QStringLiteral("badsum=3")});
+    ASSERT_TRUE(openPort(1));
+    EXPECT_EQ(ModBlck::LeggiBlocco(2), EsitoOk);
+    EXPECT_TRUE(unit(EcuLeggiBlocco3).empty());
+    EXPECT_EQ(ModPipe::RispostaStato, 0);
+    EXPECT_FALSE(unit(EcuLeggiBlocco3).empty());
+    EXPECT_EQ(ModPipe::RispostaStato, 1);
+}
+
+TEST_F(EcusimTest, EcusimTakesControlCommandsWhileServing) {
+    startWithEcusim();
+    ASSERT_TRUE(openPort(1));
+    ASSERT_EQ(ModBlck::LeggiBlocco(1), EsitoOk);
+    EXPECT_EQ(value(1, sim::b1::StatoEcu) & sim::b1::BitChiave, sim::b1::BitChiave);
+    EXPECT_EQ(control("key=off"), QStringLiteral("ok"));
+    EXPECT_TRUE(control("key=sideways").startsWith(QLatin1String("error:")));
+    ASSERT_EQ(ModBlck::LeggiBlocco(1), EsitoOk);
+    EXPECT_EQ(value(1, sim::b1::StatoEcu) & sim::b1::BitChiave, 0);
+}
+
+TEST_F(EcusimTest, AVanishedDeviceGivesStatusZeroAndTheNextOpenFindsTheNewOne) {
+    startWithEcusim();
+    ASSERT_TRUE(openPort(1));
+    stopEcusim();   // the unit is unplugged
+
+    const double t0 = platform::monotonicMicros();
+    EXPECT_TRUE(unit(EcuLeggiBlocco2).empty());
+    EXPECT_EQ(ModPipe::RispostaStato, 0);
+    EXPECT_EQ(ModPipe::RispostaPorta, 0) << "the port is released";
+    EXPECT_FALSE(openPort(1));
+    EXPECT_LT(platform::monotonicMicros() - t0, 2e6);
+    EXPECT_TRUE(prompts->shown.empty());
+
+    // Plugged in again (on another pseudo-terminal): the next open finds it.
+    startEcusim({});
+    writePorts();
+    EXPECT_TRUE(openPort(1));
+    EXPECT_FALSE(unit(EcuLeggiBlocco2).empty());
+}
