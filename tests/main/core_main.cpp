@@ -1,8 +1,9 @@
-// Entry point of the simulated-unit tests: a core application, then GoogleTest.
+// Entry point of the widget-free test programs: a core application (the link's waits dispatch its
+// events), then GoogleTest.
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
-__attribute__((weak)) int main(int argc, char** argv) {
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
