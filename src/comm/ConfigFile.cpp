@@ -1,0 +1,724 @@
+// Configuration files: reading and checking them, saving the unit into one, writing one back to the
+// unit, loading one without a unit, and the fuel change driven by the default files.
+#include "comm/ConfigFile.h"
+
+#include "lingue/ClsLingue.h"
+#include "link/ModBlck.h"
+#include "link/ModPipe.h"
+#include "platform/UserPrompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace ConfigFile {
+
+std::function<void()> AggiornaPagineDopoCaricamento;
+
+namespace {
+
+using ModBlck::Blocchi;
+
+// ---- Sections
+
+enum class Genere { Identificazione, Blocco, Parametri, Mappa, MappaObd };
+
+struct Sezione {
+    const char* header;
+    Genere genere;
+    int indice;   // block index, or map chunk number
+};
+
+// In the order of the file.
+const std::array<Sezione, 23> Sezioni = {{
+    {"[FW]", Genere::Identificazione, BloccoFirmware},
+    {"[COLL]", Genere::Blocco, BloccoProduzione},
+    {"[BLK_1]", Genere::Blocco, BloccoMisure},
+    {"[BLK_2]", Genere::Blocco, BloccoStato},
+    {"[BLK_3]", Genere::Blocco, BloccoConfigurazione},
+    {"[BLK_5]", Genere::Parametri, 0},
+    {"[MAP_0]", Genere::Mappa, 0},
+    {"[MAP_1]", Genere::Mappa, 1},
+    {"[MAP_2]", Genere::Mappa, 2},
+    {"[MAP_3]", Genere::Mappa, 3},
+    {"[MAP_4]", Genere::Mappa, 4},
+    {"[ADAT_0]", Genere::MappaObd, 0},
+    {"[ADAT_1]", Genere::MappaObd, 1},
+    {"[ADAT_2]", Genere::MappaObd, 2},
+    {"[ADAT_3]", Genere::MappaObd, 3},
+    {"[ADAT_4]", Genere::MappaObd, 4},
+    {"[RIT_COM]", Genere::Blocco, BloccoRitardoCommutazione},
+    {"[COM_GAS]", Genere::Blocco, BloccoCompensazioneGas},
+    {"[COM_RID]", Genere::Blocco, BloccoCompensazioneRiduttore},
+    {"[COM_PRESS]", Genere::Blocco, BloccoCompensazionePressione},
+    {"[EMULA_LAMBDA]", Genere::Blocco, BloccoEmulazioneLambda},
+    {"[ERROR_ECU]", Genere::Blocco, BloccoErrori},
+    {"[FREEZE_FRAME]", Genere::Blocco, BloccoFreezeFrame},
+}};
+
+const Sezione* TrovaSezione(const std::string& header) {
+    for (const Sezione& s : Sezioni)
+        if (header == s.header) return &s;
+    return nullptr;
+}
+
+// The five chunks in which both maps travel: offset low, offset high, length.
+constexpr int NumeroPezzi = 5;
+const std::array<std::array<uint8_t, 3>, NumeroPezzi> Pezzi = {{
+    {0x00, 0x00, 0x6E}, {0x6E, 0x00, 0x6E}, {0xDC, 0x00, 0x6E}, {0x4A, 0x01, 0x6E}, {0xB8, 0x01, 0x70}}};
+constexpr int ByteMappa = 23 * 24;
+constexpr int ByteParametri = 16;
+constexpr size_t IntestazioneRisposta = 5;   // reply header bytes before the data
+constexpr size_t MassimoDatiTrama = 252;     // the longest payload a frame can carry
+
+ByteString PayloadPezzo(int chunk) {
+    const auto& p = Pezzi[chunk];
+    return ByteString{char(p[0]), char(p[1]), char(p[2])};
+}
+int LunghezzaPezzo(int chunk) { return Pezzi[chunk][2]; }
+// "[MAP_2]", "[ADAT_4]": the section of one chunk of a map.
+std::string IntestazionePezzo(const char* prefisso, int chunk) { return prefisso + std::to_string(chunk) + "]"; }
+
+ByteString Dati(const ByteString& frame) {
+    return frame.size() > IntestazioneRisposta ? frame.substr(IntestazioneRisposta, frame.size() - IntestazioneRisposta - 1)
+                                                : ByteString();
+}
+
+QString TestoSezione(const std::string& header) { return QString::fromStdString(header); }
+
+// ---- Boxes
+
+void MostraErrore(const QString& text) {
+    prompt::show(text, prompt::Buttons::Ok, prompt::Icon::Warning, Lingue.Voce(0));
+}
+QString Percorso(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// ---- Link exchanges
+
+bool ComandoLinea(uint8_t command, const ByteString& payload) {
+    return ModPipe::InviaComando(command, payload, ModBlck::AttesaPipe_usec) == EsitoOk;
+}
+bool ImpostaModo(int32_t mode) { return ComandoLinea(LineaImpostaModo, ByteString(1, char(mode & 0xFF))); }
+
+// A frame counts as delivered only when the link process says the unit answered it: a silent unit
+// gives a parsed reply with status 0 and no frame, which must not pass for success.
+bool InviaTrama(const ByteString& frame) {
+    return !frame.empty() && ModPipe::InviaComando(LineaTrama, frame, ModBlck::AttesaPipe_usec) == EsitoOk &&
+           ModPipe::RispostaStato == 1 && !ModPipe::RispostaDati.empty();
+}
+
+bool FormaTrama(const ByteString& frame, QString* problema = nullptr);
+
+// Sends a read and keeps the reply only when it is a whole, well-formed reply frame.
+bool LeggiTrama(const ByteString& request, ByteString& reply) {
+    if (!InviaTrama(request) || !FormaTrama(ModPipe::RispostaDati)) return false;
+    reply = ModPipe::RispostaDati;
+    return true;
+}
+bool LeggiBloccoCentralina(int index, ByteString& reply) {
+    if (index < 0 || size_t(index) >= Blocchi.size()) return false;
+    return LeggiTrama(ModGlobFunct::ConvertiHexInStringa(Blocchi[index].Richiesta), reply);
+}
+
+ByteString TramaCentralina(uint8_t command, const ByteString& payload) {
+    return ModBlck::CreaTrama(0x41, 0x02, command, payload);
+}
+
+// The link's wait in milliseconds, laid out as the link command wants it: low byte, second byte, 0, 0.
+ByteString PayloadAttesa(double usec) {
+    const int64_t ms = ModGlobFunct::Arrotonda(usec / 1000.0);
+    return ByteString{char(ms & 0xFF), char((ms >> 8) & 0xFF), 0, 0};
+}
+
+// ---- Checking lines
+
+bool FormaTrama(const ByteString& frame, QString* problema) {
+    auto fail = [&](const QString& p) {
+        if (problema) *problema = p;
+        return false;
+    };
+    if (frame.size() < IntestazioneRisposta + 1) return fail(QStringLiteral("is too short to be a reply frame of the unit"));
+    if (uint8_t(frame[0]) != 0x42 || uint8_t(frame[1]) != 0x01)
+        return fail(QStringLiteral("does not start with the unit's reply header 42 01"));
+    if (size_t(uint8_t(frame[2])) + 2 != frame.size())
+        return fail(QStringLiteral("has a length byte that does not match the line (the line may be cut short)"));
+    if (ModBlck::CalcolaChecksum(frame) != 0) return fail(QStringLiteral("has a checksum that does not match its bytes"));
+    return true;
+}
+
+bool InFormaPatchata(const ByteString& frame) {
+    if (frame.size() < 28) return false;
+    for (size_t i = 19; i <= 25; ++i)
+        if (uint8_t(frame[i]) > 1) return false;
+    return uint8_t(frame[26]) == 1;
+}
+
+// The block's variable list must find all its bytes in the frame. The check decodes into a copy
+// whose Id asks for no live-block or production-block processing.
+bool LungaPerBlocco(int index, const ByteString& frame) {
+    if (index < 0 || size_t(index) >= Blocchi.size()) return true;
+    Blocco copia = Blocchi[index];
+    copia.Id = -1;
+    return ModBlck::DecodificaMessaggio(frame, copia);
+}
+
+// What a procedure needs of a file.
+struct Requisiti {
+    std::vector<std::string> obbligatorie;   // sections that must be present
+    std::vector<std::string> usate;          // sections whose data are used when present
+    std::vector<std::string> scritte;        // sections whose data go to the unit in one frame each
+};
+
+// The data of one section must have the size its reader takes: a whole map chunk, the 16
+// parameters, every byte of the block's variable list.
+bool DimensioneGiusta(const std::string& header, const ByteString& frame, QString& problema) {
+    const Sezione* s = TrovaSezione(header);
+    const size_t n = Dati(frame).size();
+    switch (s->genere) {
+        case Genere::Mappa:
+        case Genere::MappaObd:
+            if (n == size_t(LunghezzaPezzo(s->indice))) return true;
+            problema = QStringLiteral("section %1 holds %2 map bytes instead of %3")
+                           .arg(TestoSezione(header))
+                           .arg(n)
+                           .arg(LunghezzaPezzo(s->indice));
+            return false;
+        case Genere::Parametri:
+            if (n == ByteParametri) return true;
+            problema = QStringLiteral("section %1 holds %2 parameter bytes instead of %3")
+                           .arg(TestoSezione(header))
+                           .arg(n)
+                           .arg(ByteParametri);
+            return false;
+        case Genere::Identificazione:
+        case Genere::Blocco:
+            if (LungaPerBlocco(s->indice, frame)) return true;
+            problema = QStringLiteral("section %1 is too short for its block").arg(TestoSezione(header));
+            return false;
+    }
+    return false;
+}
+
+// Checks every line of the file, then that the needed sections are there with data of the right
+// size. Gives every present section's frame.
+bool ControllaContenuto(const Contenuto& c, const Requisiti& req, std::map<std::string, ByteString>& trame,
+                        QString& problema) {
+    for (const auto& [header, hex] : c.righe) {
+        if (hex.empty()) continue;
+        ByteString frame;
+        QString p;
+        if (!ControllaRiga(header, hex, frame, p)) {
+            problema = QStringLiteral("the line of section %1 %2").arg(TestoSezione(header), p);
+            return false;
+        }
+        trame[header] = frame;
+    }
+    for (const std::string& header : req.obbligatorie)
+        if (!trame.count(header)) {
+            problema = QStringLiteral("section %1 is missing").arg(TestoSezione(header));
+            return false;
+        }
+    for (const std::string& header : req.usate) {
+        auto it = trame.find(header);
+        if (it != trame.end() && !DimensioneGiusta(header, it->second, problema)) return false;
+    }
+    for (const std::string& header : req.scritte) {
+        auto it = trame.find(header);
+        if (it != trame.end() && Dati(it->second).size() > MassimoDatiTrama) {
+            problema = QStringLiteral("section %1 is too long to be written in one frame").arg(TestoSezione(header));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LeggiEControlla(const QString& path, const Requisiti& req, std::map<std::string, ByteString>& trame,
+                     QString& problema) {
+    Contenuto c;
+    return LeggiContenuto(path, c, problema) && ControllaContenuto(c, req, trame, problema);
+}
+
+std::vector<std::string> Intestazioni(std::initializer_list<Genere> generi) {
+    std::vector<std::string> out;
+    for (const Sezione& s : Sezioni)
+        for (Genere g : generi)
+            if (s.genere == g) out.push_back(s.header);
+    return out;
+}
+
+// ---- Maps
+
+// Storage order: the byte at position 23 x column + row.
+void RiempiMappa(Mappa& map, const ByteString& bytes) {
+    for (int k = 0; k < ByteMappa && size_t(k) < bytes.size(); ++k) map[k % 23][k / 23] = uint8_t(bytes[k]);
+}
+ByteString UnisciPezzi(const std::map<std::string, ByteString>& trame, const char* prefisso) {
+    ByteString out;
+    for (int k = 0; k < NumeroPezzi; ++k) {
+        auto it = trame.find(IntestazionePezzo(prefisso, k));
+        if (it != trame.end()) out += Dati(it->second);
+    }
+    return out;
+}
+
+// ---- Frames written from a file
+
+struct TramaDaScrivere {
+    std::string header;
+    ByteString frame;
+    bool perCodice18, perCodice17, perCodice9;
+    bool vale(int32_t code) const {
+        return (code == RicCaricaFile && perCodice18) || (code == RicRipristinaMappe && perCodice17) ||
+               (code == 9 && perCodice9);
+    }
+};
+
+ByteString SostituisciCoda(const ByteString& frame, size_t keep, const ByteString& tail) {
+    ByteString out = frame.substr(0, keep) + tail;
+    out.push_back(char(ModBlck::CalcolaChecksum(out)));
+    return out;
+}
+
+// Default files adapt their block 3 to the unit: its cylinder count and as many injectors on.
+void AdattaBlocco3(ByteString& data) {
+    if (data.size() < 22) return;
+    if (Blocchi.size() > size_t(BloccoProduzione) && Blocchi[BloccoProduzione].Val.size() > 6) {
+        const int32_t maxCyl = Blocchi[BloccoProduzione].Val[6];
+        if (maxCyl >= 2 && maxCyl <= 8) data[0] = data[1] = char(maxCyl);
+    }
+    data[21] = 1;
+    for (int n = 1; n <= 7; ++n) data[21 - n] = uint8_t(data[0]) > n ? 1 : 0;
+}
+
+bool FirmwareVecchio(const std::map<std::string, ByteString>& trame) {
+    auto it = trame.find("[FW]");
+    if (it == trame.end()) return true;
+    const ByteString sogliaData = ModGlobFunct::ConvertiHexInStringa(std::string("010122022008"));
+    return ModGlobFunct::DataFwPiuRecente(sogliaData, Dati(it->second).substr(0, 6));
+}
+
+// Writes a file whole or not at all: the bytes go to a temporary file beside the target, are read
+// back and compared (a full disk or a file-size limit can cut a write short without any error being
+// reported on the way), and only then is the temporary file renamed over the target. A failure
+// leaves the previous file as it was.
+bool ScriviFileIntero(const QString& path, const QByteArray& bytes, QString& errore) {
+    const QFileInfo target(path);
+    QTemporaryFile tmp(target.absolutePath() + QLatin1Char('/') + target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!tmp.open()) {
+        errore = tmp.errorString();
+        return false;
+    }
+    if (tmp.write(bytes) != bytes.size() || !tmp.flush() || ::fsync(tmp.handle()) != 0) {
+        errore = tmp.errorString();
+        return false;
+    }
+    QFile check(tmp.fileName());
+    if (!check.open(QIODevice::ReadOnly) || check.readAll() != bytes) {
+        errore = QStringLiteral("the disk did not take the whole file");
+        return false;
+    }
+    check.close();
+    tmp.setPermissions(target.exists() ? target.permissions()
+                                       : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                             QFileDevice::ReadOther);
+    if (::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+        errore = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    tmp.setAutoRemove(false);
+    return true;
+}
+
+}  // namespace
+
+// ---- The file format
+
+const std::vector<std::string>& IntestazioniSezioni() {
+    static const std::vector<std::string> all = [] {
+        std::vector<std::string> v;
+        for (const Sezione& s : Sezioni) v.push_back(s.header);
+        return v;
+    }();
+    return all;
+}
+
+bool LeggiContenuto(const QString& path, Contenuto& out, QString& problema) {
+    out = Contenuto();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        problema = QStringLiteral("the file cannot be opened (%1)").arg(f.errorString());
+        return false;
+    }
+    // A configuration file is a few kilobytes; anything far larger is some other file.
+    constexpr qint64 Massimo = 1 << 20;
+    if (f.size() > Massimo) {
+        problema = QStringLiteral("the file is not a configuration file");
+        return false;
+    }
+    const QByteArray all = f.readAll();
+    if (all.trimmed().isEmpty()) {
+        problema = QStringLiteral("the file is empty");
+        return false;
+    }
+    std::vector<std::string> lines;
+    for (QByteArray line : all.split('\n')) {
+        if (line.endsWith('\r')) line.chop(1);
+        lines.push_back(line.toStdString());
+    }
+    bool anyHeader = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!TrovaSezione(lines[i])) continue;
+        anyHeader = true;
+        out.righe[lines[i]] = i + 1 < lines.size() ? lines[i + 1] : std::string();
+        ++i;   // the data line is taken whatever it holds
+    }
+    if (!anyHeader) {
+        problema = QStringLiteral("the file is not a configuration file");
+        return false;
+    }
+    return true;
+}
+
+bool ControllaRiga(const std::string& header, const std::string& hex, ByteString& frame, QString& problema) {
+    if (hex.empty()) {
+        problema = QStringLiteral("is empty");
+        return false;
+    }
+    if (hex.size() % 2 != 0) {
+        problema = QStringLiteral("has an odd number of hex digits");
+        return false;
+    }
+    frame = ModGlobFunct::ConvertiHexInStringa(hex);
+    if (frame.size() * 2 != hex.size()) {
+        problema = QStringLiteral("is not hex text");
+        return false;
+    }
+    QString p;
+    if (FormaTrama(frame, &p)) return true;
+    // Older saves left the block-3 checksum as the unit sent it, before the injector-state patch.
+    if (header == "[BLK_3]" && ModBlck::CalcolaChecksum(frame) != 0 && InFormaPatchata(frame)) {
+        ByteString corretta = frame;
+        corretta.back() = 0;
+        corretta.back() = char(ModBlck::CalcolaChecksum(corretta));
+        if (FormaTrama(corretta)) return true;
+    }
+    problema = p;
+    return false;
+}
+
+void PatchBlocco3(ByteString& frame, bool ricalcolaChecksum) {
+    if (frame.size() < 28) return;
+    for (size_t i = 19; i <= 25; ++i)
+        if (frame[i] != 0) frame[i] = 1;
+    frame[26] = 1;
+    if (ricalcolaChecksum) {
+        frame.back() = 0;
+        frame.back() = char(ModBlck::CalcolaChecksum(frame));
+    }
+}
+
+QString RigaTitolo(const QDate& data) {
+    return Lingue.Voce(0) + VersioneProgramma + QStringLiteral(" ") + QStringLiteral(", file created ") +
+           QLocale::system().toString(data, QLocale::ShortFormat);
+}
+
+// ---- Saving
+
+Esito SalvaCentralinaSuFile(const QString& path) {
+    const int32_t savedMode = ModPipe::RispostaModo;
+    if (!ImpostaModo(2)) return Esito::Fallito;
+
+    // Read in the unit's order; the file lists the sections in its own.
+    std::map<std::string, ByteString> trame;
+    auto leggiBlocco = [&](const char* header, int index) { return LeggiBloccoCentralina(index, trame[header]); };
+    auto leggiComando = [&](const std::string& header, uint8_t command, const ByteString& payload) {
+        return LeggiTrama(TramaCentralina(command, payload), trame[header]);
+    };
+    bool ok = leggiComando("[FW]", EcuLeggiIdentificazione, {}) && leggiBlocco("[BLK_1]", BloccoMisure) &&
+              leggiBlocco("[BLK_2]", BloccoStato) && leggiBlocco("[BLK_3]", BloccoConfigurazione);
+    if (ok) PatchBlocco3(trame["[BLK_3]"], true);
+    ok = ok && leggiBlocco("[COLL]", BloccoProduzione);
+    for (int k = 0; ok && k < NumeroPezzi; ++k)
+        ok = leggiComando(IntestazionePezzo("[MAP_", k), EcuLeggiMappa, PayloadPezzo(k));
+    ok = ok && leggiComando("[BLK_5]", EcuLeggiParametriMappa, {});
+    for (int k = 0; ok && k < NumeroPezzi; ++k)
+        ok = leggiComando(IntestazionePezzo("[ADAT_", k), EcuLeggiMappaObd, PayloadPezzo(k));
+    ok = ok && leggiBlocco("[RIT_COM]", BloccoRitardoCommutazione) &&
+         leggiBlocco("[COM_RID]", BloccoCompensazioneRiduttore) && leggiBlocco("[COM_GAS]", BloccoCompensazioneGas) &&
+         leggiBlocco("[COM_PRESS]", BloccoCompensazionePressione) &&
+         leggiBlocco("[EMULA_LAMBDA]", BloccoEmulazioneLambda) && leggiBlocco("[ERROR_ECU]", BloccoErrori) &&
+         leggiBlocco("[FREEZE_FRAME]", BloccoFreezeFrame);
+    // A reply too short for what reads it later is a failed read too: a saved file always loads.
+    QString problema;
+    for (const auto& [header, frame] : trame) ok = ok && DimensioneGiusta(header, frame, problema);
+    // After a failed read the transfer mode stays set until the next mode change.
+    if (!ok || !ImpostaModo(savedMode)) return Esito::Fallito;
+
+    QByteArray text;
+    auto addLine = [&](const QByteArray& line) { text += line + "\r\n"; };
+    addLine("[INFO]");
+    addLine(RigaTitolo(QDate::currentDate()).toUtf8());
+    for (const Sezione& s : Sezioni) {
+        addLine(s.header);
+        addLine(QByteArray::fromStdString(ModGlobFunct::ConvertiStringaInHex(trame[s.header])));
+    }
+
+    QString errore;
+    if (!ScriviFileIntero(path, text, errore)) {
+        MostraErrore(QStringLiteral("The configuration could not be saved to \"%1\": %2.").arg(Percorso(path), errore));
+        return Esito::Rifiutato;
+    }
+    return Esito::Riuscito;
+}
+
+// ---- Writing a file to the unit
+
+bool MemorizzaInCentralina() {
+    const double normale = ModBlck::AttesaGlobale_usec;
+    return ComandoLinea(LineaAttesa, PayloadAttesa(normale * ModBlck::MolAttesaGlobale)) &&
+           InviaTrama(TramaCentralina(EcuMemorizza, {})) && ComandoLinea(LineaAttesa, PayloadAttesa(normale));
+}
+
+std::string LeggiBlocco5DaFile(const QString& path) {
+    if (!ModGlobFunct::FileEsiste(path)) return {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    while (!f.atEnd()) {
+        QByteArray line = f.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+        if (line != "[BLK_5]") continue;
+        if (f.atEnd()) return {};
+        QByteArray next = f.readLine();
+        while (next.endsWith('\n') || next.endsWith('\r')) next.chop(1);
+        return next.toStdString();
+    }
+    return {};
+}
+
+Esito CaricaFileInCentralina(const QString& path, int32_t codice) {
+    const auto rifiuta = [&](const QString& problema) {
+        MostraErrore(QStringLiteral("The file \"%1\" cannot be written to the control unit: %2.").arg(Percorso(path), problema));
+        return Esito::Rifiutato;
+    };
+
+    // Every check and every frame comes before the first exchange, so a bad file leaves the unit as
+    // it was (in particular not changed over to petrol).
+    const auto mappe = Intestazioni({Genere::Mappa, Genere::MappaObd});
+    const std::vector<std::string> blocchiScritti = {"[BLK_2]", "[BLK_3]", "[RIT_COM]", "[COM_GAS]",
+                                                     "[COM_RID]", "[COM_PRESS]", "[EMULA_LAMBDA]"};
+    Requisiti req;
+    req.scritte = blocchiScritti;
+    req.usate = blocchiScritti;
+    req.usate.push_back("[BLK_5]");
+    req.usate.insert(req.usate.end(), mappe.begin(), mappe.end());
+    if (codice == RicCaricaFile) {
+        req.obbligatorie = req.usate;
+    } else if (codice == RicRipristinaMappe) {
+        req.obbligatorie = {"[BLK_2]", "[BLK_5]"};
+        req.obbligatorie.insert(req.obbligatorie.end(), mappe.begin(), mappe.end());
+    } else {
+        req.obbligatorie = blocchiScritti;
+    }
+    std::map<std::string, ByteString> trame;
+    QString problema;
+    if (!LeggiEControlla(path, req, trame, problema)) return rifiuta(problema);
+
+    std::vector<TramaDaScrivere> scritture;
+    auto aggiungi = [&](const std::string& header, uint8_t command, ByteString payload, bool c18, bool c17, bool c9) {
+        scritture.push_back({header, TramaCentralina(command, payload), c18, c17, c9});
+    };
+    auto dati = [&](const std::string& header) { return Dati(trame[header]); };
+
+    if (trame.count("[BLK_2]")) {
+        ByteString d = dati("[BLK_2]");
+        for (size_t i = 0; i < 2 && i < d.size(); ++i) d[i] = 0;
+        aggiungi("[BLK_2]", EcuScriviBlocco2, d, true, true, true);
+    }
+    if (trame.count("[BLK_3]")) {
+        ByteString d = dati("[BLK_3]");
+        if (path == ModMain::PathXarGpl || path == ModMain::PathXarCng) AdattaBlocco3(d);
+        aggiungi("[BLK_3]", EcuScriviBlocco3, d, true, false, true);
+    }
+    if (trame.count("[BLK_5]") && (codice == RicCaricaFile || codice == RicRipristinaMappe)) {
+        ByteString frame = TramaCentralina(EcuScriviParametriMappa, dati("[BLK_5]"));
+        if (FirmwareVecchio(trame)) {
+            // Firmware before 22/02/2008 takes the petrol-contribution bytes of the LPG default file.
+            const std::string line = LeggiBlocco5DaFile(ModMain::PathXarGpl);
+            if (!line.empty()) {
+                ByteString def;
+                QString p;
+                if (!ControllaRiga("[BLK_5]", line, def, p) || Dati(def).size() != ByteParametri)
+                    return rifiuta(QStringLiteral("section [BLK_5] of the default file \"%1\" is not valid")
+                                       .arg(Percorso(ModMain::PathXarGpl)));
+                frame = SostituisciCoda(frame, frame.size() - 7, def.substr(def.size() - 7, 6));
+            }
+        }
+        // A map reset keeps the petrol-contribution parameters of the parameter page.
+        if (codice == RicRipristinaMappe)
+            frame = SostituisciCoda(frame, 14, ByteString(ModBlck::ParametriMappa.begin() + 10, ModBlck::ParametriMappa.end()));
+        scritture.push_back({"[BLK_5]", frame, true, true, false});
+    }
+    for (const auto& [prefisso, command] : {std::pair{"[MAP_", EcuScriviMappa}, std::pair{"[ADAT_", EcuScriviMappaObd}}) {
+        for (int k = 0; k < NumeroPezzi; ++k) {
+            const std::string header = IntestazionePezzo(prefisso, k);
+            if (trame.count(header)) aggiungi(header, command, PayloadPezzo(k) + dati(header), true, true, false);
+        }
+    }
+    const std::array<std::pair<const char*, uint8_t>, 5> altri = {{{"[RIT_COM]", EcuScriviBlocco6},
+                                                                   {"[COM_GAS]", EcuScriviBlocco8},
+                                                                   {"[COM_RID]", EcuScriviBlocco7},
+                                                                   {"[COM_PRESS]", EcuScriviBlocco9},
+                                                                   {"[EMULA_LAMBDA]", EcuScriviBlocco11}}};
+    for (const auto& [header, command] : altri)
+        if (trame.count(header)) aggiungi(header, command, dati(header), true, false, true);
+
+    // A unit running on gas is brought to petrol for the writes and back afterwards.
+    bool eraAGas = false;
+    if (Blocchi.size() > size_t(BloccoStato) && Blocchi[BloccoStato].Val.size() > 1 &&
+        Blocchi[BloccoStato].Val[1] != 0) {
+        if (!ModBlck::EseguiCommutazione()) return Esito::Fallito;
+        eraAGas = true;
+    }
+
+    const int32_t savedMode = ModPipe::RispostaModo;
+    if (!ImpostaModo(2)) return Esito::Fallito;
+    for (const TramaDaScrivere& t : scritture)
+        if (t.vale(codice) && !InviaTrama(t.frame)) return Esito::Fallito;
+    if (!MemorizzaInCentralina() || !ImpostaModo(savedMode)) return Esito::Fallito;
+    if (eraAGas && !ModBlck::EseguiCommutazione()) return Esito::Fallito;
+    return Esito::Riuscito;
+}
+
+// ---- Fuel change
+
+Esito CambiaAlimentazione(int32_t codice) {
+    const QString path = codice == RicAlimentazioneCng ? ModMain::PathXarCng : ModMain::PathXarGpl;
+    Requisiti req;
+    req.obbligatorie = {"[BLK_3]"};
+    req.usate = {"[BLK_3]", "[RIT_COM]", "[COM_PRESS]"};
+    req.scritte = {"[RIT_COM]", "[COM_PRESS]"};
+    std::map<std::string, ByteString> trame;
+    QString problema;
+    if (Blocchi.size() <= size_t(BloccoEmulazioneLambda) || !LeggiEControlla(path, req, trame, problema)) {
+        if (problema.isEmpty()) problema = QStringLiteral("the message definitions are not loaded");
+        MostraErrore(QStringLiteral("The fuel cannot be changed with the default file \"%1\": %2.").arg(Percorso(path), problema));
+        return Esito::Rifiutato;
+    }
+    Blocco predefinito = Blocchi[BloccoConfigurazione];
+    ModBlck::DecodificaMessaggio(trame["[BLK_3]"], predefinito);
+
+    const int32_t savedMode = ModPipe::RispostaModo;
+    auto scriviERileggi = [&](uint8_t command, const ByteString& data, int index) {
+        ByteString reply;
+        if (!InviaTrama(TramaCentralina(command, data)) || !LeggiBloccoCentralina(index, reply)) return false;
+        Blocco letto = Blocchi[index];
+        if (!ModBlck::DecodificaMessaggio(reply, letto)) return false;
+        letto.Risposta = reply;
+        Blocchi[index] = letto;
+        return true;
+    };
+    auto esegui = [&] {
+        if (!ImpostaModo(2)) return false;
+        // The edits are made on a copy: the table shows the new fuel only once the unit reports it.
+        Blocco b3 = Blocchi[BloccoConfigurazione];
+        ByteString reply;
+        if (!LeggiBloccoCentralina(BloccoConfigurazione, reply) || !ModBlck::DecodificaMessaggio(reply, b3)) return false;
+        if (b3.Val.size() <= 39 || predefinito.Val.size() <= 39) return false;
+        if (codice == RicAlimentazioneCng)
+            b3.Val[33] |= 0x20;
+        else
+            b3.Val[33] &= ~0x20;
+        b3.Val[2] = predefinito.Val[2];
+        b3.Val[39] = predefinito.Val[39];
+        ByteString data;
+        ModBlck::CodificaMessaggio(data, b3);
+        if (!scriviERileggi(EcuScriviBlocco3, data, BloccoConfigurazione)) return false;
+        ModBlck::AggiornaCostanteGiri();
+        if (trame.count("[RIT_COM]") &&
+            !scriviERileggi(EcuScriviBlocco6, Dati(trame["[RIT_COM]"]), BloccoRitardoCommutazione))
+            return false;
+        if (trame.count("[COM_PRESS]") &&
+            !scriviERileggi(EcuScriviBlocco9, Dati(trame["[COM_PRESS]"]), BloccoCompensazionePressione))
+            return false;
+        return true;
+    };
+    const bool ok = esegui();
+    ImpostaModo(savedMode);
+    return ok ? Esito::Riuscito : Esito::Fallito;
+}
+
+// ---- Unconnected load
+
+Esito CaricaFileScollegato(int32_t /*codice*/, const QString& path) {
+    // The load needs both whole maps, their parameters and the two configuration blocks; other
+    // block sections are optional (a missing one leaves its block as it is).
+    Requisiti req;
+    req.obbligatorie = {"[BLK_2]", "[BLK_3]", "[BLK_5]"};
+    const auto mappe = Intestazioni({Genere::Mappa, Genere::MappaObd});
+    req.obbligatorie.insert(req.obbligatorie.end(), mappe.begin(), mappe.end());
+    req.usate = IntestazioniSezioni();
+    std::map<std::string, ByteString> trame;
+    QString problema;
+    if (!LeggiEControlla(path, req, trame, problema)) {
+        MostraErrore(QStringLiteral("The file \"%1\" cannot be loaded: %2.").arg(Percorso(path), problema));
+        return Esito::Rifiutato;
+    }
+
+    // Block 3 goes first: the live block's engine speed is computed from its cylinders, coils and
+    // options, which must be the file's and not those of whatever was loaded before.
+    std::vector<const Sezione*> ordine;
+    for (const Sezione& s : Sezioni)
+        if (s.genere == Genere::Blocco && s.indice == BloccoConfigurazione) ordine.push_back(&s);
+    for (const Sezione& s : Sezioni)
+        if ((s.genere == Genere::Blocco || s.genere == Genere::Identificazione) && s.indice != BloccoConfigurazione)
+            ordine.push_back(&s);
+    for (const Sezione* s : ordine) {
+        auto it = trame.find(s->header);
+        if (it == trame.end() || size_t(s->indice) >= Blocchi.size()) continue;
+        const ByteString& frame = it->second;
+        Blocco& b = Blocchi[s->indice];
+        b.Risposta = s->genere == Genere::Identificazione ? Dati(frame) : frame;
+        ModBlck::DecodificaMessaggio(frame, b);
+        if (s->indice == BloccoConfigurazione && b.Val.size() > 33) {
+            ModBlck::CostanteGiri = ModBlck::CalcolaCostanteGiri(b.Val[1], b.Val[0]);
+            b.Val[33] |= 0x40;
+        }
+    }
+    RiempiMappa(ModBlck::MappaCorrezione, UnisciPezzi(trame, "[MAP_"));
+    const ByteString parametri = Dati(trame["[BLK_5]"]);
+    for (int j = 0; j < ByteParametri; ++j) ModBlck::ParametriMappa[j] = uint8_t(parametri[j]);
+    RiempiMappa(ModBlck::MappaObd, UnisciPezzi(trame, "[ADAT_"));
+
+    if (AggiornaPagineDopoCaricamento) AggiornaPagineDopoCaricamento();
+    return Esito::Riuscito;
+}
+
+// ---- Around the procedures
+
+void EseguiRichiestaSalvataggio(const QString& loadedFile) {
+    const Esito e = SalvaCentralinaSuFile(ModMain::FileDaSalvare);
+    if (e == Esito::Riuscito)
+        prompt::show(loadedFile + QStringLiteral(" ") + Lingue.Voce(84), prompt::Buttons::Ok, prompt::Icon::None,
+                     Lingue.Voce(0));
+    else if (e == Esito::Fallito)
+        prompt::show(Lingue.Voce(9));
+    ModMain::FileDaSalvare.clear();
+}
+
+void EseguiRichiestaCaricamento(int32_t codice) {
+    const Esito e = CaricaFileInCentralina(ModMain::FileDaCaricare, codice);
+    if (e == Esito::Riuscito)
+        ModMain::FlagCollegamentoPerso = 1;
+    else if (e == Esito::Fallito)
+        prompt::show(Lingue.Voce(9));
+    ModMain::FileDaCaricare.clear();
+}
+
+}  // namespace ConfigFile

@@ -1,0 +1,100 @@
+// Configuration files: saving everything the unit holds to a file, writing such a file back to the
+// unit, loading one into the program's image of the unit without a link, and the fuel change that
+// takes its values from the default files.
+#pragma once
+#include "startup/ModGlobFunct.h"
+#include "startup/ModMain.h"
+#include <QDate>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ConfigFile {
+
+// How a file procedure ended, so that the caller shows exactly one message.
+enum class Esito {
+    Riuscito,    // everything was done
+    Fallito,     // a link exchange failed: the caller reports it as any failed request (dictionary text 9)
+    Rifiutato,   // stopped for a reason already shown in a box (a bad file, a file that cannot be
+                 // written); nothing was sent to the unit and nothing in the program was changed
+};
+
+// ---- The file format
+
+// The 23 section headers in the order in which a file lists them.
+const std::vector<std::string>& IntestazioniSezioni();
+
+// The data line of every section of a file as read: the line after each header (the last one when a
+// header occurs more than once); a header on the last line gives an empty data line.
+struct Contenuto {
+    std::map<std::string, std::string> righe;
+};
+
+// Reads a file by the reading rules (CR LF or LF line ends). False with a reason when the file cannot
+// be opened, is empty or holds no section header at all (a file of another kind).
+bool LeggiContenuto(const QString& path, Contenuto& out, QString& problema);
+
+// Checks one data line: hex text of a whole reply frame of the unit (42 01, a length byte that
+// counts from itself to the end, command, one more header byte, data, XOR checksum). The block-3
+// line of files saved by earlier versions carries a checksum that predates the injector-state patch
+// of saving; such a line is accepted when the patched bytes are in patched form. Gives the frame's
+// bytes, or false with a reason.
+bool ControllaRiga(const std::string& header, const std::string& hex, ByteString& frame, QString& problema);
+
+// The patch that saving applies to the block-3 reply: in a frame of 28 bytes or more, bytes 19 to 25
+// (counting the first as 0) that are not 0 become 1 and byte 26 becomes 1. `ricalcolaChecksum` makes
+// the last byte match the changed frame again.
+void PatchBlocco3(ByteString& frame, bool ricalcolaChecksum);
+
+// The title line: dictionary text 0, the version text and the date in the system's short form.
+QString RigaTitolo(const QDate& data);
+
+// ---- Connected procedures (run by the request dispatcher; they drive the link themselves)
+
+// Reads every section from the unit and writes the file whole, or leaves an existing file as it was.
+Esito SalvaCentralinaSuFile(const QString& path);
+
+// Writes a configuration file to the unit. `codice` selects the sections: RicCaricaFile (18) the
+// whole configuration, RicRipristinaMappe (17) block 2, the map parameters and both maps, 9 all but
+// the maps. The file is checked whole before anything is sent; a bad file is refused with a message
+// and the unit is left as it was.
+Esito CaricaFileInCentralina(const QString& path, int32_t codice = ModMain::RichiestaPendente);
+
+// The unit's store command between the long and the normal link wait, as every permanent write ends.
+// True when the three exchanges succeeded.
+bool MemorizzaInCentralina();
+
+// The line after the first "[BLK_5]" line of a file (the hex text of the map parameters' frame), or
+// the empty text when the file is missing, has no such line or ends with it.
+std::string LeggiBlocco5DaFile(const QString& path);
+
+// Switches the connected unit to CNG (RicAlimentazioneCng) or LPG (any other code) with the values
+// of that fuel's default file.
+Esito CambiaAlimentazione(int32_t codice);
+
+// ---- Unconnected load
+
+// Loads a whole file into the block table, both maps and the map parameters without any link
+// traffic. `codice` (17 or 18) has no effect. The file is checked whole first; a bad file is refused
+// with a message and nothing is changed.
+Esito CaricaFileScollegato(int32_t codice, const QString& path);
+
+// Called after a successful unconnected load so that the main window redraws the error page and the
+// injector page from the new data. Empty by default.
+extern std::function<void()> AggiornaPagineDopoCaricamento;
+
+// ---- What the request dispatcher does around the procedures
+
+// RicSalvaFile while connected: saves to FileDaSalvare, then shows `loadedFile`, a blank and
+// dictionary text 84 on success or dictionary text 9 on a failed exchange; empties FileDaSalvare.
+void EseguiRichiestaSalvataggio(const QString& loadedFile);
+
+// RicCaricaFile and RicRipristinaMappe while connected: writes FileDaCaricare to the unit; on success
+// sets FlagCollegamentoPerso so that the whole unit is read again, on a failed exchange shows
+// dictionary text 9; empties FileDaCaricare.
+void EseguiRichiestaCaricamento(int32_t codice);
+
+}  // namespace ConfigFile

@@ -1,0 +1,331 @@
+// Loading a configuration file without a unit, and the fuel change that takes its values from the
+// default files.
+#include "ConfigFileFixture.h"
+
+#include "startup/ModMain.h"
+
+#include <QFile>
+
+using namespace cfgtest;
+using ConfigFile::Esito;
+
+namespace {
+
+class LoadTest : public ConfigFileTest {
+protected:
+    void SetUp() override {
+        ConfigFileTest::SetUp();
+        // 3 coils, 6 cylinders, and the safety bit 0x40 of element 33 (data byte 52) clear.
+        ByteString b3 = link->blockData(BloccoConfigurazione);
+        b3[0] = 3;
+        b3[1] = 6;
+        b3[52] = char(uint8_t(b3[52]) & ~0x40);
+        link->setBlockData(BloccoConfigurazione, b3);
+        ByteString errors(link->blockData(BloccoErrori).size(), 0);
+        errors[2] = 1;    // error 2 present
+        errors[34] = 2;   // error 2 stored
+        link->setBlockData(BloccoErrori, errors);
+        sections = unitSections();
+        file = path("Kest.var");
+        writeConfig(file, sections);
+        ConfigFile::AggiornaPagineDopoCaricamento = [this] { ++refreshes; };
+        ModBlck::CostanteGiri = ModBlck::CalcolaCostanteGiri(4, 4);   // as before any contact
+    }
+
+    static std::vector<int32_t> decoded(int index, const ByteString& frame) {
+        Blocco copy = ModBlck::Blocchi[index];
+        EXPECT_TRUE(ModBlck::DecodificaMessaggio(frame, copy));
+        return copy.Val;
+    }
+
+    std::map<std::string, ByteString> sections;
+    QString file;
+    int refreshes = 0;
+};
+
+}  // namespace
+
+TEST_F(LoadTest, FillsTheImageOfTheUnitFromTheFileWithoutAnyTraffic) {
+    ASSERT_EQ(ConfigFile::CaricaFileScollegato(RicCaricaFile, file), Esito::Riuscito);
+    EXPECT_TRUE(link->requests().empty());
+    EXPECT_TRUE(prompts->shown.empty());
+    EXPECT_EQ(refreshes, 1);
+
+    const Blocco& b3 = ModBlck::Blocchi[BloccoConfigurazione];
+    EXPECT_EQ(b3.Val[1], 6);
+    EXPECT_EQ(b3.Val[0], 3);
+    EXPECT_FLOAT_EQ(ModBlck::CostanteGiri, 7500000.0f);   // 3 x 240,000,000 / (6 x 16)
+    EXPECT_EQ(b3.Val[33] & 0x40, 0x40) << "set as after a block-3 write, although the file has it clear";
+    EXPECT_EQ(b3.Val[33] & ~0x40, decoded(BloccoConfigurazione, sections["[BLK_3]"])[33] & ~0x40);
+    EXPECT_EQ(b3.Risposta, sections["[BLK_3]"]);
+
+    EXPECT_EQ(ModBlck::Blocchi[BloccoFirmware].Risposta, fake::replyData(sections["[FW]"]))
+        << "the unit's identification is kept without header and checksum";
+    const std::map<std::string, int> blocks = {
+        {"[COLL]", BloccoProduzione},           {"[BLK_2]", BloccoStato},  {"[BLK_1]", BloccoMisure},
+        {"[RIT_COM]", BloccoRitardoCommutazione}, {"[COM_GAS]", BloccoCompensazioneGas},
+        {"[COM_RID]", BloccoCompensazioneRiduttore}, {"[COM_PRESS]", BloccoCompensazionePressione},
+        {"[EMULA_LAMBDA]", BloccoEmulazioneLambda}, {"[ERROR_ECU]", BloccoErrori},
+        {"[FREEZE_FRAME]", BloccoFreezeFrame}};
+    for (const auto& [header, index] : blocks) {
+        EXPECT_EQ(ModBlck::Blocchi[index].Risposta, sections[header]) << header;
+        EXPECT_EQ(ModBlck::Blocchi[index].Val, decoded(index, sections[header])) << header;
+    }
+    EXPECT_EQ(ModBlck::Blocchi[BloccoErrori].Val[2], 1);
+    EXPECT_EQ(ModBlck::Blocchi[BloccoErrori].Val[34], 2);
+
+    // The file's map bytes fill the storage positions in order: column i, row j at 23 i + j.
+    for (int i = 0; i < 24; ++i)
+        for (int j = 0; j < 23; ++j) {
+            ASSERT_EQ(ModBlck::MappaCorrezione[j][i], link->mapCorrection[23 * i + j]) << i << "," << j;
+            ASSERT_EQ(ModBlck::MappaObd[j][i], link->mapObd[23 * i + j]) << i << "," << j;
+        }
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(ModBlck::ParametriMappa[k], link->mapParameters[k]);
+}
+
+TEST_F(LoadTest, RequestsSeventeenAndEighteenLoadTheSameData) {
+    ASSERT_EQ(ConfigFile::CaricaFileScollegato(RicCaricaFile, file), Esito::Riuscito);
+    const Image first = Image::take();
+    ModBlck::CaricaSetCom(installedFile("bin/SetCom.ini"));
+    ModBlck::MappaCorrezione = {};
+    ModBlck::MappaObd = {};
+    ModBlck::ParametriMappa = {};
+    ModBlck::CostanteGiri = 1;
+    ASSERT_EQ(ConfigFile::CaricaFileScollegato(RicRipristinaMappe, file), Esito::Riuscito);
+    EXPECT_TRUE(Image::take() == first);
+}
+
+TEST_F(LoadTest, ABlockWhoseSectionIsMissingKeepsItsValues) {
+    ModBlck::Blocchi[BloccoFreezeFrame].Val.assign(ModBlck::Blocchi[BloccoFreezeFrame].Val.size(), 77);
+    sections.erase("[FREEZE_FRAME]");
+    sections.erase("[COLL]");
+    writeConfig(file, sections);
+    const auto production = ModBlck::Blocchi[BloccoProduzione].Val;
+    ASSERT_EQ(ConfigFile::CaricaFileScollegato(RicCaricaFile, file), Esito::Riuscito);
+    for (int32_t v : ModBlck::Blocchi[BloccoFreezeFrame].Val) EXPECT_EQ(v, 77);
+    EXPECT_EQ(ModBlck::Blocchi[BloccoProduzione].Val, production);
+}
+
+TEST_F(LoadTest, AnEarlierSaveWithTheUnpatchedBlockThreeChecksumLoads) {
+    ByteString b3 = sections["[BLK_3]"];
+    ConfigFile::PatchBlocco3(b3, false);
+    sections["[BLK_3]"] = b3;
+    writeConfig(file, sections);
+    ASSERT_EQ(ConfigFile::CaricaFileScollegato(RicCaricaFile, file), Esito::Riuscito);
+    EXPECT_EQ(ModBlck::Blocchi[BloccoConfigurazione].Risposta, b3);
+}
+
+TEST_F(LoadTest, ABadFileIsRefusedAndChangesNothing) {
+    const QStringList complete = readLines(file);
+    auto lineOf = [&](const char* header) { return complete.indexOf(QString::fromLatin1(header)) + 1; };
+    auto edited = [&](const char* header, const std::function<void(QString&)>& edit) {
+        QStringList l = complete;
+        edit(l[lineOf(header)]);
+        return l;
+    };
+    auto without = [&](const char* header) {
+        QStringList l = complete;
+        l.removeAt(lineOf(header) - 1);
+        l.removeAt(lineOf(header) - 1);
+        return l;
+    };
+    struct Case {
+        const char* name;
+        std::optional<QStringList> lines;
+        const char* hint;
+    };
+    const std::vector<Case> cases = {
+        {"empty file", QStringList{}, "empty"},
+        {"a file of another kind", QStringList{"[Trace]", "Giri=1"}, "not a configuration file"},
+        {"the file does not exist", std::nullopt, "cannot be opened"},
+        {"cut after [MAP_1]", complete.mid(0, lineOf("[MAP_1]") + 1), "[MAP_2]"},
+        {"[ADAT_3] missing", without("[ADAT_3]"), "[ADAT_3]"},
+        {"[BLK_5] missing", without("[BLK_5]"), "[BLK_5]"},
+        {"odd number of digits", edited("[COM_RID]", [](QString& s) { s.chop(1); }), "[COM_RID]"},
+        {"not hex", edited("[FW]", [](QString& s) { s[12] = 'x'; }), "[FW]"},
+        {"checksum does not match", edited("[ERROR_ECU]", [](QString& s) { s[11] = s[11] == 'F' ? 'E' : 'F'; }), "[ERROR_ECU]"},
+        {"live block too short for its block",
+         edited("[BLK_1]",
+                [](QString& s) { s = QString::fromStdString(ModGlobFunct::ConvertiStringaInHex(fake::unitReply(0x0C, pattern(20, 1)))); }),
+         "[BLK_1]"},
+    };
+    const Image before = Image::take();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString p = path("bad.var");
+        QFile::remove(p);
+        if (c.lines) writeLines(p, *c.lines);
+        prompts->shown.clear();
+        EXPECT_EQ(ConfigFile::CaricaFileScollegato(RicCaricaFile, p), Esito::Rifiutato);
+        ASSERT_EQ(prompts->shown.size(), 1u);
+        EXPECT_TRUE(prompts->shown[0].text.contains(QLatin1String(c.hint))) << prompts->shown[0].text.toStdString();
+        EXPECT_TRUE(Image::take() == before);
+        EXPECT_EQ(refreshes, 0);
+    }
+    EXPECT_TRUE(link->requests().empty());
+}
+
+// ---- Fuel change
+
+namespace {
+
+class FuelTest : public ConfigFileTest {
+protected:
+    void SetUp() override {
+        ConfigFileTest::SetUp();
+        // The unit: LPG (bit 0x20 of element 33, data byte 52, clear).
+        ByteString b3 = link->blockData(BloccoConfigurazione);
+        b3[52] = char(uint8_t(b3[52]) & ~0x20);
+        link->setBlockData(BloccoConfigurazione, b3);
+        unitBlock3 = b3;
+        ModBlck::Blocchi[BloccoConfigurazione].Val[1] = 4;
+        ModBlck::Blocchi[BloccoConfigurazione].Val[0] = 4;
+        cng = defaults(15, 1200, 0x60);
+        lpg = defaults(30, 800, 0x70);
+        writeConfig(ModMain::PathXarCng, cng);
+        writeConfig(ModMain::PathXarGpl, lpg);
+    }
+
+    // A default file whose block 3 has its own changeover temperature (element 2, data byte 2),
+    // end-of-gas pressure (element 39, data bytes 62 and 63) and fuel bit, and tables of its own.
+    std::map<std::string, ByteString> defaults(int temperature, int pressure, int seed) {
+        auto s = unitSections();
+        ByteString b3 = pattern(unitBlock3.size(), seed);
+        b3[2] = char(temperature);
+        b3[62] = char(pressure & 0xFF);
+        b3[63] = char(pressure >> 8);
+        s["[BLK_3]"] = fake::unitReply(0x0E, b3);
+        s["[RIT_COM]"] = fake::unitReply(0x3C, pattern(link->blockData(BloccoRitardoCommutazione).size(), seed + 1));
+        s["[COM_PRESS]"] = fake::unitReply(0x38, pattern(link->blockData(BloccoCompensazionePressione).size(), seed + 2));
+        return s;
+    }
+
+    ByteString unitBlock3;
+    std::map<std::string, ByteString> cng, lpg;
+};
+
+}  // namespace
+
+TEST_F(FuelTest, ToCngChangesOnlyTheFuelValuesOfBlockThreeAndWritesTheTables) {
+    ByteString expected = unitBlock3;
+    expected[2] = 15;
+    expected[62] = char(1200 & 0xFF);
+    expected[63] = char(1200 >> 8);
+    expected[52] = char(uint8_t(expected[52]) | 0x20);
+
+    ASSERT_EQ(ConfigFile::CambiaAlimentazione(RicAlimentazioneCng), Esito::Riuscito);
+    const std::vector<std::string> trace = {
+        fake::modeText(2),
+        blockRead(BloccoConfigurazione),
+        fake::frameText(EcuScriviBlocco3, expected),
+        blockRead(BloccoConfigurazione),
+        fake::frameText(EcuScriviBlocco6, fake::replyData(cng["[RIT_COM]"])),
+        blockRead(BloccoRitardoCommutazione),
+        fake::frameText(EcuScriviBlocco9, fake::replyData(cng["[COM_PRESS]"])),
+        blockRead(BloccoCompensazionePressione),
+        fake::modeText(5),
+    };
+    EXPECT_EQ(link->trace(), trace);
+    EXPECT_EQ(link->storeCount, 0);
+
+    // The table holds what the unit reported back.
+    const Blocco& b3 = ModBlck::Blocchi[BloccoConfigurazione];
+    EXPECT_EQ(fake::replyData(b3.Risposta), expected);
+    EXPECT_EQ(b3.Val[2], 15);
+    EXPECT_EQ(b3.Val[39], 1200);
+    EXPECT_EQ(b3.Val[33] & 0x20, 0x20);
+    EXPECT_EQ(fake::replyData(ModBlck::Blocchi[BloccoRitardoCommutazione].Risposta), fake::replyData(cng["[RIT_COM]"]));
+    EXPECT_EQ(fake::replyData(ModBlck::Blocchi[BloccoCompensazionePressione].Risposta), fake::replyData(cng["[COM_PRESS]"]));
+    EXPECT_FLOAT_EQ(ModBlck::CostanteGiri, ModBlck::CalcolaCostanteGiri(b3.Val[1], b3.Val[0]));
+}
+
+TEST_F(FuelTest, ToLpgClearsTheFuelBitAndTakesTheLpgValues) {
+    ByteString b3 = link->blockData(BloccoConfigurazione);
+    b3[52] = char(uint8_t(b3[52]) | 0x20);
+    link->setBlockData(BloccoConfigurazione, b3);
+    ASSERT_EQ(ConfigFile::CambiaAlimentazione(RicAlimentazioneGpl), Esito::Riuscito);
+    const ByteString now = link->blockData(BloccoConfigurazione);
+    EXPECT_EQ(uint8_t(now[52]) & 0x20, 0);
+    EXPECT_EQ(now[2], 30);
+    EXPECT_EQ(uint8_t(now[62]) + 256 * uint8_t(now[63]), 800);
+    EXPECT_EQ(link->blockData(BloccoRitardoCommutazione), fake::replyData(lpg["[RIT_COM]"]));
+}
+
+TEST_F(FuelTest, ADefaultWithoutDelayOrPressureTablesStillChangesTheFuel) {
+    cng.erase("[RIT_COM]");
+    cng.erase("[COM_PRESS]");
+    writeConfig(ModMain::PathXarCng, cng);
+    const ByteString delays = link->blockData(BloccoRitardoCommutazione);
+    ASSERT_EQ(ConfigFile::CambiaAlimentazione(RicAlimentazioneCng), Esito::Riuscito);
+    EXPECT_EQ(link->trace().size(), 5u);   // mode, read, write, read, mode
+    EXPECT_EQ(uint8_t(link->blockData(BloccoConfigurazione)[52]) & 0x20, 0x20);
+    EXPECT_EQ(link->blockData(BloccoRitardoCommutazione), delays);
+}
+
+// Any failed exchange ends the change with the saved mode sent back; the table keeps showing what
+// the unit holds, not values it never received.
+TEST_F(FuelTest, AFailureRestoresTheModeAndTheTableShowsTheUnit) {
+    struct Case {
+        const char* name;
+        uint8_t command;
+        int occurrence;
+        bool block3Written;
+    };
+    const Case cases[] = {
+        {"first read of block 3", EcuLeggiBlocco3, 1, false},
+        {"write of block 3", EcuScriviBlocco3, 1, false},
+        {"read-back of block 3", EcuLeggiBlocco3, 2, false},
+        {"write of the delay table", EcuScriviBlocco6, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link->setBlockData(BloccoConfigurazione, unitBlock3);
+        ModBlck::CaricaSetCom(installedFile("bin/SetCom.ini"));
+        const std::vector<int32_t> before = ModBlck::Blocchi[BloccoConfigurazione].Val;
+        link->clearRecording();
+        link->failUnitCommand(c.command, fake::Fault::StatusZero, c.occurrence);
+        EXPECT_EQ(ConfigFile::CambiaAlimentazione(RicAlimentazioneCng), Esito::Fallito);
+        EXPECT_EQ(link->trace().back(), fake::modeText(5));
+        const Blocco& b3 = ModBlck::Blocchi[BloccoConfigurazione];
+        if (c.block3Written)
+            EXPECT_EQ(b3.Val[33] & 0x20, 0x20);
+        else
+            EXPECT_EQ(b3.Val, before);
+    }
+}
+
+TEST_F(FuelTest, AMissingOrBadDefaultFileIsRefusedBeforeAnythingIsSent) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* hint;
+    };
+    const std::vector<Case> cases = {
+        {"no CNG default file", [&] { QFile::remove(ModMain::PathXarCng); }, "cannot be opened"},
+        {"default without block 3",
+         [&] {
+             auto s = cng;
+             s.erase("[BLK_3]");
+             writeConfig(ModMain::PathXarCng, s);
+         },
+         "[BLK_3]"},
+        {"default with a broken pressure table",
+         [&] {
+             auto s = cng;
+             s["[COM_PRESS]"].back() = char(s["[COM_PRESS]"].back() ^ 0x55);
+             writeConfig(ModMain::PathXarCng, s);
+         },
+         "[COM_PRESS]"},
+    };
+    const Image before = Image::take();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        prompts->shown.clear();
+        EXPECT_EQ(ConfigFile::CambiaAlimentazione(RicAlimentazioneCng), Esito::Rifiutato);
+        ASSERT_EQ(prompts->shown.size(), 1u);
+        EXPECT_TRUE(prompts->shown[0].text.contains(QLatin1String(c.hint))) << prompts->shown[0].text.toStdString();
+    }
+    EXPECT_TRUE(link->requests().empty());
+    EXPECT_TRUE(Image::take() == before);
+}
