@@ -1,0 +1,31 @@
+// The window shown while the program looks for the unit: the port being tried, a bar that keeps
+// moving while the search is alive, and a Stop button that ends the search for unconnected work.
+#pragma once
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTimer;
+class Shape;
+
+class FrmRicercaPorta : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrmRicercaPorta(QWidget* parent = nullptr);
+
+    QFrame* FrmReading = nullptr;
+    QLabel* LblTitolo = nullptr;
+    QLabel* LblReading_n = nullptr;   // the track the bar moves in
+    Shape* ShpReading = nullptr;      // the bar
+    QTimer* Timer1 = nullptr;         // 100 ms: moves the bar while enabled
+    QPushButton* CmdStop = nullptr;
+
+    void Form_Load();
+    void Form_Resize();
+    void Timer1_Timer();
+    void CmdStop_Click();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+};

@@ -1,0 +1,960 @@
+// The main window: page hosting, the communication state machine, connection, polling, the request
+// dispatcher, the block writers and the page refresh (see MDIFrm.h).
+#include "comm/MDIFrm.h"
+#include "comm/BlockWriters.h"
+#include "comm/FrmRicercaPorta.h"
+#include "comm/FrmSchermate.h"
+#include "comm/PortChoice.h"
+#include "link/ModBlck.h"
+#include "link/ModPipe.h"
+#include "lingue/ClsLingue.h"
+#include "pages/autotuning/FrmAutotuning.h"
+#include "pages/config/FrmConfig.h"
+#include "pages/dashboard/FrmBar.h"
+#include "pages/dashboard/FrmCommutatore.h"
+#include "pages/dashboard/FrmGenerale.h"
+#include "pages/diagnostics/FrmAbout.h"
+#include "pages/diagnostics/FrmError.h"
+#include "pages/injectors/FrmInjSet.h"
+#include "pages/injectors/FrmParam.h"
+#include "pages/lambda/FrmConfLambda.h"
+#include "pages/lambda/ModEmula.h"
+#include "pages/logger/FrmLogger.h"
+#include "pages/maps/FrmCompensa.h"
+#include "pages/maps/FrmMatrix.h"
+#include "pages/service/FrmFirmware.h"
+#include "platform/UserPrompt.h"
+#include "startup/ModLingue.h"
+#include "startup/ModMain.h"
+#include "ui/Geometry.h"
+#include "ui/LanguageFont.h"
+#include "ui/Shape.h"
+#include "ui/TwoRowTabStrip.h"
+#include "ui/WaitCursor.h"
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <array>
+#include <exception>
+
+using namespace ModMain;
+using ModBlck::Blocchi;
+
+namespace {
+
+MDIFrm* g_istanza = nullptr;
+
+// The layout counts in the window's outer size, as the frame of a desktop window adds it to the client
+// area: a border on each side and the title bar.
+constexpr double BordiOrizzontaliTw = 120;
+constexpr double BordiVerticaliTw = 570;
+
+// Runs a cleanup when the scope ends, also when it ends with an exception; a fault inside the
+// cleanup itself is dropped (it runs while another one may be on its way out).
+template <class F>
+class AllUscita {
+public:
+    explicit AllUscita(F f) : f_(std::move(f)) {}
+    ~AllUscita() {
+        try {
+            f_();
+        } catch (const std::exception&) {
+        }
+    }
+    AllUscita(const AllUscita&) = delete;
+    AllUscita& operator=(const AllUscita&) = delete;
+
+private:
+    F f_;
+};
+
+int32_t& Elemento(int blocco, int indice) {
+    static int32_t scarto = 0;
+    if (blocco < 0 || blocco >= static_cast<int>(Blocchi.size())) return scarto = 0;
+    auto& v = Blocchi[blocco].Val;
+    if (indice < 0 || indice >= static_cast<int>(v.size())) return scarto = 0;
+    return v[indice];
+}
+
+ByteString RispostaBlocco(int blocco) {
+    return blocco >= 0 && blocco < static_cast<int>(Blocchi.size()) ? Blocchi[blocco].Risposta : ByteString();
+}
+
+void BoxTesto(int testo, prompt::Icon icona = prompt::Icon::None) {
+    prompt::show(Lingue.Voce(testo), prompt::Buttons::Ok, icona, Lingue.Voce(0));
+}
+
+// Everything the connection reads before any of it is stored.
+struct LettureCollegamento {
+    std::array<ByteString, 12> risposte;
+    Mappa mappa{};
+    ParametriMappaT parametri{};
+    Mappa obd{};
+};
+
+constexpr std::array<int, 9> BlocchiLettiPrima = {BloccoFirmware, BloccoMisure, BloccoStato, BloccoConfigurazione,
+                                                  BloccoProduzione, BloccoRitardoCommutazione,
+                                                  BloccoCompensazioneRiduttore, BloccoCompensazioneGas,
+                                                  BloccoCompensazionePressione};
+constexpr std::array<int, 9> BlocchiDecodificati = {BloccoMisure, BloccoStato, BloccoConfigurazione,
+                                                    BloccoProduzione, BloccoRitardoCommutazione,
+                                                    BloccoCompensazioneRiduttore, BloccoCompensazioneGas,
+                                                    BloccoCompensazionePressione, BloccoEmulazioneLambda};
+
+int32_t LeggiTutto(LettureCollegamento& l) {
+    for (int b : BlocchiLettiPrima)
+        if (const int32_t e = BlockWriters::LeggiRisposta(b, l.risposte[b]); e != EsitoOk) return e;
+    if (const int32_t e = ModBlck::LeggiMappa(l.mappa, l.parametri); e != EsitoOk) return e;
+    if (const int32_t e = ModBlck::LeggiMappaObd(l.obd); e != EsitoOk) return e;
+    return BlockWriters::LeggiRisposta(BloccoEmulazioneLambda, l.risposte[BloccoEmulazioneLambda]);
+}
+
+void MemorizzaLetture(const LettureCollegamento& l) {
+    for (int b : BlocchiDecodificati) {
+        Blocchi[b].Risposta = l.risposte[b];
+        ModBlck::DecodificaMessaggio(l.risposte[b], Blocchi[b]);
+    }
+    // Block 0 keeps the identification alone: no reply header, no checksum.
+    const ByteString& id = l.risposte[BloccoFirmware];
+    Blocchi[BloccoFirmware].Risposta = id.size() > 6 ? id.substr(5, id.size() - 6) : ByteString();
+    ModBlck::CostanteGiri = ModBlck::CalcolaCostanteGiri(Elemento(BloccoConfigurazione, 1), Elemento(BloccoConfigurazione, 0));
+    Elemento(BloccoConfigurazione, 33) |= 0x40;
+    ModBlck::CopiaMappa(l.mappa, ModBlck::MappaCorrezione);
+    ModBlck::ParametriMappa = l.parametri;
+    ModBlck::CopiaMappa(l.obd, ModBlck::MappaObd);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Window
+
+MDIFrm::MDIFrm(QWidget* parent) : QWidget(parent) {
+    g_istanza = this;
+    resize(1100, 820);
+    MDIForm_Load();
+}
+
+MDIFrm::~MDIFrm() {
+    if (g_istanza == this) g_istanza = nullptr;
+    ModBlck::DrawLineeRunMode = nullptr;
+    ConfigFile::AggiornaPagineDopoCaricamento = nullptr;
+}
+
+MDIFrm* MDIFrm::Istanza() { return g_istanza; }
+
+void MDIFrm::Traccia(const char* chiamata) {
+    if (OsservatoreChiamate) OsservatoreChiamate(QString::fromLatin1(chiamata));
+}
+
+void MDIFrm::MDIForm_Load() {
+    frmSchermate = new FrmSchermate(this);
+    frmCommutatore = new FrmCommutatore(this);
+    frmBar = new FrmBar(this);
+    frmGenerale = new FrmGenerale(this);
+    frmRicercaPorta = new FrmRicercaPorta(this);
+    frmConfig = new FrmConfig(this);
+    frmLogger = new FrmLogger(this);
+    frmInjSet = new FrmInjSet(this);
+    frmMatrix = new FrmMatrix(this);
+    frmError = new FrmError(this);
+    frmAbout = new FrmAbout(this);
+    frmFirmware = new FrmFirmware(this);
+    frmCompensa = new FrmCompensa(this);
+    frmAutotuning = new FrmAutotuning(this);
+    frmConfLambda = new FrmConfLambda(this);
+    frmParam = new FrmParam(this);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             frmSchermate, frmCommutatore, frmBar, frmGenerale, frmRicercaPorta, frmConfig, frmLogger, frmInjSet,
+             frmMatrix, frmError, frmAbout, frmFirmware, frmCompensa, frmAutotuning, frmConfLambda, frmParam})
+        w->hide();
+    frmSchermate->show();
+    frmCommutatore->show();
+    frmBar->show();
+    frmGenerale->show();
+
+    // Values the pages can show before any contact with the unit.
+    Elemento(BloccoConfigurazione, 1) = 4;
+    Elemento(BloccoConfigurazione, 0) = 4;
+    Elemento(BloccoConfigurazione, 42) = 1;
+    Elemento(BloccoProduzione, 6) = 8;
+    Elemento(BloccoConfigurazione, 25) = 20;
+    ModBlck::CostanteGiri = ModBlck::CalcolaCostanteGiri(4, 4);
+
+    FlagCollegamentoPerso = 1;
+    LoadedFile.clear();
+
+    ModBlck::DrawLineeRunMode = [this] { frmLogger->DrawLineeRunMode(); };
+    ConfigFile::AggiornaPagineDopoCaricamento = [this] {
+        Traccia("FrmError.VisualizzaErrori");
+        frmError->VisualizzaErrori();
+        Traccia("FrmInjSet.AggiornaSelezioni(True)");
+        frmInjSet->AggiornaSelezioni(true);
+    };
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        // The desktop session ending closes the window as the program's own exit does.
+        connect(app, &QGuiApplication::commitDataRequest, this, [this] {
+            chiusuraDalProgramma_ = true;
+            close();
+        });
+    }
+
+    ImpostaCaption(false);
+    SelezioneScheda(PaginaGenerale);
+    frmFirmware->ElencaSelezionaLingue();
+    ModMain::ImpostaFontForm(this);
+    MDIForm_Resize();
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(50);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(100);
+    connect(Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
+    Timer1->start();
+    Timer2->start();
+}
+
+void MDIFrm::ImpostaCaption(bool scollegato) {
+    setWindowTitle(Lingue.Voce(0) + VersioneProgramma + (scollegato ? Lingue.Voce(7) : QString()) + LoadedFile);
+}
+
+void MDIFrm::AbilitaNavigazione(bool abilita) {
+    frmSchermate->setEnabled(abilita);
+    frmCommutatore->setEnabled(abilita);
+}
+
+void MDIFrm::RicaricaLingua() {
+    frmAutotuning->CaricaLingua();
+    frmBar->CaricaLingua();
+    frmCompensa->CaricaLingua();
+    frmConfig->CaricaLingua();
+    frmConfig->RiempiCmbSwtch(RigheConfigScale);
+    frmConfig->CaricaComboSensori();
+    frmConfLambda->CaricaLingua();
+    frmConfLambda->RiempiCmbSwtch(RigheConfigScale);
+    frmError->CaricaLingua();
+    frmFirmware->CaricaLingua();
+    frmGenerale->CaricaLingua();
+    frmInjSet->CaricaLingua();
+    frmInjSet->RiempiCmbSwtch(RigheConfigScale);
+    frmSchermate->CaricaLingua();
+    frmMatrix->CaricaLingua();
+    frmParam->CaricaLingua();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+void MDIFrm::closeEvent(QCloseEvent* event) {
+    const MotivoChiusura motivo = chiusuraDalProgramma_ ? MotivoChiusura::Programma : MotivoChiusura::Utente;
+    if (MDIForm_QueryUnload(motivo)) {
+        event->ignore();
+        return;
+    }
+    Timer1->stop();
+    Timer2->stop();
+    event->accept();
+}
+
+bool MDIFrm::MDIForm_QueryUnload(MotivoChiusura motivo) {
+    if (StatoComunicazione == StatoAggiornamentoFirmware) return true;
+    if (motivo == MotivoChiusura::Utente) {
+        // The tick in progress (a search, a request) must end first: the next tick unloads.
+        FlagUscita = 1;
+        Timer2->stop();
+        return true;
+    }
+    ChiudiLinea();
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             frmSchermate, frmCommutatore, frmBar, frmGenerale, frmRicercaPorta, frmConfig, frmParam, frmLogger,
+             frmInjSet, frmMatrix, frmError, frmAbout, frmFirmware, frmCompensa, frmAutotuning, frmConfLambda})
+        w->close();
+    return false;
+}
+
+void MDIFrm::ChiudiLinea() {
+    for (int tentativo = 0; tentativo < 3; ++tentativo)
+        if (ModPipe::InviaComando(LineaChiudi, ByteString(), ModBlck::AttesaPipe_usec) == EsitoOk) return;
+    prompt::show(Lingue.Voce(9));
+}
+
+void MDIFrm::Scarica() {
+    chiusuraDalProgramma_ = true;
+    close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The 50 ms tick
+
+void MDIFrm::Timer1_Timer() {
+    if (Timer1Occupato == 1) return;
+    Timer1Occupato = 1;
+    AllUscita rilascia([this] { Timer1Occupato = 0; });
+    try {
+        Tick();
+    } catch (const std::exception& e) {
+        // Leave a state from which the machine goes on by itself.
+        switch (StatoComunicazione) {
+            case StatoEsecuzioneRichiesta:
+                RichiestaPendente = RicNessuna;
+                StatoComunicazione = StatoConnesso;
+                break;
+            case StatoScollegato: RichiestaPendente = RicNessuna; break;
+            case StatoTaratura: StatoComunicazione = StatoConnesso; break;
+            case StatoNonConnesso: FlagLavoraScollegato = 1; break;
+            default: break;
+        }
+        ModGlobFunct::VisualizzaErrore(QStringLiteral("Timer1_Timer_Err"), QString(), false, 1,
+                                       QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void MDIFrm::Tick() {
+    if (FlagCollegamentoPerso == 1) {
+        FlagCollegamentoPerso = 0;
+        ImpostaCaption(false);
+        StatoComunicazione = StatoNonConnesso;
+        CollegaCentralina();
+        VerificaVersioneFirmware(IdFirmwareImmagine, RispostaBlocco(BloccoFirmware));
+    }
+    if (FlagLavoraScollegato == 1) {
+        FlagLavoraScollegato = 0;
+        StatoComunicazione = StatoScollegato;
+        BlockWriters::ImpostaModo(2);
+        ImpostaCaption(true);
+        if (PrimoAvvio == 1) {
+            FileDaCaricare = PathXarGpl;
+            // The default configuration is what the installer works on: it must not be lost to a
+            // request left in the slot while the search ran (unconnected work drops those anyway).
+            RichiestaPendente = RicCaricaFile;
+            LoadedFile.clear();
+        }
+    }
+    if (FlagAvviaTaratura == 1) {
+        FlagAvviaTaratura = 0;
+        StatoComunicazione = StatoTaratura;
+    }
+    ServiFlagAggiornaFirmware();
+    if (FlagUscita == 1) {
+        StatoComunicazione = StatoUscita;
+        Scarica();
+    }
+
+    switch (StatoComunicazione) {
+        case StatoConnesso:
+            if (RichiestaPendente != RicNessuna) {
+                StatoComunicazione = StatoEsecuzioneRichiesta;
+                {
+                    WaitCursor attesa;
+                    EseguiRichiesta();
+                }
+                StatoComunicazione = StatoConnesso;
+            } else {
+                LeggiBlocchiCiclici();
+            }
+            break;
+        case StatoTaratura: EseguiTaratura(); break;
+        case StatoScollegato: ServiScollegato(); break;
+        default: break;
+    }
+}
+
+void MDIFrm::ServiFlagAggiornaFirmware() {
+    if (FlagAggiornaFirmware == 1) {
+        FlagAggiornaFirmware = 0;
+        WaitCursor attesa;
+        if (PredisponiUpdateFirmware()) {
+            StatoComunicazione = StatoAggiornamentoFirmware;
+            frmFirmware->CmdCancel->setEnabled(true);
+            frmFirmware->CmdOk->setEnabled(true);
+            frmFirmware->CmdUpdate->setEnabled(false);
+            Timer2->stop();
+            frmFirmware->LblMsg->setText(Lingue.Voce(27) + QStringLiteral("\r\n\r\n") + Lingue.Voce(28));
+        }
+    } else if (FlagAggiornaFirmware == 2) {
+        FlagAggiornaFirmware = 0;
+        FlagCollegamentoPerso = 1;
+        frmFirmware->CmdCancel->setEnabled(false);
+        frmFirmware->CmdOk->setEnabled(false);
+        frmFirmware->CmdUpdate->setEnabled(true);
+        Timer2->start();
+    }
+}
+
+void MDIFrm::ServiScollegato() {
+    if (RichiestaPendente != RicNessuna) {
+        Traccia("FrmMatrix.AbilitaTasti");
+        frmMatrix->AbilitaTasti();
+        switch (RichiestaPendente) {
+            case RicCaricaFile: {
+                const auto esito = CaricaFileScollegato(RicCaricaFile, FileDaCaricare);
+                if (esito == ConfigFile::Esito::Riuscito && PrimoAvvio != 1) BoxTesto(85);
+                PrimoAvvio = 0;
+                break;
+            }
+            case RicRipristinaMappe: {
+                const auto esito = CaricaFileScollegato(RicRipristinaMappe, FileDaCaricare);
+                Traccia("FrmMatrix.CambiaTipoGriglia");
+                frmMatrix->CambiaTipoGriglia(PaginaAttiva);
+                if (esito == ConfigFile::Esito::Riuscito) BoxTesto(85);
+                break;
+            }
+            case RicSalvaFile: BoxTesto(86); break;
+            default: break;   // nothing else is served without the unit
+        }
+        RichiestaPendente = RicNessuna;
+    }
+    if (FlagApriFileLogger == 1) {
+        Traccia("FrmLogger.ApriFileLogger");
+        frmLogger->ApriFileLogger();
+        FlagApriFileLogger = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection
+
+void MDIFrm::CollegaCentralina() {
+    // The hourglass is the main window's own, so that the Stop button keeps the arrow.
+    setCursor(Qt::WaitCursor);
+    frmSchermate->hide();
+    frmGenerale->hide();
+    frmBar->hide();
+    frmCommutatore->hide();
+    frmRicercaPorta->show();
+    frmRicercaPorta->raise();
+    frmRicercaPorta->Timer1->start();
+
+    // Whatever happens, the pages come back and a page is selected.
+    AllUscita fine([this] {
+        unsetCursor();
+        frmGenerale->show();
+        frmSchermate->show();
+        frmRicercaPorta->hide();
+        frmRicercaPorta->Timer1->stop();
+        if (PaginaAttiva == PaginaMappaFasce) {
+            SelezioneScheda(PaginaMappaFasce);
+            frmSchermate->SSTab1->setTab(6);
+        } else if (PaginaAttiva == PaginaMappaLibera) {
+            SelezioneScheda(PaginaMappaLibera);
+        } else {
+            SelezioneScheda(PaginaGenerale);
+            frmSchermate->SSTab1->setTab(0);
+        }
+    });
+
+    FlagLavoraScollegato = 0;   // a stop asked before the search began is discarded
+
+    PortChoice::SequenzaRicerca ricerca;
+    ricerca.maxPorta = MaxPortaCom;
+    ricerca.numeroImpostazioni = std::max<int32_t>(1, static_cast<int32_t>(ModBlck::ParametriLinea.size()));
+    if (ModGlobFunct::FileEsiste(PathPortCom)) {
+        if (const auto salvata = PortChoice::LeggiPortaSalvata(PathPortCom, MaxPortaCom)) {
+            ricerca.porta = *salvata;
+            ricerca.portaSalvata = true;
+        }
+    }
+    frmFirmware->ElencaPorteDisponibili();
+
+    int lettureFallite = 0;
+    for (;;) {
+        if (!frmRicercaPorta->Timer1->isActive()) frmRicercaPorta->Timer1->start();
+        if (ricerca.passaggi < 6) {
+            frmRicercaPorta->LblTitolo->setText(
+                Lingue.Voce(48) + (ricerca.porta != 0 ? QStringLiteral(": COM ") + QString::number(ricerca.porta)
+                                                      : QStringLiteral(": USB")));
+        } else {
+            frmRicercaPorta->LblTitolo->setText(Lingue.Voce(95));
+            ricerca.passaggi = 6;
+        }
+
+        bool trovata = false;
+        try {
+            const size_t k = static_cast<size_t>(ricerca.impostazione);
+            if (k < ModBlck::ParametriLinea.size())
+                ModPipe::InviaComando(LineaParametri, ModBlck::ParametriLinea[k], ModBlck::AttesaPipe_usec);
+            const int32_t esito = ModPipe::InviaComando(
+                LineaApriPorta, ByteString(1, static_cast<char>(ricerca.porta)), ModBlck::AttesaPipe_usec);
+            trovata = esito == EsitoOk && ModPipe::RispostaStato == 1;
+        } catch (const std::exception&) {
+            trovata = false;
+        }
+
+        if (FlagLavoraScollegato == 1 || FlagUscita == 1) return;
+
+        if (!trovata) {
+            lettureFallite = 0;
+            ricerca.Avanza();
+            ModLingue::Attesa_usec(PausaTraTentativi_usec);
+            continue;
+        }
+
+        frmRicercaPorta->LblTitolo->setText(Lingue.Voce(49));
+        ModLingue::Attesa_usec(AttesaUnitaTrovata_usec);
+        LettureCollegamento letture;
+        int32_t esito = EsitoTimeout;
+        try {
+            esito = LeggiTutto(letture);
+        } catch (const std::exception&) {
+            esito = EsitoTimeout;
+        }
+        if (esito != EsitoOk) {
+            // A unit that answers the port but not the reads must not hold the search for ever.
+            if (++lettureFallite >= MaxLettureFallitePerPorta) {
+                lettureFallite = 0;
+                ricerca.Avanza();
+            }
+            continue;
+        }
+
+        MemorizzaLetture(letture);
+        frmRicercaPorta->LblTitolo->setText(Lingue.Voce(8));
+        frmRicercaPorta->Timer1->stop();
+        frmRicercaPorta->ShpReading->resize(
+            geom::px(geom::widthTw(frmRicercaPorta->LblTitolo) - 90), frmRicercaPorta->ShpReading->height());
+        for (int i = 0; i < 10; ++i) {
+            frmRicercaPorta->ShpReading->setVisible(!frmRicercaPorta->ShpReading->isVisible());
+            ModLingue::Attesa_usec(AttesaLampeggio_usec);
+        }
+        StatoComunicazione = StatoConnesso;
+        PrimoAvvio = 0;
+        return;
+    }
+}
+
+void MDIFrm::VerificaVersioneFirmware(const ByteString& idImmagine, const ByteString& idCentralina) {
+    const int16_t Mi = LeggiFwVersione(idImmagine), mi = LeggiFwRevisione(idImmagine);
+    const int16_t Mu = LeggiFwVersione(idCentralina), mu = LeggiFwRevisione(idCentralina);
+    if (Mu < Mi || (Mu == Mi && mu < mi)) {
+        // The tab's own handler brings up the service page, where the unit can be reflashed.
+        frmSchermate->SSTab1->setTab(8);
+        return;
+    }
+    if (Mu == Mi && mu == mi) return;
+    prompt::show(Lingue.Voce(39) + QStringLiteral("\r\n") + Lingue.Voce(40), prompt::Buttons::Ok,
+                 prompt::Icon::Critical, Lingue.Voce(0));
+    FlagUscita = 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Polling, requests and writers
+
+void MDIFrm::LeggiBlocchiCiclici() { BlockWriters::LeggiBlocchiCiclici(ContatorePolling); }
+
+void MDIFrm::RichiestaFallita() { prompt::show(Lingue.Voce(9)); }
+
+void MDIFrm::EseguiRichiesta() {
+    const int32_t codice = RichiestaPendente;
+    try {
+        EseguiCodice(codice);
+    } catch (const std::exception&) {
+        // A fault ends the request at once, without a message; the slot is emptied all the same.
+    }
+    RichiestaPendente = RicNessuna;
+}
+
+void MDIFrm::EseguiCodice(int32_t codice) {
+    switch (codice) {
+        case RicLeggiBlocco3:
+            BlockWriters::LeggiEDecodifica(BloccoConfigurazione, true);
+            Traccia("FrmInjSet.AggiornaSelezioni(False)");
+            frmInjSet->AggiornaSelezioni(false);
+            break;
+        case RicCancellaErrori:
+            if (!ModBlck::CancellaErrori()) RichiestaFallita();
+            break;
+        case RicScriviBlocco3:
+            if (!ScriviBlocco3()) RichiestaFallita();
+            break;
+        case RicSalvaFile: ConfigFile::EseguiRichiestaSalvataggio(LoadedFile); break;
+        case RicScriviMappa:
+            if (!ModBlck::ScriviMappa(ModBlck::MappaCorrezione, ModBlck::MappaCorrezioneUndo, ModBlck::ParametriMappa,
+                                      ModBlck::ParametriMappaUndo))
+                RichiestaFallita();
+            RidisegnaMappa();
+            break;
+        case RicCommutazione:
+            if (!ModBlck::EseguiCommutazione()) RichiestaFallita();
+            break;
+        case RicSequenzaBlocco3:
+            if (!ModBlck::EseguiSequenzaBlocco3()) RichiestaFallita();
+            if (PaginaAttiva == PaginaIniettori) {
+                Traccia("FrmInjSet.AggiornaSelezioni(True)");
+                frmInjSet->AggiornaSelezioni(true);
+            } else if (PaginaAttiva == PaginaConfigurazione) {
+                Traccia("FrmConfig.AggiornaSelezioni");
+                frmConfig->AggiornaSelezioni();
+            }
+            break;
+        case RicScriviBlocco6:
+            if (!ModBlck::ScriviBlocco6()) RichiestaFallita();
+            // The delay grid shows what the unit holds now, also when a second edit was dropped.
+            if (PaginaAttiva == PaginaConfigurazione) {
+                Traccia("FrmConfig.AggiornaSelezioni");
+                frmConfig->AggiornaSelezioni();
+            }
+            break;
+        case RicScriviCompensazioni:
+            if (!ModBlck::ScriviCompensazioni()) RichiestaFallita();
+            if (PaginaAttiva == PaginaCompensazioni) {
+                Traccia("FrmCompensa.AggiornaTabelledaVettori");
+                frmCompensa->AggiornaTabelledaVettori();
+            }
+            break;
+        case RicScriviMappaObd:
+            if (!ModBlck::ScriviMappaObd(ModBlck::MappaObd, ModBlck::MappaObdUndo)) RichiestaFallita();
+            Traccia("FrmMatrix.CaricaMatriceInGriglia(MappaObd)");
+            frmMatrix->CaricaMatriceInGriglia(frmMatrix->GrdInj, ModBlck::MappaObd);
+            Traccia("FrmMatrix.AbilitaTasti");
+            frmMatrix->AbilitaTasti();
+            break;
+        case RicRipristinaMappe:
+        case RicCaricaFile: ConfigFile::EseguiRichiestaCaricamento(codice); break;
+        case RicScriviBlocco5:
+            if (!ScriviBlocco5(ModBlck::TramaBlocco5)) RichiestaFallita();
+            break;
+        case RicScriviBlocco2:
+            if (!ScriviBlocco2()) RichiestaFallita();
+            Traccia("FrmInjSet.AggiornaSelezioni(True)");
+            frmInjSet->AggiornaSelezioni(true);
+            if (PaginaAttiva == PaginaLambda) {
+                Traccia("FrmConfLambda.AggiornaSelezioni");
+                frmConfLambda->AggiornaSelezioni();
+            }
+            break;
+        case RicLeggiFreezeFrame:
+            if (LeggiFreezeFrame() != EsitoOk) RichiestaFallita();
+            break;
+        case RicAlimentazioneGpl:
+        case RicAlimentazioneCng:
+            if (CambiaAlimentazione(codice) == ConfigFile::Esito::Fallito) RichiestaFallita();
+            Traccia("FrmConfig.AggiornaSelezioni");
+            frmConfig->AggiornaSelezioni();
+            break;
+        case RicScriviEmulazione:
+            if (!ModEmula::ScriviModificheEmulazione()) RichiestaFallita();
+            Traccia("FrmConfLambda.AggiornaSelezioni");
+            frmConfLambda->AggiornaSelezioni();
+            break;
+        case RicScriviBlocco3Emulazione:
+            if (!ScriviBlocco3()) RichiestaFallita();
+            if (!ModEmula::ScriviModificheEmulazione()) RichiestaFallita();
+            Traccia("FrmConfLambda.AggiornaSelezioni");
+            frmConfLambda->AggiornaSelezioni();
+            break;
+        default: RichiestaFallita(); break;
+    }
+}
+
+void MDIFrm::RidisegnaMappa() {
+    if (PaginaAttiva == PaginaParametri) {
+        Traccia("FrmParam.AggiornaSelezioni");
+        frmParam->AggiornaSelezioni();
+    } else if (frmMatrix->ChkAbilitaAll->isChecked()) {
+        // Both maps summed, in the band grid only; the free grid is left as it is.
+        if (frmMatrix->TipoMat == 0) {
+            Traccia("FrmMatrix.CaricaMatriceInGrigliaAll");
+            frmMatrix->CaricaMatriceInGrigliaAll(frmMatrix->GrdInj, ModBlck::MappaCorrezione, ModBlck::MappaObd);
+        }
+    } else {
+        Traccia("FrmMatrix.CaricaMatriceInGriglia(MappaCorrezione)");
+        frmMatrix->CaricaMatriceInGriglia(frmMatrix->GrdInj, ModBlck::MappaCorrezione);
+    }
+    Traccia("FrmMatrix.AbilitaTasti");
+    frmMatrix->AbilitaTasti();
+}
+
+bool MDIFrm::ScriviBlocco3() {
+    const bool ok = BlockWriters::ScriviListaModifiche(BloccoConfigurazione, EcuScriviBlocco3, ModBlck::ModificheBlocco3);
+    if (ok) {
+        ModBlck::CostanteGiri =
+            ModBlck::CalcolaCostanteGiri(Elemento(BloccoConfigurazione, 1), Elemento(BloccoConfigurazione, 0));
+        Elemento(BloccoConfigurazione, 33) |= 0x40;
+    }
+    // Also after a failure: the page then shows the unit's values rather than the edit it did not take.
+    RidisegnaDopoBlocco3();
+    return ok;
+}
+
+void MDIFrm::RidisegnaDopoBlocco3() {
+    if (PaginaAttiva == PaginaIniettori) {
+        Traccia("FrmInjSet.AggiornaSelezioni(True)");
+        frmInjSet->AggiornaSelezioni(true);
+    } else if (PaginaAttiva == PaginaConfigurazione) {
+        Traccia("FrmConfig.AggiornaSelezioni");
+        frmConfig->AggiornaSelezioni();
+        Traccia("FrmConfig.SelezionaSensoreLivello");
+        frmConfig->SelezionaSensoreLivello();
+        Traccia("FrmConfig.CaricaSoglieLivello");
+        frmConfig->CaricaSoglieLivello();
+    }
+}
+
+bool MDIFrm::ScriviBlocco2() {
+    return BlockWriters::ScriviListaModifiche(BloccoStato, EcuScriviBlocco2, ModBlck::ModificheBlocco2);
+}
+
+bool MDIFrm::ScriviBlocco5(const ByteString& trama) {
+    return BlockWriters::ScriviBlocco5(trama, [this] {
+        Traccia("FrmAbout.VisualizzaDatiCentralina");
+        frmAbout->VisualizzaDatiCentralina(RispostaBlocco(BloccoFirmware), IdFirmwareImmagine);
+    });
+}
+
+int32_t MDIFrm::LeggiFreezeFrame() { return BlockWriters::LeggiFreezeFrame(); }
+
+ConfigFile::Esito MDIFrm::CaricaFileScollegato(int32_t codice, const QString& path) {
+    return ConfigFile::CaricaFileScollegato(codice, path);
+}
+
+ConfigFile::Esito MDIFrm::CambiaAlimentazione(int32_t codice) { return ConfigFile::CambiaAlimentazione(codice); }
+
+// ---------------------------------------------------------------------------------------------
+// Pages
+
+void MDIFrm::SelezioneScheda(int32_t pagina) {
+    PaginaAttiva = pagina;
+    TwoRowTabStrip* tab = frmSchermate->SSTab1;
+    tab->setTabsPerRow(6);
+    tab->setTabs(11);
+    for (int i = 0; i <= 10; ++i) tab->setTabVisible(i, true);
+    const bool scollegato = StatoComunicazione == StatoScollegato;
+
+    if (pagina == PaginaGenerale) {
+        frmGenerale->show();
+        Traccia("FrmGenerale.AggiornaSelezioni");
+        frmGenerale->AggiornaSelezioni();
+    } else {
+        frmGenerale->hide();
+    }
+
+    if (pagina == PaginaLogger) {
+        frmLogger->show();
+        frmLogger->OptRun[0]->setEnabled(!scollegato);
+        frmLogger->OptRun[1]->setEnabled(!scollegato);
+        if (scollegato) frmLogger->OptRun[1]->setChecked(true);
+    } else {
+        frmLogger->hide();
+    }
+
+    if (pagina == PaginaConfigurazione) {
+        if (!scollegato) RichiediComando(RicLeggiBlocco3);
+        Traccia("FrmConfig.CaricaLingua");
+        frmConfig->CaricaLingua();
+        Traccia("FrmConfig.AggiornaSelezioni");
+        frmConfig->AggiornaSelezioni();
+        Traccia("FrmConfig.SelezionaSensoreLivello");
+        frmConfig->SelezionaSensoreLivello();
+        Traccia("FrmConfig.CaricaSoglieLivello");
+        frmConfig->CaricaSoglieLivello();
+        frmConfig->LblTempoSeqInj->setVisible(true);
+        frmConfig->CmbTempoSeqInj->setVisible(true);
+        frmConfig->CmbTipoSensMap->setEnabled(true);
+        frmConfig->CmbDissuasore->setVisible(true);
+        frmConfig->LblDissuasore->setVisible(true);
+        frmConfig->show();
+    } else {
+        frmConfig->hide();
+    }
+
+    if (pagina == PaginaParametri) {
+        Traccia("FrmParam.CaricaLingua");
+        frmParam->CaricaLingua();
+        Traccia("FrmParam.AggiornaSelezioni");
+        frmParam->AggiornaSelezioni();
+        frmParam->optionHigh[2]->setVisible(true);
+        frmParam->lblValoreContr->setVisible(true);
+        frmParam->cmbValoreContr->setVisible(true);
+        frmParam->show();
+    } else {
+        frmParam->hide();
+    }
+
+    if (pagina == PaginaIniettori) {
+        Traccia("FrmInjSet.CaricaLingua");
+        frmInjSet->CaricaLingua();
+        if (!scollegato) RichiediComando(RicLeggiBlocco3);
+        frmInjSet->show();
+        Traccia("FrmInjSet.AggiornaSelezioni(True)");
+        frmInjSet->AggiornaSelezioni(true);
+        frmInjSet->FrmCmbMinOn->setVisible(true);
+        frmInjSet->FrmAbilita->setVisible(true);
+        frmInjSet->FrmTipoInj->setVisible(true);
+        for (int i = 0; i < 8; ++i) {
+            frmInjSet->CmbSelect[i]->setVisible(true);
+            frmInjSet->LblTimeCor[i]->setVisible(true);
+            frmInjSet->HScrTime[i]->setVisible(true);
+            frmInjSet->CmdDefaultTime[i]->setVisible(true);
+        }
+        frmInjSet->LblEnricht->setVisible(true);
+    } else {
+        frmInjSet->hide();
+    }
+
+    if (pagina == PaginaServizio) {
+        frmFirmware->show();
+        Traccia("FrmFirmware.SettaPortaDiComunicazione");
+        frmFirmware->SettaPortaDiComunicazione(ModPipe::RispostaPorta);
+        Traccia("FrmFirmware.CaricaVersioneCentralina");
+        frmFirmware->CaricaVersioneCentralina(RispostaBlocco(BloccoFirmware), IdFirmwareImmagine);
+        Traccia("FrmAbout.VisualizzaDatiCentralina");
+        frmAbout->VisualizzaDatiCentralina(RispostaBlocco(BloccoFirmware), IdFirmwareImmagine);
+    } else {
+        frmFirmware->hide();
+    }
+
+    if (pagina == PaginaErrori) {
+        frmError->GrdErr->setVisible(true);
+        frmError->GrdFrz->setVisible(false);
+        frmError->show();
+        Traccia("FrmError.AggiornaAbilitazioni");
+        frmError->AggiornaAbilitazioni();
+    } else {
+        frmError->hide();
+    }
+
+    if (pagina == PaginaMappaFasce || pagina == PaginaMappaLibera) {
+        Traccia("FrmMatrix.CambiaTipoGriglia");
+        frmMatrix->CambiaTipoGriglia(pagina);
+        frmMatrix->show();
+    } else {
+        frmMatrix->hide();
+    }
+
+    if (pagina == PaginaCompensazioni) {
+        Traccia("FrmCompensa.CaricaLingua");
+        frmCompensa->CaricaLingua();
+        Traccia("FrmCompensa.AggiornaTabelledaVettori");
+        frmCompensa->AggiornaTabelledaVettori();
+        frmCompensa->show();
+    } else {
+        frmCompensa->hide();
+    }
+
+    if (pagina == PaginaTaratura) frmAutotuning->show();
+    else frmAutotuning->hide();
+
+    if (pagina == PaginaLambda) {
+        frmConfLambda->show();
+        Traccia("FrmConfLambda.AggiornaSelezioni");
+        frmConfLambda->AggiornaSelezioni();
+    } else {
+        frmConfLambda->hide();
+    }
+
+    const bool conBarra = (pagina >= PaginaConfigurazione && pagina <= PaginaMappaFasce) || pagina == PaginaMappaLibera;
+    if (conBarra) {
+        frmBar->show();
+        frmCommutatore->show();
+        frmBar->raise();
+        frmCommutatore->raise();
+        // The lambda page shows the two lambda outputs where the other pages show the temperatures.
+        const bool lambda = pagina == PaginaLambda;
+        for (QWidget* w : std::initializer_list<QWidget*>{frmBar->TxtBarLamOut, frmBar->TxtBarLamOut1,
+                                                          frmBar->LblBarLamOut, frmBar->LblBarLamOut1})
+            w->setVisible(lambda);
+        for (QWidget* w : std::initializer_list<QWidget*>{frmBar->TxtBarlTGa, frmBar->TxtBarlTVa, frmBar->LblBarlTGa,
+                                                          frmBar->LblBarlTVa})
+            w->setVisible(!lambda);
+    } else {
+        frmBar->hide();
+        frmCommutatore->hide();
+    }
+}
+
+void MDIFrm::Timer2_Timer() {
+    if (Timer2Occupato == 1) return;
+    Timer2Occupato = 1;
+    AllUscita rilascia([this] { Timer2Occupato = 0; });
+    QCoreApplication::processEvents();
+    auto barraECommutatore = [this] {
+        frmBar->VisulizzaBarraVariabili();
+        frmCommutatore->VisualizzaStatoCommutatore();
+    };
+    switch (PaginaAttiva) {
+        case PaginaGenerale:
+            frmGenerale->VisualizzazioneBarreTempoInj();
+            frmGenerale->AggiornaStatoEcu();
+            frmGenerale->VisualizzaStatoCommutatore();
+            break;
+        case PaginaConfigurazione:
+            barraECommutatore();
+            frmConfig->CaricaLivelliAttuale();
+            break;
+        case PaginaParametri: barraECommutatore(); break;
+        case PaginaCompensazioni:
+            frmCompensa->VisualizzaPuntoTabella();
+            barraECommutatore();
+            break;
+        case PaginaLambda:
+            frmConfLambda->AggiornaVisualizzazioni();
+            frmCommutatore->VisualizzaStatoCommutatore();
+            frmBar->VisulizzaBarraVariabili();
+            break;
+        case PaginaTaratura:
+            frmCommutatore->VisualizzaStatoCommutatore();
+            frmBar->VisulizzaBarraVariabili();
+            break;
+        case PaginaMappaFasce:
+        case PaginaMappaLibera:
+            frmMatrix->VisualizzaPuntoMatrice(Elemento(BloccoMisure, 49), Elemento(BloccoMisure, 48));
+            barraECommutatore();
+            break;
+        case PaginaErrori:
+            frmError->VisualizzaErrori();
+            frmError->AggiornaVisualizzazioniFreeze();
+            break;
+        case PaginaIniettori:
+            frmInjSet->AggiornaTempiInj();
+            frmInjSet->RichiediAggiornamentoBlocco3();
+            break;
+        default: break;
+    }
+}
+
+void MDIFrm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    MDIForm_Resize();
+}
+
+void MDIFrm::MDIForm_Resize() {
+    using geom::place;
+    const double W = geom::widthTw(this) + BordiOrizzontaliTw;
+    const double H = geom::heightTw(this) + BordiVerticaliTw;
+    if (W < 11700 || H < 8700) return;   // a smaller window keeps the last layout
+
+    auto sinistra = [](const QWidget* w) { return static_cast<double>(geom::twips(w->x())); };
+    auto alto = [](const QWidget* w) { return static_cast<double>(geom::twips(w->y())); };
+    auto largo = [](const QWidget* w) { return static_cast<double>(geom::widthTw(w)); };
+    auto altezza = [](const QWidget* w) { return static_cast<double>(geom::heightTw(w)); };
+
+    place(frmSchermate, 30, 30, W - 30 - 225, FrmSchermate::AltezzaProgetto);
+    const double larghezzaCommutatore = largo(frmCommutatore);
+    const double sinistraCommutatore = W - larghezzaCommutatore - 285;
+    place(frmBar, 90, H - 2025, W - larghezzaCommutatore - 570, altezza(frmBar));
+    place(frmCommutatore, sinistraCommutatore, alto(frmBar) + 150, larghezzaCommutatore, altezza(frmCommutatore));
+
+    const double sS = sinistra(frmSchermate), tS = alto(frmSchermate), wS = largo(frmSchermate), hS = altezza(frmSchermate);
+    const double sG = sS + 60, tG = tS + hS, wG = wS - 120;
+    const double hG = H - 600 - (hS + tS + 30);
+    const double hConBarra = alto(frmBar) - 30 - (hS + tS + 30);
+    place(frmGenerale, sG, tG, wG, hG);
+    for (QWidget* w : std::initializer_list<QWidget*>{frmConfig, frmMatrix, frmCompensa, frmAutotuning, frmConfLambda,
+                                                      frmParam})
+        place(w, sG, tG, wG, hConBarra);
+    for (QWidget* w : std::initializer_list<QWidget*>{frmLogger, frmInjSet, frmError, frmAbout, frmFirmware})
+        place(w, sG, tG, wG, hG);
+    place(frmRicercaPorta, 30, tG, W - 210, hG);
+}

@@ -1,0 +1,135 @@
+// The main window: it hosts every page, and its two timers drive the whole program. Timer1 (50 ms)
+// is the communication state machine (connection, polling, requests, unconnected work, autotuning,
+// firmware update, exit); Timer2 (100 ms) refreshes the page in view from the block table.
+#pragma once
+#include "comm/ConfigFile.h"
+#include "startup/ModGlobFunct.h"
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+class FrmAbout;
+class FrmAutotuning;
+class FrmBar;
+class FrmCommutatore;
+class FrmCompensa;
+class FrmConfLambda;
+class FrmConfig;
+class FrmError;
+class FrmFirmware;
+class FrmGenerale;
+class FrmInjSet;
+class FrmLogger;
+class FrmMatrix;
+class FrmParam;
+class FrmRicercaPorta;
+class FrmSchermate;
+class QTimer;
+
+class MDIFrm : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the window and everything in it (MDIForm_Load) and starts both timers.
+    explicit MDIFrm(QWidget* parent = nullptr);
+    ~MDIFrm() override;
+
+    // The one main window, or null before it exists and after it is gone.
+    static MDIFrm* Istanza();
+
+    // " [" & title of the configuration file last opened or saved & "] ", or empty; ends the caption.
+    QString LoadedFile;
+
+    // The sixteen page windows, created once and kept for the whole run.
+    FrmSchermate* frmSchermate = nullptr;
+    FrmCommutatore* frmCommutatore = nullptr;
+    FrmBar* frmBar = nullptr;
+    FrmGenerale* frmGenerale = nullptr;
+    FrmRicercaPorta* frmRicercaPorta = nullptr;
+    FrmConfig* frmConfig = nullptr;
+    FrmLogger* frmLogger = nullptr;
+    FrmInjSet* frmInjSet = nullptr;
+    FrmMatrix* frmMatrix = nullptr;
+    FrmError* frmError = nullptr;
+    FrmAbout* frmAbout = nullptr;
+    FrmFirmware* frmFirmware = nullptr;
+    FrmCompensa* frmCompensa = nullptr;
+    FrmAutotuning* frmAutotuning = nullptr;
+    FrmConfLambda* frmConfLambda = nullptr;
+    FrmParam* frmParam = nullptr;
+
+    QTimer* Timer1 = nullptr;   // 50 ms
+    QTimer* Timer2 = nullptr;   // 100 ms
+    // Re-entry guards: 1 while the handler runs (the waits inside it let timers fire again).
+    uint8_t Timer1Occupato = 0;
+    uint8_t Timer2Occupato = 0;
+    // Polls since the start: block 2 at 0 and 5, block 4 after 9 (never reset by a reconnection).
+    uint8_t ContatorePolling = 0;
+
+    // ---- The state machine and the page refresh
+    void Timer1_Timer();
+    void Timer2_Timer();
+
+    // Why the window is asked to close: the user (close box, system menu) or the program itself.
+    enum class MotivoChiusura { Utente, Programma };
+    // True when the close is refused.
+    bool MDIForm_QueryUnload(MotivoChiusura motivo);
+
+    // ---- Pages
+    // The only way to change the page in view.
+    void SelezioneScheda(int32_t pagina);
+    // Docks the tab strip, the status bar, the switch panel and the pages in the client area.
+    void MDIForm_Resize();
+    // Dictionary text 0, the version text, text 7 while unconnected, LoadedFile.
+    void ImpostaCaption(bool scollegato);
+    // Enables or disables leaving the page: the tab strip's tabs and the switch panel.
+    void AbilitaNavigazione(bool abilita);
+    // Re-texts the windows after a language change, in the order the language switch needs.
+    void RicaricaLingua();
+
+    // ---- What the tick runs
+    void CollegaCentralina();
+    void VerificaVersioneFirmware(const ByteString& idImmagine, const ByteString& idCentralina);
+    void LeggiBlocchiCiclici();
+    void EseguiRichiesta();
+    bool ScriviBlocco3();
+    bool ScriviBlocco2();
+    bool ScriviBlocco5(const ByteString& trama);
+    int32_t LeggiFreezeFrame();
+    ConfigFile::Esito CaricaFileScollegato(int32_t codice, const QString& path);
+    ConfigFile::Esito CambiaAlimentazione(int32_t codice);
+    // The calibration run; always ends in StatoConnesso.
+    void EseguiTaratura();
+
+    // Consecutive failed reads on one port and line setting after which the search moves on.
+    static constexpr int MaxLettureFallitePerPorta = 3;
+    // Pauses of the port search, microseconds (tests shorten them): after a port that did not answer
+    // (so that a search over absent ports does not spin), after the unit answered, and per blink of
+    // the bar once everything was read.
+    double PausaTraTentativi_usec = 20000;
+    double AttesaUnitaTrovata_usec = 500000;
+    double AttesaLampeggio_usec = 100000;
+
+    // Told the name of every page method the main window calls ("FrmConfig.AggiornaSelezioni"),
+    // just before the call; tests watch the refresh order with it.
+    std::function<void(const QString&)> OsservatoreChiamate;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void MDIForm_Load();
+    void Tick();
+    void ServiFlagAggiornaFirmware();
+    void ServiScollegato();
+    void Scarica();
+    void ChiudiLinea();
+    void EseguiCodice(int32_t codice);
+    void RichiestaFallita();
+    void RidisegnaDopoBlocco3();
+    void RidisegnaMappa();
+    void Traccia(const char* chiamata);
+
+    bool chiusuraDalProgramma_ = false;
+};

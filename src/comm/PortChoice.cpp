@@ -1,0 +1,72 @@
+// The saved port, the order of the port search and the list of existing ports (see PortChoice.h).
+#include "comm/PortChoice.h"
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+#include <algorithm>
+
+namespace PortChoice {
+
+std::optional<int32_t> LeggiPortaSalvata(const QString& path, int32_t maxPorta) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray riga = f.readLine();
+    while (riga.endsWith('\n') || riga.endsWith('\r')) riga.chop(1);
+    bool ok = false;
+    const int32_t n = QString::fromLatin1(riga).trimmed().toInt(&ok);
+    // A negative or too large number names no port: search every port rather than send a bad byte.
+    if (!ok || n < 0 || n > maxPorta) return std::nullopt;
+    return n;
+}
+
+bool ScriviPortaSalvata(const QString& path, const QString& riga) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    const QByteArray testo = riga.toLatin1() + "\r\n";
+    if (f.write(testo) != testo.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+QString RigaRicercaCompleta() { return QString(); }
+QString RigaUsb() { return QStringLiteral(" 0 "); }
+QString RigaCom(int32_t porta) { return QString::number(porta); }
+
+void SequenzaRicerca::Avanza() {
+    if (impostazione < numeroImpostazioni - 1) {
+        ++impostazione;
+        return;
+    }
+    impostazione = 0;
+    if (!portaSalvata) {
+        ++porta;
+        if (porta > maxPorta) {
+            porta = 0;
+            ++passaggi;
+        }
+    } else {
+        ++passaggi;
+        if (passaggi > 5) portaSalvata = false;  // the full search goes on upward from the saved port
+    }
+}
+
+std::vector<int32_t> ElencaPorte(const std::function<bool(int32_t)>& esiste, int32_t rispostaStato,
+                                 int32_t rispostaPorta, int32_t maxPorta) {
+    std::vector<int32_t> porte;
+    for (int32_t n = 1; n <= maxPorta; ++n)
+        if (esiste && esiste(n)) porte.push_back(n);
+    if (rispostaStato != 0 && rispostaPorta != 0 &&
+        std::find(porte.begin(), porte.end(), rispostaPorta) == porte.end())
+        porte.push_back(rispostaPorta);
+    std::sort(porte.begin(), porte.end());
+    return porte;
+}
+
+QString CaptionCom(int32_t porta) {
+    const QString due = (QStringLiteral("00") + QString::number(porta)).right(2);
+    return QStringLiteral("Com ") + due;
+}
+
+}  // namespace PortChoice

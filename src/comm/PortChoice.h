@@ -1,0 +1,43 @@
+// The port the next connection tries first (PortCom.ini), the port search's order of attempts,
+// and the list of ports the service page offers.
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace PortChoice {
+
+// The first line of PortCom.ini as a port number (blanks around it accepted); nothing when the file is
+// missing, the line is empty or not a whole number, or the number is no port (0 USB, 1..maxPorta COM).
+std::optional<int32_t> LeggiPortaSalvata(const QString& path, int32_t maxPorta);
+
+// Replaces PortCom.ini with one line (CR LF); false when the file cannot be written.
+bool ScriviPortaSalvata(const QString& path, const QString& riga);
+// The three forms the port panel writes.
+QString RigaRicercaCompleta();            // empty: search every port
+QString RigaUsb();                         // " 0 ": USB, written as a printed number
+QString RigaCom(int32_t porta);            // the COM number as text
+
+// Order of the attempts of one connection: every line setting on a port, then the next port; a saved
+// port is tried first for six passes, then the full search continues upward from it.
+struct SequenzaRicerca {
+    bool portaSalvata = false;
+    int32_t porta = 0;       // 0 USB, n COMn
+    int32_t impostazione = 0;  // index into the line settings
+    int32_t passaggi = 0;    // completed passes, shown as "searching every port" from 6 on
+    int32_t numeroImpostazioni = 1;
+    int32_t maxPorta = 19;
+
+    void Avanza();
+};
+
+// Ports that exist, in ascending order: COM1..maxPorta that can be opened, plus the port the link
+// process holds (it cannot be opened while held).
+std::vector<int32_t> ElencaPorte(const std::function<bool(int32_t)>& esiste, int32_t rispostaStato,
+                                 int32_t rispostaPorta, int32_t maxPorta);
+// "Com " and the port number in two digits (Com 03).
+QString CaptionCom(int32_t porta);
+
+}  // namespace PortChoice

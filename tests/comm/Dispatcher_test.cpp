@@ -1,0 +1,179 @@
+// The request dispatcher: every request code with its action's outcome, the page refresh that follows
+// it and the failure box; saving and writing configuration files; the block-3 writer's extras.
+#include "MainWindowFixture.h"
+#include "link/ModBlck.h"
+#include "lingue/ClsLingue.h"
+#include "pages/maps/FrmMatrix.h"
+#include "startup/ModMain.h"
+#include <QCheckBox>
+#include <QFile>
+
+namespace {
+
+using mwtest::MainWindowTest;
+
+enum class Guasto {
+    Nessuno,
+    Primo,           // the first link exchange of the request fails
+    OgniModo2,       // every switch to the transfer mode fails
+};
+
+struct Caso {
+    int32_t codice;
+    int32_t pagina;
+    Guasto guasto;
+    std::vector<QString> chiamate;   // page methods called afterwards, in order
+    int box;                         // failure boxes (text 9)
+    bool sommaMappe = false;         // the map page shows both maps summed
+};
+
+const QString Cfg1 = QStringLiteral("FrmConfig.AggiornaSelezioni");
+const QString Cfg2 = QStringLiteral("FrmConfig.SelezionaSensoreLivello");
+const QString Cfg3 = QStringLiteral("FrmConfig.CaricaSoglieLivello");
+const QString InjF = QStringLiteral("FrmInjSet.AggiornaSelezioni(False)");
+const QString InjT = QStringLiteral("FrmInjSet.AggiornaSelezioni(True)");
+const QString Lam = QStringLiteral("FrmConfLambda.AggiornaSelezioni");
+const QString Tasti = QStringLiteral("FrmMatrix.AbilitaTasti");
+const QString Griglia = QStringLiteral("FrmMatrix.CaricaMatriceInGriglia(MappaCorrezione)");
+const QString GrigliaObd = QStringLiteral("FrmMatrix.CaricaMatriceInGriglia(MappaObd)");
+const QString Somma = QStringLiteral("FrmMatrix.CaricaMatriceInGrigliaAll");
+
+TEST_F(MainWindowTest, EveryRequestCodeRunsItsActionRefreshAndFailureBox) {
+    const std::vector<Caso> casi = {
+        {RicLeggiBlocco3, PaginaGenerale, Guasto::Nessuno, {InjF}, 0},
+        {RicLeggiBlocco3, PaginaGenerale, Guasto::Primo, {InjF}, 0},   // a failed read reports nothing
+        {RicCancellaErrori, PaginaErrori, Guasto::Nessuno, {}, 0},
+        {RicCancellaErrori, PaginaErrori, Guasto::Primo, {}, 1},
+        {RicScriviBlocco3, PaginaConfigurazione, Guasto::Nessuno, {Cfg1, Cfg2, Cfg3}, 0},
+        {RicScriviBlocco3, PaginaIniettori, Guasto::Nessuno, {InjT}, 0},
+        {RicScriviBlocco3, PaginaGenerale, Guasto::Nessuno, {}, 0},
+        // After a failed write the page is redrawn too, so that it shows what the unit holds.
+        {RicScriviBlocco3, PaginaConfigurazione, Guasto::Primo, {Cfg1, Cfg2, Cfg3}, 1},
+        {RicScriviMappa, PaginaParametri, Guasto::Nessuno, {QStringLiteral("FrmParam.AggiornaSelezioni"), Tasti}, 0},
+        {RicScriviMappa, PaginaMappaFasce, Guasto::Nessuno, {Griglia, Tasti}, 0},
+        {RicScriviMappa, PaginaMappaFasce, Guasto::Nessuno, {Somma, Tasti}, 0, true},
+        {RicScriviMappa, PaginaMappaLibera, Guasto::Nessuno, {Tasti}, 0, true},   // free grid: not reloaded
+        {RicScriviMappa, PaginaMappaFasce, Guasto::Primo, {Griglia, Tasti}, 1},
+        {RicCommutazione, PaginaGenerale, Guasto::Primo, {}, 1},
+        {RicSequenzaBlocco3, PaginaIniettori, Guasto::Nessuno, {InjT}, 0},
+        {RicSequenzaBlocco3, PaginaConfigurazione, Guasto::Primo, {Cfg1}, 1},
+        {RicScriviBlocco6, PaginaConfigurazione, Guasto::Nessuno, {Cfg1}, 0},
+        {RicScriviBlocco6, PaginaConfigurazione, Guasto::Primo, {Cfg1}, 1},
+        {RicScriviCompensazioni, PaginaCompensazioni, Guasto::Nessuno,
+         {QStringLiteral("FrmCompensa.AggiornaTabelledaVettori")}, 0},
+        {RicScriviCompensazioni, PaginaGenerale, Guasto::Primo, {}, 1},
+        {RicScriviMappaObd, PaginaMappaFasce, Guasto::Nessuno, {GrigliaObd, Tasti}, 0},
+        {RicScriviMappaObd, PaginaMappaFasce, Guasto::Primo, {GrigliaObd, Tasti}, 1},
+        {RicScriviBlocco5, PaginaServizio, Guasto::Nessuno, {QStringLiteral("FrmAbout.VisualizzaDatiCentralina")}, 0},
+        {RicScriviBlocco5, PaginaServizio, Guasto::Primo, {}, 1},
+        {RicScriviBlocco2, PaginaLambda, Guasto::Nessuno, {InjT, Lam}, 0},
+        {RicScriviBlocco2, PaginaGenerale, Guasto::Primo, {InjT}, 1},
+        {RicLeggiFreezeFrame, PaginaErrori, Guasto::Primo, {}, 0},   // never a failure
+        {RicAlimentazioneGpl, PaginaConfigurazione, Guasto::Nessuno, {Cfg1}, 0},
+        {RicAlimentazioneCng, PaginaConfigurazione, Guasto::Primo, {Cfg1}, 1},
+        {RicScriviEmulazione, PaginaLambda, Guasto::Nessuno, {Lam}, 0},
+        {RicScriviEmulazione, PaginaLambda, Guasto::Primo, {Lam}, 1},
+        {RicScriviBlocco3Emulazione, PaginaLambda, Guasto::Nessuno, {Lam}, 0},
+        {RicScriviBlocco3Emulazione, PaginaLambda, Guasto::OgniModo2, {Lam}, 2},   // both steps report
+        {99, PaginaGenerale, Guasto::Nessuno, {}, 1},   // a code nobody posts
+    };
+    Connetti();
+    ModBlck::TramaBlocco5 = fake::unitRequest(EcuScriviBlocco5, ByteString(12, '\x05'));
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(testing::Message() << "code " << c.codice << " page " << c.pagina << " fault "
+                                        << static_cast<int>(c.guasto));
+        mdi->frmMatrix->ChkAbilitaAll->setChecked(c.sommaMappe);
+        mdi->SelezioneScheda(c.pagina);
+        ModMain::RichiestaPendente = RicNessuna;   // pages 1 and 9 ask for block 3 when selected
+        // What the posting pages prepare: a map change, an injector job, the prepared frames.
+        ModBlck::MappaCorrezione[0][0] ^= 1;
+        ModBlck::MappaObd[0][0] ^= 1;
+        ModBlck::SequenzaTipo = 1;
+        ModBlck::SequenzaIndice = 0;
+        ModBlck::SequenzaModo = 3;
+        ModBlck::TramaBlocco6 = fake::unitRequest(EcuScriviBlocco6, link->blockData(BloccoRitardoCommutazione));
+        ModBlck::TramaBlocco7 = fake::unitRequest(EcuScriviBlocco7, link->blockData(BloccoCompensazioneRiduttore));
+        ModBlck::TramaBlocco8 = fake::unitRequest(EcuScriviBlocco8, link->blockData(BloccoCompensazioneGas));
+        ModBlck::TramaBlocco9 = fake::unitRequest(EcuScriviBlocco9, link->blockData(BloccoCompensazionePressione));
+        if (c.guasto == Guasto::Primo) link->failRequest(link->requestCount() + 1, fake::Fault::BadLength);
+        if (c.guasto == Guasto::OgniModo2)
+            for (int i = 0; i < 2; ++i)
+                link->failWhen([](const fake::Request& r) { return r.command == LineaImpostaModo && r.payload == "\x02"; },
+                               fake::Fault::BadLength);
+        calls.clear();
+        prompts->shown.clear();
+        link->clearRecording();
+        ModMain::RichiediComando(c.codice);
+
+        Tick();
+
+        EXPECT_EQ(calls, c.chiamate);
+        EXPECT_EQ(BoxFallimento(), c.box);
+        EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
+        EXPECT_EQ(ModMain::StatoComunicazione, StatoConnesso);
+        ModMain::FlagCollegamentoPerso = 0;
+    }
+}
+
+TEST_F(MainWindowTest, ARequestRunsAloneAndAPostMadeMeanwhileIsDropped) {
+    Connetti();
+    mdi->SelezioneScheda(PaginaConfigurazione);
+    ModMain::RichiestaPendente = RicNessuna;
+    ModBlck::ModificheBlocco3 = {Modifica{4, 1, 0}};
+    int32_t statoDurante = -1;
+    link->linkHook = [&](const fake::Request&) -> std::optional<fake::LinkReply> {
+        statoDurante = ModMain::StatoComunicazione;
+        ModMain::RichiediComando(RicScriviBlocco6);   // a second edit while the first runs
+        return std::nullopt;
+    };
+    ModMain::RichiediComando(RicScriviBlocco3);
+    calls.clear();
+    Tick();
+    EXPECT_EQ(statoDurante, StatoEsecuzioneRichiesta);
+    EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);   // dropped, not queued
+    // The page is redrawn from the table, which holds the value the unit reported back.
+    EXPECT_EQ(calls, (std::vector<QString>{Cfg1, Cfg2, Cfg3}));
+    EXPECT_EQ(ModBlck::Blocchi[BloccoConfigurazione].Val[1], 4);
+}
+
+TEST_F(MainWindowTest, ABlock3WriteRecomputesTheRpmConstantAndKeepsTheSafetyBit) {
+    Connetti();
+    ByteString b3 = link->blockData(BloccoConfigurazione);
+    ModBlck::ModificheBlocco3 = {Modifica{4, 1, 0}, Modifica{0, 33, 0x40}};   // the unit is told the bit is clear
+    ModMain::RichiediComando(RicScriviBlocco3);
+    Tick();
+    EXPECT_FLOAT_EQ(ModBlck::CostanteGiri, 3 * 240000000.0f / (4 * 16));
+    EXPECT_EQ(ModBlck::Blocchi[BloccoConfigurazione].Val[33] & 0x40, 0x40);
+    EXPECT_EQ(ModBlck::ModificheBlocco3.size(), 1u);
+}
+
+TEST_F(MainWindowTest, SavingShowsTheFileNameBeforeText84) {
+    Connetti();
+    const QString path = Radice(QStringLiteral("Kest/ConfigLPG/officina.var"));
+    ModMain::FileDaSalvare = path;
+    mdi->LoadedFile = QStringLiteral(" [officina.var] ");
+    ModMain::RichiediComando(RicSalvaFile);
+    Tick();
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->shown[0].text, mdi->LoadedFile + QStringLiteral(" ") + Lingue.Voce(84));
+    EXPECT_EQ(prompts->shown[0].title, Lingue.Voce(0));
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(ModMain::FileDaSalvare.isEmpty());
+}
+
+TEST_F(MainWindowTest, WritingAConfigurationFileReconnectsAtTheNextTick) {
+    Connetti();
+    ModMain::FileDaCaricare = ModMain::PathXarGpl;
+    ModMain::RichiediComando(RicCaricaFile);
+    Tick();
+    EXPECT_TRUE(prompts->shown.empty());
+    EXPECT_EQ(ModMain::FlagCollegamentoPerso, 1);
+    EXPECT_TRUE(ModMain::FileDaCaricare.isEmpty());
+    EXPECT_EQ(link->storeCount, 1);
+    link->clearRecording();
+    Tick();
+    EXPECT_EQ(link->trace().at(1), "3:00");
+    EXPECT_EQ(ModMain::StatoComunicazione, StatoConnesso);
+}
+
+}  // namespace

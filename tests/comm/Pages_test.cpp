@@ -1,0 +1,350 @@
+// Pages around the main window: page selection and what each page gets, the docking, the tab strip,
+// the port-search window, the port panel and the service page's buttons.
+#include "MainWindowFixture.h"
+#include "comm/FrmRicercaPorta.h"
+#include "comm/FrmSchermate.h"
+#include "comm/PortPanel.h"
+#include "link/ModBlck.h"
+#include "lingue/ClsLingue.h"
+#include "pages/autotuning/FrmAutotuning.h"
+#include "pages/config/FrmConfig.h"
+#include "pages/diagnostics/FrmError.h"
+#include "pages/injectors/FrmInjSet.h"
+#include "pages/injectors/FrmParam.h"
+#include "pages/lambda/FrmConfLambda.h"
+#include "pages/maps/FrmCompensa.h"
+#include "pages/maps/FrmMatrix.h"
+#include "pages/dashboard/FrmBar.h"
+#include "pages/dashboard/FrmCommutatore.h"
+#include "pages/dashboard/FrmGenerale.h"
+#include "pages/logger/FrmLogger.h"
+#include "pages/service/FrmFirmware.h"
+#include "startup/ModMain.h"
+#include "ui/FileDialogs.h"
+#include "ui/Geometry.h"
+#include "ui/Shape.h"
+#include "ui/TwoRowTabStrip.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+using mwtest::MainWindowTest;
+
+bool Visibile(const QWidget* w) { return w->isVisibleTo(w->parentWidget()); }
+
+TEST_F(MainWindowTest, EachPageShowsItsWindowAndTheStatusBarWhereItBelongs) {
+    struct Case {
+        int32_t page;
+        QWidget* window;
+        bool bar;
+    };
+    const std::vector<Case> cases = {
+        {PaginaGenerale, mdi->frmGenerale, false},
+        {PaginaConfigurazione, mdi->frmConfig, true},
+        {PaginaParametri, mdi->frmParam, true},
+        {PaginaCompensazioni, mdi->frmCompensa, true},
+        {PaginaLambda, mdi->frmConfLambda, true},
+        {PaginaTaratura, mdi->frmAutotuning, true},
+        {PaginaMappaFasce, mdi->frmMatrix, true},
+        {PaginaErrori, mdi->frmError, false},
+        {PaginaServizio, mdi->frmFirmware, false},
+        {PaginaIniettori, mdi->frmInjSet, false},
+        {PaginaMappaLibera, mdi->frmMatrix, true},
+        {PaginaLogger, mdi->frmLogger, false},
+    };
+    for (const Case& c : cases) {
+        mdi->SelezioneScheda(c.page);
+        EXPECT_EQ(ModMain::PaginaAttiva, c.page);
+        // Exactly the page's own window is shown.
+        for (const Case& other : cases) EXPECT_EQ(Visibile(other.window), other.window == c.window) << c.page;
+        EXPECT_EQ(Visibile(mdi->frmBar), c.bar) << c.page;
+        EXPECT_EQ(Visibile(mdi->frmCommutatore), c.bar) << c.page;
+    }
+}
+
+TEST_F(MainWindowTest, PagesOneAndNineAskForBlock3OnlyWhileConnected) {
+    for (int32_t page : {PaginaConfigurazione, PaginaIniettori}) {
+        ModMain::StatoComunicazione = StatoConnesso;
+        ModMain::RichiestaPendente = RicNessuna;
+        mdi->SelezioneScheda(page);
+        EXPECT_EQ(ModMain::RichiestaPendente, RicLeggiBlocco3) << page;
+        ModMain::StatoComunicazione = StatoScollegato;
+        ModMain::RichiestaPendente = RicNessuna;
+        mdi->SelezioneScheda(page);
+        EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna) << page;
+    }
+}
+
+TEST_F(MainWindowTest, TheLoggerPageCanOnlyRecordWhileConnected) {
+    ModMain::StatoComunicazione = StatoScollegato;
+    mdi->SelezioneScheda(PaginaLogger);
+    EXPECT_FALSE(mdi->frmLogger->OptRun[0]->isEnabled());
+    EXPECT_FALSE(mdi->frmLogger->OptRun[1]->isEnabled());
+    EXPECT_TRUE(mdi->frmLogger->OptRun[1]->isChecked());
+    ModMain::StatoComunicazione = StatoConnesso;
+    mdi->SelezioneScheda(PaginaLogger);
+    EXPECT_TRUE(mdi->frmLogger->OptRun[0]->isEnabled());
+    EXPECT_TRUE(mdi->frmLogger->OptRun[1]->isEnabled());
+}
+
+TEST_F(MainWindowTest, TheLambdaPageSwapsTheTemperaturesForTheLambdaOutputs) {
+    auto lambdaShown = [&] {
+        return Visibile(mdi->frmBar->TxtBarLamOut) && Visibile(mdi->frmBar->LblBarLamOut1) &&
+               !Visibile(mdi->frmBar->TxtBarlTGa) && !Visibile(mdi->frmBar->LblBarlTVa);
+    };
+    auto temperaturesShown = [&] {
+        return !Visibile(mdi->frmBar->TxtBarLamOut) && !Visibile(mdi->frmBar->LblBarLamOut1) &&
+               Visibile(mdi->frmBar->TxtBarlTGa) && Visibile(mdi->frmBar->LblBarlTVa);
+    };
+    mdi->SelezioneScheda(PaginaLambda);
+    EXPECT_TRUE(lambdaShown());
+    mdi->SelezioneScheda(PaginaConfigurazione);
+    EXPECT_TRUE(temperaturesShown());
+}
+
+TEST_F(MainWindowTest, SelectingAPageAgainPreparesItAgain) {
+    mdi->SelezioneScheda(PaginaConfigurazione);
+    const auto once = calls;
+    calls.clear();
+    mdi->SelezioneScheda(PaginaConfigurazione);
+    EXPECT_EQ(calls, once);
+    EXPECT_EQ(once, (std::vector<QString>{"FrmConfig.CaricaLingua", "FrmConfig.AggiornaSelezioni",
+                                          "FrmConfig.SelezionaSensoreLivello", "FrmConfig.CaricaSoglieLivello"}));
+    EXPECT_TRUE(Visibile(mdi->frmConfig->CmbTempoSeqInj));
+}
+
+TEST_F(MainWindowTest, TheServicePageShowsThePortHeldAndBothFirmwareStamps) {
+    ModPipe::RispostaPorta = 0;
+    mdi->SelezioneScheda(PaginaServizio);
+    EXPECT_EQ(calls, (std::vector<QString>{"FrmFirmware.SettaPortaDiComunicazione",
+                                           "FrmFirmware.CaricaVersioneCentralina",
+                                           "FrmAbout.VisualizzaDatiCentralina"}));
+    EXPECT_TRUE(mdi->frmFirmware->FrmCom->OptCom[0]->isChecked());
+}
+
+TEST_F(MainWindowTest, DockingHappensOnlyFromTheMinimumSizeUp) {
+    // The layout counts in the window's frame: 120 twips across and 570 down.
+    mdi->show();
+    mdi->resize(771, 600);   // 11,565 + 120 = 11,685 twips wide: too small
+    const QRect before = mdi->frmGenerale->geometry();
+    mdi->resize(771, 700);
+    EXPECT_EQ(mdi->frmGenerale->geometry(), before);
+
+    mdi->resize(1000, 750);   // W = 15,120, H = 11,820 twips
+    const double W = 15120, H = 11820;
+    EXPECT_EQ(mdi->frmSchermate->geometry(), QRect(geom::px(30), geom::px(30), geom::px(W - 255), geom::px(780)));
+    EXPECT_EQ(mdi->frmBar->y(), geom::px(H - 2025));
+    EXPECT_EQ(mdi->frmBar->x(), geom::px(90));
+    EXPECT_EQ(mdi->frmCommutatore->x(), geom::px(W - geom::widthTw(mdi->frmCommutatore) - 285));
+    EXPECT_EQ(mdi->frmCommutatore->y(), mdi->frmBar->y() + geom::px(150));
+    const QRect g = mdi->frmGenerale->geometry();
+    EXPECT_EQ(g.x(), mdi->frmSchermate->x() + geom::px(60));
+    EXPECT_EQ(g.y(), mdi->frmSchermate->y() + mdi->frmSchermate->height());
+    // Pages with the status bar end above it; the others take the general page's height.
+    EXPECT_LT(mdi->frmConfig->geometry().bottom(), mdi->frmBar->y());
+    EXPECT_EQ(mdi->frmInjSet->geometry(), g);
+    EXPECT_EQ(mdi->frmRicercaPorta->y(), g.y());
+    EXPECT_EQ(mdi->frmRicercaPorta->height(), g.height());
+}
+
+TEST_F(MainWindowTest, TabsSelectTheirPagesAlsoWhenSetFromCode) {
+    TwoRowTabStrip* tab = mdi->frmSchermate->SSTab1;
+    tab->setTab(10);
+    EXPECT_EQ(ModMain::PaginaAttiva, PaginaLogger);
+    tab->setTab(8);
+    EXPECT_EQ(ModMain::PaginaAttiva, PaginaServizio);
+    calls.clear();
+    tab->setTab(8);   // already current: nothing
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(FrmSchermate::PaginaDellaScheda(11), -1);
+}
+
+TEST_F(MainWindowTest, TheTabCaptionsFollowTheDictionary) {
+    const int marker = Lingue.IndiceSezione(QStringLiteral("[FrmSchermate]"));
+    ASSERT_GE(marker, 0);
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(mdi->frmSchermate->SSTab1->TabCaption(i), Lingue.Voce(marker + 1 + i)) << i;
+    EXPECT_EQ(mdi->frmSchermate->PosLingua, marker + 12);
+}
+
+TEST_F(MainWindowTest, TheTabStripsTabWidthFollowsItsWidth) {
+    mdi->show();
+    mdi->frmSchermate->resize(geom::px(8520), mdi->frmSchermate->height());
+    EXPECT_EQ(mdi->frmSchermate->SSTab1->x(), geom::px(60));
+    EXPECT_EQ(mdi->frmSchermate->SSTab1->width(), geom::px(8400));
+    EXPECT_EQ(mdi->frmSchermate->SSTab1->TabMaxWidth(), 1200);
+}
+
+TEST_F(MainWindowTest, TheLoggerButtonOpensTheLoggerInTheGeneralPagesPlace) {
+    mdi->show();
+    mdi->resize(1000, 750);
+    mdi->frmLogger->setGeometry(5, 5, 100, 100);
+    mdi->frmSchermate->CmdOscillo_Click();
+    EXPECT_EQ(ModMain::PaginaAttiva, PaginaLogger);
+    EXPECT_EQ(mdi->frmLogger->geometry(), mdi->frmGenerale->geometry());
+}
+
+TEST_F(MainWindowTest, TheSearchBarSweepsAndStartsOver) {
+    FrmRicercaPorta* f = mdi->frmRicercaPorta;
+    mdi->show();
+    f->show();
+    f->resize(600, 400);
+    const int traccia = geom::widthTw(f->LblReading_n);
+    ASSERT_EQ(geom::widthTw(f->ShpReading), 375);
+    f->Timer1_Timer();
+    EXPECT_EQ(geom::widthTw(f->ShpReading), 435);
+    int passi = 0;
+    while (geom::widthTw(f->ShpReading) >= 60 && passi < 1000) {
+        const int prima = geom::widthTw(f->ShpReading);
+        f->Timer1_Timer();
+        ++passi;
+        if (prima >= traccia - 90) break;
+    }
+    EXPECT_EQ(geom::widthTw(f->ShpReading), 30);
+    EXPECT_EQ(f->CmdStop->text(), Lingue.Voce(50));
+}
+
+// A PC with COM1, COM3 and COM12, the link holding COM4 with an answering unit.
+TEST_F(MainWindowTest, ThePortPanelListsExistingPortsAndTheHeldOne) {
+    PortPanel* p = mdi->frmFirmware->FrmCom;
+    p->PortaEsiste = [](int32_t n) { return n == 1 || n == 3 || n == 12; };
+    ModPipe::RispostaStato = 1;
+    ModPipe::RispostaPorta = 4;
+    p->ElencaPorteDisponibili();
+    const std::vector<QString> captions = {"USB", "Com 01", "Com 03", "Com 04", "Com 12"};
+    const std::vector<int32_t> tags = {0, 1, 3, 4, 12, -1, -1, -1};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(p->Tag(i), tags[i]) << i;
+        EXPECT_EQ(Visibile(p->OptCom[i]), i < 5) << i;
+        if (i < 5) {
+            EXPECT_EQ(p->OptCom[i]->text(), captions[i]) << i;
+        }
+    }
+    p->SettaPortaDiComunicazione(4);
+    EXPECT_TRUE(p->OptCom[3]->isChecked());
+    EXPECT_EQ(mdi->frmFirmware->InAggiornamento, 0);
+    p->SettaPortaDiComunicazione(-1);   // changes nothing
+    EXPECT_TRUE(p->OptCom[3]->isChecked());
+    p->SettaPortaDiComunicazione(7);    // a port without an option: none selected
+    for (int i = 0; i < 8; ++i) EXPECT_FALSE(p->OptCom[i]->isChecked()) << i;
+}
+
+QByteArray Contenuto(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void Premi(QWidget* w, Qt::MouseButton button) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), w->mapToGlobal(QPointF(3, 3)), button, button,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+TEST_F(MainWindowTest, ChoosingAPortWritesPortComAndReconnects) {
+    PortPanel* p = mdi->frmFirmware->FrmCom;
+    p->PortaEsiste = [](int32_t n) { return n == 3; };
+    p->ElencaPorteDisponibili();
+    struct Case {
+        QWidget* control;
+        Qt::MouseButton button;
+        QByteArray file;
+    };
+    const std::vector<Case> cases = {
+        {p->OptCom[1], Qt::RightButton, "3\r\n"},   // any mouse button
+        {p->OptCom[0], Qt::LeftButton, " 0 \r\n"},
+        {p->CmdSearchCom, Qt::LeftButton, "\r\n"},
+    };
+    for (const Case& c : cases) {
+        ModMain::FlagCollegamentoPerso = 0;
+        if (c.control == p->CmdSearchCom) p->CmdSearchCom->click();
+        else Premi(c.control, c.button);
+        EXPECT_EQ(Contenuto(ModMain::PathPortCom), c.file);
+        EXPECT_EQ(ModMain::FlagCollegamentoPerso, 1);
+    }
+    EXPECT_TRUE(p->OptCom[0]->isChecked());
+}
+
+TEST_F(MainWindowTest, APortChoiceThatCannotBeSavedIsReportedAndDoesNotReconnect) {
+    ModMain::PathPortCom = Radice(QStringLiteral("no/such/folder/PortCom.ini"));
+    ModMain::FlagCollegamentoPerso = 0;
+    mdi->frmFirmware->OptCom_MouseDown(0);
+    EXPECT_EQ(ModMain::FlagCollegamentoPerso, 0);
+    EXPECT_EQ(prompts->shown.size(), 1u);
+}
+
+TEST_F(MainWindowTest, OpeningAConfigurationPostsItAndNamesItInTheCaption) {
+    ModMain::StatoComunicazione = StatoScollegato;
+    dialogs::FileRequest asked;
+    dialogs::setChooser([&](const dialogs::FileRequest& r) {
+        asked = r;
+        return Radice(QStringLiteral("Kest/ConfigLPG/cliente.var"));
+    });
+    mdi->frmFirmware->CmdApriTutto_Click();
+    dialogs::setChooser(nullptr);
+    EXPECT_EQ(asked.folder, ModMain::CartellaConfigGpl);
+    EXPECT_EQ(ModMain::RichiestaPendente, RicCaricaFile);
+    EXPECT_EQ(ModMain::FileDaCaricare, Radice(QStringLiteral("Kest/ConfigLPG/cliente.var")));
+    EXPECT_EQ(mdi->LoadedFile, QStringLiteral(" [cliente.var] "));
+    EXPECT_EQ(mdi->windowTitle(), Lingue.Voce(0) + VersioneProgramma + Lingue.Voce(7) + mdi->LoadedFile);
+}
+
+TEST_F(MainWindowTest, CancellingTheDialogChangesNothingAndCngUnitsStartInTheCngFolder) {
+    ModBlck::Blocchi[BloccoConfigurazione].Val[33] = 0x20;
+    dialogs::FileRequest asked;
+    dialogs::setChooser([&](const dialogs::FileRequest& r) {
+        asked = r;
+        return QString();
+    });
+    const QString title = mdi->windowTitle();
+    mdi->frmFirmware->CmdSave_Click();
+    dialogs::setChooser(nullptr);
+    EXPECT_EQ(asked.folder, ModMain::CartellaConfigCng);
+    EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
+    EXPECT_TRUE(mdi->LoadedFile.isEmpty());
+    EXPECT_EQ(mdi->windowTitle(), title);
+}
+
+TEST_F(MainWindowTest, TheServicePagesFlagButtons) {
+    ModMain::StatoComunicazione = StatoScollegato;
+    mdi->frmFirmware->CmdUpdate_Click();
+    EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);   // nothing while unconnected
+    ModMain::StatoComunicazione = StatoConnesso;
+    mdi->frmFirmware->CmdUpdate_Click();
+    EXPECT_EQ(ModMain::FlagAggiornaFirmware, 1);
+    mdi->frmFirmware->CmdRun_Click();
+    EXPECT_EQ(ModMain::FlagLavoraScollegato, 1);
+    mdi->AbilitaNavigazione(false);
+    mdi->frmFirmware->CmdCancel_Click();
+    EXPECT_EQ(ModMain::FlagAggiornaFirmware, 2);
+    EXPECT_TRUE(mdi->frmSchermate->isEnabled());
+    EXPECT_TRUE(mdi->frmCommutatore->isEnabled());
+}
+
+TEST_F(MainWindowTest, TheLanguageListSelectsTheCurrentLanguageWithoutSwitching) {
+    const int n = Lingue.UboundLingue() + 1;
+    ASSERT_GE(n, 2);
+    for (int j = 0; j < 7; ++j) EXPECT_EQ(Visibile(mdi->frmFirmware->OptLng[j]), j < n) << j;
+    EXPECT_TRUE(mdi->frmFirmware->OptLng[0]->isChecked());
+    EXPECT_EQ(mdi->frmFirmware->OptLng[1]->text(), Lingue.NomeLingua(1));
+}
+
+TEST_F(MainWindowTest, ChoosingALanguageReTextsTheWindowsAndShowsThePageAgain) {
+    mdi->SelezioneScheda(PaginaConfigurazione);
+    calls.clear();
+    mdi->frmFirmware->OptLng[1]->click();
+    EXPECT_EQ(Lingue.IdLingua(), 1);
+    const int marker = Lingue.IndiceSezione(QStringLiteral("[FrmSchermate]"));
+    EXPECT_EQ(mdi->frmSchermate->SSTab1->TabCaption(0), Lingue.VoceDizionario(1, marker + 1));
+    EXPECT_EQ(mdi->frmFirmware->CmdRun->text(), Lingue.VoceSezione(QStringLiteral("[FrmMisc]"), 8));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), QStringLiteral("FrmConfig.CaricaLingua"));   // the page in view, prepared again
+}
+
+}  // namespace

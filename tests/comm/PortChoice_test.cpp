@@ -1,0 +1,125 @@
+// The saved port (PortCom.ini), the order in which the search tries ports and settings, and the
+// list of ports the service page offers.
+#include "comm/PortChoice.h"
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QTemporaryDir>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+QString WriteFile(const QTemporaryDir& dir, const QByteArray& content) {
+    const QString path = dir.filePath(QStringLiteral("PortCom.ini"));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    return path;
+}
+
+TEST(PortChoice, SavedPortIsTheFirstLineWhenItNamesAPort) {
+    QTemporaryDir dir;
+    struct Case {
+        QByteArray content;
+        std::optional<int32_t> port;
+    };
+    const std::vector<Case> cases = {
+        {"3\r\n", 3},
+        {" 0 \r\n", 0},           // USB, as the panel writes it
+        {"12", 12},               // no line end
+        {"19\n7\n", 19},          // only the first line counts; bare LF accepted
+        {"\r\n5\r\n", std::nullopt},   // an empty first line: search every port
+        {"COM3\r\n", std::nullopt},
+        {"-1\r\n", std::nullopt},  // no such port: full search instead of a bad port byte
+        {"20\r\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const QString path = WriteFile(dir, c.content);
+        EXPECT_EQ(PortChoice::LeggiPortaSalvata(path, 19), c.port) << c.content.toStdString();
+    }
+    EXPECT_EQ(PortChoice::LeggiPortaSalvata(dir.filePath(QStringLiteral("missing.ini")), 19), std::nullopt);
+}
+
+TEST(PortChoice, ThePanelsThreeFormsReadBack) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("PortCom.ini"));
+    ASSERT_TRUE(PortChoice::ScriviPortaSalvata(path, PortChoice::RigaUsb()));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray(" 0 \r\n"));
+    f.close();
+    EXPECT_EQ(PortChoice::LeggiPortaSalvata(path, 19), 0);
+
+    ASSERT_TRUE(PortChoice::ScriviPortaSalvata(path, PortChoice::RigaCom(3)));
+    EXPECT_EQ(PortChoice::LeggiPortaSalvata(path, 19), 3);
+
+    ASSERT_TRUE(PortChoice::ScriviPortaSalvata(path, PortChoice::RigaRicercaCompleta()));
+    EXPECT_EQ(PortChoice::LeggiPortaSalvata(path, 19), std::nullopt);
+}
+
+TEST(PortChoice, WritingIntoAMissingFolderFails) {
+    QTemporaryDir dir;
+    EXPECT_FALSE(PortChoice::ScriviPortaSalvata(dir.filePath(QStringLiteral("no/such/PortCom.ini")), QStringLiteral("3")));
+}
+
+// (port, setting, passes) of the attempts, in order.
+std::vector<std::tuple<int, int, int>> Attempts(PortChoice::SequenzaRicerca s, int n) {
+    std::vector<std::tuple<int, int, int>> v;
+    for (int i = 0; i < n; ++i) {
+        v.emplace_back(s.porta, s.impostazione, s.passaggi);
+        s.Avanza();
+    }
+    return v;
+}
+
+TEST(PortChoice, FullSearchTriesEverySettingOnEveryPortThenWraps) {
+    PortChoice::SequenzaRicerca s;
+    s.numeroImpostazioni = 2;
+    s.maxPorta = 2;
+    const std::vector<std::tuple<int, int, int>> expected = {
+        {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {2, 0, 0}, {2, 1, 0}, {0, 0, 1}, {0, 1, 1}};
+    EXPECT_EQ(Attempts(s, 8), expected);
+}
+
+TEST(PortChoice, SavedPortIsTriedSixPassesThenTheSearchGoesOnUpwardFromIt) {
+    PortChoice::SequenzaRicerca s;
+    s.portaSalvata = true;
+    s.porta = 3;
+    s.numeroImpostazioni = 1;
+    s.maxPorta = 19;
+    const auto v = Attempts(s, 9);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(std::get<0>(v[i]), 3) << i;
+    // The seventh attempt is COM3 again, now as part of the full search, then COM4, COM5.
+    EXPECT_EQ(std::get<0>(v[6]), 3);
+    EXPECT_EQ(std::get<2>(v[6]), 6);
+    EXPECT_EQ(std::get<0>(v[7]), 4);
+    EXPECT_EQ(std::get<0>(v[8]), 5);
+}
+
+TEST(PortChoice, ListOfPortsAddsTheHeldPortAndSorts) {
+    struct Case {
+        std::vector<int32_t> exist;
+        int32_t status, held;
+        std::vector<int32_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {{1, 3, 12}, 1, 4, {1, 3, 4, 12}},   // the link holds COM4, which cannot be opened meanwhile
+        {{1, 3, 12}, 0, 4, {1, 3, 12}},      // no unit answering: nothing added
+        {{2}, 1, 0, {2}},                    // USB held: USB is always offered anyway
+        {{5, 6}, 1, 5, {5, 6}},              // a held port that also opens is listed once
+        {{}, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        auto exists = [&](int32_t n) { return std::find(c.exist.begin(), c.exist.end(), n) != c.exist.end(); };
+        EXPECT_EQ(PortChoice::ElencaPorte(exists, c.status, c.held, 19), c.expected);
+    }
+}
+
+TEST(PortChoice, ComCaptionsHaveTwoDigits) {
+    EXPECT_EQ(PortChoice::CaptionCom(3), QStringLiteral("Com 03"));
+    EXPECT_EQ(PortChoice::CaptionCom(12), QStringLiteral("Com 12"));
+}
+
+}  // namespace
