@@ -169,4 +169,23 @@ QImage ImmagineCommutatore() {
     return img;
 }
 
+ImageBox* NuovaScalaLambda(QWidget* parent, const char* name) {
+    auto* i = new ImageBox(parent);
+    i->setObjectName(QLatin1String(name));
+    i->setStretch(true);
+    i->setPicture(ScalaLambda());
+    return i;
+}
+
+Shape* NuovoCursoreLambda(QWidget* parent, const char* name, Shape::Kind kind) {
+    constexpr uint32_t AzzurroCursore = 16744576, Nero = 0;
+    auto* s = new Shape(parent, kind);
+    s->setObjectName(QLatin1String(name));
+    s->setBackStyle(1);
+    s->setBackColor(AzzurroCursore);
+    s->setBorderColor(Nero);
+    s->setBorderWidth(2);
+    return s;
+}
+
 }  // namespace dashboard

@@ -2,6 +2,8 @@
 // picture of the changeover switch (used when the installation's picture file is missing).
 #pragma once
 #include "pages/dashboard/DashboardLogic.h"
+#include "ui/ImageBox.h"
+#include "ui/Shape.h"
 #include <QImage>
 
 namespace dashboard {
@@ -16,5 +18,10 @@ QImage IconaLampada(Lampada colore);
 QImage ScalaLambda();
 // The 77 x 73 changeover switch with the sockets of its seven LEDs.
 QImage ImmagineCommutatore();
+
+// The lambda scale as a stretched picture control, and the cursor that slides over it; the general
+// page and the status bar build theirs the same way.
+ImageBox* NuovaScalaLambda(QWidget* parent, const char* name);
+Shape* NuovoCursoreLambda(QWidget* parent, const char* name, Shape::Kind kind);
 
 }  // namespace dashboard

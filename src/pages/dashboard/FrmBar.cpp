@@ -21,7 +21,7 @@ namespace {
 
 constexpr double DidascaliaProgetto = 8, DidascaliaMinima = 6;   // caption sizes, points
 constexpr uint32_t Bianco = 16777215, Ciano = 16776960, Rosso = 255, Verde = 65280, Arancio = 33023,
-                   Giallo = 65535, Magenta = 16711935, Nero = 0, AzzurroCursore = 16744576;
+                   Giallo = 65535, Magenta = 16711935, Nero = 0;
 
 void place(QWidget* w, const Rett& r) { geom::place(w, r.Left, r.Top, r.Width, r.Height); }
 
@@ -124,26 +124,10 @@ FrmBar::FrmBar(QWidget* parent) : QWidget(parent) {
                        static_cast<QWidget*>(LblBarLamOut), static_cast<QWidget*>(LblBarLamOut1)})
         w->hide();
 
-    auto scala = [&](const char* name) {
-        auto* i = new ImageBox(FrmBarCornice);
-        i->setObjectName(QLatin1String(name));
-        i->setStretch(true);
-        i->setPicture(ScalaLambda());
-        return i;
-    };
-    ImgLanda1 = scala("ImgLanda1");
-    ImgLanda2 = scala("ImgLanda2");
-    auto cursore = [&](const char* name) {
-        auto* s = new Shape(FrmBarCornice, Shape::Rectangle);
-        s->setObjectName(QLatin1String(name));
-        s->setBackStyle(1);
-        s->setBackColor(AzzurroCursore);
-        s->setBorderColor(Nero);
-        s->setBorderWidth(2);
-        return s;
-    };
-    shpLambda1 = cursore("shpLambda1");
-    shpLambda2 = cursore("shpLambda2");
+    ImgLanda1 = NuovaScalaLambda(FrmBarCornice, "ImgLanda1");
+    ImgLanda2 = NuovaScalaLambda(FrmBarCornice, "ImgLanda2");
+    shpLambda1 = NuovoCursoreLambda(FrmBarCornice, "shpLambda1", Shape::Rectangle);
+    shpLambda2 = NuovoCursoreLambda(FrmBarCornice, "shpLambda2", Shape::Rectangle);
 
     CaricaLingua();
 }

@@ -23,7 +23,7 @@ using namespace dashboard;
 namespace {
 
 constexpr uint32_t Bianco = 16777215, Giallo = 65535, Ciano = 16776960, Arancio = 33023, Nero = 0;
-constexpr uint32_t AzzurroCursore = 16744576, SfondoNumeroIniettore = 16761024;
+constexpr uint32_t SfondoNumeroIniettore = 16761024;
 constexpr int BordoCella = 5;
 
 void place(QWidget* w, const Rett& r) { geom::place(w, r.Left, r.Top, r.Width, r.Height); }
@@ -135,15 +135,8 @@ FrmGenerale::FrmGenerale(QWidget* parent) : QWidget(parent) {
     ShapeLambda1 = NuovaCella(FrmStatus, "ShapeLambda1", Arancio, Nero);
     ShapeLambda2 = NuovaCella(FrmStatus, "ShapeLambda2", Nero, Arancio);
 
-    auto scala = [&](const char* name) {
-        auto* i = new ImageBox(FrmStatus);
-        i->setObjectName(QLatin1String(name));
-        i->setStretch(true);
-        i->setPicture(ScalaLambda());
-        return i;
-    };
-    ImgLanda1 = scala("ImgLanda1");
-    ImgLanda2 = scala("ImgLanda2");
+    ImgLanda1 = NuovaScalaLambda(FrmStatus, "ImgLanda1");
+    ImgLanda2 = NuovaScalaLambda(FrmStatus, "ImgLanda2");
     auto bordo = [&](const char* name) {
         auto* s = new Shape(FrmStatus, Shape::Rectangle);
         s->setObjectName(QLatin1String(name));
@@ -151,17 +144,8 @@ FrmGenerale::FrmGenerale(QWidget* parent) : QWidget(parent) {
     };
     shpBorder1 = bordo("shpBorder1");
     shpBorder2 = bordo("shpBorder2");
-    auto cursore = [&](const char* name) {
-        auto* s = new Shape(FrmStatus, Shape::Square);
-        s->setObjectName(QLatin1String(name));
-        s->setBackStyle(1);
-        s->setBackColor(AzzurroCursore);
-        s->setBorderColor(Nero);
-        s->setBorderWidth(2);
-        return s;
-    };
-    shpLambda1 = cursore("shpLambda1");
-    shpLambda2 = cursore("shpLambda2");
+    shpLambda1 = NuovoCursoreLambda(FrmStatus, "shpLambda1", Shape::Square);
+    shpLambda2 = NuovoCursoreLambda(FrmStatus, "shpLambda2", Shape::Square);
 
     LabelRPM = NuovaEtichetta(FrmStatus, "LabelRPM", Qt::AlignCenter, 14);
     LabelTemp1 = NuovaEtichetta(FrmStatus, "LabelTemp1", Qt::AlignCenter, 14);
