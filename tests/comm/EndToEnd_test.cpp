@@ -1,11 +1,14 @@
 // The main window against the real communication process and its simulated unit, headless: start,
 // connect and poll; the unit falls silent and comes back; the port panel's choice is tried first after
-// a restart; closing sends the close command and the process ends with the program.
+// a restart; closing sends the close command and the process ends with the program; pressing the
+// changeover switch changes the fuel and its LEDs follow.
 #include "comm/MDIFrm.h"
 #include "comm/PortPanel.h"
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
 #include "lingue/ClsLingue.h"
+#include "pages/dashboard/DashboardLogic.h"
+#include "pages/dashboard/FrmCommutatore.h"
 #include "pages/service/FrmFirmware.h"
 #include "platform/ChildProcess.h"
 #include "platform/Ports.h"
@@ -215,6 +218,38 @@ TEST_F(EndToEnd, ThePanelsPortIsTriedFirstAfterARestartAndClosingEndsTheProcess)
     Avvia();
     ASSERT_TRUE(Attendi([] { return ModMain::StatoComunicazione == StatoConnesso; }, 10000));
     EXPECT_EQ(PorteAperte(), std::vector<int>{3});
+}
+
+TEST_F(EndToEnd, PressingTheSwitchChangesToGasAndTheLedsFollow) {
+    MappaPorte(0);
+    // Warm enough and fast enough to change over.
+    Scrivi(QStringLiteral("control.txt"), "reducer=60\nrpm=2500\n", true);
+    Avvia();
+    ASSERT_TRUE(Attendi([] { return ModMain::StatoComunicazione == StatoConnesso; }, 10000));
+    mdi->SelezioneScheda(PaginaConfigurazione);   // the switch panel stands beside the editing pages
+    ASSERT_TRUE(mdi->frmCommutatore->isVisible());
+    ASSERT_EQ(ModBlck::Blocchi[BloccoStato].Val[1], 0);   // on petrol
+
+    const auto& led = mdi->frmCommutatore->ShpLevAct;
+    constexpr size_t Benzina = 5, Gas = 6;
+    const uint32_t acceso = dashboard::ColoreAcceso(Gas, dashboard::FinestraLed::Commutatore);
+    ASSERT_EQ(acceso, dashboard::ColoreAcceso(Benzina, dashboard::FinestraLed::Commutatore));
+    ASSERT_TRUE(Attendi([&] { return led[Benzina]->backColor() == acceso && led[Gas]->backColor() == 0; }, 3000));
+
+    auto& interruttore = mdi->frmCommutatore->Interruttore;
+    interruttore.Premi();
+    interruttore.Rilascia();
+    ASSERT_TRUE(Attendi([] { return ModBlck::Blocchi[BloccoStato].Val[1] == 3; }, 10000));
+    // On gas the gas LED is lit steadily (no blink phase turns it off) and the petrol LED is off.
+    ASSERT_TRUE(Attendi([&] { return led[Gas]->backColor() == acceso; }, 3000));
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 1500) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(led[Gas]->backColor(), acceso);
+        ASSERT_EQ(led[Benzina]->backColor(), 0u);
+    }
+    EXPECT_TRUE(prompts->shown.empty());
 }
 
 }  // namespace
