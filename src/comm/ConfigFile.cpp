@@ -93,6 +93,80 @@ ByteString Dati(const ByteString& frame) {
 
 QString TestoSezione(const std::string& header) { return QString::fromStdString(header); }
 
+// ---- Messages
+
+// Our own messages, at these offsets after the marker in every language of the dictionary. Each one
+// is either a whole box text or a reason that fills its %2; %1 and the rest are filled with arg().
+enum class Testo {
+    NonCaricabile = 1,            // "%1" path, "%2" reason
+    NonScrivibile,                // "%1" path, "%2" reason
+    AlimentazioneNonCambiabile,   // "%1" default file, "%2" reason
+    NonSalvabile,                 // "%1" path, "%2" reason
+    NonApribile,                  // "%1" the system's reason
+    FileVuoto,
+    NonConfigurazione,
+    SezioneMancante,              // "%1" section
+    RigaVuota,                    // "%1" section, as for every line reason below
+    CifreDispari,
+    NonEsadecimale,
+    TramaCorta,
+    IntestazioneSbagliata,
+    LunghezzaSbagliata,
+    ChecksumSbagliato,
+    ByteMappaSbagliati,           // "%1" section, "%2" bytes found, "%3" bytes needed
+    ByteParametriSbagliati,       // as above
+    CortaPerBlocco,               // "%1" section
+    TroppoLunga,                  // "%1" section
+    PredefinitoNonValido,         // "%1" section, "%2" default file
+    DefinizioniMancanti,
+    DiscoIncompleto,
+};
+
+const QString MarcatoreMessaggi = QStringLiteral("[FileConfigurazione]");
+
+// The English of each message, in offset order.
+constexpr std::array<const char*, 22> TestiInglesi = {
+    "The file \"%1\" cannot be loaded: %2.",
+    "The file \"%1\" cannot be written to the control unit: %2.",
+    "The fuel cannot be changed with the default file \"%1\": %2.",
+    "The configuration could not be saved to \"%1\": %2.",
+    "the file cannot be opened (%1)",
+    "the file is empty",
+    "the file is not a configuration file",
+    "section %1 is missing",
+    "the line of section %1 is empty",
+    "the line of section %1 has an odd number of hex digits",
+    "the line of section %1 is not hex text",
+    "the line of section %1 is too short to be a reply frame of the unit",
+    "the line of section %1 does not start with the unit's reply header 42 01",
+    "the line of section %1 has a length byte that does not match the line (the line may be cut short)",
+    "the line of section %1 has a checksum that does not match its bytes",
+    "section %1 holds %2 map bytes instead of %3",
+    "section %1 holds %2 parameter bytes instead of %3",
+    "section %1 is too short for its block",
+    "section %1 is too long to be written in one frame",
+    "section %1 of the default file \"%2\" is not valid",
+    "the message definitions are not loaded",
+    "the disk did not take the whole file",
+};
+static_assert(TestiInglesi.size() == size_t(Testo::DiscoIncompleto));
+
+// The message in the current language. The English stands in whenever the dictionary cannot give a
+// usable text (not loaded, no language chosen, no such section or entry, the empty-text placeholder,
+// or an entry that lost one of the placeholders the code fills), so a box never shows an empty or
+// incomplete message.
+QString Messaggio(Testo t) {
+    const int offset = static_cast<int>(t);
+    const QString inglese = QString::fromUtf8(TestiInglesi[offset - 1]);
+    const QString voce = Lingue.VoceSezione(MarcatoreMessaggi, offset);
+    if (voce.trimmed().isEmpty() || voce == QLatin1String("_BLANK_")) return inglese;
+    for (int n = 1; n <= 9; ++n) {
+        const QString segnaposto = QLatin1Char('%') + QString::number(n);
+        if (inglese.contains(segnaposto) && !voce.contains(segnaposto)) return inglese;
+    }
+    return voce;
+}
+
 // ---- Boxes
 
 void MostraErrore(const QString& text) {
@@ -114,7 +188,7 @@ bool InviaTrama(const ByteString& frame) {
            ModPipe::RispostaStato == 1 && !ModPipe::RispostaDati.empty();
 }
 
-bool FormaTrama(const ByteString& frame, QString* problema = nullptr);
+bool FormaTrama(const ByteString& frame, Testo* problema = nullptr);
 
 // Sends a read and keeps the reply only when it is a whole, well-formed reply frame.
 bool LeggiTrama(const ByteString& request, ByteString& reply) {
@@ -139,17 +213,15 @@ ByteString PayloadAttesa(double usec) {
 
 // ---- Checking lines
 
-bool FormaTrama(const ByteString& frame, QString* problema) {
-    auto fail = [&](const QString& p) {
+bool FormaTrama(const ByteString& frame, Testo* problema) {
+    auto fail = [&](Testo p) {
         if (problema) *problema = p;
         return false;
     };
-    if (frame.size() < IntestazioneRisposta + 1) return fail(QStringLiteral("is too short to be a reply frame of the unit"));
-    if (uint8_t(frame[0]) != 0x42 || uint8_t(frame[1]) != 0x01)
-        return fail(QStringLiteral("does not start with the unit's reply header 42 01"));
-    if (size_t(uint8_t(frame[2])) + 2 != frame.size())
-        return fail(QStringLiteral("has a length byte that does not match the line (the line may be cut short)"));
-    if (ModBlck::CalcolaChecksum(frame) != 0) return fail(QStringLiteral("has a checksum that does not match its bytes"));
+    if (frame.size() < IntestazioneRisposta + 1) return fail(Testo::TramaCorta);
+    if (uint8_t(frame[0]) != 0x42 || uint8_t(frame[1]) != 0x01) return fail(Testo::IntestazioneSbagliata);
+    if (size_t(uint8_t(frame[2])) + 2 != frame.size()) return fail(Testo::LunghezzaSbagliata);
+    if (ModBlck::CalcolaChecksum(frame) != 0) return fail(Testo::ChecksumSbagliato);
     return true;
 }
 
@@ -185,14 +257,14 @@ bool DimensioneGiusta(const std::string& header, const ByteString& frame, QStrin
         case Genere::Mappa:
         case Genere::MappaObd:
             if (n == size_t(LunghezzaPezzo(s->indice))) return true;
-            problema = QStringLiteral("section %1 holds %2 map bytes instead of %3")
+            problema = Messaggio(Testo::ByteMappaSbagliati)
                            .arg(TestoSezione(header))
                            .arg(n)
                            .arg(LunghezzaPezzo(s->indice));
             return false;
         case Genere::Parametri:
             if (n == ByteParametri) return true;
-            problema = QStringLiteral("section %1 holds %2 parameter bytes instead of %3")
+            problema = Messaggio(Testo::ByteParametriSbagliati)
                            .arg(TestoSezione(header))
                            .arg(n)
                            .arg(ByteParametri);
@@ -200,7 +272,7 @@ bool DimensioneGiusta(const std::string& header, const ByteString& frame, QStrin
         case Genere::Identificazione:
         case Genere::Blocco:
             if (LungaPerBlocco(s->indice, frame)) return true;
-            problema = QStringLiteral("section %1 is too short for its block").arg(TestoSezione(header));
+            problema = Messaggio(Testo::CortaPerBlocco).arg(TestoSezione(header));
             return false;
     }
     return false;
@@ -213,16 +285,12 @@ bool ControllaContenuto(const Contenuto& c, const Requisiti& req, std::map<std::
     for (const auto& [header, hex] : c.righe) {
         if (hex.empty()) continue;
         ByteString frame;
-        QString p;
-        if (!ControllaRiga(header, hex, frame, p)) {
-            problema = QStringLiteral("the line of section %1 %2").arg(TestoSezione(header), p);
-            return false;
-        }
+        if (!ControllaRiga(header, hex, frame, problema)) return false;
         trame[header] = frame;
     }
     for (const std::string& header : req.obbligatorie)
         if (!trame.count(header)) {
-            problema = QStringLiteral("section %1 is missing").arg(TestoSezione(header));
+            problema = Messaggio(Testo::SezioneMancante).arg(TestoSezione(header));
             return false;
         }
     for (const std::string& header : req.usate) {
@@ -232,7 +300,7 @@ bool ControllaContenuto(const Contenuto& c, const Requisiti& req, std::map<std::
     for (const std::string& header : req.scritte) {
         auto it = trame.find(header);
         if (it != trame.end() && Dati(it->second).size() > MassimoDatiTrama) {
-            problema = QStringLiteral("section %1 is too long to be written in one frame").arg(TestoSezione(header));
+            problema = Messaggio(Testo::TroppoLunga).arg(TestoSezione(header));
             return false;
         }
     }
@@ -321,7 +389,7 @@ bool ScriviFileIntero(const QString& path, const QByteArray& bytes, QString& err
     }
     QFile check(tmp.fileName());
     if (!check.open(QIODevice::ReadOnly) || check.readAll() != bytes) {
-        errore = QStringLiteral("the disk did not take the whole file");
+        errore = Messaggio(Testo::DiscoIncompleto);
         return false;
     }
     check.close();
@@ -353,18 +421,18 @@ bool LeggiContenuto(const QString& path, Contenuto& out, QString& problema) {
     out = Contenuto();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        problema = QStringLiteral("the file cannot be opened (%1)").arg(f.errorString());
+        problema = Messaggio(Testo::NonApribile).arg(f.errorString());
         return false;
     }
     // A configuration file is a few kilobytes; anything far larger is some other file.
     constexpr qint64 Massimo = 1 << 20;
     if (f.size() > Massimo) {
-        problema = QStringLiteral("the file is not a configuration file");
+        problema = Messaggio(Testo::NonConfigurazione);
         return false;
     }
     const QByteArray all = f.readAll();
     if (all.trimmed().isEmpty()) {
-        problema = QStringLiteral("the file is empty");
+        problema = Messaggio(Testo::FileVuoto);
         return false;
     }
     std::vector<std::string> lines;
@@ -380,27 +448,22 @@ bool LeggiContenuto(const QString& path, Contenuto& out, QString& problema) {
         ++i;   // the data line is taken whatever it holds
     }
     if (!anyHeader) {
-        problema = QStringLiteral("the file is not a configuration file");
+        problema = Messaggio(Testo::NonConfigurazione);
         return false;
     }
     return true;
 }
 
 bool ControllaRiga(const std::string& header, const std::string& hex, ByteString& frame, QString& problema) {
-    if (hex.empty()) {
-        problema = QStringLiteral("is empty");
+    const auto fail = [&](Testo p) {
+        problema = Messaggio(p).arg(TestoSezione(header));
         return false;
-    }
-    if (hex.size() % 2 != 0) {
-        problema = QStringLiteral("has an odd number of hex digits");
-        return false;
-    }
+    };
+    if (hex.empty()) return fail(Testo::RigaVuota);
+    if (hex.size() % 2 != 0) return fail(Testo::CifreDispari);
     frame = ModGlobFunct::ConvertiHexInStringa(hex);
-    if (frame.size() * 2 != hex.size()) {
-        problema = QStringLiteral("is not hex text");
-        return false;
-    }
-    QString p;
+    if (frame.size() * 2 != hex.size()) return fail(Testo::NonEsadecimale);
+    Testo p = Testo::ChecksumSbagliato;
     if (FormaTrama(frame, &p)) return true;
     // Older saves left the block-3 checksum as the unit sent it, before the injector-state patch.
     if (header == "[BLK_3]" && ModBlck::CalcolaChecksum(frame) != 0 && InFormaPatchata(frame)) {
@@ -409,8 +472,7 @@ bool ControllaRiga(const std::string& header, const std::string& hex, ByteString
         corretta.back() = char(ModBlck::CalcolaChecksum(corretta));
         if (FormaTrama(corretta)) return true;
     }
-    problema = p;
-    return false;
+    return fail(p);
 }
 
 void PatchBlocco3(ByteString& frame, bool ricalcolaChecksum) {
@@ -472,7 +534,7 @@ Esito SalvaCentralinaSuFile(const QString& path) {
 
     QString errore;
     if (!ScriviFileIntero(path, text, errore)) {
-        MostraErrore(QStringLiteral("The configuration could not be saved to \"%1\": %2.").arg(Percorso(path), errore));
+        MostraErrore(Messaggio(Testo::NonSalvabile).arg(Percorso(path), errore));
         return Esito::Rifiutato;
     }
     return Esito::Riuscito;
@@ -504,7 +566,7 @@ std::string LeggiBlocco5DaFile(const QString& path) {
 
 Esito CaricaFileInCentralina(const QString& path, int32_t codice) {
     const auto rifiuta = [&](const QString& problema) {
-        MostraErrore(QStringLiteral("The file \"%1\" cannot be written to the control unit: %2.").arg(Percorso(path), problema));
+        MostraErrore(Messaggio(Testo::NonScrivibile).arg(Percorso(path), problema));
         return Esito::Rifiutato;
     };
 
@@ -555,8 +617,8 @@ Esito CaricaFileInCentralina(const QString& path, int32_t codice) {
                 ByteString def;
                 QString p;
                 if (!ControllaRiga("[BLK_5]", line, def, p) || Dati(def).size() != ByteParametri)
-                    return rifiuta(QStringLiteral("section [BLK_5] of the default file \"%1\" is not valid")
-                                       .arg(Percorso(ModMain::PathXarGpl)));
+                    return rifiuta(Messaggio(Testo::PredefinitoNonValido)
+                                       .arg(QStringLiteral("[BLK_5]"), Percorso(ModMain::PathXarGpl)));
                 frame = SostituisciCoda(frame, frame.size() - 7, def.substr(def.size() - 7, 6));
             }
         }
@@ -607,8 +669,8 @@ Esito CambiaAlimentazione(int32_t codice) {
     std::map<std::string, ByteString> trame;
     QString problema;
     if (Blocchi.size() <= size_t(BloccoEmulazioneLambda) || !LeggiEControlla(path, req, trame, problema)) {
-        if (problema.isEmpty()) problema = QStringLiteral("the message definitions are not loaded");
-        MostraErrore(QStringLiteral("The fuel cannot be changed with the default file \"%1\": %2.").arg(Percorso(path), problema));
+        if (problema.isEmpty()) problema = Messaggio(Testo::DefinizioniMancanti);
+        MostraErrore(Messaggio(Testo::AlimentazioneNonCambiabile).arg(Percorso(path), problema));
         return Esito::Rifiutato;
     }
     Blocco predefinito = Blocchi[BloccoConfigurazione];
@@ -667,7 +729,7 @@ Esito CaricaFileScollegato(int32_t /*codice*/, const QString& path) {
     std::map<std::string, ByteString> trame;
     QString problema;
     if (!LeggiEControlla(path, req, trame, problema)) {
-        MostraErrore(QStringLiteral("The file \"%1\" cannot be loaded: %2.").arg(Percorso(path), problema));
+        MostraErrore(Messaggio(Testo::NonCaricabile).arg(Percorso(path), problema));
         return Esito::Rifiutato;
     }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -77,6 +78,8 @@ const std::vector<SectionTexts> kSectionTexts = {
                                         18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34}},
     {"[ABOUT]", "FrmAbout", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
     {"[Frm_Logger]", "FrmLogger", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+    {"[FileConfigurazione]", "ConfigFile", {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                            12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}},
 };
 
 std::set<QString> allMarkers() {
@@ -222,6 +225,25 @@ TEST_F(DictionaryCoverage, LanguagesShareOneNumbering) {
             } else {
                 EXPECT_EQ(allMarkers().count(lang.texts[i]), 0u) << "entry " << i << " is a marker only here";
             }
+        }
+    }
+}
+
+// The code fills %1, %2 ... of some texts with a path, a section or a number; a language whose text
+// lacks one of them would drop that value from its message (the code then shows the English).
+TEST_F(DictionaryCoverage, EveryLanguageKeepsThePlaceholdersOfTheFirst) {
+    const auto placeholders = [](const QString& text) {
+        static const QRegularExpression placeholder(QStringLiteral("%[1-9]"));
+        std::set<std::string> found;
+        for (auto it = placeholder.globalMatch(text); it.hasNext();) found.insert(it.next().captured().toStdString());
+        return std::vector<std::string>(found.begin(), found.end());
+    };
+    const Language& first = dict_.languages.front();
+    for (const Language& lang : dict_.languages) {
+        SCOPED_TRACE(lang.header.toStdString());
+        for (qsizetype i = 0; i < first.texts.size() && i < lang.texts.size(); ++i) {
+            EXPECT_EQ(placeholders(lang.texts[i]), placeholders(first.texts[i]))
+                << "entry " << i << ": " << lang.texts[i].toStdString();
         }
     }
 }
