@@ -568,7 +568,8 @@ void MDIFrm::EseguiRichiesta() {
 void MDIFrm::EseguiCodice(int32_t codice) {
     switch (codice) {
         case RicLeggiBlocco3:
-            BlockWriters::LeggiEDecodifica(BloccoConfigurazione, true);
+            // The rpm constant follows the cylinders and coils the unit now reports.
+            if (BlockWriters::LeggiEDecodifica(BloccoConfigurazione, true) == EsitoOk) ModBlck::AggiornaCostanteGiri();
             Traccia("FrmInjSet.AggiornaSelezioni(False)");
             frmInjSet->AggiornaSelezioni(false);
             break;
@@ -678,11 +679,11 @@ void MDIFrm::RidisegnaMappa() {
 
 bool MDIFrm::ScriviBlocco3() {
     const bool ok = BlockWriters::ScriviListaModifiche(BloccoConfigurazione, EcuScriviBlocco3, ModBlck::ModificheBlocco3);
-    if (ok) {
-        ModBlck::CostanteGiri =
-            ModBlck::CalcolaCostanteGiri(Elemento(BloccoConfigurazione, 1), Elemento(BloccoConfigurazione, 0));
-        Elemento(BloccoConfigurazione, 33) |= 0x40;
-    }
+    // The rpm constant follows the table's block 3 also after a write that failed late: the table
+    // then holds what the unit read back.
+    ModBlck::CostanteGiri =
+        ModBlck::CalcolaCostanteGiri(Elemento(BloccoConfigurazione, 1), Elemento(BloccoConfigurazione, 0));
+    if (ok) Elemento(BloccoConfigurazione, 33) |= 0x40;
     // Also after a failure: the page then shows the unit's values rather than the edit it did not take.
     RidisegnaDopoBlocco3();
     return ok;
@@ -834,6 +835,7 @@ void MDIFrm::SelezioneScheda(int32_t pagina) {
     }
 
     if (pagina == PaginaCompensazioni) {
+        frmCompensa->FrmGrdPres->setVisible(true);
         Traccia("FrmCompensa.CaricaLingua");
         frmCompensa->CaricaLingua();
         Traccia("FrmCompensa.AggiornaTabelledaVettori");

@@ -147,6 +147,43 @@ TEST_F(MainWindowTest, ABlock3WriteRecomputesTheRpmConstantAndKeepsTheSafetyBit)
     EXPECT_EQ(ModBlck::ModificheBlocco3.size(), 1u);
 }
 
+// The last exchange of a block-3 write (the mode going back) fails after the unit's new block was
+// read back: the table holds the new counts, and the rpm constant must follow them all the same.
+TEST_F(MainWindowTest, ABlock3WriteThatFailsLateStillKeepsTheRpmConstantInStep) {
+    Connetti();
+    ModBlck::ModificheBlocco3 = {Modifica{4, 1, 0}};   // 4 cylinders with the unit's 3 coils
+    link->failRequest(link->requestCount() + 5, fake::Fault::BadLength);
+    ModMain::RichiediComando(RicScriviBlocco3);
+    Tick();
+    ASSERT_EQ(ModBlck::Blocchi[BloccoConfigurazione].Val[1], 4);
+    EXPECT_FLOAT_EQ(ModBlck::CostanteGiri, 3 * 240000000.0f / (4 * 16));
+}
+
+TEST_F(MainWindowTest, ReadingBlock3AgainKeepsTheRpmConstantInStepWithIt) {
+    struct Case {
+        bool readFails;
+        float expected;
+    };
+    const std::vector<Case> cases = {
+        {false, 4 * 240000000.0f / (4 * 16)},   // the unit now reports 4 cylinders and 4 coils
+        {true, 3 * 240000000.0f / (6 * 16)},    // nothing read: the block and its constant stay
+    };
+    const ByteString original = link->blockData(BloccoConfigurazione);   // 6 cylinders, 3 coils
+    for (const Case& c : cases) {
+        link->setBlockData(BloccoConfigurazione, original);
+        ModMain::FlagCollegamentoPerso = 1;
+        Connetti();
+        ByteString b3 = original;
+        b3[0] = 4;   // coils
+        b3[1] = 4;   // cylinders
+        link->setBlockData(BloccoConfigurazione, b3);
+        if (c.readFails) link->failRequest(link->requestCount() + 1, fake::Fault::BadLength);
+        ModMain::RichiediComando(RicLeggiBlocco3);
+        Tick();
+        EXPECT_FLOAT_EQ(ModBlck::CostanteGiri, c.expected) << c.readFails;
+    }
+}
+
 TEST_F(MainWindowTest, SavingShowsTheFileNameBeforeText84) {
     Connetti();
     const QString path = Radice(QStringLiteral("Kest/ConfigLPG/officina.var"));

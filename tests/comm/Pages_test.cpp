@@ -27,11 +27,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTableWidget>
 
 namespace {
 
@@ -118,6 +121,45 @@ TEST_F(MainWindowTest, SelectingAPageAgainPreparesItAgain) {
     EXPECT_EQ(once, (std::vector<QString>{"FrmConfig.CaricaLingua", "FrmConfig.AggiornaSelezioni",
                                           "FrmConfig.SelezionaSensoreLivello", "FrmConfig.CaricaSoglieLivello"}));
     EXPECT_TRUE(Visibile(mdi->frmConfig->CmbTempoSeqInj));
+}
+
+TEST_F(MainWindowTest, SelectingAPageBringsBackTheControlsItNeeds) {
+    enum class Atteso { Visibile, Nascosto, Abilitato };
+    struct Case {
+        int32_t page;
+        QWidget* control;
+        Atteso atteso;
+    };
+    FrmInjSet* inj = mdi->frmInjSet;
+    const std::vector<Case> cases = {
+        {PaginaConfigurazione, mdi->frmConfig->LblTempoSeqInj, Atteso::Visibile},
+        {PaginaConfigurazione, mdi->frmConfig->CmbTempoSeqInj, Atteso::Visibile},
+        {PaginaConfigurazione, mdi->frmConfig->LblDissuasore, Atteso::Visibile},
+        {PaginaConfigurazione, mdi->frmConfig->CmbDissuasore, Atteso::Visibile},
+        {PaginaConfigurazione, mdi->frmConfig->CmbTipoSensMap, Atteso::Abilitato},
+        {PaginaParametri, mdi->frmParam->optionHigh[2], Atteso::Visibile},
+        {PaginaParametri, mdi->frmParam->lblValoreContr, Atteso::Visibile},
+        {PaginaParametri, mdi->frmParam->cmbValoreContr, Atteso::Visibile},
+        {PaginaCompensazioni, mdi->frmCompensa->FrmGrdPres, Atteso::Visibile},
+        {PaginaErrori, mdi->frmError->GrdErr, Atteso::Visibile},
+        {PaginaErrori, mdi->frmError->GrdFrz, Atteso::Nascosto},
+        {PaginaIniettori, inj->FrmCmbMinOn, Atteso::Visibile},
+        {PaginaIniettori, inj->FrmAbilita, Atteso::Visibile},
+        {PaginaIniettori, inj->FrmTipoInj, Atteso::Visibile},
+        {PaginaIniettori, inj->CmbSelect[7], Atteso::Visibile},
+        {PaginaIniettori, inj->LblTimeCor[7], Atteso::Visibile},
+        {PaginaIniettori, inj->HScrTime[7], Atteso::Visibile},
+        {PaginaIniettori, inj->CmdDefaultTime[7], Atteso::Visibile},
+        {PaginaIniettori, inj->LblEnricht, Atteso::Visibile},
+    };
+    for (const Case& c : cases) {
+        // The page (or a freeze-frame view) left the control in the other state.
+        if (c.atteso == Atteso::Abilitato) c.control->setEnabled(false);
+        else c.control->setVisible(c.atteso == Atteso::Nascosto);
+        mdi->SelezioneScheda(c.page);
+        if (c.atteso == Atteso::Abilitato) EXPECT_TRUE(c.control->isEnabled()) << c.page;
+        else EXPECT_EQ(Visibile(c.control), c.atteso == Atteso::Visibile) << c.page;
+    }
 }
 
 TEST_F(MainWindowTest, TheServicePageShowsThePortHeldAndBothFirmwareStamps) {
@@ -280,19 +322,32 @@ TEST_F(MainWindowTest, APortChoiceThatCannotBeSavedIsReportedAndDoesNotReconnect
 }
 
 TEST_F(MainWindowTest, OpeningAConfigurationPostsItAndNamesItInTheCaption) {
-    ModMain::StatoComunicazione = StatoScollegato;
-    dialogs::FileRequest asked;
-    dialogs::setChooser([&](const dialogs::FileRequest& r) {
-        asked = r;
-        return Radice(QStringLiteral("Kest/ConfigLPG/cliente.var"));
-    });
-    mdi->frmFirmware->CmdApriTutto_Click();
-    dialogs::setChooser(nullptr);
-    EXPECT_EQ(asked.folder, ModMain::CartellaConfigGpl);
-    EXPECT_EQ(ModMain::RichiestaPendente, RicCaricaFile);
-    EXPECT_EQ(ModMain::FileDaCaricare, Radice(QStringLiteral("Kest/ConfigLPG/cliente.var")));
-    EXPECT_EQ(mdi->LoadedFile, QStringLiteral(" [cliente.var] "));
-    EXPECT_EQ(mdi->windowTitle(), Lingue.Voce(0) + VersioneProgramma + Lingue.Voce(7) + mdi->LoadedFile);
+    struct Case {
+        int32_t stato;
+        QString marca;   // what stands between the version and the file name
+    };
+    const std::vector<Case> cases = {
+        {StatoScollegato, Lingue.Voce(7)},
+        {StatoConnesso, QString()},
+    };
+    for (const Case& c : cases) {
+        ModMain::StatoComunicazione = c.stato;
+        ModMain::RichiestaPendente = RicNessuna;
+        mdi->LoadedFile.clear();
+        mdi->ImpostaCaption(c.stato == StatoScollegato);
+        dialogs::FileRequest asked;
+        dialogs::setChooser([&](const dialogs::FileRequest& r) {
+            asked = r;
+            return Radice(QStringLiteral("Kest/ConfigLPG/cliente.var"));
+        });
+        mdi->frmFirmware->CmdApriTutto_Click();
+        dialogs::setChooser(nullptr);
+        EXPECT_EQ(asked.folder, ModMain::CartellaConfigGpl) << c.stato;
+        EXPECT_EQ(ModMain::RichiestaPendente, RicCaricaFile) << c.stato;
+        EXPECT_EQ(ModMain::FileDaCaricare, Radice(QStringLiteral("Kest/ConfigLPG/cliente.var"))) << c.stato;
+        EXPECT_EQ(mdi->LoadedFile, QStringLiteral(" [cliente.var] ")) << c.stato;
+        EXPECT_EQ(mdi->windowTitle(), Lingue.Voce(0) + VersioneProgramma + c.marca + mdi->LoadedFile) << c.stato;
+    }
 }
 
 TEST_F(MainWindowTest, CancellingTheDialogChangesNothingAndCngUnitsStartInTheCngFolder) {

@@ -195,7 +195,7 @@ void FrmFirmware::CmdApriTutto_Click() {
     ModMain::RichiediComando(RicCaricaFile);
     if (MDIFrm* mdi = MDIFrm::Istanza()) {
         mdi->LoadedFile = TitoloFile(path);
-        if (ModMain::StatoComunicazione == StatoScollegato) mdi->ImpostaCaption(true);
+        mdi->ImpostaCaption(ModMain::StatoComunicazione == StatoScollegato);
     }
 }
 
