@@ -19,7 +19,7 @@ FrmAutotuning::FrmAutotuning(QWidget* parent) : QWidget(parent) {
 
 void FrmAutotuning::CaricaLingua() {
     ui::AggiornaTitoloPagina(titolo_, 5);
-    CmdCalStart->setText(Lingue.VoceSezione(QStringLiteral("[Frm_AutoTuning]"), 3));
+    CmdCalStart->setText(Lingue.VoceSezione(QStringLiteral("[Frm_AutoTuning]"), 12));
     ModMain::ImpostaFontForm(this);
 }
 
