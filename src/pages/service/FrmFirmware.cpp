@@ -188,15 +188,20 @@ void FrmFirmware::SettaPortaDiComunicazione(int32_t QualeCom) { FrmCom->SettaPor
 void FrmFirmware::CmdSearchCom_Click() { FrmCom->CmdSearchCom_Click(); }
 void FrmFirmware::OptCom_MouseDown(int index) { FrmCom->OptCom_MouseDown(index); }
 
+// The main window's caption names the configuration file last opened or saved.
+static void NominaFileNellaCaption(const QString& path) {
+    if (MDIFrm* mdi = MDIFrm::Istanza()) {
+        mdi->LoadedFile = TitoloFile(path);
+        mdi->ImpostaCaption(ModMain::StatoComunicazione == StatoScollegato);
+    }
+}
+
 void FrmFirmware::CmdApriTutto_Click() {
     const QString path = dialogs::openFile(this, RichiestaConfigurazione());
     if (path.isEmpty()) return;
     ModMain::FileDaCaricare = path;
     ModMain::RichiediComando(RicCaricaFile);
-    if (MDIFrm* mdi = MDIFrm::Istanza()) {
-        mdi->LoadedFile = TitoloFile(path);
-        mdi->ImpostaCaption(ModMain::StatoComunicazione == StatoScollegato);
-    }
+    NominaFileNellaCaption(path);
 }
 
 void FrmFirmware::CmdSave_Click() {
@@ -205,10 +210,7 @@ void FrmFirmware::CmdSave_Click() {
     if (path.isEmpty()) return;
     ModMain::FileDaSalvare = path;
     ModMain::RichiediComando(RicSalvaFile);
-    if (MDIFrm* mdi = MDIFrm::Istanza()) {
-        mdi->LoadedFile = TitoloFile(path);
-        mdi->ImpostaCaption(ModMain::StatoComunicazione == StatoScollegato);
-    }
+    NominaFileNellaCaption(path);
 }
 
 void FrmFirmware::CmdRipristinaTutto_Click() {
