@@ -50,7 +50,7 @@ protected:
         ASSERT_TRUE(root.isValid());
         for (const char* d : {"bin", "lng", "Kest/ConfigLPG", "Kest/ConfigCNG", "Kest/Acquisizioni"})
             ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromLatin1(d)));
-        for (const char* f : {"bin/SetCom.ini", "bin/Flash.ini", "bin/Tessil560.frh", "lng/Dm3.diz"})
+        for (const char* f : {"bin/SetCom.ini", "bin/Flash.ini", "bin/Tessil560.frh", "lng/Dm3.diz", "lng/ConfigScale.ini"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(ROOT_DIR "/") + f, root.filePath(QString::fromLatin1(f)))) << f;
         Scrivi(QStringLiteral("lng/Dm3.con"), "0\r\n");
         ModMain::ImpostaPercorsi(root.path());
@@ -60,6 +60,9 @@ protected:
         ModMain::RichiestaPendente = RicNessuna;
         ModMain::IdFirmwareImmagine = ModMain::CaricaImmagineFirmware(ModMain::PathFirmware);
         ModBlck::CaricaSetCom(ModMain::PathSetCom);
+        ModMain::CaricaFileRighe(ModMain::PathConfigScale, ModMain::RigheConfigScale);
+        ModBlck::LeggiTipo_Inj_SensLevel_Lambda(ModMain::RigheConfigScale);
+        ModMain::LeggiCostantiFiltro(ModMain::RigheConfigScale);
         Lingue.SetPathDizionario(root.filePath(QStringLiteral("lng/Dm3.diz")));
         Lingue.SetPathAttualeLingua(root.filePath(QStringLiteral("lng/Dm3.con")));
         ASSERT_TRUE(Lingue.LoadDizionario());

@@ -1,26 +1,62 @@
-// The installation-configuration page (page 1): the methods and controls the main window uses.
+// The installation-configuration page (page 1): changeover, sensors, end-of-gas, level sensor and the
+// changeover-delay grid; every choice is queued as a block-3 or block-6 write for the main window.
 #pragma once
+#include "link/ModBlck.h"
+#include <QPixmap>
 #include <QStringList>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 
 class QComboBox;
 class QLabel;
+class QGroupBox;
+class QScrollBar;
+class QPushButton;
+class QKeyEvent;
+class FlexGrid;
+class Shape;
 
 class FrmConfig : public QWidget {
     Q_OBJECT
 public:
     explicit FrmConfig(QWidget* parent = nullptr);
 
-    // Controls the main window shows or enables when it selects the page.
-    QLabel* LblTempoSeqInj = nullptr;
-    QComboBox* CmbTempoSeqInj = nullptr;
-    QComboBox* CmbTipoSensMap = nullptr;
-    QLabel* LblDissuasore = nullptr;
-    QComboBox* CmbDissuasore = nullptr;
+    // ---- controls (the page's own names)
+    Shape* Contorno = nullptr;
+    QGroupBox *FrmCommutazione = nullptr, *FrmSensoristica = nullptr, *FrmFineGas = nullptr, *FrmLivello = nullptr,
+              *FrmHiddenConfig = nullptr;
+    QLabel *LblNumCil = nullptr, *LblNumBobine = nullptr, *LblSwtchRpm = nullptr, *LblDirSwtich = nullptr,
+           *LblSwtchTemp = nullptr, *LblRitardoCommutazione = nullptr, *LblSwtchForce = nullptr,
+           *LblTempoSeqInj = nullptr, *LblSwitchSovra = nullptr, *LblSogliaMaxPower = nullptr,
+           *LblDissuasore = nullptr;
+    QComboBox *CmbNumCilindri = nullptr, *CmbNumBobine = nullptr, *CmbSwtchRpm = nullptr, *CmbSwtchAccDec = nullptr,
+              *CmbSwtchTemp = nullptr, *CmbSwtchRitardo = nullptr, *CmbSwtchForce = nullptr,
+              *CmbTempoSeqInj = nullptr, *CmbSwitchSovrap = nullptr, *CmbSogliaMaxPw = nullptr,
+              *CmbDissuasore = nullptr;
+    QLabel *LblTipoCarburante = nullptr, *LblBadBit = nullptr, *LblSens = nullptr, *LblBancata = nullptr,
+           *LblTipoSensMap = nullptr, *LblTipoLev = nullptr;
+    QComboBox *CmbTipoAlim = nullptr, *CmbBancata = nullptr, *CmbTipoSensMap = nullptr, *CmbTipoLev = nullptr;
+    QScrollBar* SldSens = nullptr;
+    QPushButton *CmdSensPressPannello = nullptr, *CmdLivelloPannello = nullptr;
+    QLabel *LblFineGas = nullptr, *LblSwtchBar = nullptr, *LblSwtchDelayPress = nullptr;
+    QComboBox *CmbFineGas = nullptr, *CmbSwtchBar = nullptr, *CmbSwtchDelayPress = nullptr;
+    std::array<QLabel*, 4> LblLevel{}, LblLevelVal{};
+    std::array<QScrollBar*, 4> HScrLevel{};
+    QPushButton* CmdLevDef = nullptr;
+    QLabel *LblSensValFiltrato = nullptr, *LblSensValNoFiltrato = nullptr;
+    FlexGrid* GrdTemp = nullptr;
 
     // 1 while the page redraws its controls from the block table (their handlers then do nothing).
     uint8_t InAggiornamento = 0;
+    // The level panel's own guard while its code moves the list or the bars.
+    bool InAggiornamentoLivello = false;
+    // A step key is held on the delay grid.
+    bool TastoPremuto = false;
+    // Words before the immediate and the filtered level voltage.
+    QString Str_Immediato, Str_Filtrato;
+    // Wait between two steps of a held key, in µs (tests shorten it).
+    double AttesaPasso_usec = 150000;
 
     void CaricaLingua();
     void AggiornaSelezioni();
@@ -31,6 +67,55 @@ public:
     void RiempiCmbSwtch(const QStringList& righe);
     void CaricaComboSensori();
 
+    // ---- handlers of the installer's choices
+    void CmbDissuasore_Click();
+    void CmbFineGas_Click();
+    void CmbSwtchAccDec_Click();
+    void CmbTipoSensMap_Click();
+    void CmbSwitchSovrap_Click();
+    void CmbTempoSeqInj_Click();
+    void CmbSwtchBar_Click();
+    void CmbSwtchDelayPress_Click();
+    void CmbSwtchForce_Click();
+    void CmbSwtchTemp_Click();
+    void CmbSogliaMaxPw_Click();
+    void CmbNumBobine_Click();
+    void CmbSwtchRpm_Click();
+    void CmbBancata_Click();
+    void SldSens_Change();
+    void CmbNumCilindri_Click();
+    void CmbTipoAlim_Click();
+    void CmbTipoLev_Click();
+    void CmdLevDef_Click();
+    void HScrLevel_Change(int index);
+    void CmbSwtchRitardo_Click();
+    void GrdTemp_KeyDown(int keyCode, int shift);
+    void GrdTemp_KeyUp();
+    void CmdLivelloPannello_Click();
+    void CmdSensPressPannello_Click();
+    void Form_KeyUp(int keyCode, int shift);
+    void Form_Resize();
+
+    // Which spanner picture a panel button shows: true for the open-panel picture.
+    bool MostraSpannerOff(const QPushButton* b) const;
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
 private:
-    QLabel* titolo_ = nullptr;
+    void EvidenziaCella();
+    void RipristinaCella();
+    void ModificaCella(int keyCode, int shift, int32_t lo, int32_t hi);
+    void ScriviBlocco6DaGriglia();
+    void PostaBlocco3(const ListaModifiche& l);
+    void ImpostaSpanner(QPushButton* b, bool aperto);
+    QString TitoloPrincipale() const;
+    void TastoRilasciato(QKeyEvent* e);
+
+    QPixmap spannerOn_, spannerOff_;
+    // The release handled last (a passed-on release is the same event with the same time stamp).
+    const QEvent* ultimoTasto_ = nullptr;
+    quint64 ultimoTempo_ = 0;
 };

@@ -1,0 +1,381 @@
+// The configuration page's logic apart from its widgets: searches of the refresh, the edits each choice
+// queues, the cylinder-change copy, the grid's steps and block-6 rebuild, the level bars and the lists.
+#include "pages/config/ConfigLogic.h"
+#include "startup/ModMain.h"
+#include <gtest/gtest.h>
+
+using namespace config;
+
+namespace {
+
+std::vector<int32_t> B3() {
+    std::vector<int32_t> b(48, 0);
+    b[el::NumBobine] = 4;
+    b[el::NumCilindri] = 4;
+    b[el::FattoreGiri] = 1;
+    return b;
+}
+
+struct Voce {
+    int32_t valore, indice, maschera;
+    bool operator==(const Voce&) const = default;
+};
+std::vector<Voce> V(const ListaModifiche& l) {
+    std::vector<Voce> v;
+    for (const Modifica& m : l) v.push_back({m.Valore, m.Indice, m.Maschera});
+    return v;
+}
+
+class ConfigLogic : public ::testing::Test {
+protected:
+    void SetUp() override { ModMain::SeparatoreDecimale = QStringLiteral("."); }
+};
+
+// ---------------------------------------------------------------- numbers
+
+TEST_F(ConfigLogic, NumbersFollowTheLocaleSeparatorAndRoundHalvesToEven) {
+    EXPECT_EQ(NumeroPer("1.5", 1000), 1500);
+    EXPECT_EQ(NumeroIntero("2.5"), 2);
+    EXPECT_EQ(NumeroIntero("3.5"), 4);
+    EXPECT_FALSE(NumeroIntero("abc"));
+    EXPECT_EQ(TestoNumero(0.8), "0.8");
+    ModMain::SeparatoreDecimale = QStringLiteral(",");
+    EXPECT_EQ(NumeroPer("1,5", 1000), 1500);
+    EXPECT_FALSE(Numero("1.5"));   // the other separator is not a number in this locale
+    EXPECT_EQ(TestoNumero(1.5), "1,5");
+    EXPECT_EQ(TestoFiltro(25), "2,4 (ms)");
+}
+
+TEST_F(ConfigLogic, VoltTextsRoundToTheirDecimals) {
+    struct Caso {
+        int32_t count;
+        int decimals;
+        const char* testo;
+    } casi[] = {{128, 2, "0.62"}, {64, 3, "0.312"}, {1023, 2, "5"}, {1023, 3, "4.995"}, {600, 2, "2.93"},
+                {2000, 2, "9.77"}, {256, 2, "1.25"}};
+    for (const Caso& c : casi) EXPECT_EQ(TestoVolt(c.count, c.decimals), c.testo) << c.count;
+    EXPECT_EQ(TestoFiltro(1), "0.1 (ms)");
+    EXPECT_EQ(TestoFiltro(10), "1 (ms)");
+    EXPECT_EQ(TestoFiltro(5), "0.5 (ms)");
+    EXPECT_EQ(TestoFiltro(40), "3.8 (ms)");
+}
+
+// ---------------------------------------------------------------- refresh
+
+TEST_F(ConfigLogic, SearchesPickTheFirstItemAtOrAboveAndTheLastDelayAtOrBelow) {
+    const QStringList bobine{"1", "2", "4", "6", "8"};
+    EXPECT_EQ(CercaAlmeno(bobine, 0, [](double v) { return v >= 3; }), 2);
+    EXPECT_EQ(CercaAlmeno(bobine, 0, [](double v) { return v >= 10; }), -1);
+    EXPECT_EQ(CercaAlmeno({"1", "x", "9"}, 0, [](double v) { return v >= 5; }), 1);   // unreadable item selected
+    EXPECT_EQ(CercaAlmeno({"0"}, 1, [](double) { return true; }), -1);
+    const QStringList ritardi{"1", "2", "5", "10"};
+    EXPECT_EQ(CercaRitardo(ritardi, "2"), 1);
+    EXPECT_EQ(CercaRitardo(ritardi, "7"), 2);
+    EXPECT_FALSE(CercaRitardo({"3", "5"}, "2"));   // keeps its selection
+    EXPECT_EQ(CercaRitardo(ritardi, "?"), 3);
+}
+
+TEST_F(ConfigLogic, RefreshSelectsFromTheBlockTable) {
+    ListeConfig l;
+    l.NumBobine = {"1", "2", "4", "6", "8"};
+    l.SwtchRpm = {"0", "1000", "1500", "2000"};
+    l.SwtchTemp = {"off", "20", "30", "40"};
+    l.SogliaMaxPw = {"off", "3000", "4000", "5000"};
+    l.Bancata = {"0", "1", "5", "10"};
+    l.SwtchBar = {"0.8", "1", "1.5"};
+    l.SwtchForce = {"1", "2.5", "5"};
+    l.TempoSeqInj = {"0", "100", "200"};
+    l.SwtchRitardo = {"1", "2", "5"};
+    auto b3 = B3();
+    b3[el::NumBobine] = 3;
+    b3[el::SogliaGiriCommutazione] = 10013;
+    b3[el::OpzioniConfigurazione] = BitAbilTemperatura | BitPartenzaEmergenza | BitTipoCarburante;
+    b3[el::TemperaturaCommutazione] = 25;
+    b3[el::AbilSogliaMaxPotenza] = 1;
+    b3[el::GiriMaxPotenza] = 3500;
+    b3[22] = 640;
+    b3[el::PressioneFineGas] = 1200;
+    b3[el::TempoForzaCommutazione] = 2500;
+    b3[el::RitardoCommutazioneIniettori] = 101;
+    b3[el::FiltroSensori] = 40;
+    b3[el::TipoSensorePressione] = 3;
+    std::vector<int32_t> b5(7, 0);
+    b5[el::NumMaxCilindri] = 6;
+    std::vector<int32_t> b6(16, 0);
+    b6[0] = -10, b6[1] = 2500, b6[3] = 3500;
+    const Selezioni s = CalcolaSelezioni(l, 2, b3, b5, b6, "9");
+    EXPECT_EQ(s.NumBobine, 2);        // 3 coils shows 4
+    EXPECT_EQ(s.SwtchRpm, 2);         // coils 3 -> K 11.25e6 / 10013 = 1123 - 2 -> 1500
+    EXPECT_EQ(s.SwtchTemp, 2);
+    EXPECT_EQ(s.SogliaMaxPw, 2);
+    EXPECT_EQ(s.Bancata, 2);          // 4 cylinders, el. 22 = 640 -> 5
+    EXPECT_EQ(s.BancataAbilitata, true);
+    EXPECT_EQ(s.SwtchBar, 2);
+    EXPECT_EQ(s.SwtchForce, 1);
+    EXPECT_EQ(s.TempoSeqInj, 2);
+    EXPECT_EQ(s.Dissuasore, 0);
+    EXPECT_EQ(s.FineGas, 0);
+    EXPECT_EQ(s.TipoAlim, 1);
+    EXPECT_EQ(s.TipoSensMap, -1);     // beyond the two sensor types
+    EXPECT_EQ(s.Filtro, 40);          // the window leaves the bar when out of range
+    EXPECT_EQ(s.TestoFiltro, "3.8 (ms)");
+    EXPECT_EQ(s.Cilindri, (QStringList{"1", "2", "3", "4", "5", "6"}));
+    EXPECT_EQ(s.NumCilindri, 3);
+    EXPECT_EQ(s.Temperature[0], "-10");
+    EXPECT_EQ(s.Ritardi[0], "2");     // 2500 ms rounds to the even 2
+    EXPECT_EQ(s.Ritardi[1], "4");
+    EXPECT_EQ(s.SwtchRitardo, 1);     // read from the new first delay, not the old cell
+}
+
+TEST_F(ConfigLogic, RefreshEdgeCases) {
+    ListeConfig l;
+    l.SwtchRpm = {"-5", "0", "1000"};
+    l.SwtchTemp = {"off", "20"};
+    l.SogliaMaxPw = {"off", "3000"};
+    l.Bancata = {"0", "1"};
+    struct Caso {
+        const char* nome;
+        std::function<void(std::vector<int32_t>&)> prepara;
+        std::function<void(const Selezioni&)> verifica;
+    } casi[] = {
+        {"threshold 65535 gives estimate 0", [](auto& b) { b[3] = 65535; },
+         [](const Selezioni& s) { EXPECT_EQ(s.SwtchRpm, 1); }},
+        {"threshold 0 gives estimate 0", [](auto& b) { b[3] = 0; }, [](const Selezioni& s) { EXPECT_EQ(s.SwtchRpm, 1); }},
+        {"power flag 2 shows none", [](auto& b) { b[43] = 2; }, [](const Selezioni& s) { EXPECT_EQ(s.SogliaMaxPw, -1); }},
+        {"power flag 0 shows off", [](auto& b) { b[43] = 0, b[44] = 9999; },
+         [](const Selezioni& s) { EXPECT_EQ(s.SogliaMaxPw, 0); }},
+        {"temperature bit clear shows off", [](auto& b) { b[33] = 0, b[2] = 99; },
+         [](const Selezioni& s) { EXPECT_EQ(s.SwtchTemp, 0); }},
+        {"temperature above every item shows none", [](auto& b) { b[33] = BitAbilTemperatura, b[2] = 99; },
+         [](const Selezioni& s) { EXPECT_EQ(s.SwtchTemp, -1); }},
+        {"3 cylinders disable the second bank", [](auto& b) { b[1] = 3, b[22] = 640; },
+         [](const Selezioni& s) {
+             EXPECT_EQ(s.BancataAbilitata, false);
+             EXPECT_EQ(s.Bancata, 0);
+         }},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        auto b3 = B3();
+        c.prepara(b3);
+        c.verifica(CalcolaSelezioni(l, 0, b3, {}, {}, ""));
+    }
+    // A short block 3 leaves the steps it cannot do undone and completes the others.
+    const Selezioni corto = CalcolaSelezioni(l, 0, {4, 4}, {}, {}, "");
+    EXPECT_FALSE(corto.SwtchTemp);
+    EXPECT_EQ(corto.NumCilindri, 3);
+    EXPECT_EQ(corto.Cilindri.size(), 8);   // 8 cylinders before the first contact
+}
+
+// ---------------------------------------------------------------- edits
+
+TEST_F(ConfigLogic, ChoiceEditsOfBlock3) {
+    auto b3 = B3();
+    b3[el::TemperaturaCommutazione] = 35;
+    struct Caso {
+        const char* nome;
+        std::optional<ListaModifiche> l;
+        std::vector<Voce> attese;
+    } casi[] = {
+        {"emergency start item 0 sets the bit", EditDissuasore(0), {{1, 33, 0x10}}},
+        {"end of gas item 0 clears the bit", EditFineGas(0), {{0, 33, 0x80}}},
+        {"end of gas item 1 sets the bit", EditFineGas(1), {{1, 33, 0x80}}},
+        {"direction", EditAccDec(1), {{1, 33, 0x02}}},
+        {"pressure sensor", EditTipoSensMap(2), {{2, 46, 0}}},
+        {"overlap", EditIntero("120", 5), {{120, 5, 0}}},
+        {"end-of-gas pressure bar to mbar", EditMilli("1.5", 39), {{1500, 39, 0}}},
+        {"forced changeover s to ms", EditMilli("2.5", 37), {{2500, 37, 0}}},
+        {"temperature off keeps the stored value", EditTemperatura(0, "off", b3), {{0, 33, 4}, {35, 2, 0}}},
+        {"temperature value", EditTemperatura(2, "40", b3), {{4, 33, 4}, {40, 2, 0}}},
+        {"max power off takes the last item", EditSogliaMaxPw(0, {"off", "3000", "4000", "5000"}), {{5000, 44, 0}, {0, 43, 0}}},
+        {"max power value", EditSogliaMaxPw(1, {"off", "3000", "4000", "5000"}), {{3000, 44, 0}, {1, 43, 0}}},
+        {"changeover 1500 rpm", EditGiri("1500", b3), {{10013, 3, 0}, {10000, 35, 0}}},
+        {"changeover 100 rpm overflows", EditGiri("100", b3), {{-1, 3, 0}, {-1, 35, 0}}},
+        {"coils 2 at 1500 rpm", EditBobine("2", QString("1500"), b3), {{2, 0, 0}, {5006, 3, 0}}},
+        {"coils above 8", EditBobine("10", QString("1500"), b3), {{10, 0, 0}, {0, 3, 0}}},
+        {"filter", EditFiltro(7), {{7, 47, 0}}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(c.l);
+        EXPECT_EQ(V(*c.l), c.attese);
+    }
+    auto b3f2 = b3;
+    b3f2[el::FattoreGiri] = 2;
+    EXPECT_EQ(V(*EditGiri("1500", b3f2))[1], (Voce{5000, 35, 0}));
+    EXPECT_FALSE(EditMilli("n/a", 39));
+    EXPECT_FALSE(EditSogliaMaxPw(-1, {"off"}));
+}
+
+TEST_F(ConfigLogic, CoilsWithoutAnRpmChoiceKeepTheStoredRpm) {
+    auto b3 = B3();
+    b3[el::SogliaGiriCommutazione] = 10013;   // 1496 rpm with 4 coils
+    const auto l = EditBobine("2", std::nullopt, b3);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(V(*l)[1], (Voce{7500000 / 1496, 3, 0}));
+}
+
+TEST_F(ConfigLogic, SecondBankOffsetsGoToTheUpperHalf) {
+    auto b3 = B3();
+    struct Caso {
+        int32_t cilindri;
+        int indice;
+        const char* voce;
+        std::vector<int> elementiConValore;
+    } casi[] = {{4, 2, "5", {22, 21}}, {6, 2, "5", {21, 20, 19}}, {8, 2, "5", {20, 19, 18, 17}},
+                {2, 2, "5", {}},       {5, 2, "5", {}},          {4, 20, "5", {}}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.cilindri * 100 + c.indice);
+        b3[el::NumCilindri] = c.cilindri;
+        const auto l = EditBancata(c.indice, c.voce, b3);
+        ASSERT_TRUE(l);
+        ASSERT_EQ(l->size(), 8u);
+        for (int i = 0; i < 8; ++i) {
+            const Modifica& m = (*l)[static_cast<size_t>(i)];
+            EXPECT_EQ(m.Indice, 24 - i);
+            const bool su = std::find(c.elementiConValore.begin(), c.elementiConValore.end(), m.Indice) !=
+                            c.elementiConValore.end();
+            EXPECT_EQ(m.Valore, su ? 640 : 0) << m.Indice;
+        }
+    }
+}
+
+TEST_F(ConfigLogic, CylinderChangePreparesTheCopy) {
+    Blocco b;
+    b.Val = B3();
+    b.Val[el::SogliaGiriCommutazione] = 10013;
+    for (int i = 9; i <= 24; ++i) b.Val[i] = 7;
+    const Blocco c = PreparaCilindri(b, 6);
+    EXPECT_EQ(c.Val[1], 6);
+    EXPECT_EQ(c.Val[3], 6684);   // G = 1496, K' = 10 000 000
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(c.Val[16 - i], i >= 6 ? 0 : 7) << i;
+        EXPECT_EQ(c.Val[24 - i], 0) << i;
+    }
+    for (int32_t soglia : {0, 65535}) {
+        b.Val[el::SogliaGiriCommutazione] = soglia;
+        EXPECT_EQ(PreparaCilindri(b, 6).Val[3], -1) << soglia;
+    }
+    EXPECT_EQ(b.Val[1], 4);   // the table's block is not touched
+}
+
+// ---------------------------------------------------------------- level panel
+
+TEST_F(ConfigLogic, LevelBarsStayBetweenTheirNeighbours) {
+    struct Caso {
+        std::array<int32_t, 4> pos;
+        int indice;
+        int32_t direzione;
+        int32_t attesa;
+        int elemento;
+    } casi[] = {
+        {{200, 700, 600, 800}, 1, 1, 600, 29},   // clamped to bar 2
+        {{200, 400, 100, 800}, 2, 1, 400, 30},   // clamped to bar 1
+        {{800, 900, 400, 200}, 1, 0, 800, 30},   // falling order: clamped to bar 0
+        {{800, 500, 400, 200}, 1, 0, 500, 30},
+        {{800, 600, 100, 200}, 2, 0, 200, 29},
+    };
+    for (const Caso& c : casi) {
+        const Barra b = ClampBarra(c.pos, c.indice, c.direzione);
+        EXPECT_EQ(b.Posizione, c.attesa) << c.indice;
+        EXPECT_EQ(b.Elemento, c.elemento) << c.indice;
+    }
+    EXPECT_EQ(BarraSoglia(0, 1), 0);
+    EXPECT_EQ(BarraSoglia(0, 0), 3);
+}
+
+TEST_F(ConfigLogic, SensorItemsAndEdits) {
+    SensoreLivello s{"Reserve", {1, 2, 3, 4, 5, 6}, 9, 1, 1};
+    EXPECT_EQ(VoceSensore(s, "Riserva", "LPG", "CNG"), "Riserva (CNG)");
+    s.Nome = "Tube";
+    s.Carburante = 0;
+    EXPECT_EQ(VoceSensore(s, "Riserva", "LPG", "CNG"), "Tube (LPG)");
+    EXPECT_EQ(V(EditSensore(s)), (std::vector<Voce>{{9, 25, 0}, {1, 26, 0}, {1, 27, 0}, {2, 28, 0}, {3, 29, 0},
+                                                     {4, 30, 0}, {5, 31, 0}, {6, 32, 0}}));
+    EXPECT_EQ(V(EditSoglieDefault(s)).front(), (Voce{1, 27, 0}));
+    EXPECT_EQ(EditSoglieDefault(s).size(), 6u);
+}
+
+// ---------------------------------------------------------------- delay grid
+
+TEST_F(ConfigLogic, GridStepsAndClamps) {
+    struct Caso {
+        int32_t v;
+        int key, shift, lo, hi;
+        int32_t atteso;
+    } casi[] = {
+        {178, 120, 1, 0, 180, 180}, {178, 120, 3, 0, 180, 179}, {-15, 109, 1, -20, 120, -20},
+        {0, 187, 0, 0, 180, 1},     {5, 189, 0, 0, 180, 4},     {5, 119, 0, 0, 180, 4},
+        {5, 107, 0, 0, 180, 6},     {5, 16, 1, 0, 180, 5},      {5, 65, 0, 0, 180, 5},
+    };
+    for (const Caso& c : casi) EXPECT_EQ(Passo(c.v, c.key, c.shift, c.lo, c.hi), c.atteso) << c.key << "/" << c.shift;
+}
+
+TEST_F(ConfigLogic, Block6IsRebuiltFromTheGrid) {
+    Blocco b6;
+    b6.Val.assign(16, 0);
+    b6.Val[1] = 2500;
+    std::array<QString, 8> t, d;
+    for (int k = 0; k < 8; ++k) t[k] = QString::number(-10 + 10 * k), d[k] = "2";
+    const auto r = Blocco6DaGriglia(b6, t, d);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Val[0], -10);
+    EXPECT_EQ(r->Val[1], 2000);   // the rounded delay is written back rounded
+    EXPECT_EQ(r->Val[14], 60);
+    EXPECT_EQ(r->Val[15], 2000);
+    d[3] = "abc";
+    EXPECT_FALSE(Blocco6DaGriglia(b6, t, d));   // never write a garbage delay
+}
+
+// ---------------------------------------------------------------- lists
+
+TEST_F(ConfigLogic, ScaleFileFillsTheLists) {
+    int errori = 0;
+    ListeConfig l;
+    l.Bancata = {"keep"};
+    l.SwtchRpm = {"old"};
+    const QStringList righe{"[Max power rpm]", "3000|4000|5000", "[Pressione di fine gas mbar]", "800|1000|1500",
+                            "[Rpm di commutazione] ", "1|2", "[Tempo di fine gas ms]", "1000|x|3000",
+                            "[Num Bobine]", "1|2|4", "[Num Bobine]", "1|2", "[Seconda Bancata]"};
+    RiempiListe(righe, l, "Off", [&] { ++errori; });
+    EXPECT_EQ(l.SogliaMaxPw, (QStringList{"Off", "3000", "4000", "5000"}));
+    EXPECT_EQ(l.SwtchBar, (QStringList{"0.8", "1", "1.5"}));
+    EXPECT_EQ(l.SwtchRpm, QStringList{"old"});        // trailing blank does not match
+    EXPECT_EQ(l.SwtchDelayPress, QStringList{"1"});   // stops at the unreadable piece
+    EXPECT_EQ(l.NumBobine, (QStringList{"1", "2"}));  // the last section wins
+    EXPECT_EQ(l.Bancata, QStringList{"keep"});        // section on the last line
+    EXPECT_EQ(errori, 2);
+}
+
+// ---------------------------------------------------------------- layout
+
+TEST_F(ConfigLogic, LayoutRowsAndPanels) {
+    MisureLayout m;
+    m.W = 11325;
+    m.H = 6300;   // changeover frame 6000 high
+    const auto r = CalcolaLayout(m);
+    const double tops[] = {480, 1080, 1680};
+    EXPECT_EQ(r.at("LblNumCil")[1], tops[0]);
+    EXPECT_EQ(r.at("CmbSwtchRpm")[1], tops[1]);
+    EXPECT_EQ(r.at("LblDirSwtich")[1], tops[2]);
+    EXPECT_EQ(r.at("CmbDissuasore"), r.at("CmbSogliaMaxPw"));
+    EXPECT_EQ(r.at("FrmLivello"), r.at("FrmFineGas"));
+    EXPECT_EQ(r.at("FrmHiddenConfig"), r.at("FrmLivello"));
+    // Both columns end 150 twips above the bottom.
+    const auto& p = r.at("FrmLivello");
+    EXPECT_NEAR(p[1] + p[3], 6300 - 150, 1);
+    const auto& c = r.at("FrmCommutazione");
+    EXPECT_EQ(c[1] + c[3], 6300 - 150);
+    // Every control lies inside its frame.
+    for (const auto& [nome, rr] : r) {
+        EXPECT_GE(rr[2], 0) << nome.toStdString();
+        EXPECT_GE(rr[3], 0) << nome.toStdString();
+    }
+    EXPECT_LE(r.at("SldSens")[0] + r.at("SldSens")[2], c[2]);
+    EXPECT_LE(r.at("CmdLivelloPannello")[0] + r.at("CmdLivelloPannello")[2], c[2]);
+    // A row gap of a half rounds to even.
+    m.H = 300 + 9 * 315 + 315 + 1485;   // (Hc - 9hc - 315) / 10 = 148.5
+    EXPECT_EQ(CalcolaLayout(m).at("LblNumCil")[1], 195 + 148);
+}
+
+}  // namespace
