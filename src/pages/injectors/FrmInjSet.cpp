@@ -1,50 +1,554 @@
-// The injector page (page 9).
+// The injector page (page 9): builds the injector table and the settings groups, redraws them from
+// the block table and turns each choice into one posted request.
 #include "pages/injectors/FrmInjSet.h"
+#include "comm/MDIFrm.h"
+#include "lingue/ClsLingue.h"
+#include "pages/injectors/InjectorLogic.h"
+#include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
+#include "ui/FontFit.h"
+#include "ui/Geometry.h"
 #include "ui/LanguageFont.h"
-#include "ui/PageTitle.h"
+#include "ui/Shape.h"
+#include "ui/WaitCursor.h"
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 
+using namespace injectors;
+using geom::place;
+
+namespace {
+
+// Background of each injector's name label (r, g, b).
+constexpr uint8_t ColoriIniettori[8][3] = {{255, 255, 0}, {0, 255, 0},   {255, 0, 0},   {0, 0, 255},
+                                           {255, 128, 255}, {255, 255, 255}, {255, 128, 0}, {128, 0, 255}};
+
+const char* const CaptionCheck2[8] = {"NoFiloRpm",     "Acc/Dec",    "Abil. Temperat", "Abil. Servizi",
+                                      "Part. Emergen", "Tipo Carb.", "Safety Car.",    "Abil. Fine Gas"};
+const char* const CaptionCheck3[7] = {"Mode Slav/Mast",   "Taratura On/Off", "Obd Slav/Mast", "Abil. Adattività",
+                                      "Abil. Emul Sonda", "Map Slav/Mast",   "Diag On/Off"};
+
+QLabel* etichettaBordata(QWidget* parent, const QString& testo = QString()) {
+    auto* l = new QLabel(testo, parent);
+    l->setFrameStyle(QFrame::Box | QFrame::Plain);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+void impostaPunti(QWidget* w, double punti) {
+    if (punti <= 0) return;
+    QFont f = w->font();
+    f.setPointSizeF(punti);
+    w->setFont(f);
+}
+
+// Sets a list's current item; an index the list does not hold selects nothing.
+void selezionaVoce(QComboBox* c, int indice) {
+    c->setCurrentIndex(indice >= 0 && indice < c->count() ? indice : -1);
+}
+
+QStringList vociDi(const QComboBox* c) {
+    QStringList v;
+    for (int k = 0; k < c->count(); ++k) v << c->itemText(k);
+    return v;
+}
+
+void caricaCombo(QComboBox* c, const QString& testo) {
+    c->clear();
+    c->addItems(VociDaRiga(testo));
+}
+
+QString titoloPrincipale() {
+    MDIFrm* mdi = MDIFrm::Istanza();
+    return mdi ? mdi->windowTitle() : QString();
+}
+
+}  // namespace
+
 FrmInjSet::FrmInjSet(QWidget* parent) : QWidget(parent) {
-    titolo_ = ui::CreaTitoloPagina(this, 9);
-    FrmCmbMinOn = new QGroupBox(this);
-    FrmAbilita = new QGroupBox(this);
-    FrmTipoInj = new QGroupBox(this);
-    LblEnricht = new QLabel(this);
+    setWindowTitle(QStringLiteral("Form1"));
+    QFont grassetto = font();
+    grassetto.setBold(true);
+    setFont(grassetto);
+
+    Contorno = new Shape(this);
+    Contorno->setBorderStyle(1);
+    Contorno->setBackStyle(0);
+
+    LblInjNum = etichettaBordata(this);
+    LblTime = etichettaBordata(this);
+    LblTimePet = etichettaBordata(this);
+    LblEnricht = etichettaBordata(this);
+    LblInjSet = etichettaBordata(this);
+
     for (int i = 0; i < 8; ++i) {
-        CmbSelect[i] = new QComboBox(this);
-        LblTimeCor[i] = new QLabel(this);
+        LblInj[i] = etichettaBordata(this, QStringLiteral("INJ %1").arg(i + 1));
+        LblInj[i]->setAutoFillBackground(true);
+        QPalette p = LblInj[i]->palette();
+        p.setColor(QPalette::Window, QColor(ColoriIniettori[i][0], ColoriIniettori[i][1], ColoriIniettori[i][2]));
+        p.setColor(QPalette::WindowText, Qt::black);
+        LblInj[i]->setPalette(p);
+        LblTimeGas[i] = etichettaBordata(this, QStringLiteral("00"));
+        LblTimeBenz[i] = etichettaBordata(this, QStringLiteral("00"));
+        LblTimeCor[i] = etichettaBordata(this, QStringLiteral("00"));
         HScrTime[i] = new QScrollBar(Qt::Horizontal, this);
-        CmdDefaultTime[i] = new QPushButton(this);
+        HScrTime[i]->setRange(BarraMin, BarraMax);
+        HScrTime[i]->setPageStep(8);
+        HScrTime[i]->setValue(0);
+        HScrTime[i]->setTracking(false);   // one write when the thumb is let go, not one per step
+        CmdDefaultTime[i] = new QPushButton(QStringLiteral("X"), this);
+        CmbSelect[i] = new QComboBox(this);
+        CmbSelect[i]->setEnabled(i > 0);   // the design leaves the first one disabled until a refresh
+        LblStatoInj[i] = new QLabel(this);
+        QFont regolare = LblStatoInj[i]->font();
+        regolare.setBold(false);
+        regolare.setPointSizeF(8.25);
+        LblStatoInj[i]->setFont(regolare);
+        LblStatoInj[i]->hide();
+        ModoVisualizzato[i] = -1;
+        OffsetVisualizzato[i] = -1;
+
+        connect(HScrTime[i], &QScrollBar::valueChanged, this, [this, i] { HScrTime_Change(i); });
+        connect(CmdDefaultTime[i], &QPushButton::clicked, this, [this, i] { CmdDefaultTime_Click(i); });
+        connect(CmbSelect[i], &QComboBox::activated, this, [this, i] { CmbSelect_Click(i); });
     }
-    // Placed by the page's own layout.
-    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (w != titolo_) w->setGeometry(0, 0, 0, 0);
+
+    FrmTipoInj = new QGroupBox(this);
+    CmbTipoInj = new QComboBox(FrmTipoInj);
+    FrmCmbMinOn = new QGroupBox(this);
+    CmbMinOn = new QComboBox(FrmCmbMinOn);
+    FrmAbilita = new QGroupBox(this);
+    auto etichettaGruppo = [this](QWidget* parent) {
+        auto* l = new QLabel(parent);
+        l->setAlignment(Qt::AlignCenter);
+        l->setWordWrap(true);
+        return l;
+    };
+    LblTipoSensTemp = etichettaGruppo(FrmAbilita);
+    CmbTipoSensTemp = new QComboBox(FrmAbilita);
+    LblServizi = etichettaGruppo(FrmAbilita);
+    CmbServizi = new QComboBox(FrmAbilita);
+    LblHysteresis = etichettaGruppo(FrmAbilita);
+    CmbSwtchIsteresi = new QComboBox(FrmAbilita);
+    connect(CmbTipoInj, &QComboBox::activated, this, [this] { CmbTipoInj_Click(); });
+    connect(CmbMinOn, &QComboBox::activated, this, [this] { CmbMinOn_Click(); });
+    connect(CmbTipoSensTemp, &QComboBox::activated, this, [this] { CmbTipoSensTemp_Click(); });
+    connect(CmbServizi, &QComboBox::activated, this, [this] { CmbServizi_Click(); });
+    connect(CmbSwtchIsteresi, &QComboBox::activated, this, [this] { CmbSwtchIsteresi_Click(); });
+
+    // Service panels, at their design places; the layout never moves them.
+    FrmPilotaggioInj = new QGroupBox(this);
+    place(FrmPilotaggioInj, 4200, 3000, 3795, 1455);
+    QLabel** etichette[3] = {&LblMinTimePPG, &LblPwmOff, &LblPwmOn};
+    QLineEdit** caselle[3] = {&TxtMinTimePPG, &TxtPwmOff, &TxtPwmOn};
+    const char* const testi[3] = {"### MinTimePPG", "### PwmOff", "### PwmOn"};
+    const int topEtichette[3] = {240, 630, 1020};
+    const int topCaselle[3] = {180, 540, 960};
+    for (int k = 0; k < 3; ++k) {
+        *etichette[k] = new QLabel(QString::fromUtf8(testi[k]), FrmPilotaggioInj);
+        place(*etichette[k], 90, topEtichette[k], 2400, 300);
+        *caselle[k] = new QLineEdit(FrmPilotaggioInj);
+        place(*caselle[k], 2610, topCaselle[k], 975, 360);
+        impostaPunti(*etichette[k], 9.75);
+        impostaPunti(*caselle[k], 9.75);
+    }
+    FrmPilotaggioInj->setAutoFillBackground(true);   // drawn over the table, so it must hide what lies below
+    FrmPilotaggioInj->hide();
+
+    Frame1 = new QGroupBox(this);
+    place(Frame1, 240, 1560, 3885, 2355);
+    const int topCheck3[7] = {450, 690, 930, 1170, 1410, 1665, 1920};
+    for (int k = 0; k < 7; ++k) {
+        Check3[k] = new QCheckBox(QString::fromUtf8(CaptionCheck3[k]), Frame1);
+        place(Check3[k], 195, topCheck3[k], 1815, 255);
+        connect(Check3[k], &QCheckBox::clicked, this, [this, k] { Check3_Click(k); });
+    }
+    for (int k = 0; k < 8; ++k) {
+        Check2[k] = new QCheckBox(QString::fromUtf8(CaptionCheck2[k]), Frame1);
+        place(Check2[k], 2070, 330 + 240 * k, 1575, 255);
+        connect(Check2[k], &QCheckBox::clicked, this, [this, k] { Check2_Click(k); });
+    }
+    for (QCheckBox* c : findChildren<QCheckBox*>()) impostaPunti(c, 8.25);
+    Frame1->setAutoFillBackground(true);
+    Frame1->hide();
+
+    // Load: texts first (the mode lists use them), then the lists.
     CaricaLingua();
+    for (QComboBox* c : CmbSelect) {
+        c->clear();
+        c->addItems({TestiModoIniettore[0], TestiModoIniettore[2], TestiModoIniettore[1]});
+    }
+    CmbTipoInj->clear();
+    for (const TipoIniettore& t : ModBlck::TipiIniettore) CmbTipoInj->addItem(t.Nome);
+    const QStringList& righe = ModMain::RigheConfigScale;
+    for (int r = 0; r < righe.size(); ++r) {
+        if (righe[r] != QStringLiteral("[Piedistallo Tempo Inj minimo us]")) continue;
+        if (r + 1 < righe.size()) {
+            const QStringList pezzi = VociDaRiga(righe[r + 1]);
+            if (pezzi.size() >= 2) {
+                CmbMinOn->clear();
+                CmbMinOn->addItems(pezzi);
+            }
+        }
+        break;
+    }
+    RiempiCmbSwtch(righe);
 }
 
 void FrmInjSet::CaricaLingua() {
-    ui::AggiornaTitoloPagina(titolo_, 9);
+    const QString inj = QStringLiteral("[Frm_InjSet]");
+    const QString abil = QStringLiteral("[Frm_ConfigAbil]");
+    LblInjNum->setText(Lingue.VoceSezione(inj, 1));
+    LblTime->setText(Lingue.VoceSezione(inj, 2));
+    LblEnricht->setText(Lingue.VoceSezione(inj, 3));
+    LblInjSet->setText(Lingue.VoceSezione(inj, 4));
+    for (int k = 0; k < 3; ++k) TestiModoIniettore[k] = Lingue.VoceSezione(inj, 5 + k);
+    FrmTipoInj->setTitle(Lingue.VoceSezione(inj, 9));
+    LblTimePet->setText(Lingue.VoceSezione(inj, 13));
+    LblServizi->setText(Lingue.VoceSezione(abil, 7));
+    LblTipoSensTemp->setText(Lingue.VoceSezione(abil, 15));
+    LblHysteresis->setText(Lingue.VoceSezione(QStringLiteral("[Frm_Config]"), 15));
     ModMain::ImpostaFontForm(this);
 }
 
-void FrmInjSet::AggiornaSelezioni(bool) {
+void FrmInjSet::RiempiCmbSwtch(const QStringList& righe) {
+    for (int r = 0; r < righe.size(); ++r) {
+        QComboBox* lista = nullptr;
+        if (righe[r] == QStringLiteral("[Isteresi rpm decelerazione]")) lista = CmbSwtchIsteresi;
+        else if (righe[r] == QStringLiteral("[Tipo sensore temperatura]")) lista = CmbTipoSensTemp;
+        if (!lista) continue;
+        if (r + 1 >= righe.size()) {
+            ModGlobFunct::VisualizzaErrore(QStringLiteral("RiempiCmbSwtch_Err"), QStringLiteral("Config error"), false, 9,
+                                           QStringLiteral("Subscript out of range"));
+            continue;
+        }
+        caricaCombo(lista, righe[r + 1]);
+    }
+    caricaCombo(CmbServizi, Lingue.Voce(19) + QStringLiteral("|") + Lingue.Voce(18));
+}
+
+void FrmInjSet::AggiornaSelezioni(bool Tutte) {
     InAggiornamento = 1;
+    const int32_t cilindri = ValoreBlocco(BloccoConfigurazione, el::NumCilindri).value_or(0);
+    for (int i = 0; i < 8; ++i) {
+        if (const auto offset = ValoreBlocco(BloccoConfigurazione, el::OffsetIniettore0 - i)) {
+            // Compared with the exact quotient, so a bar left between two steps is redrawn.
+            if (static_cast<double>(*offset) / PassoOffset_us != OffsetVisualizzato[i]) {
+                const int64_t pos = PosizioneBarra(*offset);
+                OffsetVisualizzato[i] = static_cast<int32_t>(pos);
+                if (pos >= BarraMin && pos <= BarraMax) HScrTime[i]->setValue(static_cast<int>(pos));
+            }
+        }
+        if (const auto stato = ValoreBlocco(BloccoConfigurazione, el::StatoIniettore0 - i)) {
+            const int voce = VoceDelModo(*stato);
+            if (ModoVisualizzato[i] != voce) {
+                ModoVisualizzato[i] = voce;
+                selezionaVoce(CmbSelect[i], voce);
+            }
+        }
+        const bool attivo = i < cilindri;
+        CmbSelect[i]->setEnabled(attivo);
+        CmdDefaultTime[i]->setEnabled(attivo);
+        HScrTime[i]->setEnabled(attivo);
+    }
+
+    if (Tutte) {
+        if (const auto tipo = ValoreBlocco(BloccoConfigurazione, el::TipoIniettori)) {
+            const auto& tipi = ModBlck::TipiIniettore;
+            for (int k = 0; k < static_cast<int>(tipi.size()); ++k) {
+                if (tipi[k].Codice == *tipo && !tipi[k].Nome.isEmpty()) {
+                    if (k < CmbTipoInj->count()) CmbTipoInj->setCurrentIndex(k);
+                    break;
+                }
+            }
+        }
+        const std::pair<QLineEdit*, int> caselle[3] = {
+            {TxtMinTimePPG, el::MinTimePPG}, {TxtPwmOff, el::PwmOff}, {TxtPwmOn, el::PwmOn}};
+        for (const auto& [casella, elemento] : caselle)
+            if (const auto v = ValoreBlocco(BloccoConfigurazione, elemento)) casella->setText(QString::number(*v));
+        if (const auto v = ValoreBlocco(BloccoConfigurazione, el::TempoInjMinimo))
+            CmbMinOn->setCurrentIndex(PrimaVoceAlmeno(vociDi(CmbMinOn), *v));
+        if (const auto v = ValoreBlocco(BloccoConfigurazione, el::IsteresiGiriDecelerazione))
+            CmbSwtchIsteresi->setCurrentIndex(PrimaVoceAlmeno(vociDi(CmbSwtchIsteresi), *v));
+        const auto opzioni = ValoreBlocco(BloccoConfigurazione, el::OpzioniConfigurazione);
+        if (opzioni) {
+            CmbSwtchIsteresi->setEnabled((*opzioni & BitAccDec) == 0);
+            selezionaVoce(CmbServizi, (*opzioni & BitAbilServizi) ? 1 : 0);
+        }
+        if (const auto v = ValoreBlocco(BloccoConfigurazione, el::TipoSensoreTemperatura))
+            selezionaVoce(CmbTipoSensTemp, *v);
+    }
+
+    if (const auto v = ValoreBlocco(BloccoStato, el::OpzioniFunzionamento))
+        for (int k = 0; k < 7; ++k) Check3[k]->setChecked((*v >> k) & 1);
+    if (const auto v = ValoreBlocco(BloccoConfigurazione, el::OpzioniConfigurazione))
+        for (int k = 0; k < 8; ++k) Check2[k]->setChecked((*v >> k) & 1);
     InAggiornamento = 0;
 }
 
-void FrmInjSet::AggiornaTempiInj() {}
+void FrmInjSet::AggiornaTempiInj() {
+    for (int i = 0; i < 8; ++i) {
+        const auto stato = ValoreBlocco(BloccoConfigurazione, el::StatoIniettore0 - i);
+        if (!stato) continue;
+        LblStatoInj[i]->setText(QString::number(*stato));
+        if (*stato != 0) {
+            const auto gas = ValoreBlocco(BloccoMisure, el::TempoInjGas0 - i);
+            const auto benz = ValoreBlocco(BloccoMisure, el::TempoInjBenzina0 - i);
+            if (gas) LblTimeGas[i]->setText(ModGlobFunct::FormattaDecimali(*gas, 2));
+            if (benz) LblTimeBenz[i]->setText(ModGlobFunct::FormattaDecimali(*benz, 2));
+        } else {
+            LblTimeGas[i]->setText(QStringLiteral("0"));
+            LblTimeBenz[i]->setText(QStringLiteral("0"));
+        }
+        if (const auto offset = ValoreBlocco(BloccoConfigurazione, el::OffsetIniettore0 - i))
+            LblTimeCor[i]->setText(TestoOffset(*offset));
+    }
+}
 
 void FrmInjSet::RichiediAggiornamentoBlocco3() {
     if (ModMain::StatoComunicazione == StatoScollegato) return;
-    const double adesso = ModGlobFunct::TempoAttuale_usec();
-    if (adesso - ultimaRichiesta_usec_ < 2000000.0) return;
-    ultimaRichiesta_usec_ = adesso;
+    if (ModGlobFunct::TempoAttuale_usec() <= ProssimaRichiestaBlocco3_usec) return;
     ModMain::RichiediComando(RicLeggiBlocco3);
+    ProssimaRichiestaBlocco3_usec = ModGlobFunct::TempoAttuale_usec() + 2000000.0;
 }
 
-void FrmInjSet::RiempiCmbSwtch(const QStringList&) {}
+void FrmInjSet::MostraParametriInj(bool Visibili) {
+    FrmPilotaggioInj->setVisible(Visibili);
+    for (QLabel* l : LblStatoInj) l->setVisible(Visibili);
+}
+
+bool FrmInjSet::bloccato() const { return InAggiornamento != 0 || ModMain::RichiestaPendente != RicNessuna; }
+
+void FrmInjSet::postaModifiche3(int32_t valore, int32_t indice, int32_t maschera) {
+    ModBlck::ModificheBlocco3 = UnaModifica(valore, indice, maschera);
+    ModMain::RichiediComando(RicScriviBlocco3);
+}
+
+void FrmInjSet::CmbSelect_Click(int i) {
+    if (bloccato() || i < 0 || i > 7) return;
+    InAggiornamento = 1;
+    const int32_t stato = ValoreBlocco(BloccoConfigurazione, el::StatoIniettore0 - i).value_or(0);
+    const int32_t carburante = ValoreBlocco(BloccoStato, el::CarburanteAttivo).value_or(0);
+    const EsitoComandoIniettore esito = DecidiComando(i, CmbSelect[i]->currentIndex(), stato, carburante);
+    switch (esito.tipo) {
+    case EsitoComandoIniettore::Comando:
+        ModBlck::SequenzaModo = esito.modo;
+        ModBlck::SequenzaIndice = static_cast<uint8_t>(i);
+        ModBlck::SequenzaTipo = 1;
+        ModMain::RichiediComando(RicSequenzaBlocco3);
+        break;
+    case EsitoComandoIniettore::RifiutoNonGas:
+        prompt::show(Lingue.Voce(22), prompt::Buttons::Ok, prompt::Icon::Critical, windowTitle());
+        selezionaVoce(CmbSelect[i], VoceDelModo(stato));
+        break;
+    case EsitoComandoIniettore::RifiutoSpegniPrimo:
+        selezionaVoce(CmbSelect[i], VoceDelModo(stato));
+        AggiornaSelezioni(true);
+        ModBlck::SequenzaTipo = 0;
+        prompt::show(Lingue.Voce(89));
+        break;
+    case EsitoComandoIniettore::Niente:
+        break;
+    }
+    CmdDefaultTime[i]->setFocus();
+    InAggiornamento = 0;
+}
+
+void FrmInjSet::CmbTipoInj_Click() {
+    if (bloccato()) return;
+    const QString nome = CmbTipoInj->currentText();
+    if (nome.isEmpty()) return;
+    if (prompt::show(Lingue.Voce(13), prompt::Buttons::YesNo, prompt::Icon::None, titoloPrincipale()) !=
+        prompt::Answer::Yes) {
+        AggiornaSelezioni(true);
+        return;
+    }
+    for (const TipoIniettore& t : ModBlck::TipiIniettore) {
+        if (t.Nome != nome) continue;
+        ModBlck::ModificheBlocco3 = {Modifica{t.Codice, el::TipoIniettori, 0}, Modifica{t.ValEl6, el::MinTimePPG, 0},
+                                     Modifica{t.ValEl7, el::PwmOff, 0}, Modifica{t.ValEl8, el::PwmOn, 0},
+                                     Modifica{t.ValEl36, el::TempoInjMinimo, 0}};
+        ModMain::RichiediComando(RicScriviBlocco3);
+        return;
+    }
+}
+
+void FrmInjSet::CmbMinOn_Click() {
+    if (bloccato()) return;
+    const auto n = NumeroVoce(CmbMinOn->currentText());
+    if (!n) return;
+    postaModifiche3(static_cast<int32_t>(ModGlobFunct::Arrotonda(*n - PiedistalloMinimo_us)), el::TempoInjMinimo, 0);
+}
+
+void FrmInjSet::CmbSwtchIsteresi_Click() {
+    if (bloccato()) return;
+    const auto n = NumeroVoce(CmbSwtchIsteresi->currentText());
+    if (!n) return;
+    postaModifiche3(static_cast<int32_t>(ModGlobFunct::Arrotonda(*n)), el::IsteresiGiriDecelerazione, 0);
+}
+
+void FrmInjSet::CmbServizi_Click() {
+    if (bloccato()) return;
+    postaModifiche3(CmbServizi->currentIndex() != 0 ? 1 : 0, el::OpzioniConfigurazione, BitAbilServizi);
+}
+
+void FrmInjSet::CmbTipoSensTemp_Click() {
+    if (bloccato() || CmbTipoSensTemp->currentIndex() < 0) return;
+    postaModifiche3(CmbTipoSensTemp->currentIndex(), el::TipoSensoreTemperatura, 0);
+}
+
+void FrmInjSet::HScrTime_Change(int i) {
+    if (bloccato() || i < 0 || i > 7) return;
+    HScrTime[i]->setEnabled(false);
+    ModBlck::ModificheBlocco3 = UnaModifica(OffsetDaBarra(HScrTime[i]->value()), el::OffsetIniettore0 - i, 0);
+    HScrTime[i]->setEnabled(true);
+    ModMain::RichiediComando(RicScriviBlocco3);
+}
+
+void FrmInjSet::CmdDefaultTime_Click(int i) {
+    if (bloccato() || i < 0 || i > 7) return;
+    postaModifiche3(0, el::OffsetIniettore0 - i, 0);
+}
+
+void FrmInjSet::Check2_Click(int i) {
+    if (bloccato() || i < 0 || i > 7) return;
+    postaModifiche3(Check2[i]->isChecked() ? 1 : 0, el::OpzioniConfigurazione, 1 << i);
+}
+
+void FrmInjSet::Check3_Click(int i) {
+    if (bloccato() || i < 0 || i > 6) return;
+    ModBlck::ModificheBlocco2 = UnaModifica(Check3[i]->isChecked() ? 1 : 0, el::OpzioniFunzionamento, 1 << i);
+    ModMain::RichiediComando(RicScriviBlocco2);
+}
+
+void FrmInjSet::Form_KeyUp(int key, Qt::KeyboardModifiers modifiers) {
+    const Qt::KeyboardModifiers accordo = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    if ((modifiers & accordo) == accordo) {
+        const bool apri = key == Qt::Key_J && ModMain::PannelloServizioVisibile == 0;
+        ModMain::PannelloServizioVisibile = apri ? 1 : 0;
+        MostraParametriInj(apri);
+        Frame1->setVisible(apri);
+        if (apri) {
+            FrmPilotaggioInj->raise();
+            Frame1->raise();
+        }
+    }
+    ModMain::GestisciTasto(static_cast<int16_t>(key));
+}
+
+// The controls leave key releases (other than their own activation keys) to the page, so the chord
+// works whichever control has the focus.
+void FrmInjSet::keyReleaseEvent(QKeyEvent* e) {
+    if (!e->isAutoRepeat()) Form_KeyUp(e->key(), e->modifiers());
+    QWidget::keyReleaseEvent(e);
+}
+
+void FrmInjSet::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    Form_Resize();
+}
+
+void FrmInjSet::Form_Resize() {
+    WaitCursor attesa;
+    const double W = geom::widthTw(this);
+    const double H = geom::heightTw(this);
+    if (W <= 0 || H <= 0) return;
+    place(Contorno, 0, -15, W, H);
+
+    const double A = H / 3;
+    const double altezzaGruppo = A / 2 - 150;
+    const double h = (H - A - 1500) / 9;
+    if (h <= 0) return;
+    const double c = (W - 1500) / 5;
+    const double larghezzaNome = 2 * c / 3;
+    const double larghezzaTasto = h;
+    const double larghezzaCor = 2 * larghezzaTasto;
+    // A page very tall for its width leaves the bars no room: they keep a minimum of one step.
+    const double larghezzaBarra = std::max(2 * c - larghezzaCor - larghezzaTasto, 300.0);
+
+    const double xNome = 300;
+    const double xGas = xNome + larghezzaNome + 150;
+    const double xBenz = xGas + larghezzaNome + 150;
+    const double xCor = xBenz + larghezzaNome + 150;
+    const double xBarra = xCor + larghezzaCor + 150;
+    const double xTasto = xBarra + larghezzaBarra + 150;
+    const double xModo = xTasto + larghezzaTasto + 150;
+
+    place(LblInjNum, xNome, 150, larghezzaNome, h);
+    place(LblTime, xGas, 150, larghezzaNome, h);
+    place(LblTimePet, xBenz, 150, larghezzaNome, h);
+    place(LblEnricht, xCor, 150, larghezzaCor + larghezzaTasto + larghezzaBarra + 300, h);
+    place(LblInjSet, xModo, 150, c, h);
+    for (int i = 0; i < 8; ++i) {
+        const double top = 150 + (h + 150) * (i + 1);
+        place(LblInj[i], xNome, top, larghezzaNome, h);
+        place(LblTimeGas[i], xGas, top, larghezzaNome, h);
+        place(LblTimeBenz[i], xBenz, top, larghezzaNome, h);
+        place(LblTimeCor[i], xCor, top, larghezzaCor, h);
+        place(HScrTime[i], xBarra, top, larghezzaBarra, h);
+        place(CmdDefaultTime[i], xTasto, top, larghezzaTasto, h);
+        // The mode list keeps the height its font gives it.
+        CmbSelect[i]->setGeometry(geom::px(xModo), geom::px(top), geom::px(c), CmbSelect[i]->sizeHint().height());
+        // The raw state sits in the name cell's right part, shown only with the service panel.
+        place(LblStatoInj[i], xNome + larghezzaNome - 300, top, 270, h);
+    }
+
+    const double topGruppi = 150 + (h + 150) * 9;
+    const double larghezzaGruppo = (W - 450) / 2;
+    place(FrmTipoInj, 300, topGruppi, larghezzaGruppo, altezzaGruppo);
+    place(FrmCmbMinOn, 300, topGruppi + altezzaGruppo + 150, larghezzaGruppo, altezzaGruppo);
+    place(FrmAbilita, 300 + larghezzaGruppo + 300, topGruppi, larghezzaGruppo, A - 150);
+
+    // Fonts: the headers of the three equal columns set the size S (at most 18 points) for the whole
+    // table; the size that fits all three, so that a longer header in another language is not cut.
+    double S = 18;
+    for (QLabel* l : {LblInjNum, LblTime, LblTimePet}) S = std::min(S, ui::ResizeMyFont(l, l->text()));
+    for (QWidget* w : std::initializer_list<QWidget*>{LblTime, LblTimePet, LblEnricht, LblInjSet, CmbSwtchIsteresi})
+        impostaPunti(w, S);
+    impostaPunti(LblInjNum, S);
+    const double ridotto = static_cast<double>(ModGlobFunct::Arrotonda(S * 4 / 5));
+    for (QWidget* w : std::initializer_list<QWidget*>{FrmTipoInj, FrmCmbMinOn, FrmAbilita, LblTipoSensTemp, LblServizi,
+                                                      LblHysteresis})
+        impostaPunti(w, ridotto);
+    const double intero = static_cast<double>(ModGlobFunct::Arrotonda(S));
+    for (QWidget* w : std::initializer_list<QWidget*>{CmbTipoInj, CmbMinOn, CmbTipoSensTemp, CmbServizi})
+        impostaPunti(w, intero);
+    for (int i = 0; i < 8; ++i)
+        for (QWidget* w : std::initializer_list<QWidget*>{LblInj[i], LblTimeGas[i], LblTimeBenz[i], LblTimeCor[i],
+                                                          CmdDefaultTime[i], CmbSelect[i]})
+            impostaPunti(w, S);
+    for (int i = 0; i < 8; ++i) {
+        QRect g = CmbSelect[i]->geometry();
+        g.setHeight(CmbSelect[i]->sizeHint().height());
+        CmbSelect[i]->setGeometry(g);
+    }
+
+    // The two single-list groups: the list half the frame wide, centred.
+    for (auto [gruppo, lista] : {std::pair<QGroupBox*, QComboBox*>{FrmTipoInj, CmbTipoInj}, {FrmCmbMinOn, CmbMinOn}}) {
+        const int wl = gruppo->width() / 2;
+        const int hl = lista->sizeHint().height();
+        lista->setGeometry(gruppo->width() / 2 - wl / 2, gruppo->height() / 2 - hl / 2 + 4, wl, hl);
+    }
+
+    // The settings group: three rows of label and list. Each label gets room for two lines, centred
+    // on its list, since the longer captions wrap.
+    const double F = geom::widthTw(FrmAbilita);
+    const double larghezzaCampo = F / 2 - 900;
+    const double altezzaLista = geom::heightTw(CmbServizi) > 0 ? CmbServizi->sizeHint().height() * 15.0 : 300.0;
+    const int64_t q = ModGlobFunct::Arrotonda(geom::heightTw(FrmAbilita)) / 9;
+    const std::tuple<QLabel*, QComboBox*, double, double> righe[3] = {
+        {LblTipoSensTemp, CmbTipoSensTemp, 2.0 * q, altezzaLista},
+        {LblServizi, CmbServizi, 4.0 * q, altezzaLista},
+        {LblHysteresis, CmbSwtchIsteresi, 6.0 * q, altezzaLista}};
+    for (const auto& [etichetta, lista, top, altezza] : righe) {
+        place(etichetta, 600, top - altezza / 2, larghezzaCampo, 2 * altezza);
+        lista->setGeometry(geom::px(600 + larghezzaCampo + 600), geom::px(top), geom::px(larghezzaCampo),
+                           lista->sizeHint().height());
+    }
+}

@@ -1,0 +1,154 @@
+// Widget-free rules of the injector page and the petrol-contribution page.
+#include "pages/injectors/InjectorLogic.h"
+#include "startup/ModGlobFunct.h"
+#include "startup/ModMain.h"
+#include <QLocale>
+#include <cmath>
+
+namespace injectors {
+
+std::optional<int32_t> ValoreBlocco(int blocco, int elemento) {
+    const auto& tabella = ModBlck::Blocchi;
+    if (blocco < 0 || blocco >= static_cast<int>(tabella.size())) return std::nullopt;
+    const auto& val = tabella[blocco].Val;
+    if (elemento < 0 || elemento >= static_cast<int>(val.size())) return std::nullopt;
+    return val[elemento];
+}
+
+std::optional<double> NumeroVoce(const QString& testo) {
+    QString t = testo.trimmed();
+    const QString sep = ModMain::SeparatoreDecimale.isEmpty() ? QStringLiteral(".") : ModMain::SeparatoreDecimale;
+    if (sep != QStringLiteral(".")) {
+        if (t.contains(QLatin1Char('.'))) return std::nullopt;
+        t.replace(sep, QStringLiteral("."));
+    }
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+int PrimaVoceAlmeno(const QStringList& voci, double valore) {
+    for (int k = 0; k < voci.size(); ++k) {
+        const auto n = NumeroVoce(voci[k]);
+        if (n && *n >= valore) return k;
+    }
+    return -1;
+}
+
+QStringList VociDaRiga(const QString& riga) {
+    if (riga.isEmpty()) return {};
+    return riga.split(QLatin1Char('|'));
+}
+
+QString TestoNumero(double v) {
+    QString t = QString::number(v, 'g', QLocale::FloatingPointShortest);
+    const QString sep = ModMain::SeparatoreDecimale.isEmpty() ? QStringLiteral(".") : ModMain::SeparatoreDecimale;
+    t.replace(QLatin1Char('.'), sep);
+    return t;
+}
+
+int VoceDelModo(int32_t modo) {
+    if (modo == 4) return 1;
+    if (modo == 0) return 2;
+    return 0;
+}
+
+int32_t ModoDellaVoce(int voce) {
+    static constexpr int32_t modi[3] = {3, 4, 0};
+    return voce >= 0 && voce < 3 ? modi[voce] : 3;
+}
+
+int64_t PosizioneBarra(int32_t offset_us) {
+    return ModGlobFunct::Arrotonda(static_cast<double>(offset_us) / PassoOffset_us);
+}
+
+QString TestoOffset(int32_t offset_us) {
+    const double centesimi = static_cast<double>(ModGlobFunct::Arrotonda(offset_us / 10.0));
+    return TestoNumero(centesimi / 100.0);
+}
+
+int32_t OffsetDaBarra(int posizione) {
+    return static_cast<int16_t>(posizione * PassoOffset_us);
+}
+
+ListaModifiche UnaModifica(int32_t valore, int32_t indice, int32_t maschera) {
+    return ListaModifiche{Modifica{valore, indice, maschera}};
+}
+
+EsitoComandoIniettore DecidiComando(int iniettore, int voce, int32_t stato, int32_t carburante) {
+    using E = EsitoComandoIniettore;
+    switch (voce) {
+    case 0:
+        return {E::Comando, 3};
+    case 1:
+        if (stato == 4) return {};
+        if (carburante == CarburanteGas) return {E::Comando, 4};
+        return {E::RifiutoNonGas, 0};
+    case 2:
+        if (iniettore == 0) return {E::RifiutoSpegniPrimo, 0};
+        if (stato != 0) return {E::Comando, 0};
+        return {};
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+// The item's value in the byte's units before truncation.
+std::optional<double> ValoreScalato(const QString& testo, ScalaParametro scala) {
+    const auto n = NumeroVoce(testo);
+    if (!n) return std::nullopt;
+    switch (scala) {
+    case ScalaParametro::Giri50: return *n / 50.0;
+    case ScalaParametro::Giri100: return *n / 100.0;
+    case ScalaParametro::Millisecondi256: return *n * 1000.0 / 256.0;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int VoceDelByte(const QStringList& voci, uint8_t byte, ScalaParametro scala) {
+    for (int k = 0; k < voci.size(); ++k) {
+        const auto n = NumeroVoce(voci[k]);
+        if (!n) continue;
+        bool uguale = false;
+        switch (scala) {
+        case ScalaParametro::Giri50: uguale = *n == byte * 50.0; break;
+        case ScalaParametro::Giri100: uguale = *n / 100.0 == byte; break;
+        case ScalaParametro::Millisecondi256: uguale = std::trunc(*n * 1000.0 / 256.0) == byte; break;
+        }
+        if (uguale) return k;
+    }
+    return -1;
+}
+
+std::optional<uint8_t> ByteDellaVoce(const QString& testo, ScalaParametro scala) {
+    const auto v = ValoreScalato(testo, scala);
+    if (!v) return std::nullopt;
+    const double t = std::trunc(*v);
+    if (t < 0 || t > 255) return std::nullopt;
+    return static_cast<uint8_t>(t);
+}
+
+std::optional<QString> VoceMillisecondi(const QString& microsecondi) {
+    const auto n = NumeroVoce(microsecondi);
+    if (!n) return std::nullopt;
+    return TestoNumero(*n / 1000.0);
+}
+
+SceltaFinestra RegolaInizio(int inizio, int fine) {
+    if (inizio < fine) return {inizio, true};
+    if (fine > 0) return {fine - 1, true};
+    return {-1, false};
+}
+
+SceltaFinestra RegolaFine(int inizio, int fine, int numeroVoci) {
+    if (fine > inizio) return {fine, true};
+    if (inizio != numeroVoci - 1) return {inizio + 1, true};
+    return {-1, false};
+}
+
+}  // namespace injectors

@@ -1,0 +1,91 @@
+// Widget-free rules of the injector page and the petrol-contribution page: list matching, number
+// reading, offsets, mode items, injector commands and the edits that each choice posts.
+#pragma once
+#include "link/ModBlck.h"
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+namespace injectors {
+
+// Elements of the blocks that the injector page reads and edits.
+namespace el {
+constexpr int TempoInjGas0 = 7;              // block 1, injector i at 7 - i
+constexpr int TempoInjBenzina0 = 15;         // block 1, injector i at 15 - i
+constexpr int CarburanteAttivo = 1;          // block 2
+constexpr int OpzioniFunzionamento = 2;      // block 2
+constexpr int NumCilindri = 1;               // block 3
+constexpr int TipoIniettori = 4;             // block 3
+constexpr int MinTimePPG = 6;                // block 3
+constexpr int PwmOff = 7;                    // block 3
+constexpr int PwmOn = 8;                     // block 3
+constexpr int StatoIniettore0 = 16;          // block 3, injector i at 16 - i
+constexpr int OffsetIniettore0 = 24;         // block 3, injector i at 24 - i
+constexpr int OpzioniConfigurazione = 33;    // block 3
+constexpr int IsteresiGiriDecelerazione = 34;
+constexpr int TempoInjMinimo = 36;
+constexpr int TipoSensoreTemperatura = 45;
+}  // namespace el
+
+constexpr int32_t BitAccDec = 0x02;
+constexpr int32_t BitAbilServizi = 0x08;
+constexpr int32_t CarburanteGas = 3;
+// One step of an offset bar, in microseconds; the bar runs from -50 to 50.
+constexpr int PassoOffset_us = 64;
+constexpr int BarraMin = -50, BarraMax = 50;
+// The minimum-time list shows 8 us more than the unit stores.
+constexpr int PiedistalloMinimo_us = 8;
+
+// A value of the block table, or nothing when the block or the element does not exist.
+std::optional<int32_t> ValoreBlocco(int blocco, int elemento);
+
+// A list item's text read as a number with the user's decimal separator; nothing when it is not one.
+std::optional<double> NumeroVoce(const QString& testo);
+// The first item, from the top, whose number is at least `valore`; -1 when none is. Items that are
+// not numbers are passed over.
+int PrimaVoceAlmeno(const QStringList& voci, double valore);
+// The "|"-separated pieces of a scale-file line (no trimming, empty pieces kept; none for "").
+QStringList VociDaRiga(const QString& riga);
+// A number in its shortest decimal text with the user's decimal separator.
+QString TestoNumero(double v);
+
+// Mode-list items: 0 = mode 3, 1 = mode 4, 2 = mode 0 (off); any other stored mode shows as item 0.
+int VoceDelModo(int32_t modo);
+int32_t ModoDellaVoce(int voce);
+// The bar position for a stored offset, rounded half to even.
+int64_t PosizioneBarra(int32_t offset_us);
+// The offset label: the microseconds as milliseconds rounded to two decimals.
+QString TestoOffset(int32_t offset_us);
+// The offset written for a bar position: a 16-bit product, as the unit holds it.
+int32_t OffsetDaBarra(int posizione);
+
+// A list of exactly one edit.
+ListaModifiche UnaModifica(int32_t valore, int32_t indice, int32_t maschera);
+
+// What picking an item of an injector's mode list leads to.
+struct EsitoComandoIniettore {
+    enum Tipo { Niente, Comando, RifiutoNonGas, RifiutoSpegniPrimo } tipo = Niente;
+    int16_t modo = 0;   // the mode to switch to, for Comando
+};
+EsitoComandoIniettore DecidiComando(int iniettore, int voce, int32_t stato, int32_t carburante);
+
+// ---- Petrol-contribution parameters (bytes 10..15 of the map parameters)
+// How a list's item maps onto its byte.
+enum class ScalaParametro { Giri50, Giri100, Millisecondi256 };
+// The first item whose value matches the byte under the scale's test; -1 when none does.
+int VoceDelByte(const QStringList& voci, uint8_t byte, ScalaParametro scala);
+// The byte that an item stores; nothing when the item is not a number or lies outside 0..255.
+std::optional<uint8_t> ByteDellaVoce(const QString& testo, ScalaParametro scala);
+// A time item of the scale file (microseconds) as shown in the list (milliseconds).
+std::optional<QString> VoceMillisecondi(const QString& microsecondi);
+
+// The rpm window keeps its start strictly below its end by list position.
+struct SceltaFinestra {
+    int indice = -1;      // the index the moved list ends on (-1: no selection)
+    bool scrivi = false;  // whether that item is written and posted
+};
+SceltaFinestra RegolaInizio(int inizio, int fine);
+SceltaFinestra RegolaFine(int inizio, int fine, int numeroVoci);
+
+}  // namespace injectors

@@ -1,0 +1,169 @@
+// The injector and petrol-contribution rules apart from the windows: offsets, modes, commands,
+// list matching and the rpm window.
+#include "pages/injectors/InjectorLogic.h"
+#include "startup/ModMain.h"
+#include <gtest/gtest.h>
+
+using namespace injectors;
+
+namespace {
+
+class InjectorLogic : public ::testing::Test {
+protected:
+    void SetUp() override { ModMain::SeparatoreDecimale = QStringLiteral("."); }
+};
+
+TEST_F(InjectorLogic, OffsetsGiveBarPositionsRoundedToEvenAndMillisecondLabels) {
+    struct Case {
+        int32_t us;
+        int64_t barra;
+        const char* testo;
+    };
+    const Case cases[] = {
+        {64, 1, "0.06"},   {96, 2, "0.1"},     {160, 2, "0.16"},  {3840, 60, "3.84"},
+        {-3200, -50, "-3.2"}, {0, 0, "0"},     {-96, -2, "-0.1"}, {5, 0, "0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PosizioneBarra(c.us), c.barra) << c.us;
+        EXPECT_EQ(TestoOffset(c.us), QString::fromLatin1(c.testo)) << c.us;
+    }
+    ModMain::SeparatoreDecimale = QStringLiteral(",");
+    EXPECT_EQ(TestoOffset(-3200), QStringLiteral("-3,2"));
+}
+
+TEST_F(InjectorLogic, BarPositionsWriteSixtyFourMicrosecondSteps) {
+    EXPECT_EQ(OffsetDaBarra(-5), -320);
+    EXPECT_EQ(OffsetDaBarra(50), 3200);
+    EXPECT_EQ(OffsetDaBarra(-50), -3200);
+}
+
+TEST_F(InjectorLogic, ModeItemsAndStoredModesMatchBothWays) {
+    const std::pair<int32_t, int> cases[] = {{3, 0}, {4, 1}, {0, 2}, {1, 0}, {2, 0}, {-1, 0}};
+    for (const auto& [modo, voce] : cases) EXPECT_EQ(VoceDelModo(modo), voce) << modo;
+    EXPECT_EQ(ModoDellaVoce(0), 3);
+    EXPECT_EQ(ModoDellaVoce(1), 4);
+    EXPECT_EQ(ModoDellaVoce(2), 0);
+}
+
+TEST_F(InjectorLogic, InjectorCommandsFollowFuelAndInjectorRules) {
+    using E = EsitoComandoIniettore;
+    struct Case {
+        int iniettore, voce;
+        int32_t stato, carburante;
+        E::Tipo tipo;
+        int16_t modo;
+    };
+    const Case cases[] = {
+        {2, 0, 3, 0, E::Comando, 3},       // mode 3 again: posted all the same
+        {2, 0, 0, 0, E::Comando, 3},       // from off, no fuel condition
+        {1, 1, 3, 3, E::Comando, 4},       // mode 4 on gas
+        {1, 1, 3, 0, E::RifiutoNonGas, 0}, // mode 4 on petrol
+        {1, 1, 3, 1, E::RifiutoNonGas, 0}, // still changing over
+        {1, 1, 4, 0, E::Niente, 0},        // already in mode 4: nothing, not even a refusal
+        {2, 2, 3, 0, E::Comando, 0},       // injector 3 off
+        {2, 2, 0, 3, E::Niente, 0},        // already off
+        {0, 2, 3, 3, E::RifiutoSpegniPrimo, 0},
+        {0, 2, 0, 3, E::RifiutoSpegniPrimo, 0},
+        {3, -1, 3, 3, E::Niente, 0},       // no item picked
+    };
+    for (const Case& c : cases) {
+        const E e = DecidiComando(c.iniettore, c.voce, c.stato, c.carburante);
+        EXPECT_EQ(e.tipo, c.tipo) << c.iniettore << " item " << c.voce << " mode " << c.stato;
+        if (c.tipo == E::Comando) { EXPECT_EQ(e.modo, c.modo) << c.iniettore << " item " << c.voce; }
+    }
+}
+
+TEST_F(InjectorLogic, StoredNumbersSelectTheFirstItemAtOrAbove) {
+    const QStringList voci = {"8", "10", "12", "abc", "20"};
+    struct Case {
+        double valore;
+        int voce;
+    };
+    const Case cases[] = {{2, 0}, {8, 0}, {9, 1}, {12, 2}, {13, 4}, {21, -1}};
+    for (const Case& c : cases) EXPECT_EQ(PrimaVoceAlmeno(voci, c.valore), c.voce) << c.valore;
+    EXPECT_EQ(PrimaVoceAlmeno({}, 0), -1);
+}
+
+TEST_F(InjectorLogic, ItemTextsAreReadWithTheUsersSeparator) {
+    EXPECT_EQ(NumeroVoce(QStringLiteral("2.5")), 2.5);
+    EXPECT_FALSE(NumeroVoce(QStringLiteral("")));
+    EXPECT_FALSE(NumeroVoce(QStringLiteral("x1")));
+    ModMain::SeparatoreDecimale = QStringLiteral(",");
+    EXPECT_EQ(NumeroVoce(QStringLiteral("2,5")), 2.5);
+    EXPECT_FALSE(NumeroVoce(QStringLiteral("2.5")));
+}
+
+TEST_F(InjectorLogic, ScaleLinesSplitWithoutTrimmingAndKeepEmptyPieces) {
+    EXPECT_EQ(VociDaRiga(QStringLiteral("8|10|12")), (QStringList{"8", "10", "12"}));
+    EXPECT_EQ(VociDaRiga(QStringLiteral(" a||b")), (QStringList{" a", "", "b"}));
+    EXPECT_TRUE(VociDaRiga(QString()).isEmpty());
+}
+
+TEST_F(InjectorLogic, ParameterListsMatchTheirBytesByScale) {
+    using S = ScalaParametro;
+    struct Case {
+        QStringList voci;
+        uint8_t byte;
+        S scala;
+        int voce;
+    };
+    const Case cases[] = {
+        {{"2500", "3000", "3500"}, 30, S::Giri100, 1},
+        {{"2500", "3050", "3500"}, 30, S::Giri100, -1},   // no truncation: 3050 is not 30 hundreds
+        {{"600", "800", "1000"}, 16, S::Giri50, 1},
+        {{"2.5", "2.56", "2.6"}, 10, S::Millisecondi256, 1},   // 2.5 truncates to 9
+        {{"2.56", "2.6"}, 10, S::Millisecondi256, 0},          // both truncate to 10: the first wins
+        {{"x", "3000"}, 30, S::Giri100, 1},
+        {{}, 0, S::Giri50, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(VoceDelByte(c.voci, c.byte, c.scala), c.voce) << c.voci.join('|').toStdString();
+}
+
+TEST_F(InjectorLogic, PickedItemsGiveTheirBytesOrNothingOutsideTheByte) {
+    using S = ScalaParametro;
+    struct Case {
+        const char* testo;
+        S scala;
+        std::optional<uint8_t> byte;
+    };
+    const Case cases[] = {
+        {"3050", S::Giri100, 30},  {"800", S::Giri50, 16},     {"2.56", S::Millisecondi256, 10},
+        {"25600", S::Giri100, std::nullopt}, {"12800", S::Giri50, std::nullopt},
+        {"65.536", S::Millisecondi256, std::nullopt}, {"-100", S::Giri100, std::nullopt},
+        {"abc", S::Giri50, std::nullopt}, {"25599", S::Giri100, 255},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ByteDellaVoce(QString::fromLatin1(c.testo), c.scala), c.byte) << c.testo;
+}
+
+TEST_F(InjectorLogic, TimeItemsAreShownInMilliseconds) {
+    EXPECT_EQ(VoceMillisecondi(QStringLiteral("2500")), QStringLiteral("2.5"));
+    EXPECT_EQ(VoceMillisecondi(QStringLiteral("2560")), QStringLiteral("2.56"));
+    EXPECT_FALSE(VoceMillisecondi(QStringLiteral("n/a")));
+}
+
+TEST_F(InjectorLogic, TheRpmWindowKeepsItsStartBelowItsEnd) {
+    struct Case {
+        int inizio, fine, voci;
+        bool regolaInizio;
+        int indice;
+        bool scrivi;
+    };
+    const Case cases[] = {
+        {1, 3, 5, true, 1, true},    // start below end: written as picked
+        {3, 3, 5, true, 2, true},    // start at end: moves below it
+        {4, 2, 5, true, 1, true},
+        {2, 0, 5, true, -1, false},  // end on its first item: start cleared
+        {2, -1, 5, true, -1, false}, // end without selection
+        {1, 3, 5, false, 3, true},   // end above start
+        {3, 3, 5, false, 4, true},   // end at start: moves above it
+        {4, 2, 5, false, -1, false}, // start on the last item: end cleared
+        {-1, 0, 5, false, 0, true},  // no start yet
+    };
+    for (const Case& c : cases) {
+        const SceltaFinestra s = c.regolaInizio ? RegolaInizio(c.inizio, c.fine) : RegolaFine(c.inizio, c.fine, c.voci);
+        EXPECT_EQ(s.indice, c.indice) << c.inizio << "-" << c.fine << (c.regolaInizio ? " start" : " end");
+        EXPECT_EQ(s.scrivi, c.scrivi) << c.inizio << "-" << c.fine << (c.regolaInizio ? " start" : " end");
+    }
+}
+
+}  // namespace
