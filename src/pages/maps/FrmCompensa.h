@@ -1,16 +1,51 @@
-// The compensation-tables page (page 3): the methods and controls the main window uses.
+// The compensation-tables page (page 3): the reducer-temperature, gas-temperature and pressure tables,
+// stepped with the plus/minus keys, enabled with their boxes, Zero Set for the pressure table, and a
+// live marker on each table.
 #pragma once
+#include "pages/maps/CompensaLogic.h"
 #include <QWidget>
+#include <functional>
+#include <optional>
 
+class FlexGrid;
+class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QPushButton;
+class Shape;
 
 class FrmCompensa : public QWidget {
     Q_OBJECT
 public:
     explicit FrmCompensa(QWidget* parent = nullptr);
 
+    Shape* Contorno = nullptr;
+    QGroupBox* FrmGrdTempRid = nullptr;
+    QGroupBox* FrmGrdTemp = nullptr;
     QGroupBox* FrmGrdPres = nullptr;   // the pressure table's frame, shown when the page is selected
+    QLabel* LblHelp = nullptr;
+    QCheckBox* ChkGrdTempRid = nullptr;
+    QCheckBox* ChkGrdTemp = nullptr;
+    QCheckBox* ChkGrdPres = nullptr;
+    QPushButton* CmdZeroset = nullptr;
+    FlexGrid* GrdTempRid = nullptr;
+    FlexGrid* GrdTemp = nullptr;
+    FlexGrid* GrdPres = nullptr;
+    QWidget* PctGrdTempRid = nullptr;
+    QWidget* PctGrdTemp = nullptr;
+    QWidget* PctGrdPres = nullptr;
+
+    QString Str_Enabled;
+    QString Str_Disabled;
+
+    bool InCaricamento = false;
+    bool InAggiornamento = false;
+    bool TastoPremuto = false;
+    int32_t RigaEvidenziata = -1;
+    int32_t ColonnaEvidenziata = -1;
+
+    // The wait between two steps of a held key (150 ms, letting window events run); tests replace it.
+    std::function<void()> AttesaPasso;
 
     void CaricaLingua();
     // Grids and enable boxes from blocks 8, 7 and 9.
@@ -19,6 +54,33 @@ public:
     // The three write frames from the grids.
     void AggiornaVettoridaTabelle();
 
+    // Event handlers (public so that tests can drive them as the installer does).
+    void Grd_KeyDown(FlexGrid* grd, int keyCode, int shift);
+    void Grd_KeyUp() { TastoPremuto = false; }
+    void Chk_Click(QCheckBox* box);
+    void CmdZeroset_MouseDown();
+    void EvidenziaCella(FlexGrid* grd);
+    void RipristinaCella(FlexGrid* grd);
+    void Form_Resize();
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* obj, QEvent* ev) override;
+
 private:
-    QLabel* titolo_ = nullptr;
+    struct Tavola {
+        FlexGrid* grd;
+        QCheckBox* chk;
+        QWidget* marker;
+        int blocco;
+        compensa::Asse asse;
+        int32_t selettore;
+        uint8_t comando;
+        int elementoLive;
+    };
+    std::array<Tavola, 3> Tavole() const;   // gas temperature, reducer temperature, pressure
+    std::optional<Tavola> TavolaDi(const QObject* o) const;
+    compensa::Tabella LeggiTabella(const Tavola& t) const;
+    std::array<int32_t, compensa::ColonneGriglia> ValoriAsse(const Tavola& t) const;
+    void Modifica(const Tavola& t, compensa::Stepper s, bool su, int shift);
 };

@@ -1,83 +1,491 @@
 // The correction-map page (pages 6 and 11).
 #include "pages/maps/FrmMatrix.h"
 #include "comm/MDIFrm.h"
+#include "lingue/ClsLingue.h"
+#include "pages/maps/FrmEnterValue.h"
+#include "platform/UserPrompt.h"
+#include "startup/ModMain.h"
+#include "ui/FlexGrid.h"
+#include "ui/FontFit.h"
+#include "ui/Geometry.h"
 #include "ui/LanguageFont.h"
-#include "ui/PageTitle.h"
+#include "ui/Shape.h"
+#include "ui/WaitCursor.h"
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
-#include <QHeaderView>
 #include <QLabel>
-#include <QTableWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
 #include <algorithm>
 
-namespace {
-int ConSegno(uint8_t b) { return b > 127 ? b - 256 : b; }
+using namespace mappe;
 
-void ScriviCella(QTableWidget* g, int riga, int colonna, int valore) {
-    auto* item = g->item(riga, colonna);
-    if (!item) {
-        item = new QTableWidgetItem;
-        item->setTextAlignment(Qt::AlignCenter);
-        g->setItem(riga, colonna, item);
-    }
-    item->setText(QString::number(valore));
+namespace {
+
+QString Voce(int n) { return Lingue.VoceDizionario(Lingue.IdLingua(), n); }
+
+int32_t ValoreBlocco(int blocco, size_t elemento) {
+    if (blocco >= static_cast<int>(ModBlck::Blocchi.size())) return 0;
+    const auto& v = ModBlck::Blocchi[blocco].Val;
+    return elemento < v.size() ? v[elemento] : 0;
 }
+
+bool Tag(const QPushButton* b) { return b->property("Tag").toString() == QLatin1String("1"); }
+void SetTag(QPushButton* b, bool on) { b->setProperty("Tag", on ? QStringLiteral("1") : QStringLiteral("0")); }
+
 }  // namespace
 
 FrmMatrix::FrmMatrix(QWidget* parent) : QWidget(parent) {
-    titolo_ = ui::CreaTitoloPagina(this, 6);
-    GrdInj = new QTableWidget(24, 25, this);
-    GrdInj->horizontalHeader()->hide();
-    GrdInj->verticalHeader()->hide();
-    GrdInj->horizontalHeader()->setDefaultSectionSize(34);
-    GrdInj->verticalHeader()->setDefaultSectionSize(20);
-    GrdInj->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ChkAbilitaAll = new QCheckBox(this);
+    Contorno = new Shape(this);
+    GrdInj = new FlexGrid(this);
+    GrdInj->setScrollBars(FlexGrid::ScrollBarNone);
+    CmdDw = new QPushButton(this);
+    CmdUp = new QPushButton(this);
+    CmdUndo = new QPushButton(this);
+    CmdDw->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    CmdUp->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    CmdUndo->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    for (auto* b : {CmdDw, CmdUp, CmdUndo}) SetTag(b, false);
+    CmdResMap = new QPushButton(this);
     ChkFreeT = new QCheckBox(this);
-    ChkAbilitaAll->setGeometry(0, 0, 0, 0);
-    ChkFreeT->setGeometry(0, 0, 0, 0);
-    GrdInj->setGeometry(12, 44, 34 * 25 + 4, 20 * 24 + 4);
+    // Drawn as a toggle button: no tick mark, pressed look while ticked.
+    ChkFreeT->setStyleSheet(QStringLiteral(
+        "QCheckBox::indicator { width: 0px; height: 0px; }"
+        "QCheckBox { border: 1px solid #808080; border-radius: 3px; padding: 2px; background: #e8e8e8; }"
+        "QCheckBox:checked { background: #b0b0b0; border: 2px inset #606060; }"));
+    ChkAbilitaAll = new QCheckBox(this);
+    ChkAbilitaAll->hide();
+    Image1 = new QLabel(this);
+    Image2 = new QLabel(this);
+    Image1->setPixmap(style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(16));
+    Image2->setPixmap(style()->standardIcon(QStyle::SP_DialogCancelButton).pixmap(16));
+    Image1->hide();
+    Image2->hide();
+    Lblms = new QLabel(QStringLiteral("(ms)"), this);
+    LblRpm = new QLabel(QStringLiteral("(x10 rpm)"), this);
+    lblfantoccio = new QLabel(QStringLiteral("000"), this);
+    lblfantoccio->hide();
+    PicMtx = new QWidget(this);
+    PicMtx->setAutoFillBackground(true);
+    TxtMtx = new QLabel(PicMtx);
+    TxtMtx->setAlignment(Qt::AlignCenter);
+    QPalette bianco = TxtMtx->palette();
+    bianco.setColor(QPalette::WindowText, Qt::white);
+    TxtMtx->setPalette(bianco);
+    PicMtx->installEventFilter(this);
+    TxtMtx->installEventFilter(this);
+
+    connect(CmdDw, &QPushButton::clicked, this, [this] { CmdDw_Click(); });
+    connect(CmdUp, &QPushButton::clicked, this, [this] { CmdUp_Click(); });
+    connect(CmdUndo, &QPushButton::clicked, this, [this] { CmdUndo_Click(); });
+    connect(CmdResMap, &QPushButton::clicked, this, [this] { CmdResMap_Click(); });
     connect(ChkFreeT, &QCheckBox::clicked, this, [this] { ChkFreeT_Click(); });
-    // The band and column marks of the band grid start from these until the unit's own are read.
+    connect(ChkAbilitaAll, &QCheckBox::clicked, this, [this] { ChkAbilitaAll_Click(); });
+    connect(GrdInj, &FlexGrid::Click, this, [this] { GrdInj_Click(); });
+    connect(GrdInj, &FlexGrid::KeyUp, this, [this](int& key, int) { GrdInj_KeyUp(key); });
+
+    MostraDialogoValore = [this] {
+        FrmEnterValue dlg(this);
+        dlg.exec();
+    };
+
+    // Form_Load.
+    GrdInj->setCols(ColonneGriglia);
+    GrdInj->setRows(RigheGriglia);
+    for (int c = 0; c < ColonneGriglia; ++c) GrdInj->setColAlignment(c, FlexGrid::AlignCenterCenter);
     const uint8_t marche[5] = {8, 21, 10, 15, 20};
     std::copy(std::begin(marche), std::end(marche), ModBlck::ParametriMappa.begin());
+    Selezione = SelNessuna;
+    CaricaScaleGriglia(ModMain::RigheConfigScale);
+    ColoraMatriceFascie(GrdInj, ModBlck::ParametriMappa[ParY1], ModBlck::ParametriMappa[ParY2],
+                        ModBlck::ParametriMappa[ParY3], Selezione);
+    AggiornaUndo();
+    AggiornaUndoObd();
+    // The copies taken now hold no map read from the unit: undo stays off until the first edit,
+    // so that it can never send this empty map to the unit.
+    FlagUndoMappa = 0;
+    FlagUndoObd = 0;
     CaricaLingua();
 }
 
 void FrmMatrix::CaricaLingua() {
-    ui::AggiornaTitoloPagina(titolo_, 6);
+    ChkFreeT->setText(Voce(ChkFreeT->isChecked() ? 15 : 14));
+    CmdResMap->setText(Voce(88));
     ModMain::ImpostaFontForm(this);
 }
 
-void FrmMatrix::CambiaTipoGriglia(int32_t pagina) {
-    TipoMat = pagina == PaginaMappaLibera ? 1 : 0;
-    if (TipoMat == 0 && ChkAbilitaAll->isChecked())
+// ---------------------------------------------------------------- grid contents
+
+mappe::Testi FrmMatrix::LeggiTesti(FlexGrid* Grd) const {
+    Testi t;
+    for (int r = 0; r < RigheGriglia; ++r)
+        for (int c = 0; c < ColonneGriglia; ++c) t[r][c] = Grd->TextMatrix(r, c);
+    return t;
+}
+
+void FrmMatrix::ScriviDati(FlexGrid* Grd, const mappe::Testi& t) {
+    for (int r = 1; r < RigheGriglia; ++r)
+        for (int c = 1; c < ColonneGriglia; ++c)
+            if (Grd->TextMatrix(r, c) != t[r][c]) Grd->setTextMatrix(r, c, t[r][c]);
+}
+
+void FrmMatrix::CaricaScaleGriglia(const QStringList& righe) {
+    Testi t = LeggiTesti(GrdInj);
+    ScaleGriglia(t, righe);
+    for (int r = 0; r < RigheGriglia; ++r) GrdInj->setTextMatrix(r, 0, t[r][0]);
+    for (int c = 1; c < ColonneGriglia; ++c) GrdInj->setTextMatrix(0, c, t[0][c]);
+}
+
+void FrmMatrix::CaricaMatriceInGriglia(FlexGrid* Grd, const Mappa& MatX) {
+    if (!Grd) return;
+    Testi t = LeggiTesti(Grd);
+    MappaInTesti(t, MatX);
+    ScriviDati(Grd, t);
+}
+
+void FrmMatrix::CaricaMatriceInGrigliaAll(FlexGrid* Grd, const Mappa& MatX, const Mappa& MatY) {
+    if (!Grd) return;
+    Testi t = LeggiTesti(Grd);
+    MappaSommaInTesti(t, MatX, MatY);
+    ScriviDati(Grd, t);
+}
+
+void FrmMatrix::CaricaGrigliaInMatrice(FlexGrid* Grd, Mappa& MatX) {
+    if (!Grd) return;
+    TestiInMappa(LeggiTesti(Grd), MatX);
+}
+
+void FrmMatrix::RicaricaGriglia() {
+    if (TipoMat == ModoMappaObd) CaricaMatriceInGriglia(GrdInj, ModBlck::MappaObd);
+    else if (ChkAbilitaAll->isChecked() && TipoMat == ModoMappaFasce)
         CaricaMatriceInGrigliaAll(GrdInj, ModBlck::MappaCorrezione, ModBlck::MappaObd);
-    else
-        CaricaMatriceInGriglia(GrdInj, ModBlck::MappaCorrezione);
+    else CaricaMatriceInGriglia(GrdInj, ModBlck::MappaCorrezione);
+}
+
+// ---------------------------------------------------------------- colours and modes
+
+void FrmMatrix::ApplicaColori(FlexGrid* Grd, const mappe::Colori& k) {
+    colori_ = k;
+    const uint32_t facciata = geom::number(palette().color(QPalette::Button));
+    const int riga = Grd->Row(), col = Grd->Col(), rigaSel = Grd->RowSel(), colSel = Grd->ColSel();
+    Grd->setRedraw(false);
+    const bool bloccati = Grd->blockSignals(true);   // painting is no move of the installer's
+    for (int r = 0; r < RigheGriglia; ++r)
+        for (int c = 0; c < ColonneGriglia; ++c) {
+            Grd->setRow(r);
+            Grd->setCol(c);
+            const uint32_t sfondo = k.sfondo[r][c] == ColoreSistemaPulsante ? facciata : k.sfondo[r][c];
+            Grd->setCellBackColor(sfondo);
+            Grd->setCellForeColor(k.testo[r][c]);
+        }
+    Grd->setRow(riga);
+    Grd->setCol(col);
+    Grd->setRowSel(rigaSel);
+    Grd->setColSel(colSel);
+    Grd->blockSignals(bloccati);
+    Grd->setRedraw(true);
+}
+
+void FrmMatrix::ColoraMatriceFascie(FlexGrid* Grd, uint8_t Y1, uint8_t Y2, uint8_t Y3, int32_t Sel) {
+    ParametriMappaT p = ModBlck::ParametriMappa;
+    p[ParY1] = Y1;
+    p[ParY2] = Y2;
+    p[ParY3] = Y3;
+    ApplicaColori(Grd, ColoriFasce(p, Sel, ChkAbilitaAll->isChecked()));
+}
+
+void FrmMatrix::ColoraMatriceVuota(FlexGrid* Grd, uint32_t ForeClr, uint32_t BackClr) {
+    ApplicaColori(Grd, ColoriVuota(ForeClr, BackClr));
+    Grd->setRow(1);
+    Grd->setCol(1);
+}
+
+void FrmMatrix::CambiaTipoGriglia(int32_t pagina) {
+    if (pagina == PaginaMappaFasce) {
+        Selezione = SelFascia1;
+        ChkAbilitaAll->hide();
+        GrdInj->setFixedCols(0);
+        GrdInj->setFixedRows(0);
+        GrdInj->setTopRow(0);   // the axis row and column stay in view as ordinary cells
+        GrdInj->setLeftCol(0);
+        GrdInj->setHighLight(FlexGrid::HighlightNever);
+        GrdInj->setFocusRect(FlexGrid::FocusNone);
+        ColoraMatriceFascie(GrdInj, ModBlck::ParametriMappa[ParY1], ModBlck::ParametriMappa[ParY2],
+                            ModBlck::ParametriMappa[ParY3], Selezione);
+        TipoMat = ModoMappaFasce;
+    } else if (pagina == PaginaMappaLibera) {
+        ChkAbilitaAll->hide();
+        GrdInj->setFixedCols(1);
+        GrdInj->setFixedRows(1);
+        GrdInj->setHighLight(FlexGrid::HighlightAlways);
+        GrdInj->setFocusRect(FlexGrid::FocusLight);
+        ColoraMatriceVuota(GrdInj, Nero, BluChiaro);
+        Selezione = SelLibera;
+        TipoMat = ModoMappaLibera;
+    }
+    // The toggle always shows the mode in view, however the page was reached.
+    if (pagina == PaginaMappaFasce || pagina == PaginaMappaLibera) {
+        ChkFreeT->setChecked(pagina == PaginaMappaLibera);
+        ChkFreeT->setText(Voce(pagina == PaginaMappaLibera ? 15 : 14));
+    }
+    RicaricaGriglia();
     AbilitaTasti();
 }
 
-void FrmMatrix::AbilitaTasti() { GrdInj->setEnabled(true); }
-
-void FrmMatrix::CaricaMatriceInGriglia(QTableWidget* Grd, const Mappa& MatX) {
-    if (!Grd) return;
-    for (int r = 0; r < 23; ++r)
-        for (int c = 0; c < 24; ++c) ScriviCella(Grd, r + 1, c + 1, ConSegno(MatX[r][c]));
+void FrmMatrix::ChkFreeT_Click() {
+    if (InRidimensionamento == 1) return;
+    const bool libera = ChkFreeT->isChecked();
+    if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->SelezioneScheda(libera ? PaginaMappaLibera : PaginaMappaFasce);
+    else CambiaTipoGriglia(libera ? PaginaMappaLibera : PaginaMappaFasce);
+    ChkFreeT->setText(Voce(libera ? 15 : 14));
 }
 
-void FrmMatrix::CaricaMatriceInGrigliaAll(QTableWidget* Grd, const Mappa& MatX, const Mappa& MatY) {
-    if (!Grd) return;
-    for (int r = 0; r < 23; ++r)
-        for (int c = 0; c < 24; ++c) ScriviCella(Grd, r + 1, c + 1, ConSegno(MatX[r][c]) + ConSegno(MatY[r][c]));
+void FrmMatrix::ChkAbilitaAll_Click() {
+    const bool somma = ChkAbilitaAll->isChecked();
+    ChkAbilitaAll->setIcon(QIcon((somma ? Image1 : Image2)->pixmap()));
+    if (TipoMat != ModoMappaFasce) return;
+    if (somma) CaricaMatriceInGrigliaAll(GrdInj, ModBlck::MappaCorrezione, ModBlck::MappaObd);
+    else CaricaMatriceInGriglia(GrdInj, ModBlck::MappaCorrezione);
+    ColoraMatriceFascie(GrdInj, ModBlck::ParametriMappa[ParY1], ModBlck::ParametriMappa[ParY2],
+                        ModBlck::ParametriMappa[ParY3], Selezione);
+}
+
+void FrmMatrix::GrdInj_Click() {
+    if (TipoMat != ModoMappaFasce) {
+        Selezione = SelLibera;
+    } else {
+        const int r = GrdInj->Row(), c = GrdInj->Col();
+        Selezione = SelezioneDaClick(r, c, ModBlck::ParametriMappa, colori_.sfondo[r][c]);
+        ColoraMatriceFascie(GrdInj, ModBlck::ParametriMappa[ParY1], ModBlck::ParametriMappa[ParY2],
+                            ModBlck::ParametriMappa[ParY3], Selezione);
+    }
+    if (Selezione != SelNessuna) GrdInj->setFocus();
+}
+
+// ---------------------------------------------------------------- edits
+
+void FrmMatrix::ModificaValoriGrigliaFascie(FlexGrid* Grd, int32_t Sel, int32_t TpyO, int32_t Value) {
+    Testi t = LeggiTesti(Grd);
+    OperaFascia(t, Sel, TpyO, Value, ModBlck::ParametriMappa);
+    ScriviDati(Grd, t);
+}
+
+void FrmMatrix::ModificaValoriGrigliaLibera(FlexGrid* Grd, int32_t TpyO, int32_t Value) {
+    if (TpyO == OpAnnullata) return;
+    Testi t = LeggiTesti(Grd);
+    OperaRettangolo(t, Grd->Row(), Grd->Col(), Grd->RowSel(), Grd->ColSel(), TpyO, Value);
+    ScriviDati(Grd, t);
+}
+
+void FrmMatrix::DisabilitaTasti(QPushButton* premuto) {
+    CmdUndo->setEnabled(false);
+    CmdUp->setEnabled(false);
+    CmdDw->setEnabled(false);
+    GrdInj->setEnabled(false);
+    SetTag(premuto, true);
+}
+
+void FrmMatrix::MemorizzaEPosta() {
+    if (TipoMat == ModoMappaObd) {
+        CaricaGrigliaInMatrice(GrdInj, ModBlck::MappaObd);
+        ModMain::RichiediComando(RicScriviMappaObd);
+    } else {
+        CaricaGrigliaInMatrice(GrdInj, ModBlck::MappaCorrezione);
+        ModMain::RichiediComando(RicScriviMappa);
+    }
+}
+
+void FrmMatrix::Passo(bool su) {
+    if (ModMain::RichiestaPendente != RicNessuna) return;
+    DisabilitaTasti(su ? CmdUp : CmdDw);
+    if (TipoMat == ModoMappaFasce && ChkAbilitaAll->isChecked()) CaricaMatriceInGriglia(GrdInj, ModBlck::MappaCorrezione);
+    if (TipoMat == ModoMappaObd) AggiornaUndoObd();
+    else AggiornaUndo();
+
+    const int32_t passo = su ? 1 : -1;
+    switch (Selezione) {
+        case SelFascia1:
+        case SelFascia2:
+        case SelFascia3:
+        case SelFascia4: ModificaValoriGrigliaFascie(GrdInj, Selezione, OpLineare, passo); break;
+        case SelLibera: ModificaValoriGrigliaLibera(GrdInj, OpLineare, passo); break;
+        case SelY1:
+        case SelY2:
+        case SelY3: {
+            Testi t = LeggiTesti(GrdInj);
+            if (SpostaConfine(t, ModBlck::ParametriMappa, Selezione, su)) ScriviDati(GrdInj, t);
+            break;
+        }
+        case SelX2:
+            if (su) {
+                Testi t = LeggiTesti(GrdInj);
+                if (SpostaColonnaX2(t, ModBlck::ParametriMappa)) ScriviDati(GrdInj, t);
+            }
+            break;
+        default: break;   // the first column mark and nothing selected change no value
+    }
+    if (TipoMat == ModoMappaFasce)
+        ColoraMatriceFascie(GrdInj, ModBlck::ParametriMappa[ParY1], ModBlck::ParametriMappa[ParY2],
+                            ModBlck::ParametriMappa[ParY3], Selezione);
+    MemorizzaEPosta();
+}
+
+void FrmMatrix::GrdInj_KeyUp(int keyCode) {
+    const bool modificabile = Selezione == SelFascia1 || Selezione == SelFascia2 || Selezione == SelFascia3 ||
+                              Selezione == SelFascia4 || Selezione == SelLibera;
+    if (keyCode != 13 || !modificabile) return;
+    if (ModMain::RichiestaPendente != RicNessuna) return;
+    if (TipoMat == ModoMappaObd) AggiornaUndoObd();
+    else AggiornaUndo();
+    OperazioneScelta = OpAnnullata;
+    ValoreScelto = 0;
+    if (MostraDialogoValore) MostraDialogoValore();
+    if (TipoMat == ModoMappaFasce && ChkAbilitaAll->isChecked()) CaricaMatriceInGriglia(GrdInj, ModBlck::MappaCorrezione);
+    if (OperazioneScelta != OpAnnullata) {
+        if (Selezione == SelLibera) ModificaValoriGrigliaLibera(GrdInj, OperazioneScelta, ValoreScelto);
+        else ModificaValoriGrigliaFascie(GrdInj, Selezione, OperazioneScelta, ValoreScelto);
+        MemorizzaEPosta();
+    } else {
+        QApplication::beep();
+    }
+    GrdInj->setFocus();
+}
+
+// ---------------------------------------------------------------- undo, buttons, reset, cursor
+
+void FrmMatrix::AggiornaUndo() { mappe::AggiornaUndo(); }
+void FrmMatrix::AggiornaUndoObd() { mappe::AggiornaUndoObd(); }
+
+void FrmMatrix::ReplaceUndo() {
+    DisabilitaTasti(CmdUndo);
+    ScambiaUndo();
+    ModMain::RichiediComando(RicScriviMappa);
+}
+
+void FrmMatrix::ReplaceUndoObd() {
+    DisabilitaTasti(CmdUndo);
+    RipristinaUndoObd();
+    ModMain::RichiediComando(RicScriviMappaObd);
+}
+
+void FrmMatrix::CmdUndo_Click() {
+    if (ModMain::RichiestaPendente != RicNessuna) return;
+    if (TipoMat == ModoMappaObd) {
+        ReplaceUndoObd();
+        CaricaMatriceInGriglia(GrdInj, ModBlck::MappaObd);
+    } else {
+        ReplaceUndo();
+        CaricaMatriceInGriglia(GrdInj, ModBlck::MappaCorrezione);
+    }
+    if (TipoMat == ModoMappaFasce)
+        ColoraMatriceFascie(GrdInj, ModBlck::ParametriMappa[ParY1], ModBlck::ParametriMappa[ParY2],
+                            ModBlck::ParametriMappa[ParY3], Selezione);
+}
+
+void FrmMatrix::AbilitaTasti() {
+    CmdUp->setEnabled(true);
+    CmdDw->setEnabled(true);
+    GrdInj->setEnabled(true);
+    CmdUndo->setEnabled((FlagUndoMappa == 1 && (TipoMat == ModoMappaFasce || TipoMat == ModoMappaLibera)) ||
+                        (FlagUndoObd == 1 && TipoMat == ModoMappaObd));
+    if (Tag(CmdUp)) {
+        CmdUp->setFocus();
+        SetTag(CmdUp, false);
+    }
+    if (Tag(CmdDw)) {
+        CmdDw->setFocus();
+        SetTag(CmdDw, false);
+    }
+    if (Tag(CmdUndo)) {
+        CmdDw->setFocus();
+        SetTag(CmdUndo, false);
+    }
+}
+
+void FrmMatrix::CmdResMap_Click() {
+    if (prompt::show(Voce(87), prompt::Buttons::YesNo) != prompt::Answer::Yes) return;
+    const bool metano = (ValoreBlocco(BloccoConfigurazione, 33) & 0x20) != 0;
+    ModMain::FileDaCaricare = metano ? ModMain::PathXarCng : ModMain::PathXarGpl;
+    if (ModMain::FileDaCaricare.isEmpty()) return;
+    ModMain::RichiediComando(RicRipristinaMappe);
+    if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->LoadedFile.clear();
 }
 
 void FrmMatrix::VisualizzaPuntoMatrice(int32_t rw, int32_t cl) {
-    rw = std::clamp(rw, 0, 22);
-    cl = std::clamp(cl, 0, 23);
-    GrdInj->setCurrentCell(rw + 1, cl + 1);
+    const bool chiave = (ValoreBlocco(BloccoMisure, 37) & 0x01) != 0;
+    const auto punto = PuntoMatrice(rw, cl, chiave, ValoreBlocco(BloccoStato, 1));
+    QPalette pal = PicMtx->palette();
+    pal.setColor(QPalette::Window, geom::colour(punto.colore));
+    PicMtx->setPalette(pal);
+    const int left = geom::twips(GrdInj->x()) + punto.colonna * GrdInj->ColWidth(0) + 30;
+    const int top = geom::twips(GrdInj->y()) + punto.riga * GrdInj->RowHeight(0) + 30;
+    PicMtx->move(geom::px(left), geom::px(top));
+    PicMtx->raise();
+    TxtMtx->setText(GrdInj->TextMatrix(punto.riga, punto.colonna));
 }
 
-void FrmMatrix::ChkFreeT_Click() {
-    if (MDIFrm* mdi = MDIFrm::Istanza())
-        mdi->SelezioneScheda(ChkFreeT->isChecked() ? PaginaMappaLibera : PaginaMappaFasce);
+void FrmMatrix::PicMtx_Click() {
+    if (Selezione != SelLibera) return;
+    const auto punto = PuntoMatrice(ValoreBlocco(BloccoMisure, 49), ValoreBlocco(BloccoMisure, 48), false, 0);
+    GrdInj->setRow(punto.riga);
+    GrdInj->setCol(punto.colonna);
+    GrdInj->setColSel(GrdInj->Col());
+    GrdInj->setRowSel(GrdInj->Row());
+    GrdInj->setFocus();
+}
+
+bool FrmMatrix::eventFilter(QObject* obj, QEvent* ev) {
+    if ((obj == PicMtx || obj == TxtMtx) && ev->type() == QEvent::MouseButtonRelease) {
+        PicMtx_Click();
+        return true;
+    }
+    return QWidget::eventFilter(obj, ev);
+}
+
+// ---------------------------------------------------------------- layout
+
+void FrmMatrix::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    Form_Resize();
+}
+
+void FrmMatrix::Form_Resize() {
+    if (InRidimensionamento == 1) return;
+    WaitCursor attesa;
+    InRidimensionamento = 1;
+    ChkFreeT->setChecked(ModMain::PaginaAttiva == PaginaMappaLibera);
+    const double W = geom::widthTw(this), H = geom::heightTw(this);
+    geom::place(Contorno, 0, -15, W, H);
+    const double lato = W / 15;
+    const double gTop = 300;
+    const double gLeft = 150 + 150 + lato;
+    const double gW = W - 450 - lato, gH = H - 300 - 150;
+    double y = gTop;
+    for (QWidget* w : std::initializer_list<QWidget*>{CmdDw, CmdUp, CmdUndo, ChkFreeT, CmdResMap}) {
+        geom::place(w, 150, y, lato, lato);
+        y += lato + 150;
+    }
+    geom::place(GrdInj, gLeft, gTop, gW, gH);
+    const int colW = std::max(360, static_cast<int>((gW - 360) / 25));
+    const int rowH = std::max(15, static_cast<int>((gH - 345) / 24));
+    for (int c = 0; c < ColonneGriglia; ++c) GrdInj->setColWidth(c, colW);
+    for (int r = 0; r < RigheGriglia; ++r) GrdInj->setRowHeight(r, rowH);
+    geom::place(lblfantoccio, 0, 0, colW, rowH + 30);
+    QFont f = GrdInj->font();
+    f.setPointSizeF(ui::ResizeMyFont(lblfantoccio, lblfantoccio->text()));
+    GrdInj->setFont(f);
+    TxtMtx->setFont(f);
+    for (QWidget* w : std::initializer_list<QWidget*>{ChkFreeT, CmdResMap}) {
+        QFont fb = w->font();
+        fb.setPointSizeF(ui::ResizeMyFont(w, static_cast<QAbstractButton*>(w)->text()));
+        w->setFont(fb);
+    }
+    geom::place(LblRpm, gLeft, 30, 2000, 255);
+    geom::place(Lblms, 150, gTop + 23 * rowH, lato + 150, rowH);
+    geom::place(ChkAbilitaAll, 150, gTop, lato, lato);
+    geom::place(PicMtx, 0, 0, colW + 15, rowH + 15);
+    geom::place(TxtMtx, 0, 0, colW, rowH);   // centred in the cursor, 15 twips up and left
+    InRidimensionamento = 0;
 }

@@ -1,0 +1,304 @@
+// The map page, its value dialog and the compensation page as the installer drives them: what each
+// handler stores, which request it posts, what it refuses while a request is pending, and the undo.
+#include "pages/maps/FrmCompensa.h"
+#include "pages/maps/FrmEnterValue.h"
+#include "pages/maps/FrmMatrix.h"
+#include "platform/UserPrompt.h"
+#include "startup/ModMain.h"
+#include "ui/FlexGrid.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Blocks 0..11 with blocks 7, 8 and 9 holding 32 signed words, block 1 the live values.
+void TabellaBlocchi() {
+    ModBlck::Blocchi.assign(12, Blocco{});
+    for (int b : {BloccoCompensazioneRiduttore, BloccoCompensazioneGas, BloccoCompensazionePressione}) {
+        auto& r = ModBlck::Blocchi[b];
+        r.Val.assign(32, 0);
+        r.Tipi.assign(32, QStringLiteral("SW"));
+        r.Fattori.assign(32, 1);
+        for (int c = 1; c <= 15; ++c) {
+            r.Val[2 * (c - 1)] = b == BloccoCompensazionePressione ? 250 * c : 10 * c - 30;
+            r.Val[2 * (c - 1) + 1] = c;
+        }
+    }
+    ModBlck::Blocchi[BloccoMisure].Val.assign(60, 0);
+    ModBlck::Blocchi[BloccoStato].Val.assign(7, 0);
+    ModBlck::Blocchi[BloccoConfigurazione].Val.assign(48, 0);
+}
+
+class Pagine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ModMain::SeparatoreDecimale = QStringLiteral(".");
+        ModMain::RichiestaPendente = RicNessuna;
+        ModMain::RigheConfigScale = {QStringLiteral("[Scala Rpm map]"), QStringLiteral("50|100"),
+                                     QStringLiteral("[Scala Tinj map us]"), QStringLiteral("500|1000|1500")};
+        ModBlck::MappaCorrezione = {};
+        ModBlck::MappaObd = {};
+        TabellaBlocchi();
+        prompt::setPresenter([this](const prompt::Box& b) {
+            messaggi.push_back(b.text);
+            return risposta;
+        });
+    }
+    std::vector<QString> messaggi;
+    prompt::Answer risposta = prompt::Answer::Yes;
+};
+
+// ---------------------------------------------------------------- map page
+
+TEST_F(Pagine, MapPageLoadsAxesAndBandModeStepPostsTheWrite) {
+    FrmMatrix m;
+    EXPECT_EQ(m.GrdInj->TextMatrix(1, 0), "0.5");
+    EXPECT_EQ(m.GrdInj->TextMatrix(0, 2), "100");
+    ModBlck::MappaCorrezione[12][3] = 0xFE;   // band 2 (grid row 13): -2
+    m.CambiaTipoGriglia(PaginaMappaFasce);
+    EXPECT_EQ(m.Selezione, SelFascia1);
+    EXPECT_FALSE(m.CmdUndo->isEnabled());   // nothing to undo before the first edit
+    EXPECT_EQ(m.GrdInj->TextMatrix(13, 4), "-2");
+
+    m.Selezione = SelFascia2;
+    m.CmdUp_Click();
+    EXPECT_EQ(ModMain::RichiestaPendente, RicScriviMappa);
+    EXPECT_EQ(ModBlck::MappaCorrezione[12][3], 0xFF);   // -1
+    EXPECT_EQ(ModBlck::MappaCorrezione[12][0], 1);
+    EXPECT_EQ(ModBlck::MappaCorrezioneUndo[12][3], 0xFE);
+    EXPECT_FALSE(m.CmdUp->isEnabled());
+    EXPECT_FALSE(m.GrdInj->isEnabled());
+
+    // A second press while the write is pending does nothing.
+    m.CmdUp_Click();
+    EXPECT_EQ(ModBlck::MappaCorrezione[12][3], 0xFF);
+
+    ModMain::RichiestaPendente = RicNessuna;   // the main window has written it
+    m.AbilitaTasti();
+    EXPECT_TRUE(m.CmdUp->isEnabled());
+    EXPECT_TRUE(m.CmdUndo->isEnabled());
+    EXPECT_EQ(m.CmdUp->property("Tag").toString(), "0");
+}
+
+TEST_F(Pagine, UndoTwiceRestoresABoundaryMove) {
+    FrmMatrix m;
+    m.CambiaTipoGriglia(PaginaMappaFasce);
+    for (int c = 0; c < 24; ++c) ModBlck::MappaCorrezione[8][c] = 9;   // grid row 9, above Y1
+    m.CambiaTipoGriglia(PaginaMappaFasce);
+    // A click on the time-axis cell of Y1 selects the boundary.
+    m.GrdInj->setRow(10);
+    m.GrdInj->setCol(0);
+    m.GrdInj_Click();
+    ASSERT_EQ(m.Selezione, SelY1);
+    m.CmdUp_Click();
+    EXPECT_EQ(ModBlck::ParametriMappa[2], 11);
+    const Mappa dopo = ModBlck::MappaCorrezione;
+    EXPECT_EQ(ModBlck::MappaCorrezione[9][0], 9);   // row 10 took row 9's value
+
+    ModMain::RichiestaPendente = RicNessuna;
+    m.AbilitaTasti();
+    m.CmdUndo_Click();
+    EXPECT_EQ(ModMain::RichiestaPendente, RicScriviMappa);
+    EXPECT_EQ(ModBlck::ParametriMappa[2], 10);
+    EXPECT_EQ(ModBlck::MappaCorrezione[9][0], 0);
+    ModMain::RichiestaPendente = RicNessuna;
+    m.AbilitaTasti();
+    m.CmdUndo_Click();   // redo
+    EXPECT_EQ(ModBlck::ParametriMappa[2], 11);
+    EXPECT_EQ(ModBlck::MappaCorrezione, dopo);
+    EXPECT_EQ(m.GrdInj->TextMatrix(10, 1), "9");
+}
+
+TEST_F(Pagine, EnterEditUsesTheDialogResult) {
+    FrmMatrix m;
+    m.CambiaTipoGriglia(PaginaMappaLibera);
+    EXPECT_EQ(m.TipoMat, ModoMappaLibera);
+    EXPECT_EQ(m.GrdInj->Row(), 1);
+    EXPECT_EQ(m.GrdInj->Col(), 1);
+    int mostrato = 0;
+    m.MostraDialogoValore = [&] {
+        ++mostrato;
+        OperazioneScelta = OpAnnullata;
+        ValoreScelto = 0;
+    };
+    ModBlck::MappaCorrezione[0][0] = 5;
+    m.GrdInj_KeyUp(13);
+    EXPECT_EQ(mostrato, 1);
+    EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);   // cancelled: nothing posted
+    EXPECT_EQ(ModBlck::MappaCorrezioneUndo[0][0], 5);    // but the undo copy was refreshed
+
+    m.MostraDialogoValore = [&] {
+        ++mostrato;
+        OperazioneScelta = OpAssoluta;
+        ValoreScelto = -7;
+    };
+    m.GrdInj->setRow(2);
+    m.GrdInj->setCol(3);
+    m.GrdInj->setRowSel(3);
+    m.GrdInj->setColSel(4);
+    m.GrdInj_KeyUp(13);
+    EXPECT_EQ(ModMain::RichiestaPendente, RicScriviMappa);
+    EXPECT_EQ(ModBlck::MappaCorrezione[1][2], 0xF9);
+    EXPECT_EQ(ModBlck::MappaCorrezione[2][3], 0xF9);
+    EXPECT_EQ(ModBlck::MappaCorrezione[3][3], 0);
+    m.GrdInj_KeyUp(13);   // pending: no dialog
+    EXPECT_EQ(mostrato, 2);
+}
+
+TEST_F(Pagine, CursorAndClickOnIt) {
+    FrmMatrix m;
+    m.resize(800, 500);
+    ModBlck::MappaCorrezione[22][5] = 3;
+    m.CambiaTipoGriglia(PaginaMappaLibera);
+    ModBlck::Blocchi[BloccoMisure].Val[49] = 30;
+    ModBlck::Blocchi[BloccoMisure].Val[48] = 5;
+    m.VisualizzaPuntoMatrice(30, 5);
+    EXPECT_EQ(m.TxtMtx->text(), "3");
+    m.PicMtx_Click();
+    EXPECT_EQ(m.GrdInj->Row(), 23);
+    EXPECT_EQ(m.GrdInj->Col(), 6);
+    EXPECT_EQ(m.GrdInj->RowSel(), 23);
+    m.CambiaTipoGriglia(PaginaMappaFasce);
+    m.GrdInj->setRow(1);
+    m.PicMtx_Click();   // band mode: no change
+    EXPECT_EQ(m.GrdInj->Row(), 1);
+}
+
+TEST_F(Pagine, ResetAsksAndPostsTheFuelsFile) {
+    FrmMatrix m;
+    ModMain::PathXarGpl = QStringLiteral("/x/selvo.xar");
+    ModMain::PathXarCng = QStringLiteral("/x/selvocng.xar");
+    risposta = prompt::Answer::No;
+    m.CmdResMap_Click();
+    EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
+    risposta = prompt::Answer::Yes;
+    ModBlck::Blocchi[BloccoConfigurazione].Val[33] = 0x20;
+    m.CmdResMap_Click();
+    EXPECT_EQ(ModMain::FileDaCaricare, "/x/selvocng.xar");
+    EXPECT_EQ(ModMain::RichiestaPendente, RicRipristinaMappe);
+}
+
+// ---------------------------------------------------------------- value dialog
+
+TEST_F(Pagine, ValueDialogConfirmsChecksAndCancels) {
+    {
+        FrmEnterValue d;
+        EXPECT_TRUE(d.OptTipoOper[2]->isChecked());
+        d.TxtValue_KeyUp(13);
+        EXPECT_EQ(OperazioneScelta, OpAssoluta);
+        EXPECT_EQ(ValoreScelto, 0);
+    }
+    {
+        FrmEnterValue d;
+        d.TxtValue->setText("128");
+        d.CmdRet_Click();
+        ASSERT_EQ(messaggi.size(), 1u);
+        EXPECT_TRUE(messaggi[0].endsWith(" 127"));
+        EXPECT_EQ(d.TxtValue->text(), "");
+        d.OptTipoOper[0]->setChecked(true);
+        d.TxtValue->setText("99.5");
+        d.CmdRet_Click();
+        EXPECT_EQ(OperazioneScelta, OpLineare);
+        EXPECT_EQ(ValoreScelto, 100);
+    }
+    {
+        FrmEnterValue d;
+        d.TxtValue->setText("");
+        d.TxtValue_KeyUp(13);   // Enter on an empty box: nothing
+        EXPECT_EQ(messaggi.size(), 1u);
+        d.TxtValue->setText("12");
+        d.reject();   // Esc or the close command
+        EXPECT_EQ(OperazioneScelta, OpAnnullata);
+        EXPECT_EQ(ValoreScelto, 0);
+    }
+}
+
+// ---------------------------------------------------------------- compensation page
+
+TEST_F(Pagine, CompensationPageLoadsAndStepsWithHeldKey) {
+    FrmCompensa f;
+    EXPECT_EQ(f.GrdPres->TextMatrix(0, 0), "Bar");
+    EXPECT_EQ(f.GrdTemp->TextMatrix(1, 0), "%");
+    EXPECT_EQ(f.GrdTemp->TextMatrix(1, 5), "0");
+    ModBlck::Blocchi[BloccoCompensazioneGas].Val[30] = 5;
+    f.AggiornaTabelledaVettori();
+    EXPECT_EQ(f.GrdPres->TextMatrix(0, 1), "0.25");
+    EXPECT_EQ(f.GrdTemp->TextMatrix(0, 1), "-20");
+    EXPECT_TRUE(f.ChkGrdTemp->isChecked());
+    EXPECT_FALSE(f.ChkGrdPres->isChecked());
+
+    // Percentage of point 3 held for two waits: three steps, then one write of block 8.
+    int attese = 0;
+    f.AttesaPasso = [&] {
+        if (++attese == 3) f.Grd_KeyUp();
+    };
+    f.GrdTemp->setRow(1);
+    f.GrdTemp->setCol(3);
+    f.EvidenziaCella(f.GrdTemp);
+    f.Grd_KeyDown(f.GrdTemp, 107, 0);
+    EXPECT_EQ(f.GrdTemp->TextMatrix(1, 3), "6");
+    EXPECT_EQ(ModMain::RichiestaPendente, RicScriviCompensazioni);
+    EXPECT_EQ(ModBlck::SelezioneCompensazione, CompTempGas);
+    Blocco atteso = ModBlck::Blocchi[BloccoCompensazioneGas];
+    atteso.Val[5] = 6;
+    atteso.Val[30] = atteso.Val[31] = 1;
+    EXPECT_EQ(ModBlck::TramaBlocco8, compensa::Trama(atteso, 0x3A));
+    EXPECT_EQ(ModBlck::Blocchi[BloccoCompensazioneGas].Val[5], 3);   // the table itself is not touched
+
+    // Pending: keys, boxes and Zero Set do nothing.
+    const ByteString prima = ModBlck::TramaBlocco9;
+    f.Grd_KeyDown(f.GrdTemp, 107, 0);
+    f.ChkGrdPres->setChecked(true);
+    f.Chk_Click(f.ChkGrdPres);
+    f.CmdZeroset_MouseDown();
+    EXPECT_EQ(f.GrdTemp->TextMatrix(1, 3), "6");
+    EXPECT_EQ(ModBlck::TramaBlocco9, prima);
+    EXPECT_TRUE(messaggi.empty());
+}
+
+TEST_F(Pagine, CompensationEnableBoxAndZeroSet) {
+    FrmCompensa f;
+    f.AggiornaTabelledaVettori();
+    f.ChkGrdPres->setChecked(true);
+    f.Chk_Click(f.ChkGrdPres);
+    EXPECT_EQ(ModMain::RichiestaPendente, RicScriviCompensazioni);
+    EXPECT_EQ(ModBlck::SelezioneCompensazione, CompPressione);
+    Blocco atteso = ModBlck::Blocchi[BloccoCompensazionePressione];
+    atteso.Val[30] = atteso.Val[31] = 1;
+    EXPECT_EQ(ModBlck::TramaBlocco9, compensa::Trama(atteso, 0x3B));
+
+    ModMain::RichiestaPendente = RicNessuna;
+    f.GrdPres->setRow(0);
+    f.GrdPres->setCol(4);   // 1 bar
+    risposta = prompt::Answer::No;
+    f.CmdZeroset_MouseDown();
+    EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
+    EXPECT_EQ(f.GrdPres->TextMatrix(1, 1), "1");
+    risposta = prompt::Answer::Yes;
+    f.CmdZeroset_MouseDown();
+    EXPECT_EQ(f.GrdPres->TextMatrix(1, 1), "50");   // 0.25 bar
+    EXPECT_EQ(f.GrdPres->TextMatrix(1, 4), "0");
+    EXPECT_EQ(f.GrdPres->TextMatrix(1, 12), "-73");   // 3 bar
+    EXPECT_EQ(ModMain::RichiestaPendente, RicScriviCompensazioni);
+}
+
+TEST_F(Pagine, CompensationMarkersFollowLiveValues) {
+    FrmCompensa f;
+    f.resize(900, 600);
+    f.AggiornaTabelledaVettori();
+    ModBlck::Blocchi[BloccoMisure].Val[43] = -100;   // below the gas axis: column 1
+    ModBlck::Blocchi[BloccoMisure].Val[42] = 500;    // above the reducer axis: column 15
+    f.VisualizzaPuntoTabella();
+    const int x1 = f.PctGrdTemp->x();
+    const int x15 = f.PctGrdTempRid->x();
+    EXPECT_LT(x1, x15);
+    EXPECT_EQ(f.GrdTemp->BackColorBkg(), 0x000080u);   // disabled: dark red
+    EXPECT_EQ(f.PctGrdTemp->width(), f.PctGrdPres->width());
+}
+
+}  // namespace
