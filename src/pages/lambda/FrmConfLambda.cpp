@@ -1,26 +1,677 @@
-// The lambda page (page 4).
+// The lambda page (page 4): controls, layout, refresh from the block table and the edit handlers.
 #include "pages/lambda/FrmConfLambda.h"
+#include "lingue/ClsLingue.h"
+#include "pages/dashboard/FrmBar.h"
+#include "pages/lambda/FrmEnterValueLambda.h"
+#include "platform/UserPrompt.h"
+#include "startup/ModGlobFunct.h"
+#include "startup/ModLingue.h"
+#include "startup/ModMain.h"
+#include "ui/FlexGrid.h"
+#include "ui/FontFit.h"
+#include "ui/Geometry.h"
+#include "ui/ImageBox.h"
 #include "ui/LanguageFont.h"
 #include "ui/PageTitle.h"
+#include "ui/PictureBox.h"
+#include "ui/Shape.h"
+#include "ui/WaitCursor.h"
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+
+using namespace lambda;
+
+namespace {
+
+constexpr uint32_t Giallo = 0xFFFF, Nero = 0;
+constexpr uint32_t FacciaPulsante = 0xF0F0F0;   // system button face
+constexpr uint32_t FondoMappa = 0xFFFFFF;       // system highlight text, the map cells at rest
+constexpr uint32_t FondoFinestra = 0xFFFFFF;    // system window background, the level boxes at rest
+constexpr double Margine = 150;                 // twips
+constexpr double AttesaAsse_usec = 250000, AttesaMappa_usec = 150000;
+
+void ColoriCasella(QLineEdit* box, uint32_t fondo, uint32_t testo) {
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, geom::colour(fondo));
+    p.setColor(QPalette::Text, geom::colour(testo));
+    box->setPalette(p);
+}
+
+void DimensioneFont(QWidget* w, double punti) {
+    QFont f = w->font();
+    f.setPointSizeF(punti);
+    w->setFont(f);
+}
+
+// Sets a combo's selection without the Click that a user's choice raises.
+void Seleziona(QComboBox* c, int indice) {
+    if (indice >= c->count()) indice = -1;
+    c->setCurrentIndex(indice);
+}
+
+QStringList Voci(const QComboBox* c) {
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+    return out;
+}
+
+}  // namespace
 
 FrmConfLambda::FrmConfLambda(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FrmConfLambda"));
+    resize(geom::px(11000), geom::px(6800));
+    Shape1 = new Shape(this);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
     titolo_ = ui::CreaTitoloPagina(this, 4);
-    CmbSondaSel = new QComboBox(this);
-    CmbSondaSel->setGeometry(0, 0, 0, 0);   // placed by the page's own layout
+
+    auto etichetta = [&](const char* name, Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QLatin1String(name));
+        l->setAlignment(a);
+        l->setProperty("Appearance", 0);
+        return l;
+    };
+    auto combo = [&](const char* name, void (FrmConfLambda::*handler)()) {
+        auto* c = new QComboBox(this);
+        c->setObjectName(QLatin1String(name));
+        connect(c, &QComboBox::currentIndexChanged, this, [this, handler](int) { (this->*handler)(); });
+        return c;
+    };
+    LblTipoSonda = etichetta("LblTipoSonda");
+    LblSonda1 = etichetta("LblSonda1");
+    LblSonda2 = etichetta("LblSonda2");
+    LblAbilEmula = etichetta("LblAbilEmula");
+    LblRitardo = etichetta("LblRitardo");
+    LblAnte = etichetta("LblAnte", Qt::AlignCenter);
+    LblPost = etichetta("LblPost", Qt::AlignCenter);
+    LblEmulLevAlto = etichetta("LblEmulLevAlto");
+    LblEmulLevBasso = etichetta("LblEmulLevBasso");
+    LblTabSoglie = etichetta("LblTabSoglie", Qt::AlignHCenter | Qt::AlignTop);
+    LblTabSoglie->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    LblHelpTabDelay = etichetta("LblHelpTabDelay");
+    LblHelpTabDelay->setWordWrap(true);
+    CmbSondaSel = combo("CmbSondaSel", &FrmConfLambda::CmbSondaSel_Click);
+    CmbSonda1 = combo("CmbSonda1", &FrmConfLambda::CmbSonda1_Click);
+    CmbSonda2 = combo("CmbSonda2", &FrmConfLambda::CmbSonda2_Click);
+    CmbAbilEmula = combo("CmbAbilEmula", &FrmConfLambda::CmbAbilEmula_Click);
+    CmbRitardo = combo("CmbRitardo", &FrmConfLambda::CmbRitardo_Click);
+
+    auto livello = [&](const char* name) {
+        auto* t = new QLineEdit(this);
+        t->setObjectName(QLatin1String(name));
+        t->setAlignment(Qt::AlignCenter);
+        connect(t, &QLineEdit::textChanged, this, [this, t] { EvidenziaTesto(t); });
+        t->installEventFilter(this);
+        return t;
+    };
+    TxtEmulLevAltoAnte = livello("TxtEmulLevAltoAnte");
+    TxtEmulLevBassoAnte = livello("TxtEmulLevBassoAnte");
+    TxtEmulLevAltoPost = livello("TxtEmulLevAltoPost");
+    TxtEmulLevBassoPost = livello("TxtEmulLevBassoPost");
+
+    auto griglia = [&](const char* name) {
+        auto* g = new FlexGrid(this);
+        g->setObjectName(QLatin1String(name));
+        g->setFixedRows(0);
+        g->setFixedCols(0);
+        g->setScrollBars(FlexGrid::ScrollBarNone);
+        g->setHighLight(FlexGrid::HighlightNever);
+        g->setFocusRect(FlexGrid::FocusNone);
+        return g;
+    };
+    GrdTitolo = griglia("GrdTitolo");
+    GrdRpm = griglia("GrdRpm");
+    GrdBar = griglia("GrdBar");
+    GrdEmul = griglia("GrdEmul");
+    GrdTitolo->setFocusPolicy(Qt::NoFocus);
+    for (FlexGrid* g : {GrdRpm, GrdBar, GrdEmul}) {
+        connect(g, &FlexGrid::EnterCell, this, [this, g] { if (InAggiornamento == 0) EvidenziaCella(g); });
+        connect(g, &FlexGrid::GotFocus, this, [this, g] { if (InAggiornamento == 0) EvidenziaCella(g); });
+        connect(g, &FlexGrid::MouseDown, this, [this, g](int, int, double, double) { EvidenziaCella(g); });
+        connect(g, &FlexGrid::LeaveCell, this, [this, g] { if (InAggiornamento == 0) RipristinaCelle(g); });
+        connect(g, &FlexGrid::LostFocus, this, [this, g] { if (InAggiornamento == 0) RipristinaCelle(g); });
+    }
+    // The hold loops run the message loop, so the key events are queued rather than handled inline.
+    connect(GrdBar, &FlexGrid::KeyDown, this, [this](int& k, int s) {
+        const int key = k, shift = s;
+        QMetaObject::invokeMethod(this, [this, key, shift] { GrdBar_KeyDown(key, shift); }, Qt::QueuedConnection);
+    });
+    connect(GrdRpm, &FlexGrid::KeyDown, this, [this](int& k, int s) {
+        const int key = k, shift = s;
+        QMetaObject::invokeMethod(this, [this, key, shift] { GrdRpm_KeyDown(key, shift); }, Qt::QueuedConnection);
+    });
+    connect(GrdEmul, &FlexGrid::KeyDown, this, [this](int& k, int s) {
+        const int key = k, shift = s;
+        QMetaObject::invokeMethod(this, [this, key, shift] { GrdEmul_KeyDown(key, shift); }, Qt::QueuedConnection);
+    });
+    // A held key repeats its presses only: the release that ends a hold is the real one.
+    for (FlexGrid* g : {GrdRpm, GrdBar, GrdEmul}) g->installEventFilter(this);
+    connect(GrdBar, &FlexGrid::KeyUp, this, [this](int&, int) { TastoPremuto = 0; });
+    connect(GrdRpm, &FlexGrid::KeyUp, this, [this](int&, int) { TastoPremuto = 0; });
+    connect(GrdEmul, &FlexGrid::KeyUp, this, [this](int& k, int) {
+        const int key = k;
+        TastoPremuto = 0;
+        QMetaObject::invokeMethod(this, [this, key] { GrdEmul_KeyUp(key); }, Qt::QueuedConnection);
+    });
+
+    PicMtx = new PictureBox(this);
+    PicMtx->setObjectName(QStringLiteral("PicMtx"));
+    PicMtx->setBackColor(Giallo);
+    PicMtx->setBorderStyle(0);
+    TxtMtx = new QLabel(PicMtx);
+    TxtMtx->setObjectName(QStringLiteral("TxtMtx"));
+    TxtMtx->setAlignment(Qt::AlignCenter);
+    PicMtx->installEventFilter(this);
+    TxtMtx->installEventFilter(this);
+
+    MostraDialogoValore = [this] {
+        FrmEnterValueLambda dialogo(this);
+        dialogo.exec();
+    };
+    Beep = [](int, int) { QApplication::beep(); };
+
+    // Loading: texts, lists, grid sizes and formats.
     CaricaLingua();
+    RiempiCmbSwtch(ModMain::RigheConfigScale);
+    InAggiornamento = -1;   // the cell events of the resizing change no colours
+    GrdEmul->setRows(NumRighe);
+    GrdEmul->setCols(NumColonne);
+    GrdRpm->setRows(1);
+    GrdRpm->setCols(NumColonne);
+    GrdBar->setRows(NumRighe);
+    GrdBar->setCols(1);
+    GrdTitolo->setRows(1);
+    GrdTitolo->setCols(1);
+    GrdTitolo->setTextMatrix(0, 0, QStringLiteral("mbar/rpm"));
+    for (FlexGrid* g : {GrdEmul, GrdRpm, GrdBar, GrdTitolo}) {
+        g->setRow(0);
+        g->setCol(0);
+        g->setRowSel(g->Rows() - 1);
+        g->setColSel(g->Cols() - 1);
+        g->setFillStyle(FlexGrid::FillRepeat);
+        g->setCellAlignment(FlexGrid::AlignCenterCenter);
+        g->setCellBackColor(g == GrdEmul ? FondoMappa : FacciaPulsante);
+        g->setFillStyle(FlexGrid::FillSingle);
+        g->setRow(0);
+        g->setCol(0);
+    }
+    InAggiornamento = 0;
+    Form_Resize();
 }
+
+// ---------------------------------------------------------------- texts and lists
 
 void FrmConfLambda::CaricaLingua() {
     ui::AggiornaTitoloPagina(titolo_, 4);
+    const QString marcatore = QStringLiteral("[Frm_ConfLambda]");
+    QLabel* etichette[] = {LblTipoSonda, LblAbilEmula, LblSonda1, LblSonda2, LblRitardo, LblAnte,
+                           LblPost, LblEmulLevAlto, LblEmulLevBasso, LblTabSoglie, LblHelpTabDelay};
+    for (int i = 0; i < 11; ++i) etichette[i]->setText(Lingue.VoceSezione(marcatore, i + 1));
+    GrdTitolo->setTextMatrix(0, 0, Lingue.VoceSezione(marcatore, 12));
     ModMain::ImpostaFontForm(this);
 }
 
+void FrmConfLambda::RiempiCmbSwtch(const QStringList& righe) {
+    // Filling a list is not a choice: no Click may reach the handlers meanwhile.
+    const QSignalBlocker b1(CmbSondaSel), b2(CmbSonda1), b3(CmbSonda2), b4(CmbAbilEmula), b5(CmbRitardo);
+    for (int i = 0; i < righe.size(); ++i) {
+        if (righe[i] != QLatin1String("[Ritardo attivazione Emulaz s]")) continue;
+        if (i + 1 >= righe.size()) {
+            ModGlobFunct::VisualizzaErrore(objectName() + QStringLiteral(" **RiempiCmbSwtch_Err"),
+                                           QStringLiteral("**Config error"), false);
+            continue;
+        }
+        CmbRitardo->clear();
+        CmbRitardo->addItems(righe[i + 1].split(QLatin1Char('|')));
+    }
+    CmbAbilEmula->clear();
+    CmbAbilEmula->addItems({Lingue.Voce(19), Lingue.Voce(18)});
+    for (QComboBox* c : {CmbSonda1, CmbSonda2}) {
+        c->clear();
+        c->addItems({Lingue.Voce(51), Lingue.Voce(52), Lingue.Voce(53)});
+    }
+    CmbSondaSel->clear();
+    for (const SondaLambda& s : ModBlck::SondeLambda) CmbSondaSel->addItem(s.Nome);
+    const std::pair<int, int> sostituite[] = {{0, 19}, {2, 91}, {3, 92}};
+    for (auto [item, testo] : sostituite)
+        if (item < CmbSondaSel->count()) CmbSondaSel->setItemText(item, Lingue.Voce(testo));
+    for (QComboBox* c : {CmbSondaSel, CmbSonda1, CmbSonda2, CmbAbilEmula, CmbRitardo}) c->setCurrentIndex(-1);
+}
+
+// ---------------------------------------------------------------- refresh
+
 void FrmConfLambda::AggiornaSelezioni() {
-    InAggiornamento = 1;
+    InAggiornamento = -1;
+    auto valori = [](int b) {
+        return static_cast<size_t>(b) < ModBlck::Blocchi.size() ? ModBlck::Blocchi[static_cast<size_t>(b)].Val
+                                                                : std::vector<int32_t>{};
+    };
+    const Vista v = CalcolaVista(valori(BloccoStato), valori(BloccoConfigurazione), valori(BloccoEmulazioneLambda),
+                                 ModBlck::SondeLambda, Voci(CmbRitardo));
+    Seleziona(CmbSondaSel, v.SondaSel);
+    if (auto* barra = window()->findChild<FrmBar*>()) {
+        const bool visibile = CmbSondaSel->currentIndex() > 0;
+        for (QWidget* w : std::initializer_list<QWidget*>{barra->TxtBarLam, barra->LblBarLam, barra->LblBarLam1,
+                                                          barra->TxtBarLam1, barra->ImgLanda1, barra->ImgLanda2})
+            if (w) w->setVisible(visibile);
+    }
+    TxtEmulLevAltoAnte->setEnabled(v.AnteAbilitato);
+    TxtEmulLevBassoAnte->setEnabled(v.AnteAbilitato);
+    for (QWidget* w : std::initializer_list<QWidget*>{TxtEmulLevAltoPost, TxtEmulLevBassoPost, GrdBar, GrdEmul, GrdRpm})
+        w->setEnabled(v.PostAbilitato);
+    if (v.AbilEmula) Seleziona(CmbAbilEmula, *v.AbilEmula);
+    if (v.Sonda1) Seleziona(CmbSonda1, *v.Sonda1);
+    if (v.Sonda2) Seleziona(CmbSonda2, *v.Sonda2);
+    if (v.Ritardo) Seleziona(CmbRitardo, *v.Ritardo);
+    for (int i = 0; i < 4; ++i)
+        if (v.Livelli[static_cast<size_t>(i)]) Livello(i)->setText(*v.Livelli[static_cast<size_t>(i)]);
+    for (int c = 0; c < NumColonne; ++c)
+        if (v.Rpm[static_cast<size_t>(c)]) GrdRpm->setTextMatrix(0, c, *v.Rpm[static_cast<size_t>(c)]);
+    for (int r = 0; r < NumRighe; ++r)
+        if (v.Bar[static_cast<size_t>(r)]) GrdBar->setTextMatrix(r, 0, *v.Bar[static_cast<size_t>(r)]);
+    GrdEmulTag = v.Modo == CelleOffset ? QStringLiteral("1") : QStringLiteral("0");
+    for (int r = 0; r < NumRighe; ++r)
+        for (int c = 0; c < NumColonne; ++c)
+            if (const auto& t = v.Mappa[static_cast<size_t>(r)][static_cast<size_t>(c)]) GrdEmul->setTextMatrix(r, c, *t);
+    CmbSonda1->setEnabled(v.SondeAbilitate);
+    CmbSonda2->setEnabled(v.SondeAbilitate);
+    CmbRitardo->setEnabled(v.RitardoAbilitato);
+    CmbAbilEmula->setEnabled(CmbSonda1->currentIndex() != 0 || CmbSonda2->currentIndex() != 0);
+    for (int i = 0; i < 4; ++i) RipristinaTesto(Livello(i));
     InAggiornamento = 0;
 }
 
-void FrmConfLambda::AggiornaVisualizzazioni() {}
-void FrmConfLambda::RiempiCmbSwtch(const QStringList&) {}
+// ---------------------------------------------------------------- combos
+
+bool FrmConfLambda::Occupato() const { return InAggiornamento != 0 || ModMain::RichiestaPendente != 0; }
+
+void FrmConfLambda::CmbAbilEmula_Click() {
+    if (Occupato()) return;
+    ModBlck::ModificheBlocco2 = {ModificaAbilEmula(CmbAbilEmula->currentIndex())};
+    ModMain::RichiediComando(RicScriviBlocco2);
+}
+
+void FrmConfLambda::CmbRitardo_Click() {
+    if (Occupato() || CmbRitardo->currentIndex() < 0) return;
+    const auto m = ModificaRitardo(CmbRitardo->currentText());
+    if (!m) return;   // an item that is not a number names no delay
+    ModBlck::ModificheBlocco11 = {*m};
+    ModMain::RichiediComando(RicScriviEmulazione);
+}
+
+void FrmConfLambda::CmbSonda1_Click() {
+    if (Occupato() || CmbSonda1->currentIndex() < 0) return;
+    ModBlck::ModificheBlocco11 = {ModificaSonda(1, CmbSonda1->currentIndex())};
+    ModMain::RichiediComando(RicScriviEmulazione);
+}
+
+void FrmConfLambda::CmbSonda2_Click() {
+    if (Occupato() || CmbSonda2->currentIndex() < 0) return;
+    ModBlck::ModificheBlocco11 = {ModificaSonda(2, CmbSonda2->currentIndex())};
+    ModMain::RichiediComando(RicScriviEmulazione);
+}
+
+void FrmConfLambda::CmbSondaSel_Click() {
+    if (Occupato() || CmbSondaSel->currentIndex() < 0) return;
+    const auto scelta = ModificheSceltaSonda(CmbSondaSel->currentIndex(), ModBlck::SondeLambda);
+    if (!scelta) {
+        // No defaults for this type: nothing is written and the list shows the unit's type again.
+        AggiornaSelezioni();
+        return;
+    }
+    ModBlck::ModificheBlocco3 = scelta->Blocco3;
+    ModBlck::ModificheBlocco11 = scelta->Blocco11;
+    GrdEmulTag = scelta->Modo == CelleOffset ? QStringLiteral("1") : QStringLiteral("0");
+    ModMain::RichiediComando(RicScriviBlocco3Emulazione);
+}
+
+// ---------------------------------------------------------------- grids
+
+ModoCelle FrmConfLambda::Modo() const {
+    return LeggiNumero(GrdEmulTag).value_or(0) == 1 ? CelleOffset : CelleTensione;
+}
+
+void FrmConfLambda::EvidenziaCella(FlexGrid* grid) {
+    if (RipristinoInCorso != 0) return;
+    grid->setCellBackColor(Giallo);
+    grid->setCellForeColor(Nero);
+}
+
+void FrmConfLambda::RipristinaCelle(FlexGrid* grid) {
+    if (RipristinoInCorso != 0) return;
+    RipristinoInCorso = -1;
+    if (grid != GrdEmul) {
+        grid->setCellBackColor(FacciaPulsante);
+        grid->setCellForeColor(0);
+    } else {
+        // This grid colours cells directly, so every map cell is set back without moving the current cell.
+        const int r0 = grid->Row(), c0 = grid->Col(), rs = grid->RowSel(), cs = grid->ColSel();
+        grid->setRow(0);
+        grid->setCol(0);
+        grid->setRowSel(grid->Rows() - 1);
+        grid->setColSel(grid->Cols() - 1);
+        grid->setFillStyle(FlexGrid::FillRepeat);
+        grid->setCellBackColor(FondoMappa);
+        grid->setCellForeColor(0);
+        grid->setFillStyle(FlexGrid::FillSingle);
+        grid->setRow(r0);
+        grid->setCol(c0);
+        grid->setRowSel(rs);
+        grid->setColSel(cs);
+    }
+    RipristinoInCorso = 0;
+}
+
+void FrmConfLambda::ModificaAsse(FlexGrid* grid, int keyCode, int shift, bool bar) {
+    const LimitiAsse& a = bar ? AsseBar : AsseRpm;
+    const Tasto t = DirezioneTasto(keyCode, true);
+    const bool grande = PassoGrande(shift);
+    auto testo = [&](int i) { return bar ? grid->TextMatrix(i, 0) : grid->TextMatrix(0, i); };
+    const int n = bar ? grid->Rows() : grid->Cols();
+    const int fine = bar ? grid->RowSel() : grid->ColSel();
+    const int corrente = bar ? grid->Row() : grid->Col();
+    const int32_t superiore = fine + 1 < n ? R(LeggiNumero(testo(fine + 1)).value_or(a.Massimo)) : a.Massimo;
+    const int32_t inferiore = fine > 0 ? R(LeggiNumero(testo(fine - 1)).value_or(0)) : 0;
+    auto v = LeggiNumero(testo(corrente));
+    TastoPremuto = -1;
+    do {
+        if (v) {
+            v = PassoAsse(R(*v), t, grande, a, inferiore, superiore);
+            if (bar) grid->setTextMatrix(corrente, 0, QString::number(R(*v)));
+            else grid->setTextMatrix(0, corrente, QString::number(R(*v)));
+        }
+        ModLingue::Attesa_usec(AttesaAsse_usec * ScalaAttesa);
+    } while (TastoPremuto != 0);
+}
+
+void FrmConfLambda::GrdBar_KeyDown(int keyCode, int shift) {
+    if (ModMain::RichiestaPendente != 0 || TastoPremuto != 0 || DirezioneTasto(keyCode, true) == Tasto::Nessuno) return;
+    ModificaAsse(GrdBar, keyCode, shift, true);
+    QStringList testi;
+    for (int r = 0; r < NumRighe; ++r) testi << GrdBar->TextMatrix(r, 0);
+    ModBlck::ModificheBlocco11 = CodaAsse(testi, ElAssePressione);
+    ModMain::RichiediComando(RicScriviEmulazione);
+}
+
+void FrmConfLambda::GrdRpm_KeyDown(int keyCode, int shift) {
+    if (ModMain::RichiestaPendente != 0 || TastoPremuto != 0 || DirezioneTasto(keyCode, true) == Tasto::Nessuno) return;
+    ModificaAsse(GrdRpm, keyCode, shift, false);
+    QStringList testi;
+    for (int c = 0; c < NumColonne; ++c) testi << GrdRpm->TextMatrix(0, c);
+    ModBlck::ModificheBlocco11 = CodaAsse(testi, ElAsseGiri);
+    ModMain::RichiediComando(RicScriviEmulazione);
+}
+
+void FrmConfLambda::ModificaCelleEmulazione(FlexGrid* grid, int keyCode, int shift) {
+    const Tasto t = DirezioneTasto(keyCode, false);
+    const bool grande = PassoGrande(shift);
+    const int r1 = std::min(grid->Row(), grid->RowSel()), r2 = std::max(grid->Row(), grid->RowSel());
+    const int c1 = std::min(grid->Col(), grid->ColSel()), c2 = std::max(grid->Col(), grid->ColSel());
+    const int sonda = CmbSondaSel->currentIndex();
+    TastoPremuto = -1;
+    do {
+        for (int r = r1; r <= r2; ++r)
+            for (int c = c1; c <= c2; ++c)
+                grid->setTextMatrix(r, c, PassoCella(grid->TextMatrix(r, c), t, grande, Modo(), sonda));
+        ModLingue::Attesa_usec(AttesaMappa_usec * ScalaAttesa);
+    } while (TastoPremuto != 0);
+    AccodaMappa();
+}
+
+void FrmConfLambda::GrdEmul_KeyDown(int keyCode, int shift) {
+    if (ModMain::RichiestaPendente != 0 || TastoPremuto != 0 || DirezioneTasto(keyCode, false) == Tasto::Nessuno) return;
+    ModificaCelleEmulazione(GrdEmul, keyCode, shift);
+    ModMain::RichiediComando(RicScriviEmulazione);
+}
+
+void FrmConfLambda::GrdEmul_KeyUp(int keyCode) {
+    TastoPremuto = 0;
+    if (keyCode != 13 || ModMain::RichiestaPendente != 0) return;
+    InAggiornamento = -1;
+    OperazioneSceltaLambda = OpAnnullata;
+    ValoreSceltoLambda = 0;
+    MostraDialogoValore();
+    InAggiornamento = 0;
+    if (OperazioneSceltaLambda != OpAnnullata) {
+        ApplicaOperazioneCelle(GrdEmul, ValoreSceltoLambda, OperazioneSceltaLambda);
+        ModMain::RichiediComando(RicScriviEmulazione);
+    } else {
+        Beep(600, 100);
+    }
+    if (GrdEmul->isEnabled() && GrdEmul->isVisible()) GrdEmul->setFocus();
+}
+
+void FrmConfLambda::ApplicaOperazioneCelle(FlexGrid* grid, double valore, int32_t operazione) {
+    const int r1 = std::min(grid->Row(), grid->RowSel()), r2 = std::max(grid->Row(), grid->RowSel());
+    const int c1 = std::min(grid->Col(), grid->ColSel()), c2 = std::max(grid->Col(), grid->ColSel());
+    const int sonda = CmbSondaSel->currentIndex();
+    for (int r = r1; r <= r2; ++r)
+        for (int c = c1; c <= c2; ++c)
+            grid->setTextMatrix(r, c, OperazioneCella(grid->TextMatrix(r, c), valore, operazione, Modo(), sonda));
+    AccodaMappa();
+}
+
+void FrmConfLambda::AccodaMappa() {
+    std::array<std::array<QString, lambda::NumColonne>, lambda::NumRighe> celle;
+    for (int r = 0; r < NumRighe; ++r)
+        for (int c = 0; c < NumColonne; ++c) celle[static_cast<size_t>(r)][static_cast<size_t>(c)] = GrdEmul->TextMatrix(r, c);
+    ModBlck::ModificheBlocco11 = CodaMappa(celle, Modo());
+}
+
+// ---------------------------------------------------------------- levels
+
+QLineEdit* FrmConfLambda::Livello(int l) const {
+    QLineEdit* caselle[] = {TxtEmulLevAltoAnte, TxtEmulLevBassoAnte, TxtEmulLevAltoPost, TxtEmulLevBassoPost};
+    return caselle[l & 3];
+}
+
+int FrmConfLambda::LivelloDi(const QLineEdit* box) const {
+    for (int l = 0; l < 4; ++l)
+        if (Livello(l) == box) return l;
+    return -1;
+}
+
+void FrmConfLambda::EvidenziaTesto(QLineEdit* box) {
+    if (InAggiornamento == 0) ColoriCasella(box, Giallo, Nero);
+}
+
+void FrmConfLambda::RipristinaTesto(QLineEdit* box) { ColoriCasella(box, FondoFinestra, Nero); }
+
+void FrmConfLambda::Livello_GotFocus(QLineEdit* box) { ValorePrecedente = LeggiNumero(box->text()).value_or(0); }
+
+void FrmConfLambda::Livello_LostFocus(QLineEdit* box) {
+    const int16_t prima = InAggiornamento;
+    InAggiornamento = -1;   // putting the held value back is not an edit
+    box->setText(TestoNumero(ValorePrecedente));
+    InAggiornamento = prima;
+    RipristinaTesto(box);
+}
+
+bool FrmConfLambda::VerificaValore(QLineEdit* box) {
+    const int s = box->cursorPosition();
+    box->setText(CorreggiSeparatore(box->text(), ModMain::SeparatoreDecimale));
+    box->setCursorPosition(s);
+    const auto t = VerificaLivello(box->text(), CmbSondaSel->currentIndex());
+    if (!t) {
+        prompt::show(QStringLiteral("***Inserire un numero!"), prompt::Buttons::Ok);
+        box->setText(TestoNumero(ValorePrecedente));
+        box->setCursorPosition(s > 0 ? s - 1 : 0);
+        return false;
+    }
+    if (box->text() != *t) {
+        box->setText(*t);
+        box->setCursorPosition(s > 0 ? s - 1 : 0);
+    }
+    return true;
+}
+
+void FrmConfLambda::Livello_KeyUp(QLineEdit* box, int keyCode) {
+    const int l = LivelloDi(box);
+    if (l < 0) return;
+    const int s = box->cursorPosition();
+    const QString corretto = CorreggiSeparatore(box->text(), ModMain::SeparatoreDecimale);
+    if (corretto != box->text()) {
+        box->setText(corretto);
+        box->setCursorPosition(s);
+    }
+    if (keyCode != 13 || ModMain::RichiestaPendente != 0) return;
+    if (!VerificaValore(box)) return;
+    RipristinaTesto(box);
+    const int caret = box->cursorPosition();
+    const ConfermaLivello c = ConfermaLivelloTesto(l, box->text(), Livello(Partner(l))->text());
+    InAggiornamento = -1;
+    box->setText(c.TestoFinale);
+    box->setCursorPosition(std::min(caret, static_cast<int>(c.TestoFinale.size())));
+    InAggiornamento = 0;
+    ModBlck::ModificheBlocco11 = {c.Voce};
+    ValorePrecedente = LeggiNumero(box->text()).value_or(0);
+    ModMain::RichiediComando(RicScriviEmulazione);
+}
+
+// ---------------------------------------------------------------- working point
+
+void FrmConfLambda::CalcolaCellaLavoro(int& riga, int& colonna) const {
+    const auto& blocchi = ModBlck::Blocchi;
+    const std::vector<int32_t> vuoto;
+    const auto& misure = static_cast<size_t>(BloccoMisure) < blocchi.size() ? blocchi[BloccoMisure].Val : vuoto;
+    const double giri = misure.size() > 32 ? misure[32] : 0;
+    const double pressione = misure.size() > 46 ? misure[46] : 0;
+    std::vector<std::optional<double>> rpm, bar;
+    for (int c = 0; c < NumColonne; ++c) rpm.push_back(LeggiNumero(GrdRpm->TextMatrix(0, c)));
+    for (int r = 0; r < NumRighe; ++r) bar.push_back(LeggiNumero(GrdBar->TextMatrix(r, 0)));
+    colonna = CellaLavoro(rpm, giri);
+    riga = CellaLavoro(bar, pressione);
+}
+
+void FrmConfLambda::AggiornaVisualizzazioni() {
+    CalcolaCellaLavoro(rigaLavoro_, colonnaLavoro_);
+    const double w = GrdEmul->ColWidth(0), h = GrdEmul->RowHeight(0);
+    const double left = geom::twips(GrdEmul->x()) + w * colonnaLavoro_ + (w - geom::widthTw(PicMtx)) / 2 + 15;
+    const double top = geom::twips(GrdEmul->y()) + h * rigaLavoro_ + (h - geom::heightTw(PicMtx)) / 2 + 15;
+    PicMtx->move(geom::px(left), geom::px(top));
+    PicMtx->raise();
+    TxtMtx->setText(GrdEmul->TextMatrix(rigaLavoro_, colonnaLavoro_));
+}
+
+void FrmConfLambda::PicMtx_Click() {
+    int r = 0, c = 0;
+    CalcolaCellaLavoro(r, c);
+    GrdEmul->setRow(r);
+    GrdEmul->setCol(c);
+    GrdEmul->setRowSel(r);
+    GrdEmul->setColSel(c);
+    if (GrdEmul->isEnabled()) GrdEmul->setFocus();
+}
+
+// ---------------------------------------------------------------- layout and events
+
+void FrmConfLambda::DimensionaGriglie() {
+    const double larghezza = geom::widthTw(LblTabSoglie), altezza = geom::heightTw(LblTabSoglie);
+    const int w = std::max(R((larghezza - 300) / 13), 15);
+    const int h = std::max(R((altezza - LblTabSoglie->font().pointSizeF() * 15 - 300) / 5), 15);
+    GrdBar->setColWidth(0, w);
+    for (int c = 0; c < NumColonne; ++c) {
+        GrdRpm->setColWidth(c, w);
+        GrdEmul->setColWidth(c, w);
+    }
+    GrdRpm->setRowHeight(0, h);
+    for (int r = 0; r < NumRighe; ++r) {
+        GrdBar->setRowHeight(r, h);
+        GrdEmul->setRowHeight(r, h);
+    }
+    const double barLeft = geom::twips(GrdBar->x()), rpmTop = geom::twips(GrdRpm->y());
+    geom::place(GrdRpm, barLeft + w, rpmTop, w * NumColonne + 30, h + 30);
+    geom::place(GrdBar, barLeft, rpmTop + h + 30, w + 30, h * NumRighe + 30);
+    geom::place(GrdEmul, barLeft + w, rpmTop + h + 30, w * NumColonne + 30, h * NumRighe + 30);
+    GrdTitolo->setColWidth(0, w);
+    GrdTitolo->setRowHeight(0, h);
+    geom::place(GrdTitolo, barLeft, rpmTop, w + 30, h + 30);
+    // The whole table always fits: nothing is ever scrolled away.
+    for (FlexGrid* g : {GrdRpm, GrdBar, GrdEmul, GrdTitolo}) {
+        g->setTopRow(0);
+        g->setLeftCol(0);
+    }
+}
+
+void FrmConfLambda::Form_Resize() {
+    WaitCursor attesa;
+    const double W = geom::widthTw(this), H = geom::heightTw(this);
+    geom::place(Shape1, 0, -15, W, H + 15);
+    const double hc = std::max(315, geom::heightTw(CmbSondaSel));
+    const double top = 600;
+    // Left block: the five lists with their captions.
+    const double lblW = W * 0.17, cmbW = W * 0.27;
+    QLabel* etichette[] = {LblTipoSonda, LblSonda1, LblSonda2, LblAbilEmula, LblRitardo};
+    QComboBox* liste[] = {CmbSondaSel, CmbSonda1, CmbSonda2, CmbAbilEmula, CmbRitardo};
+    for (int i = 0; i < 5; ++i) {
+        const double y = top + i * (hc + Margine / 2);
+        geom::place(etichette[i], Margine, y, lblW, hc);
+        geom::place(liste[i], 2 * Margine + lblW, y, cmbW, hc);
+    }
+    // Right block: the four level boxes under their headings.
+    const double x0 = 4 * Margine + lblW + cmbW, resto = W - x0 - Margine;
+    const double headW = resto * 0.4, boxW = (resto - headW - 2 * Margine) / 2;
+    geom::place(LblAnte, x0 + headW + Margine, top, boxW, hc);
+    geom::place(LblPost, x0 + headW + 2 * Margine + boxW, top, boxW, hc);
+    geom::place(LblEmulLevAlto, x0, top + hc + Margine, headW, hc);
+    geom::place(LblEmulLevBasso, x0, top + 2 * (hc + Margine), headW, hc);
+    geom::place(TxtEmulLevAltoAnte, x0 + headW + Margine, top + hc + Margine, boxW, hc);
+    geom::place(TxtEmulLevAltoPost, x0 + headW + 2 * Margine + boxW, top + hc + Margine, boxW, hc);
+    geom::place(TxtEmulLevBassoAnte, x0 + headW + Margine, top + 2 * (hc + Margine), boxW, hc);
+    geom::place(TxtEmulLevBassoPost, x0 + headW + 2 * Margine + boxW, top + 2 * (hc + Margine), boxW, hc);
+    // The table, with the help line under it.
+    const double tabTop = top + 5 * (hc + Margine / 2) + Margine / 2;
+    const double helpH = 2 * hc;
+    geom::place(LblHelpTabDelay, Margine, H - helpH - Margine, W - 2 * Margine, helpH);
+    geom::place(LblTabSoglie, Margine, tabTop, W - 2 * Margine, H - helpH - 2 * Margine - tabTop);
+    const double grigliaTop = tabTop + LblTabSoglie->font().pointSizeF() * 15 + 150;
+    geom::place(GrdBar, Margine + 150, grigliaTop, 100, 100);
+    geom::place(GrdRpm, Margine + 150, grigliaTop, 100, 100);
+    DimensionaGriglie();
+    const double w = GrdEmul->ColWidth(0), h = GrdEmul->RowHeight(0);
+    geom::place(PicMtx, 0, 0, w * 2 / 3 + 15, h * 2 / 3 + 15);
+    DimensioneFont(TxtMtx, GrdEmul->font().pointSizeF());
+    geom::place(TxtMtx, -15, -15, w * 2 / 3 + 15, h * 2 / 3 + 15);
+    for (QLabel* l : {LblAbilEmula, LblAnte, LblPost, LblEmulLevAlto, LblEmulLevBasso, LblHelpTabDelay, LblRitardo,
+                      LblSonda1, LblSonda2, LblTipoSonda})
+        DimensioneFont(l, ui::ResizeMyFont(l, l->text()));
+    titolo_->raise();
+    PicMtx->raise();
+    AggiornaVisualizzazioni();
+}
+
+void FrmConfLambda::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    Form_Resize();
+}
+
+void FrmConfLambda::keyReleaseEvent(QKeyEvent* e) {
+    ModMain::GestisciTasto(static_cast<int16_t>(FlexGrid::keyCodeOf(e->key())));
+    QWidget::keyReleaseEvent(e);
+}
+
+bool FrmConfLambda::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == GrdRpm || watched == GrdBar || watched == GrdEmul) && event->type() == QEvent::KeyRelease &&
+        static_cast<QKeyEvent*>(event)->isAutoRepeat())
+        return true;
+    if ((watched == PicMtx || watched == TxtMtx) && event->type() == QEvent::MouseButtonPress) {
+        PicMtx_Click();
+        return true;
+    }
+    if (auto* box = qobject_cast<QLineEdit*>(watched); box && LivelloDi(box) >= 0) {
+        if (event->type() == QEvent::FocusIn) Livello_GotFocus(box);
+        else if (event->type() == QEvent::FocusOut) Livello_LostFocus(box);
+        else if (event->type() == QEvent::KeyRelease) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            const int code = (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) ? 13 : FlexGrid::keyCodeOf(k->key());
+            Livello_KeyUp(box, code);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

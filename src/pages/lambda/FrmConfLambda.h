@@ -1,28 +1,104 @@
-// The lambda page (page 4): the methods and controls the main window uses.
+// The lambda page (page 4): probe type and signal kinds, emulation on/off, delay, levels and the
+// emulation map with its axes; every edit is queued for the emulation block and posted as a request.
 #pragma once
+#include "pages/lambda/LambdaLogic.h"
 #include <QStringList>
 #include <QWidget>
+#include <array>
 #include <cstdint>
+#include <functional>
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class FlexGrid;
+class PictureBox;
+class Shape;
 
 class FrmConfLambda : public QWidget {
     Q_OBJECT
 public:
     explicit FrmConfLambda(QWidget* parent = nullptr);
 
-    QComboBox* CmbSondaSel = nullptr;
-    uint8_t InAggiornamento = 0;
+    // ---- Controls
+    QComboBox *CmbSondaSel = nullptr, *CmbSonda1 = nullptr, *CmbSonda2 = nullptr, *CmbAbilEmula = nullptr,
+              *CmbRitardo = nullptr;
+    QLineEdit *TxtEmulLevAltoAnte = nullptr, *TxtEmulLevBassoAnte = nullptr, *TxtEmulLevAltoPost = nullptr,
+              *TxtEmulLevBassoPost = nullptr;
+    FlexGrid *GrdRpm = nullptr, *GrdBar = nullptr, *GrdEmul = nullptr, *GrdTitolo = nullptr;
+    PictureBox* PicMtx = nullptr;
+    QLabel* TxtMtx = nullptr;
+    QLabel *LblTipoSonda = nullptr, *LblSonda1 = nullptr, *LblSonda2 = nullptr, *LblAbilEmula = nullptr,
+           *LblRitardo = nullptr, *LblAnte = nullptr, *LblPost = nullptr, *LblEmulLevAlto = nullptr,
+           *LblEmulLevBasso = nullptr, *LblTabSoglie = nullptr, *LblHelpTabDelay = nullptr;
+    Shape* Shape1 = nullptr;
 
+    // ---- Form state
+    int16_t InAggiornamento = 0;
+    int16_t TastoPremuto = 0;
+    int16_t RipristinoInCorso = 0;
+    int32_t NumRighe = lambda::NumRighe;
+    int32_t NumColonne = lambda::NumColonne;
+    double ValorePrecedente = 0;
+    // The map mode ("0" volts, "1" offsets), kept as GrdEmul's tag.
+    QString GrdEmulTag = QStringLiteral("0");
+    // Multiplies the waits of the step-key loops (1 in the program, smaller in tests).
+    double ScalaAttesa = 1;
+    // Shows the value dialog modally; tests replace it with a scripted answer.
+    std::function<void()> MostraDialogoValore;
+    // Sounds the cancel beep (frequency Hz, duration ms); tests count it.
+    std::function<void(int, int)> Beep;
+
+    // ---- Public methods the main window calls
     void CaricaLingua();
-    // Redraws the page from blocks 3, 2 and 11.
+    // Redraws every control from blocks 3, 2 and 11.
     void AggiornaSelezioni();
     // Moves the working-point marker over the emulation map.
     void AggiornaVisualizzazioni();
     // Fills the page's value lists from the scale file's lines.
     void RiempiCmbSwtch(const QStringList& righe);
 
+    // ---- Handlers (public so that the tests can drive them as the events would)
+    void CmbSondaSel_Click();
+    void CmbSonda1_Click();
+    void CmbSonda2_Click();
+    void CmbAbilEmula_Click();
+    void CmbRitardo_Click();
+    void GrdBar_KeyDown(int keyCode, int shift);
+    void GrdRpm_KeyDown(int keyCode, int shift);
+    void GrdEmul_KeyDown(int keyCode, int shift);
+    void GrdEmul_KeyUp(int keyCode);
+    void Livello_KeyUp(QLineEdit* box, int keyCode);
+    void Livello_GotFocus(QLineEdit* box);
+    void Livello_LostFocus(QLineEdit* box);
+    void PicMtx_Click();
+    void EvidenziaCella(FlexGrid* grid);
+    void RipristinaCelle(FlexGrid* grid);
+    // The working cell found by the last marker refresh.
+    int RigaLavoro() const { return rigaLavoro_; }
+    int ColonnaLavoro() const { return colonnaLavoro_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void Form_Resize();
+    void DimensionaGriglie();
+    void ModificaAsse(FlexGrid* grid, int keyCode, int shift, bool bar);
+    void ModificaCelleEmulazione(FlexGrid* grid, int keyCode, int shift);
+    void ApplicaOperazioneCelle(FlexGrid* grid, double valore, int32_t operazione);
+    void AccodaMappa();
+    void CalcolaCellaLavoro(int& riga, int& colonna) const;
+    void EvidenziaTesto(QLineEdit* box);
+    void RipristinaTesto(QLineEdit* box);
+    bool VerificaValore(QLineEdit* box);
+    int LivelloDi(const QLineEdit* box) const;
+    QLineEdit* Livello(int l) const;
+    lambda::ModoCelle Modo() const;
+    bool Occupato() const;
+
     QLabel* titolo_ = nullptr;
+    int rigaLavoro_ = 0, colonnaLavoro_ = 0;
 };
