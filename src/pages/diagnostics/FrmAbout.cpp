@@ -1,19 +1,227 @@
-// The unit-information page.
+// The unit-information page: report, exit button and the hidden production-data panel.
 #include "pages/diagnostics/FrmAbout.h"
+#include "lingue/ClsLingue.h"
+#include "link/ModBlck.h"
+#include "pages/diagnostics/AboutLogic.h"
 #include "startup/ModMain.h"
+#include "ui/FontFit.h"
+#include "ui/Geometry.h"
 #include "ui/LanguageFont.h"
-#include "ui/PageTitle.h"
-#include <QLabel>
+#include "ui/WaitCursor.h"
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+namespace {
+
+constexpr int KeyEnter = 13;
+constexpr int KeyChord = 'J';
+constexpr int ModShift = 1, ModCtrl = 2, ModAlt = 4;
+constexpr uint32_t ColoreModifica = 0xFFFF;   // yellow
+
+// Designed size of the production-data panel, twips.
+constexpr int LarghezzaPannello = 3900;
+constexpr int AltezzaRiga = 360;
+constexpr int AltezzaPannello = 8 * AltezzaRiga + 450;
+
+const char* const DidascaliePannello[8] = {"### S/N Lotto", "### Lotto",           "### Week",
+                                           "### Year",      "### Client",          "### SL",
+                                           "### Num_Cilinder", "### ConfigHw"};
+
+int ShiftDi(Qt::KeyboardModifiers m) {
+    return (m & Qt::ShiftModifier ? ModShift : 0) | (m & Qt::ControlModifier ? ModCtrl : 0) |
+           (m & Qt::AltModifier ? ModAlt : 0);
+}
+
+int CodiceTasto(int qtKey) {
+    if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) return KeyEnter;
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return 'A' + (qtKey - Qt::Key_A);
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return '0' + (qtKey - Qt::Key_0);
+    return qtKey & 0xFFFF;
+}
+
+}  // namespace
 
 FrmAbout::FrmAbout(QWidget* parent) : QWidget(parent) {
-    titolo_ = ui::CreaTitoloPagina(this, 8);
-    versioni_ = new QLabel(this);
-    versioni_->move(12, 44);
+    Contorno = new Shape(this);
+    RtbAbout = new RichTextBox(this);
+    // One tab stop past the longest label of the report.
+    RtbAbout->setTabStopDistance(geom::px(4800));
+    CmdExitfromAbout = new QPushButton(QStringLiteral("### Exit"), this);
+    Frame1 = new QGroupBox(QStringLiteral("### info"), this);
+    for (int k = 0; k < 8; ++k) {
+        Label1[k] = new QLabel(QString::fromLatin1(DidascaliePannello[k]), Frame1);
+        Text1[k] = new QLineEdit(Frame1);
+        Text1[k]->setObjectName(QStringLiteral("Text1_%1").arg(k));
+        Text1[k]->installEventFilter(this);
+        geom::place(Label1[k], 120, 300 + k * AltezzaRiga, 1950, AltezzaRiga - 45);
+        geom::place(Text1[k], 2130, 300 + k * AltezzaRiga, 1650, AltezzaRiga - 45);
+        connect(Text1[k], &QLineEdit::textChanged, this, [this, k] { Text1_Change(k); });
+    }
+    Frame1->hide();
+    connect(CmdExitfromAbout, &QPushButton::clicked, this, &FrmAbout::CmdExitfromAbout_Click);
     ModMain::ImpostaFontForm(this);
 }
 
 void FrmAbout::VisualizzaDatiCentralina(const ByteString& Firmware, const ByteString& FirmwareFile) {
-    versioni_->setText(ModMain::FormattaVersioneFw(Firmware) + QStringLiteral("\n") +
-                       ModMain::FormattaVersioneFw(FirmwareFile));
-    versioni_->adjustSize();
+    InAggiornamento = true;
+    RtbAbout->hide();
+    RtbAbout->LoadFile(ModMain::PathAbout);
+
+    const std::vector<int32_t> produzione = BloccoProduzione < static_cast<int>(ModBlck::Blocchi.size())
+                                                ? ModBlck::Blocchi[BloccoProduzione].Val
+                                                : std::vector<int32_t>{};
+    QStringList voci;
+    for (int n = 0; n <= Lingue.UboundVoci(); ++n) voci << Lingue.Voce(n);
+    diagnostics::DocumentoReport doc;
+    doc.Trova = [this](const QString& t, int da) { return RtbAbout->Find(t, da); };
+    doc.Sostituisci = [this](int inizio, int lunghezza, const QString& t) {
+        RtbAbout->setSelStart(inizio);
+        RtbAbout->setSelLength(lunghezza);
+        RtbAbout->setSelText(t);
+    };
+    diagnostics::CompilaReport(doc, diagnostics::ValoriSegnaposto(produzione, Firmware, FirmwareFile), voci,
+                               Lingue.IndiceSezione(QStringLiteral("[ABOUT]")));
+    RtbAbout->setSelStart(0);
+
+    for (int i = 0; i < 8; ++i) {
+        Text1[i]->setText(i < static_cast<int>(produzione.size()) ? QString::number(produzione[i]) : QString());
+        ColoraBox(i, false);
+    }
+    RtbAbout->show();
+    InAggiornamento = false;
+}
+
+void FrmAbout::CmdExitfromAbout_Click() {
+    // The service page is a sibling window; bring it up by its class without depending on it.
+    if (parentWidget())
+        for (QWidget* w : parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (QLatin1String(w->metaObject()->className()) == QLatin1String("FrmFirmware")) w->raise();
+    hide();
+}
+
+// ---------------------------------------------------------------- hidden panel
+
+void FrmAbout::Form_KeyUp(int keyCode, int shift) {
+    if ((shift & (ModShift | ModCtrl | ModAlt)) == (ModShift | ModCtrl | ModAlt)) {
+        if (keyCode == KeyChord && ModMain::PannelloServizioVisibile == 0) {
+            ModMain::PannelloServizioVisibile = 1;
+            Frame1->show();
+            Frame1->raise();
+        } else if (keyCode != 16 && keyCode != 17 && keyCode != 18) {
+            // Releasing one of the modifiers themselves is not a key of the chord.
+            ModMain::PannelloServizioVisibile = 0;
+            Frame1->hide();
+        }
+    }
+    ModMain::GestisciTasto(static_cast<int16_t>(keyCode));
+}
+
+void FrmAbout::Text1_GotFocus(int index) {
+    TestoPrecedente = Text1[index]->text();
+    TestoValido = TestoPrecedente;
+}
+
+void FrmAbout::Text1_KeyDown(int index) { TestoValido = Text1[index]->text(); }
+
+void FrmAbout::Text1_Change(int index) {
+    if (!InAggiornamento) ColoraBox(index, true);
+}
+
+void FrmAbout::Text1_KeyUp(int index, int keyCode) {
+    QLineEdit* box = Text1[index];
+    if (keyCode != KeyEnter) {
+        if (diagnostics::TestoNumerico(box->text())) TestoValido = box->text();
+        if (box->text() != TestoValido) {
+            const int cursore = box->cursorPosition();
+            box->setText(TestoValido);
+            box->setCursorPosition(std::min(cursore, static_cast<int>(TestoValido.size())));
+        }
+        return;
+    }
+    const std::optional<int32_t> valore = diagnostics::TestoInIntero(box->text());
+    if (!valore) {
+        // A text that is no 32-bit number (pasted, or beyond the range) is not written.
+        box->setText(TestoPrecedente);
+        TestoValido = TestoPrecedente;
+        ColoraBox(index, false);
+        return;
+    }
+    // A frame already waiting for its write must not be replaced by one built from a block table
+    // that does not hold that first edit yet.
+    if (ModMain::RichiestaPendente == RicNessuna && BloccoProduzione < static_cast<int>(ModBlck::Blocchi.size())) {
+        ModBlck::TramaBlocco5 =
+            diagnostics::TramaScritturaBlocco5(ModBlck::Blocchi[BloccoProduzione], index, *valore);
+        ModMain::RichiediComando(RicScriviBlocco5);
+    }
+    ColoraBox(index, false);
+    TestoPrecedente = TestoValido = box->text();
+}
+
+void FrmAbout::Text1_LostFocus(int index) {
+    if (TestoValido != TestoPrecedente || BoxInModifica(index)) {
+        const bool prima = InAggiornamento;
+        InAggiornamento = true;
+        Text1[index]->setText(TestoPrecedente);
+        InAggiornamento = prima;
+        ColoraBox(index, false);
+    }
+}
+
+bool FrmAbout::BoxInModifica(int index) const { return Text1[index]->property("InModifica").toBool(); }
+
+void FrmAbout::ColoraBox(int index, bool inModifica) {
+    QLineEdit* box = Text1[index];
+    if (BoxInModifica(index) == inModifica && box->property("InModifica").isValid()) return;
+    box->setProperty("InModifica", inModifica);
+    QPalette p = box->palette();
+    if (inModifica) {
+        p.setColor(QPalette::Base, geom::colour(ColoreModifica));
+        p.setColor(QPalette::Text, Qt::black);
+    } else {
+        p = QPalette();
+    }
+    box->setPalette(p);
+}
+
+bool FrmAbout::eventFilter(QObject* watched, QEvent* event) {
+    for (int k = 0; k < 8; ++k) {
+        if (watched != Text1[k]) continue;
+        switch (event->type()) {
+        case QEvent::FocusIn: Text1_GotFocus(k); break;
+        case QEvent::FocusOut: Text1_LostFocus(k); break;
+        case QEvent::KeyPress: Text1_KeyDown(k); break;
+        case QEvent::KeyRelease: {
+            auto* e = static_cast<QKeyEvent*>(event);
+            if (!e->isAutoRepeat()) Text1_KeyUp(k, CodiceTasto(e->key()));
+            break;
+        }
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FrmAbout::keyReleaseEvent(QKeyEvent* e) {
+    if (!e->isAutoRepeat()) Form_KeyUp(CodiceTasto(e->key()), ShiftDi(e->modifiers()));
+}
+
+// ---------------------------------------------------------------- layout
+
+void FrmAbout::resizeEvent(QResizeEvent*) { Form_Resize(); }
+
+void FrmAbout::Form_Resize() {
+    WaitCursor attesa;
+    const int w = geom::widthTw(this), h = geom::heightTw(this);
+    geom::place(Contorno, 0, 0, w, h);
+    const int altezzaTasto = 450;
+    const int larghezzaReport = std::max(w - 300, 300);
+    const int altezzaReport = std::max(h - 450 - altezzaTasto, 300);
+    geom::place(RtbAbout, 150, 150, larghezzaReport, altezzaReport);
+    geom::place(CmdExitfromAbout, 150 + larghezzaReport - larghezzaReport / 3, 150 + altezzaReport + 150,
+                larghezzaReport / 3, altezzaTasto);
+    geom::place(Frame1, 150 + larghezzaReport - 150 - LarghezzaPannello, 150 + altezzaReport - 150 - AltezzaPannello,
+                LarghezzaPannello, AltezzaPannello);
+    QFont f = CmdExitfromAbout->font();
+    f.setPointSizeF(ui::ResizeMyFont(CmdExitfromAbout, CmdExitfromAbout->text()));
+    CmdExitfromAbout->setFont(f);
 }

@@ -1,19 +1,56 @@
-// The unit-information page: the method the main window uses.
+// The unit-information page: the report built from the installed template with the unit's production
+// data and firmware stamps, an exit button, and the hidden production-data panel that writes block 5.
 #pragma once
 #include "startup/ModGlobFunct.h"
+#include "ui/RichTextBox.h"
+#include "ui/Shape.h"
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QWidget>
-
-class QLabel;
+#include <array>
 
 class FrmAbout : public QWidget {
     Q_OBJECT
 public:
     explicit FrmAbout(QWidget* parent = nullptr);
 
-    // The unit's identification (block 0's reply) and the firmware image's.
+    // Rebuilds the report from the template and refills the production-data boxes from block 5.
+    // `Firmware` is the unit's identification (block 0's reply), `FirmwareFile` the image's.
     void VisualizzaDatiCentralina(const ByteString& Firmware, const ByteString& FirmwareFile);
 
+    RichTextBox* RtbAbout = nullptr;
+    QPushButton* CmdExitfromAbout = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    std::array<QLabel*, 8> Label1{};
+    std::array<QLineEdit*, 8> Text1{};
+    Shape* Contorno = nullptr;
+
+    // True while the report and the boxes are being filled.
+    bool InAggiornamento = false;
+    QString TestoPrecedente;   // the box's text when it got the focus, or after a confirmed entry
+    QString TestoValido;       // the last text of the focused box that passed the numeric test
+
+    // Event handlers (the window's own events call them; tests may too). Key codes are the
+    // model's (13 Enter, letters their capital's code); `shift` is 1 shift, 2 ctrl, 4 alt.
+    void Form_KeyUp(int keyCode, int shift);
+    void Text1_GotFocus(int index);
+    void Text1_KeyDown(int index);
+    void Text1_Change(int index);
+    void Text1_KeyUp(int index, int keyCode);
+    void Text1_LostFocus(int index);
+    void CmdExitfromAbout_Click();
+
+    // Whether the box shows the colour of an unconfirmed edit.
+    bool BoxInModifica(int index) const;
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    QLabel* titolo_ = nullptr;
-    QLabel* versioni_ = nullptr;
+    void Form_Resize();
+    void ColoraBox(int index, bool inModifica);
 };

@@ -1,0 +1,320 @@
+// The error page and the unit-information page driven from the block table with the installed
+// dictionary and report template: rows and texts, refresh, posts, freeze frame, report and panel.
+#include "pages/diagnostics/ErrorLogic.h"
+#include "pages/diagnostics/FrmAbout.h"
+#include "pages/diagnostics/FrmError.h"
+#include "lingue/ClsLingue.h"
+#include "link/ModBlck.h"
+#include "platform/UserPrompt.h"
+#include "startup/ModMain.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <gtest/gtest.h>
+
+using namespace diagnostics;
+
+namespace {
+
+class Diagnostics : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ModMain::SeparatoreDecimale = QStringLiteral(".");
+        QFile con(dir_.filePath("Dm3.con"));
+        ASSERT_TRUE(con.open(QIODevice::WriteOnly));
+        con.write("0\r\n");
+        con.close();
+        Lingue.SetPathDizionario(QStringLiteral(TEST_SOURCE_DIR "/../data/root/lng/Dm3.diz"));
+        Lingue.SetPathAttualeLingua(dir_.filePath("Dm3.con"));
+        ASSERT_TRUE(Lingue.LoadDizionario());
+        ModMain::PathAbout = QStringLiteral(TEST_SOURCE_DIR "/../data/root/lng/about.rtf");
+        ModMain::RichiestaPendente = RicNessuna;
+        ModBlck::Blocchi.assign(12, Blocco{});
+        const int sizes[12] = {6, 50, 7, 43, 64, 8, 10, 10, 10, 10, 23, 71};
+        for (int i = 0; i < 12; ++i) ModBlck::Blocchi[i].Val.assign(sizes[i], 0);
+        ModBlck::Blocco1Filtrato = ModBlck::Blocchi[BloccoMisure];
+        prompt::setPresenter([this](const prompt::Box& b) {
+            boxes_.push_back(b);
+            return prompt::Answer::Ok;
+        });
+    }
+    void TearDown() override { prompt::setPresenter(nullptr); }
+
+    static int32_t& B(int blocco, int e) { return ModBlck::Blocchi[blocco].Val[e]; }
+    static QString Stato(const FrmError& f, int riga, int stato) { return f.GrdErr->TextMatrix(riga, 4 + stato); }
+
+    QTemporaryDir dir_;
+    std::vector<prompt::Box> boxes_;
+};
+
+TEST_F(Diagnostics, TheErrorRowsAndTextsComeFromTheDictionary) {
+    FrmError f;
+    EXPECT_EQ(f.NumeroErroriEcu, 24);
+    EXPECT_EQ(f.GrdErr->Rows(), 25);
+    EXPECT_EQ(f.GrdErr->TextMatrix(0, 0), "#");
+    EXPECT_EQ(f.GrdErr->TextMatrix(0, 1), "Description");
+    EXPECT_EQ(f.GrdErr->TextMatrix(1, 0), "Err 00");
+    EXPECT_EQ(f.GrdErr->TextMatrix(12, 0), "Err 11");
+    EXPECT_FALSE(f.GrdErr->TextMatrix(1, 1).isEmpty());
+    EXPECT_EQ(f.CmdPageErrFrz->text(), "Freeze frame");
+    EXPECT_EQ(f.CmdErrInjCanc->text(), "Clear errors");
+    EXPECT_EQ(f.GrdFrz->TextMatrix(0, 1), "Value");
+    EXPECT_EQ(f.GrdFrz->TextMatrix(1, 0), "Petrol injection time");
+    EXPECT_EQ(f.lblPressGas->text(), "Gas pressure (bar): ----");
+}
+
+TEST_F(Diagnostics, WithoutTheEndMarkerThePageKeepsItsPlaceholders) {
+    QFile diz(dir_.filePath("Dm3.diz"));
+    ASSERT_TRUE(diz.open(QIODevice::WriteOnly));
+    diz.write("###\r\n#English&0&\r\n[ERROR_ECU_max_255]\r\nOne?a|b|c\r\n[FrmErrEcu]\r\nD\r\n");
+    diz.close();
+    Lingue.SetPathDizionario(dir_.filePath("Dm3.diz"));
+    ASSERT_TRUE(Lingue.LoadDizionario());
+    FrmError f;
+    EXPECT_EQ(f.NumeroErroriEcu, -1);
+    EXPECT_TRUE(f.CmdPageErrFrz->text().startsWith("### "));
+    EXPECT_TRUE(f.GrdErr->TextMatrix(1, 1).isEmpty());
+    f.VisualizzaErrori();
+    EXPECT_EQ(f.ColorePulsantePagina(), ColoreFacciaPulsante);
+}
+
+TEST_F(Diagnostics, RefreshShowsStatesPressureAndTheIndicator) {
+    FrmError f;
+    B(BloccoErrori, 20) = 5;
+    B(BloccoErrori, 0) = 1;
+    B(BloccoErrori, 1 + 32) = 2;
+    B(BloccoErrori, 2) = 3;
+    ModBlck::Blocco1Filtrato.Val[33] = 1250;
+    f.VisualizzaErrori();
+    EXPECT_EQ(f.GrdErr->TextMatrix(21, 2), " Inj 5" + Stato(f, 21, 1));
+    EXPECT_EQ(f.GrdErr->TextMatrix(21, 3), Stato(f, 21, 0));
+    EXPECT_EQ(f.GrdErr->TextMatrix(1, 2), Stato(f, 1, 1));
+    EXPECT_EQ(f.GrdErr->TextMatrix(2, 3), Stato(f, 2, 2));
+    EXPECT_EQ(f.GrdErr->TextMatrix(3, 2), Stato(f, 3, 0));
+    EXPECT_EQ(f.lblPressGas->text(), "Gas pressure (bar): 1.25");
+    EXPECT_EQ(f.ColorePulsantePagina(), ColoreArancio);
+
+    // Only error 19 present: the indicator goes back to button face.
+    ModBlck::Blocchi[BloccoErrori].Val.assign(64, 0);
+    B(BloccoErrori, 19) = 1;
+    f.VisualizzaErrori();
+    EXPECT_EQ(f.GrdErr->TextMatrix(20, 2), Stato(f, 20, 1));
+    EXPECT_EQ(f.ColorePulsantePagina(), ColoreFacciaPulsante);
+}
+
+TEST_F(Diagnostics, ClearingNeedsTheKeyAndAFreeSlot) {
+    FrmError f;
+    f.CmdErrInjCanc_Click();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, Lingue.Voce(42));
+    EXPECT_EQ(boxes_[0].icon, prompt::Icon::Critical);
+    EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
+
+    B(BloccoMisure, 37) = 0x01;
+    f.CmdErrInjCanc_Click();
+    EXPECT_EQ(ModMain::RichiestaPendente, RicCancellaErrori);
+    ModMain::RichiestaPendente = RicLeggiFreezeFrame;
+    f.CmdErrInjCanc_Click();
+    EXPECT_EQ(ModMain::RichiestaPendente, RicLeggiFreezeFrame);
+    EXPECT_EQ(boxes_.size(), 1u);
+}
+
+TEST_F(Diagnostics, TheDiagnosisBoxPostsOnlyTheUsersChange) {
+    FrmError f;
+    ModBlck::ModificheBlocco2 = ModBlck::ListaVuota();
+    B(BloccoStato, 2) = 0x40 | 0x01;
+    f.AggiornaAbilitazioni();
+    EXPECT_EQ(f.ChkAbilDiag->checkState(), Qt::Checked);
+    EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
+
+    f.ChkAbilDiag->click();   // the user unticks it
+    EXPECT_EQ(ModMain::RichiestaPendente, RicScriviBlocco2);
+    ASSERT_EQ(ModBlck::ModificheBlocco2.size(), 1u);
+    EXPECT_EQ(ModBlck::ModificheBlocco2[0].Valore, 0);
+    EXPECT_EQ(ModBlck::ModificheBlocco2[0].Indice, 2);
+    EXPECT_EQ(ModBlck::ModificheBlocco2[0].Maschera, 0x40);
+
+    // A click while another request is pending posts nothing; the box shows the unwritten state.
+    ModMain::RichiestaPendente = RicLeggiFreezeFrame;
+    f.ChkAbilDiag->click();
+    EXPECT_EQ(f.ChkAbilDiag->checkState(), Qt::Checked);
+    EXPECT_EQ(ModMain::RichiestaPendente, RicLeggiFreezeFrame);
+    EXPECT_EQ(ModBlck::ModificheBlocco2[0].Valore, 0);
+}
+
+TEST_F(Diagnostics, ThePageButtonSwitchesGridsAndCaptions) {
+    FrmError f;
+    f.show();
+    f.CmdPageErrFrz_Click();
+    EXPECT_TRUE(f.GrdFrz->isVisible());
+    EXPECT_FALSE(f.GrdErr->isVisible());
+    EXPECT_EQ(f.CmdPageErrFrz->text(), "Error list");
+    f.CmdPageErrFrz_Click();
+    EXPECT_FALSE(f.GrdFrz->isVisible());
+    EXPECT_EQ(f.CmdPageErrFrz->text(), "Freeze frame");
+}
+
+TEST_F(Diagnostics, FreezeFrameReadCycleAndRedraw) {
+    FrmError f;
+    ModBlck::CostanteGiri = 15000000.0f;
+    f.AggiornaVisualizzazioniFreeze();
+    EXPECT_EQ(ModMain::RichiestaPendente, RicLeggiFreezeFrame);
+    ModMain::RichiestaPendente = RicNessuna;
+    f.AggiornaVisualizzazioniFreeze();
+    EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna) << "the next read is six seconds away";
+
+    // No error: a new reply is shown as dashes.
+    ModBlck::Blocchi[BloccoFreezeFrame].Risposta = "reply-1";
+    B(BloccoFreezeFrame, 4) = 500;
+    f.AggiornaVisualizzazioniFreeze();
+    EXPECT_EQ(f.GrdFrz->TextMatrix(5, 1), NessunFreeze);
+    EXPECT_EQ(f.GrdFrz->TextMatrix(28, 1), NessunFreeze);
+    EXPECT_EQ(B(BloccoFreezeFrame, 4), 30000) << "converted all the same";
+
+    // An error present and a new reply: values are shown.
+    B(BloccoErrori, 0) = 1;
+    f.VisualizzaErrori();
+    ModBlck::Blocchi[BloccoFreezeFrame].Risposta = "reply-2";
+    B(BloccoFreezeFrame, 4) = 500;
+    B(BloccoFreezeFrame, 7) = 1023;
+    B(BloccoFreezeFrame, 17) = 7;
+    f.AggiornaVisualizzazioniFreeze();
+    EXPECT_EQ(f.GrdFrz->TextMatrix(5, 1), "30000 (rpm)");
+    EXPECT_EQ(f.GrdFrz->TextMatrix(8, 1), "4.99 (V)");
+    EXPECT_EQ(f.GrdFrz->TextMatrix(20, 1), "Err 07");
+
+    // The same reply again: neither converted nor redrawn.
+    B(BloccoFreezeFrame, 4) = 500;
+    f.AggiornaVisualizzazioniFreeze();
+    EXPECT_EQ(B(BloccoFreezeFrame, 4), 500);
+    EXPECT_EQ(f.GrdFrz->TextMatrix(5, 1), "30000 (rpm)");
+}
+
+// ---------------------------------------------------------------- unit information
+
+class AboutPage : public Diagnostics {
+protected:
+    void SetUp() override {
+        Diagnostics::SetUp();
+        Blocco& b5 = ModBlck::Blocchi[BloccoProduzione];
+        b5.Tipi.assign(8, QStringLiteral("SW"));
+        b5.Posizioni = {0, 2, 4, 6, 8, 10, 12, 14};
+        b5.Fattori.assign(8, 1);
+        b5.Val = {-12, 0, 7, 2009, 3, 1, 8, 5};
+        ModMain::PannelloServizioVisibile = 0;
+        ModBlck::TramaBlocco5.clear();
+    }
+};
+
+TEST_F(AboutPage, TheReportReplacesEveryPlaceholder) {
+    FrmAbout a;
+    a.VisualizzaDatiCentralina(ByteString(), ByteString());
+    const QString t = a.RtbAbout->Text();
+    EXPECT_TRUE(t.contains("Control unit information")) << t.toStdString();
+    EXPECT_TRUE(t.contains("Firmware supplied with the program"));
+    EXPECT_TRUE(t.contains("-12"));
+    EXPECT_TRUE(t.contains("0 0 0 0 0 1 0 1 "));
+    EXPECT_TRUE(t.contains(" - 1.03.68 - 12/01/2009"));
+    EXPECT_FALSE(t.contains("X0"));
+    EXPECT_FALSE(t.contains("X1"));
+    EXPECT_FALSE(t.contains("l0"));
+    // The value takes the placeholder's bold face.
+    QTextCursor c(a.RtbAbout->document());
+    c.setPosition(static_cast<int>(t.indexOf("2009")) + 1);
+    EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(a.Text1[0]->text(), "-12");
+    EXPECT_EQ(a.Text1[7]->text(), "5");
+    EXPECT_FALSE(a.InAggiornamento);
+
+    a.VisualizzaDatiCentralina(ByteString(), ByteString());
+    EXPECT_EQ(a.RtbAbout->Text(), t) << "rebuilt from the template each time";
+    EXPECT_FALSE(a.BoxInModifica(0));
+}
+
+TEST_F(AboutPage, AMissingTemplateStillFillsTheBoxes) {
+    ModMain::PathAbout = dir_.filePath("none.rtf");
+    FrmAbout a;
+    a.VisualizzaDatiCentralina(ByteString(), ByteString());
+    EXPECT_TRUE(a.RtbAbout->Text().isEmpty());
+    EXPECT_EQ(a.Text1[3]->text(), "2009");
+}
+
+TEST_F(AboutPage, TheChordTogglesThePanelWithTheSharedFlag) {
+    FrmAbout a;
+    const int tutti = 1 | 2 | 4;
+    ModMain::PannelloServizioVisibile = 1;   // the injector page's panel was left open
+    a.Form_KeyUp('J', tutti);
+    EXPECT_EQ(ModMain::PannelloServizioVisibile, 0);
+    EXPECT_TRUE(a.Frame1->isHidden());
+    a.Form_KeyUp('J', tutti);
+    EXPECT_EQ(ModMain::PannelloServizioVisibile, 1);
+    EXPECT_FALSE(a.Frame1->isHidden());
+    a.Form_KeyUp('J', 1 | 2);   // not the whole chord
+    EXPECT_FALSE(a.Frame1->isHidden());
+    a.Form_KeyUp(18, tutti);    // releasing a modifier of the chord
+    EXPECT_FALSE(a.Frame1->isHidden());
+    a.Form_KeyUp('K', tutti);
+    EXPECT_TRUE(a.Frame1->isHidden());
+    EXPECT_EQ(ModMain::PannelloServizioVisibile, 0);
+}
+
+TEST_F(AboutPage, EditingABox) {
+    FrmAbout a;
+    a.VisualizzaDatiCentralina(ByteString(), ByteString());
+    QLineEdit* box = a.Text1[2];
+    a.Text1_GotFocus(2);
+    a.Text1_KeyDown(2);
+    box->setText("7x");
+    EXPECT_TRUE(a.BoxInModifica(2));
+    a.Text1_KeyUp(2, 'X');
+    EXPECT_EQ(box->text(), "7") << "a non-numeric keystroke is undone";
+    a.Text1_KeyDown(2);
+    box->setText("");
+    a.Text1_KeyUp(2, 8);
+    EXPECT_EQ(box->text(), "7") << "an emptied box comes back";
+    a.Text1_KeyDown(2);
+    box->setText("42");
+    a.Text1_KeyUp(2, '2');
+    a.Text1_KeyUp(2, 13);
+    EXPECT_EQ(ModMain::RichiestaPendente, RicScriviBlocco5);
+    EXPECT_FALSE(a.BoxInModifica(2));
+    EXPECT_EQ(ModBlck::Blocchi[BloccoProduzione].Val[2], 7) << "the table waits for the unit's copy";
+    Blocco atteso = ModBlck::Blocchi[BloccoProduzione];
+    atteso.Val[2] = 42;
+    ByteString dati;
+    ModBlck::CodificaMessaggio(dati, atteso);
+    EXPECT_EQ(ModBlck::TramaBlocco5, ModBlck::CreaTrama(0x41, 0x02, EcuScriviBlocco5, dati));
+
+    // A second Enter while the write waits keeps the waiting frame.
+    const ByteString inAttesa = ModBlck::TramaBlocco5;
+    a.Text1_GotFocus(4);
+    a.Text1_KeyDown(4);
+    a.Text1[4]->setText("9");
+    a.Text1_KeyUp(4, '9');
+    a.Text1_KeyUp(4, 13);
+    EXPECT_EQ(ModBlck::TramaBlocco5, inAttesa);
+    EXPECT_FALSE(a.BoxInModifica(4));
+    EXPECT_EQ(a.Text1[4]->text(), "9");
+}
+
+TEST_F(AboutPage, LeavingAnUnconfirmedBoxRestoresItsText) {
+    FrmAbout a;
+    a.VisualizzaDatiCentralina(ByteString(), ByteString());
+    a.Text1_GotFocus(1);
+    a.Text1_KeyDown(1);
+    a.Text1[1]->setText("55");
+    a.Text1_KeyUp(1, '5');
+    a.Text1_LostFocus(1);
+    EXPECT_EQ(a.Text1[1]->text(), "0");
+    EXPECT_FALSE(a.BoxInModifica(1));
+    EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
+
+    // A text that is no 32-bit number is not written.
+    a.Text1_GotFocus(1);
+    a.Text1[1]->setText("99999999999");
+    a.Text1_KeyUp(1, 13);
+    EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
+    EXPECT_EQ(a.Text1[1]->text(), "0");
+}
+
+}  // namespace
