@@ -45,7 +45,7 @@ TEST_F(MainWindowTest, FlagsRaisedTogetherAreServedInOrderInOneTick) {
         EXPECT_EQ(trace.back(), c.lastRequest) << c.name;
         EXPECT_EQ(ModMain::StatoComunicazione, c.finalState) << c.name;
         EXPECT_EQ(*c.a, 0) << c.name;
-        if (c.b != &ModMain::FlagUscita) EXPECT_EQ(*c.b, 0) << c.name;   // the exit flag is never cleared
+        if (c.b != &ModMain::FlagUscita) { EXPECT_EQ(*c.b, 0) << c.name; }   // the exit flag is never cleared
     }
 }
 
