@@ -239,9 +239,12 @@ TEST_F(EndToEnd, PressingTheSwitchChangesToGasAndTheLedsFollow) {
     ASSERT_EQ(acceso, dashboard::ColoreAcceso(Benzina, dashboard::FinestraLed::Commutatore));
     ASSERT_TRUE(Attendi([&] { return led[Benzina]->backColor() == acceso && led[Gas]->backColor() == 0; }, 3000));
 
+    // Selecting the page posted a block-3 read; the press is posted once the slot is free again.
+    ASSERT_TRUE(Attendi([] { return ModMain::RichiestaPendente == RicNessuna; }, 3000));
     auto& interruttore = mdi->frmCommutatore->Interruttore;
     interruttore.Premi();
     interruttore.Rilascia();
+    ASSERT_EQ(ModMain::RichiestaPendente, RicCommutazione);
     ASSERT_TRUE(Attendi([] { return ModBlck::Blocchi[BloccoStato].Val[1] == 3; }, 10000));
     // On gas the gas LED is lit steadily (no blink phase turns it off) and the petrol LED is off.
     ASSERT_TRUE(Attendi([&] { return led[Gas]->backColor() == acceso; }, 3000));
