@@ -1,6 +1,7 @@
 // Pages around the main window: page selection and what each page gets, the docking, the tab strip,
 // the port-search window, the port panel and the service page's buttons.
 #include "MainWindowFixture.h"
+#include "pages/diagnostics/FrmAbout.h"
 #include "comm/FrmRicercaPorta.h"
 #include "comm/FrmSchermate.h"
 #include "comm/PortPanel.h"
@@ -398,6 +399,7 @@ TEST_F(MainWindowTest, ChoosingALanguageReTextsTheWindowsAndShowsThePageAgain) {
     const int marker = Lingue.IndiceSezione(QStringLiteral("[FrmSchermate]"));
     EXPECT_EQ(mdi->frmSchermate->SSTab1->TabCaption(0), Lingue.VoceDizionario(1, marker + 1));
     EXPECT_EQ(mdi->frmFirmware->CmdRun->text(), Lingue.VoceSezione(QStringLiteral("[FrmMisc]"), 8));
+    EXPECT_EQ(mdi->frmAbout->CmdExitfromAbout->text(), Lingue.VoceDizionario(1, 57));   // set by the service page
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), QStringLiteral("FrmConfig.CaricaLingua"));   // the page in view, prepared again
 }

@@ -4,6 +4,7 @@
 #include "comm/FrmSelezAlim.h"
 #include "comm/MDIFrm.h"
 #include "comm/PortPanel.h"
+#include "pages/diagnostics/FrmAbout.h"
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
 #include "lingue/ClsLingue.h"
@@ -111,6 +112,9 @@ void FrmFirmware::CaricaLingua() {
     CmdOk->setText(Lingue.VoceSezione(m, 13));
     CmdCancel->setText(Lingue.VoceSezione(m, 14));
     CmdAbout->setText(Lingue.VoceSezione(m, 15));
+    // The unit-information page is opened from here, and its exit button takes its caption from here.
+    if (MDIFrm* mdi = MDIFrm::Istanza(); mdi && mdi->frmAbout && mdi->frmAbout->CmdExitfromAbout)
+        mdi->frmAbout->CmdExitfromAbout->setText(Lingue.Voce(57));
     ModMain::ImpostaFontForm(this);
 }
 
