@@ -173,7 +173,7 @@ void BM_LiveReadCapacity(benchmark::State& state) {
     }
     p.mdi->Timer1->stop();
     p.mdi->Timer2->stop();
-    for (auto _ : state) BlockWriters::LeggiEDecodifica(BloccoMisure, true);
+    for (auto _ : state) BlockWriters::LeggiEDecodifica(BloccoMisure);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LiveReadCapacity)->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMicrosecond);

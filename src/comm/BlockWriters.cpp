@@ -28,21 +28,6 @@ bool Fallisci(uint8_t modoSalvato) {
 
 }  // namespace
 
-int32_t LunghezzaMinimaRisposta(const Blocco& block) {
-    int32_t massimo = 0;
-    const size_t n = std::min(block.Tipi.size(), block.Posizioni.size());
-    for (size_t i = 0; i < n; ++i) {
-        const QString& tipo = block.Tipi[i];
-        const int32_t p = block.Posizioni[i];
-        int32_t ultimo = 0;
-        if (tipo == QLatin1String("UB") || tipo == QLatin1String("SB")) ultimo = p;
-        else if (tipo == QLatin1String("UW") || tipo == QLatin1String("SW")) ultimo = p + 1;
-        else if (tipo == QLatin1String("SL")) ultimo = p + 4;
-        massimo = std::max(massimo, ultimo);
-    }
-    return massimo;
-}
-
 int32_t LeggiRisposta(int32_t indice, ByteString& risposta) {
     risposta.clear();
     if (!IndiceValido(indice)) return EsitoCodiceIgnoto;
@@ -50,18 +35,17 @@ int32_t LeggiRisposta(int32_t indice, ByteString& risposta) {
     const int32_t esito = InviaTrama(ModGlobFunct::ConvertiHexInStringa(std::as_const(block.Richiesta)));
     if (esito != EsitoOk) return esito;
     // A silent unit comes back as an empty payload; a frame that cannot hold the block is no reply.
-    const int32_t minimo = std::max<int32_t>(LunghezzaMinimaRisposta(block), 6);
+    const int32_t minimo = std::max<int32_t>(ModBlck::LunghezzaRisposta(block), 6);
     if (static_cast<int32_t>(ModPipe::RispostaDati.size()) < minimo) return EsitoDatiCorti;
     risposta = ModPipe::RispostaDati;
     return EsitoOk;
 }
 
-int32_t LeggiEDecodifica(int32_t indice, bool conservaRisposta) {
+int32_t LeggiEDecodifica(int32_t indice) {
     ByteString risposta;
     const int32_t esito = LeggiRisposta(indice, risposta);
     if (esito != EsitoOk) return esito;
     Blocco& block = ModBlck::Blocchi[indice];
-    if (!conservaRisposta) return ModBlck::DecodificaMessaggio(risposta, block) ? EsitoOk : EsitoDatiCorti;
     // The reply is stored before decoding: the live block's decode copies the whole record,
     // reply included, into the displays' copy and the recording.
     ByteString precedente = std::exchange(block.Risposta, risposta);
@@ -113,7 +97,7 @@ bool ScriviListaModifiche(int32_t indice, uint8_t comando, ListaModifiche& lista
         if (InviaTrama(ModBlck::CreaTrama(IndirizzoCentralina, SorgenteProgramma, comando, dati)) != EsitoOk)
             return Fallisci(modoSalvato);
 
-        if (LeggiEDecodifica(indice, true) != EsitoOk) return Fallisci(modoSalvato);
+        if (LeggiEDecodifica(indice) != EsitoOk) return Fallisci(modoSalvato);
         if (ImpostaModo(modoSalvato) != EsitoOk) return Fallisci(modoSalvato);
     } catch (const std::exception&) {
         return Fallisci(modoSalvato);
@@ -131,7 +115,7 @@ bool ScriviBlocco5(const ByteString& trama, const std::function<void()>& dopoLet
         EsitoOk)
         return Fallisci(modoSalvato);
     if (InviaAttesa(AttesaNormaleMs()) != EsitoOk) return Fallisci(modoSalvato);
-    if (LeggiEDecodifica(BloccoProduzione, true) != EsitoOk) return Fallisci(modoSalvato);
+    if (LeggiEDecodifica(BloccoProduzione) != EsitoOk) return Fallisci(modoSalvato);
     if (dopoLettura) dopoLettura();
     if (ImpostaModo(modoSalvato) != EsitoOk) return Fallisci(modoSalvato);
     return true;
@@ -139,7 +123,7 @@ bool ScriviBlocco5(const ByteString& trama, const std::function<void()>& dopoLet
 
 int32_t LeggiFreezeFrame() {
     try {
-        LeggiEDecodifica(BloccoFreezeFrame, true);
+        LeggiEDecodifica(BloccoFreezeFrame);
     } catch (const std::exception&) {
     }
     return EsitoOk;
@@ -147,12 +131,12 @@ int32_t LeggiFreezeFrame() {
 
 void LeggiBlocchiCiclici(uint8_t& contatore) {
     const uint8_t c = contatore;
-    LeggiEDecodifica(BloccoMisure, true);
+    LeggiEDecodifica(BloccoMisure);
     if (c == 0 || c == 5) {
-        LeggiEDecodifica(BloccoStato, true);
+        LeggiEDecodifica(BloccoStato);
     } else if (c > 9) {
         contatore = 0;
-        LeggiEDecodifica(BloccoErrori, true);
+        LeggiEDecodifica(BloccoErrori);
     }
     contatore = static_cast<uint8_t>(contatore + 1);
 }

@@ -8,16 +8,13 @@
 
 namespace BlockWriters {
 
-// Number of reply bytes that the block's variable list reads (the highest byte position it touches).
-int32_t LunghezzaMinimaRisposta(const Blocco& block);
-
 // Sends the block's read request and hands back the unit's reply frame without touching the table.
 // The result is the link result; a reply too short for the block's variables (the unit did not
 // answer, or answered with a broken frame) is EsitoDatiCorti.
 int32_t LeggiRisposta(int32_t indice, ByteString& risposta);
 
-// Reads a block and decodes it into the table; the reply is kept in Blocco.Risposta when asked.
-int32_t LeggiEDecodifica(int32_t indice, bool conservaRisposta);
+// Reads a block and decodes it into the table, keeping the reply in Blocco.Risposta.
+int32_t LeggiEDecodifica(int32_t indice);
 
 // Link mode and link waits.
 int32_t ImpostaModo(uint8_t modo);

@@ -569,7 +569,7 @@ void MDIFrm::EseguiCodice(int32_t codice) {
     switch (codice) {
         case RicLeggiBlocco3:
             // The rpm constant follows the cylinders and coils the unit now reports.
-            if (BlockWriters::LeggiEDecodifica(BloccoConfigurazione, true) == EsitoOk) ModBlck::AggiornaCostanteGiri();
+            if (BlockWriters::LeggiEDecodifica(BloccoConfigurazione) == EsitoOk) ModBlck::AggiornaCostanteGiri();
             Traccia("FrmInjSet.AggiornaSelezioni(False)");
             frmInjSet->AggiornaSelezioni(false);
             break;

@@ -164,6 +164,8 @@ void recordFrame() {
 
 }  // namespace
 
+int32_t LunghezzaRisposta(const Blocco& block) { return static_cast<int32_t>(neededLength(block)); }
+
 bool DecodificaMessaggio(const ByteString& frame, Blocco& block) {
     std::vector<uint8_t> bytes;
     if (!ModGlobFunct::ConvertiStringaInByte(frame, bytes)) return false;

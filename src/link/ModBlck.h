@@ -114,6 +114,8 @@ extern float SommaTempoInj_usec;
 // A factor of 0 in the definitions counts as 1 here and in the encoder. For the live block the
 // displays' copy Blocco1Filtrato gets the decoded frame as its Risposta.
 bool DecodificaMessaggio(const ByteString& frame, Blocco& block);
+// The number of reply bytes the block's variable list reads (the highest byte position it touches).
+int32_t LunghezzaRisposta(const Blocco& block);
 // Every variable of a known type gives its full width, so the payload always has the unit's
 // layout; a quotient beyond the type's conversion range is limited to it.
 void CodificaMessaggio(ByteString& data, const Blocco& block);
