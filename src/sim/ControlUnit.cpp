@@ -498,6 +498,16 @@ void ControlUnit::writeBlock(int block, const std::vector<int32_t>& incoming) {
     if (block == kIndexStato) {
         // The fuel in use is the unit's to report, whatever the program sends back.
         b[b2::CarburanteAttivo] = old[b2::CarburanteAttivo];
+        // Leaving calibration mode: the injectors the calibration had put on gas (states 1 and 2)
+        // take up normal gas operation.
+        if ((old[b2::OpzioniFunzionamento] & b2::BitTaratura) && !(b[b2::OpzioniFunzionamento] & b2::BitTaratura)) {
+            auto& c = v(kIndexConfig);
+            const int cylinders = std::clamp(c[b3::NumCilindri], 0, 8);
+            for (int i = 0; i < cylinders; ++i) {
+                int& state = c[size_t(b3::StatoIniettore(i))];
+                if (state == 1 || state == 2) state = 3;
+            }
+        }
     }
     if (block == kIndexConfig) {
         const double now = simTime_;
@@ -623,6 +633,9 @@ bool ControlUnit::applyOption(const QString& key, const QString& value, QString*
         if (loadKept()) restart();
     } else if (key == QLatin1String("restart")) {
         restart();
+    } else if (key == QLatin1String("injflow")) {
+        if (d <= 0.0) return fail(QStringLiteral("a flow in percent above 0"));
+        injectorFlow_ = d / 100.0;
     } else if (key == QLatin1String("delayms")) {
         delayMs_ = std::max(0.0, d);
     } else if (key == QLatin1String("baud")) {

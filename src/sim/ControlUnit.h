@@ -12,6 +12,8 @@
 //   stamp=older|newer|HHHHHHHHHHHH   firmware stamp against the installed image
 //   seed=N               noise seed                        state=PATH   file of what the unit keeps
 //   restart=1            power cycle (what was stored comes back)
+//   injflow=P            the fitted gas injectors deliver P % of what the factory map assumes
+//                        (default 115: about 15 % too big, so a calibration has something to correct)
 //   delayms=N            answer every request N ms late (a slow unit)
 //   baud=N               the line speed the unit listens at (in-process line only)
 // Line faults, where N counts the request frames the unit received (1 = the first; "all" = every one):
@@ -177,6 +179,7 @@ private:
     bool freezeCaptured_ = false;
     std::vector<double> timeAxisUs_, rpmAxis_;   // the correction map's axes
     double petrolOffsetUs_ = 0.0;                // the program adds it back to every petrol time
+    double injectorFlow_ = 1.15;                 // fitted gas injectors against the factory map's
     // Fitted injector type (MinTimePPG, PwmOff, PwmOn, TempoInjMinimo) and level sensor (six
     // thresholds, direction), from the scale file when it has them.
     std::array<int32_t, 4> injectorType_{1200, 20, 40, 1800};

@@ -1,6 +1,7 @@
 // The physical side of the simulated car: engine speed and load, the petrol ECU with its closed-loop
 // trim and lambda probes, temperatures that warm up, the battery. The unit reads it like sensors.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 
@@ -30,9 +31,11 @@ public:
 
     explicit Engine(uint64_t seed = 1);
 
-    // The gas injectors: the fuel a gas pulse delivers relative to a petrol pulse of the same length
-    // (a little more at high speed), after the gas injector's opening time.
-    static double gasFlowFactor(double rpm) { return 0.78 + 0.01 * rpm / 1000.0; }
+    // The gas injectors the factory map was made for: the fuel a gas pulse delivers relative to a
+    // petrol pulse of the same length, after the gas injector's opening time. The rail pressure sags
+    // as the flow rises, so a pulse delivers less at high speed: idle and high speed need different
+    // corrections.
+    static double gasFlowFactor(double rpm) { return std::max(0.55, 0.80 - 0.05 * std::max(0.0, rpm - 800.0) / 1000.0); }
     static constexpr double GasOpeningUs = 1500.0;
     // The gas time that gives the right mixture for a petrol time, at a speed.
     static double matchingGasUs(double petrolUs, double rpm) { return GasOpeningUs + petrolUs / gasFlowFactor(rpm); }

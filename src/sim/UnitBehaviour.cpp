@@ -181,7 +181,7 @@ double ControlUnit::fuellingMixture() {
     double sum = 0.0;
     for (int i = 0; i < cylinders; ++i) {
         const CylinderFuel& f = fuel[size_t(i)];
-        sum += f.onGas ? Engine::gasFlowFactor(engine_.rpm()) * (f.gasUs - Engine::GasOpeningUs) / base
+        sum += f.onGas ? Engine::gasFlowFactor(engine_.rpm()) * injectorFlow_ * (f.gasUs - Engine::GasOpeningUs) / base
                        : petrol / base;
     }
     return sum / cylinders;

@@ -1,6 +1,7 @@
 // One tick of the state machine: the one-shot flags in their order, the re-entry guards, a fault in
 // the tick, unconnected work, the firmware-update flags, and closing the window.
 #include "MainWindowFixture.h"
+#include "pages/autotuning/ModTaratura.h"
 #include "comm/FrmSchermate.h"
 #include "link/ModBlck.h"
 #include "lingue/ClsLingue.h"
@@ -38,6 +39,9 @@ TEST_F(MainWindowTest, FlagsRaisedTogetherAreServedInOrderInOneTick) {
         link->clearRecording();
         *c.a = 1;
         *c.b = 1;
+        // The calibration run finds no parameter file here and ends at once, the installer having
+        // already pressed Cancel.
+        ModTaratura::FlagAnnullaTaratura = true;
         Tick();
         const auto trace = link->trace();
         ASSERT_GE(trace.size(), 3u) << c.name;

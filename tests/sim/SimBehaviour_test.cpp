@@ -190,8 +190,9 @@ TEST_F(UnitTest, LambdaProbesSwingLikeWorkingProbes) {
 }
 
 TEST_F(UnitTest, ThePetrolEcuCompensatesAGasMapThatIsTooLean) {
-    // With the factory map the mixture on gas is right and the petrol ECU's time stays near its
-    // base; with too little gas its closed loop lengthens the petrol time, which the unit reports.
+    // With injectors as the factory map assumes, the mixture on gas is right and the petrol ECU's
+    // time stays near its base; with too little gas its closed loop lengthens the petrol time, which
+    // the unit reports.
     auto petrolOnGas = [this] {
         run(20.0);
         double sum = 0;
@@ -202,9 +203,9 @@ TEST_F(UnitTest, ThePetrolEcuCompensatesAGasMapThatIsTooLean) {
         });
         return sum / n;
     };
-    make(QStringLiteral("fuel=gas"));
+    make(QStringLiteral("fuel=gas,injflow=100"));
     const double right = petrolOnGas();
-    make(QStringLiteral("fuel=gas"));
+    make(QStringLiteral("fuel=gas,injflow=100"));
     for (int offset = 0; offset <= 440; offset += 110) {
         const int length = offset == 440 ? 112 : 110;
         ASSERT_FALSE(ask(0x13, mapChunkPayload(offset, length) + ByteString(size_t(length), '\0')).empty()) << offset;

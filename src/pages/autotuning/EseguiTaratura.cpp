@@ -1,12 +1,698 @@
-// The main window's autotuning driver, run by its 50 ms tick while the state is StatoTaratura.
+// The calibration run (see EseguiTaratura.h): the driver, the six phases, the restore after a failure.
+#include "pages/autotuning/EseguiTaratura.h"
 #include "comm/BlockWriters.h"
+#include "comm/FrmSchermate.h"
 #include "comm/MDIFrm.h"
+#include "link/LinkSteps.h"
+#include "link/ModPipe.h"
+#include "lingue/ClsLingue.h"
+#include "pages/autotuning/FrmAutotuning.h"
+#include "pages/autotuning/ModTaratura.h"
+#include "pages/autotuning/TaraturaLogic.h"
+#include "pages/maps/FrmMatrix.h"
+#include "platform/UserPrompt.h"
+#include "startup/ModGlobFunct.h"
+#include "startup/ModLingue.h"
 #include "startup/ModMain.h"
+#include "ui/TwoRowTabStrip.h"
+#include <QDateTime>
+#include <QLocale>
+#include <QPushButton>
+#include <QSlider>
+#include <QGroupBox>
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
-// The calibration sequence itself is not part of this build: a run that is asked for ends at once,
-// leaving the screen, the link mode and the state as every run leaves them.
+using namespace ModTaratura;
+using ModGlobFunct::TempoAttuale_usec;
+using ModLingue::Attesa_usec;
+
+namespace {
+
+const QString Acapo = QStringLiteral("\n");
+const QString SezioneMessaggi = QStringLiteral("[Msg_Taratura]");
+
+// Block elements the run reads and writes.
+constexpr int32_t ElSelezioneCarburante = 0, ElCarburanteAttivo = 1, ElOpzioniFunzionamento = 2,
+                  ElCorrezioneGlobale = 6;
+constexpr int32_t ElNumCilindri = 1, ElOpzioniConfigurazione = 33;
+constexpr int32_t ElGiri = 32, ElStatoEcu = 37, ElTemperaturaRiduttore = 42, ElColonnaMappa = 48, ElRigaMappa = 49;
+constexpr int32_t BitChiave = 0x01, BitModoSlaveMaster = 0x01, BitTaratura = 0x02, BitAbilAdattivita = 0x08,
+                  BitAbilEmulazioneSonda = 0x10, BitTipoCarburante = 0x20;
+constexpr int32_t Gas = 3, Benzina = 0;
+
+int32_t StatoIniettore(int32_t cilindro) { return 17 - cilindro; }   // cylinder 1..8
+
+QString TestoProprio(int offset) { return Lingue.VoceSezione(SezioneMessaggi, offset); }
+
+// Adds to a running sum without leaving 32 bits.
+void Accumula(int32_t& somma, int64_t valore) {
+    somma = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(somma) + valore, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+std::function<void(double)> SequenzaTaratura::PausaSenzaMessaggi = [](double usec) {
+    std::this_thread::sleep_for(std::chrono::duration<double, std::micro>(usec));
+};
+
+// The main window's entry: one whole run per start.
 void MDIFrm::EseguiTaratura() {
-    AbilitaNavigazione(true);
+    SequenzaTaratura sequenza(*this);
+    sequenza.Esegui();
+}
+
+SequenzaTaratura::SequenzaTaratura(MDIFrm& mdi) : mdi_(mdi), pagina_(*mdi.frmAutotuning) {}
+
+// ---------------------------------------------------------------------------------------------
+// Small steps
+
+QString SequenzaTaratura::Voce(int n) const { return Lingue.Voce(n); }
+
+int32_t& SequenzaTaratura::Val(int32_t blocco, int32_t elemento) {
+    static int32_t scarto = 0;
+    if (blocco < 0 || blocco >= static_cast<int32_t>(ModBlck::Blocchi.size())) return scarto = 0;
+    auto& v = ModBlck::Blocchi[static_cast<size_t>(blocco)].Val;
+    if (elemento < 0 || elemento >= static_cast<int32_t>(v.size())) return scarto = 0;
+    return v[static_cast<size_t>(elemento)];
+}
+
+// A read counts only when the unit answered it.
+bool SequenzaTaratura::Leggi(int32_t blocco) {
+    return ModBlck::LeggiBlocco(blocco) == EsitoOk && ModPipe::RispostaStato == 1;
+}
+
+// A write counts only when the unit acknowledged it with a reply frame.
+bool SequenzaTaratura::Scrivi(const Blocco& record, uint8_t comando) {
+    return ModBlck::steps::writeFrom(comando, record) == EsitoOk && ModPipe::RispostaStato == 1 &&
+           !ModPipe::RispostaDati.empty();
+}
+
+void SequenzaTaratura::PassoFase(int32_t fase) {
+    pagina_.LblCalStep->setText(Acapo + Voce(5) + QString::number(fase));
+}
+
+void SequenzaTaratura::Messaggio(const QString& testo) {
+    if (pagina_.LblCalMsg->text() != testo) pagina_.LblCalMsg->setText(testo);
+}
+
+void SequenzaTaratura::RigaCampione(int32_t campioni, int32_t campione, int32_t giri) {
+    traccia_.Riga(taratura::RigaCampione(TempoAttuale_usec(), campioni, campione, TBenzMin, TBenzMax, TGasCil, giri,
+                                         Val(BloccoStato, ElCorrezioneGlobale)));
+}
+
+bool SequenzaTaratura::VerificaTempoMinimoGas(int32_t& correzione) {
+    static const std::vector<int32_t> vuoto;
+    const auto& b = ModBlck::Blocchi;
+    return taratura::VerificaTempoMinimoGas(b.size() > BloccoMisure ? b[BloccoMisure].Val : vuoto,
+                                            b.size() > BloccoConfigurazione ? b[BloccoConfigurazione].Val : vuoto,
+                                            correzione);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The driver
+
+void SequenzaTaratura::Esegui() {
+    EsitoTaratura = TaraturaOk;
+    mappaDaRipristinare_ = false;
+    dettaglio_.clear();
+
+    QString motivo;
+    if (!traccia_.Apri(ModMain::PathSatoTun, &motivo)) {
+        // Nothing has been sent to the unit: the run ends in its first phase with its own message.
+        FaseTaratura = 1;
+        PassoFase(1);
+        CopiaBlocco2Taratura.Richiesta.clear();
+        CopiaBlocco3Taratura.Richiesta.clear();
+        EsitoTaratura = TaraturaTracciaNonCreata;
+        dettaglio_ = TestoProprio(4).arg(ModMain::PathSatoTun, motivo);
+    } else {
+        traccia_.Riga(mdi_.windowTitle() + QStringLiteral(" - ") +
+                      QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+        traccia_.Riga(QStringLiteral("TEMP - %1TEMP 1 - %2TEMP HW - %3")
+                          .arg(Val(BloccoMisure, 42))
+                          .arg(Val(BloccoMisure, 43))
+                          .arg(Val(BloccoMisure, 44)));
+
+        using Fase = int32_t (SequenzaTaratura::*)();
+        const Fase fasi[6] = {&SequenzaTaratura::AttendiCondizioniTaratura, &SequenzaTaratura::PreparaTaratura,
+                              &SequenzaTaratura::CampionaMinimo,            &SequenzaTaratura::CampionaMassimo,
+                              &SequenzaTaratura::TaraIniettori,             &SequenzaTaratura::TaraAlMinimo};
+        for (int32_t f = 1; f <= 6; ++f) {
+            FaseTaratura = f;
+            EsitoTaratura = (this->*fasi[f - 1])();
+            if (f >= 2) PausaSenzaMessaggi(1000000);
+            if (EsitoTaratura != TaraturaOk) break;
+        }
+        if (EsitoTaratura == TaraturaOk) {
+            mdi_.frmSchermate->SSTab1->setTab(PaginaMappaFasce);
+            mdi_.SelezioneScheda(PaginaMappaFasce);
+        }
+        traccia_.Chiudi();
+    }
+
+    pagina_.FrmStatoTara->hide();
+    pagina_.LblCalMsg->show();
+    for (QPushButton* b : pagina_.CmdJet) b->hide();
+    pagina_.LblCalStep->setText(QString());
+    pagina_.LampeggioInTaratura(true);
+    if (FlagAnnullaTaratura) Messaggio(Acapo + Acapo + pagina_.Str_StopTaratura);
+
+    if (EsitoTaratura != TaraturaOk && !CopiaBlocco2Taratura.Richiesta.empty() &&
+        !CopiaBlocco3Taratura.Richiesta.empty())
+        Ripristina();
+
+    if (EsitoTaratura >= TaraturaGiriBassi) MessaggioFallimento();
+
+    if (FlagAnnullaTaratura) {
+        Messaggio(Acapo + Acapo + pagina_.Str_StopTaratura);
+        for (int i = 0; i < 10; ++i) {
+            Attesa_usec(250000);
+            pagina_.LblCalMsg->setVisible(!pagina_.LblCalMsg->isVisible());
+        }
+    }
+
     BlockWriters::ImpostaModo(0);
+    Messaggio(Acapo + Acapo + pagina_.Str_InizioTaratura);
+    pagina_.CmdCalStart->setEnabled(true);
+    pagina_.CmdCalCancel->setEnabled(false);
+    mdi_.AbilitaNavigazione(true);
+    pagina_.TmrLampeggio->stop();
+    pagina_.FrmStatoTara->hide();
+    pagina_.FrmINJMeas->hide();
     ModMain::StatoComunicazione = StatoConnesso;
+}
+
+void SequenzaTaratura::MessaggioFallimento() {
+    QString testo;
+    switch (EsitoTaratura) {
+        case TaraturaGiriBassi:
+        case TaraturaChiaveSpenta: testo = Voce(60); break;
+        case TaraturaErroreComunicazione: testo = Voce(9); break;
+        case TaraturaFuoriTolleranza: testo = Voce(59); break;
+        case TaraturaPassaggioGas: testo = Voce(61); break;
+        default: testo = dettaglio_; break;
+    }
+    Messaggio(Acapo + testo);
+    Messaggio(Acapo + pagina_.LblCalMsg->text() + Acapo + Voce(62));
+    // The message stays until the installer has read it and pressed Cancel.
+    while (!FlagAnnullaTaratura) {
+        Attesa_usec(20000);
+        pagina_.LampeggioInTaratura(false);
+    }
+    pagina_.LampeggioInTaratura(true);
+}
+
+// Gives the unit back what phase 2 found: petrol if it runs on gas, then blocks 3 and 2 as they were,
+// then the OBD map phase 2 cleared (and the correction map when its rescale was written only in
+// part). Every step runs whatever the one before did; what failed is reported at the end.
+void SequenzaTaratura::Ripristina() {
+    Attesa_usec(750000);
+    const bool letto = Leggi(BloccoStato);
+    if (Val(BloccoStato, ElCarburanteAttivo) == Gas) Val(BloccoStato, ElSelezioneCarburante) = Benzina;
+    const bool benzina = Scrivi(ModBlck::Blocchi[BloccoStato], EcuScriviBlocco2) && letto;
+    Attesa_usec(20000);
+    Leggi(BloccoStato);
+    const bool blocco3 = Scrivi(CopiaBlocco3Taratura, EcuScriviBlocco3);
+    if (blocco3) ModBlck::Blocchi[BloccoConfigurazione].Val = CopiaBlocco3Taratura.Val;
+    const bool blocco2 = Scrivi(CopiaBlocco2Taratura, EcuScriviBlocco2);
+
+    ModBlck::MappaObd = obdPrima_;
+    const bool obd = ModBlck::ScriviMappaObd(ModBlck::MappaObd, taratura::MappaOpposta(obdPrima_));
+    ModBlck::MappaObdUndo = ModBlck::MappaObd;
+    bool mappa = true;
+    if (mappaDaRipristinare_) {
+        ModBlck::MappaCorrezione = mappaPrima_;
+        ModBlck::ParametriMappa = parametriPrima_;
+        mappa = ModBlck::ScriviMappa(ModBlck::MappaCorrezione, taratura::MappaOpposta(mappaPrima_),
+                                     ModBlck::ParametriMappa, taratura::ParametriOpposti(parametriPrima_));
+    }
+
+    if (benzina && blocco3 && blocco2 && obd && mappa) return;
+    QString testo = TestoProprio(6);
+    if (!benzina) testo += Acapo + TestoProprio(7);
+    if (!blocco3) testo += Acapo + TestoProprio(8);
+    if (!blocco2) testo += Acapo + TestoProprio(9);
+    if (!obd) testo += Acapo + TestoProprio(10);
+    if (!mappa) testo += Acapo + TestoProprio(11);
+    testo += Acapo + Acapo + TestoProprio(12);
+    prompt::show(testo, prompt::Buttons::Ok, prompt::Icon::Warning, Voce(0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Phase 1: the engine ready, the parameters, the injector type
+
+int32_t SequenzaTaratura::AttendiCondizioniTaratura() {
+    PassoFase(1);
+    Messaggio(Acapo + Acapo + Voce(63));
+    CopiaBlocco3Taratura.Richiesta.clear();
+    CopiaBlocco2Taratura.Richiesta.clear();
+
+    struct AlUscita {
+        FrmAutotuning& p;
+        ~AlUscita() {
+            p.CmdCalStart->show();
+            p.CmdCalOk->show();
+            for (QPushButton* b : p.CmdJet) b->hide();
+        }
+    } ripristinaPulsanti{pagina_};
+
+    const EsitoLettura lettura = CaricaParametriTaratura(ModMain::PathParaTun);
+    if (!lettura.ok()) {
+        switch (lettura.problema) {
+            case EsitoLettura::FileMancante: dettaglio_ = TestoProprio(1).arg(ModMain::PathParaTun); break;
+            case EsitoLettura::ValoreNonNumerico:
+                dettaglio_ = TestoProprio(2).arg(ModMain::PathParaTun).arg(lettura.riga).arg(lettura.valore, lettura.chiave);
+                break;
+            default: dettaglio_ = TestoProprio(3).arg(ModMain::PathParaTun, lettura.chiave, lettura.valore); break;
+        }
+        return TaraturaParametriErrati;
+    }
+
+    for (;;) {
+        Attesa_usec(50000);
+        if (Val(BloccoStato, ElSelezioneCarburante) == Gas) {
+            if (!ModBlck::EseguiCommutazione()) return TaraturaErroreComunicazione;
+            Attesa_usec(2000000);
+        }
+        Attesa_usec(50000);
+        if (FlagAnnullaTaratura) return TaraturaAnnullata;
+        if (!Leggi(BloccoMisure) || !Leggi(BloccoStato)) return TaraturaErroreComunicazione;
+        if (!(Val(BloccoMisure, ElStatoEcu) & BitChiave) || Val(BloccoMisure, ElGiri) < RpmMinimi) {
+            Messaggio(Acapo + Acapo + pagina_.Str_VeicoloSpento);
+            continue;
+        }
+        if (Val(BloccoStato, ElCarburanteAttivo) == Gas) continue;
+        if (Val(BloccoMisure, ElTemperaturaRiduttore) >= TempTaratura) break;
+        Messaggio(Acapo + Acapo + pagina_.Str_TempBassaTaratura + QStringLiteral(" (< ") +
+                  QString::number(TempTaratura) + QStringLiteral(")"));
+    }
+    BitCngTaratura = Val(BloccoConfigurazione, ElOpzioniConfigurazione) & BitTipoCarburante;
+
+    auto passo = [this]() -> int32_t {
+        if (FlagAnnullaTaratura) return TaraturaAnnullata;
+        if (!Leggi(BloccoMisure) || !Leggi(BloccoStato)) return TaraturaErroreComunicazione;
+        if (!(Val(BloccoMisure, ElStatoEcu) & BitChiave)) return TaraturaChiaveSpenta;
+        if (!taratura::GiriAccettati(Val(BloccoMisure, ElGiri), RpmMinimi, LettureRpmBasseResidue))
+            return TaraturaGiriBassi;
+        Attesa_usec(100000);
+        return TaraturaOk;
+    };
+    if (const int32_t e = passo(); e != TaraturaOk) return e;
+
+    TipoIniettoreScelto = -1;
+    Messaggio(Acapo + Acapo + pagina_.Str_SelInj);
+    pagina_.CaricaSceltaTipoIniettori();
+    if (ModBlck::TipiIniettore.size() > 1) {
+        pagina_.CmdCalStart->hide();
+        pagina_.CmdCalOk->hide();
+        for (QPushButton* b : pagina_.CmdJet) b->show();
+    } else {
+        TipoIniettoreScelto = 0;
+    }
+    do {
+        if (const int32_t e = passo(); e != TaraturaOk) return e;
+    } while (TipoIniettoreScelto < 0);
+    return TaraturaOk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Phase 2: save blocks 2 and 3, clear the OBD map, the chosen injector type, the unit under control
+
+int32_t SequenzaTaratura::PreparaTaratura() {
+    PassoFase(2);
+    Messaggio(Acapo + Acapo + Voce(63));
+    if (ModBlck::steps::setMode(2) != EsitoOk) return TaraturaErroreComunicazione;
+    if (!Leggi(BloccoStato)) return TaraturaErroreComunicazione;
+    CopiaBlocco2Taratura = ModBlck::Blocchi[BloccoStato];
+    if (!Leggi(BloccoConfigurazione)) return TaraturaErroreComunicazione;
+    CopiaBlocco3Taratura = ModBlck::Blocchi[BloccoConfigurazione];
+
+    obdPrima_ = ModBlck::MappaObd;
+    mdi_.frmMatrix->AggiornaUndoObd();
+    ModBlck::MappaObd = Mappa{};
+    if (!ModBlck::ScriviMappaObd(ModBlck::MappaObd, ModBlck::MappaObdUndo)) return TaraturaErroreComunicazione;
+
+    for (int32_t e = 24; e >= 17; --e) Val(BloccoConfigurazione, e) = 0;
+    int32_t& opzioni = Val(BloccoConfigurazione, ElOpzioniConfigurazione);
+    if ((opzioni & BitTipoCarburante) != BitCngTaratura) opzioni ^= BitTipoCarburante;
+    const TipoIniettore& tipo = TipoIniettoreCorrente();
+    Val(BloccoConfigurazione, 4) = tipo.Codice;
+    Val(BloccoConfigurazione, 6) = tipo.ValEl6;
+    Val(BloccoConfigurazione, 7) = tipo.ValEl7;
+    Val(BloccoConfigurazione, 8) = tipo.ValEl8;
+    Val(BloccoConfigurazione, 36) = tipo.ValEl36;
+    if (!Scrivi(ModBlck::Blocchi[BloccoConfigurazione], EcuScriviBlocco3)) return TaraturaErroreComunicazione;
+    if (!Leggi(BloccoConfigurazione) || !Leggi(BloccoStato)) return TaraturaErroreComunicazione;
+
+    int32_t& funzionamento = Val(BloccoStato, ElOpzioniFunzionamento);
+    funzionamento &= ~BitAbilAdattivita;
+    Val(BloccoStato, ElCorrezioneGlobale) = 0;
+    funzionamento |= BitModoSlaveMaster;
+    if (!Scrivi(ModBlck::Blocchi[BloccoStato], EcuScriviBlocco2)) return TaraturaErroreComunicazione;
+    if (!Leggi(BloccoStato)) return TaraturaErroreComunicazione;
+    return TaraturaOk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Phases 3 and 4: the petrol time at idle and at speed
+
+int32_t SequenzaTaratura::CampionaMinimo() {
+    pagina_.VisualizzaTempiCampionamentoBenzina(0, false);
+    pagina_.VisualizzaTempiCampionamentoGas(0, false);
+    pagina_.FrmINJMeas->hide();
+    pagina_.TmrLampeggio->stop();
+    pagina_.FrmStatoTara->show();
+    pagina_.LblTaraCorrVal->setText(taratura::TestoNumero(Val(BloccoStato, ElCorrezioneGlobale) / 128.0));
+
+    TBenzMin = ColonnaMappaMinimo = RigaMappaMinimo = 0;
+    int32_t campioni = 0;
+    const double scadenza = TempoAttuale_usec() + AttesaMinimo_ms * 1000;
+    PassoFase(3);
+    traccia_.Riga(QStringLiteral("Campiona minimo"));
+    traccia_.Riga(QStringLiteral("TimerApi_uSecAuxSampleAuxTBenzTBenzMinTBenzMaxTGasCilAuxRpmCorr"));
+    do {
+        if (FlagAnnullaTaratura) return TaraturaAnnullata;
+        if (!Leggi(BloccoMisure) || !Leggi(BloccoStato)) return TaraturaErroreComunicazione;
+        if (!(Val(BloccoMisure, ElStatoEcu) & BitChiave)) return TaraturaChiaveSpenta;
+        const int32_t giri = Val(BloccoMisure, ElGiri);
+        if (giri == 0 || giri < RpmMinimi) return TaraturaGiriBassi;
+        if (Val(BloccoStato, ElSelezioneCarburante) == Gas) return TaraturaPassaggioGas;
+        if (TempoAttuale_usec() > scadenza) {
+            const int32_t s = ModMain::CalcolaMediaTBenz();
+            Accumula(TBenzMin, s);
+            Accumula(ColonnaMappaMinimo, Val(BloccoMisure, ElColonnaMappa));
+            Accumula(RigaMappaMinimo, Val(BloccoMisure, ElRigaMappa));
+            ++campioni;
+            pagina_.LampeggioInTaratura(true);
+            pagina_.VisualizzaTempiCampionamentoBenzina(s, true);
+            Messaggio(Acapo + Acapo + Voce(64) + Acapo + Voce(65));
+            RigaCampione(campioni, s, giri);
+            Attesa_usec(FreqCampioniMinimo_ms * 1000);
+        } else {
+            pagina_.LampeggioInTaratura(false);
+            Messaggio(Acapo + Acapo + Voce(64) + Acapo + Voce(66) +
+                      QString::number(taratura::SecondiMancanti(scadenza, TempoAttuale_usec())));
+            Attesa_usec(10000);
+        }
+    } while (campioni <= NumCampioniMinimo);
+    TBenzMin = taratura::Media(TBenzMin, campioni);
+    ColonnaMappaMinimo = taratura::Media(ColonnaMappaMinimo, campioni);
+    RigaMappaMinimo = taratura::Media(RigaMappaMinimo, campioni);
+    return TaraturaOk;
+}
+
+int32_t SequenzaTaratura::CampionaMassimo() {
+    if (RpmMassimo == 0) {
+        traccia_.Riga(QStringLiteral("Campiona massimo = Campiona minimo"));
+        TBenzMax = TBenzMin;
+        return TaraturaOk;
+    }
+    pagina_.VisualizzaTempiCampionamentoBenzina(TBenzMin, false);
+    pagina_.VisualizzaTempiCampionamentoGas(0, false);
+    TBenzMax = 0;
+    int32_t campioni = 0;
+    double scadenza = TempoAttuale_usec() + AttesaMassimo_ms * 1000;
+    PassoFase(4);
+    traccia_.Riga(QStringLiteral("Campiona massimo"));
+    const QString giriRichiesti = QString::number(RpmMassimo);
+    while (!FlagAnnullaTaratura && campioni <= NumCampioniMassimo) {
+        if (!Leggi(BloccoMisure) || !Leggi(BloccoStato)) return TaraturaErroreComunicazione;
+        if (!(Val(BloccoMisure, ElStatoEcu) & BitChiave)) return TaraturaChiaveSpenta;
+        const int32_t giri = Val(BloccoMisure, ElGiri);
+        if (giri == 0 || giri < RpmMinimi) return TaraturaGiriBassi;
+        if (Val(BloccoStato, ElSelezioneCarburante) == Gas) return TaraturaPassaggioGas;
+        if (giri < RpmMassimo) {
+            // Below the speed asked for: what was sampled is dropped and the settling starts again.
+            TBenzMax = 0;
+            campioni = 0;
+            scadenza = TempoAttuale_usec() + AttesaMassimo_ms * 1000;
+            Messaggio(Acapo + Acapo + Voce(67) + giriRichiesti);
+            pagina_.LampeggioInTaratura(false);
+        } else if (TempoAttuale_usec() > scadenza) {
+            const int32_t s = ModMain::CalcolaMediaTBenz();
+            Accumula(TBenzMax, s);
+            ++campioni;
+            pagina_.LampeggioInTaratura(true);
+            pagina_.VisualizzaTempiCampionamentoBenzina(s, true);
+            Messaggio(Acapo + Acapo + Voce(68) + giriRichiesti + Acapo + Voce(69));
+            RigaCampione(campioni, s, giri);
+            Attesa_usec(FreqCampioniMassimo_ms * 1000);
+        } else {
+            pagina_.LampeggioInTaratura(false);
+            Messaggio(Acapo + Acapo + Voce(72) + giriRichiesti + Acapo + Voce(66) +
+                      QString::number(taratura::SecondiMancanti(scadenza, TempoAttuale_usec())));
+            Attesa_usec(10000);
+        }
+    }
+    if (FlagAnnullaTaratura) return TaraturaAnnullata;
+    TBenzMax = taratura::Media(TBenzMax, campioni);
+    return TaraturaOk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Phase 5: the gas correction, cylinder by cylinder
+
+int32_t SequenzaTaratura::TaraIniettori() {
+    PassoFase(5);
+    pagina_.VisualizzaTempiCampionamentoBenzina(TBenzMax, false);
+    pagina_.VisualizzaTempiCampionamentoGas(0, false);
+
+    if (!Leggi(BloccoConfigurazione)) return TaraturaErroreComunicazione;
+    for (int32_t n = 1; n <= 8; ++n) Val(BloccoConfigurazione, StatoIniettore(n)) = n == 1 ? 1 : 0;
+    if (!Scrivi(ModBlck::Blocchi[BloccoConfigurazione], EcuScriviBlocco3) || !Leggi(BloccoConfigurazione))
+        return TaraturaErroreComunicazione;
+    traccia_.Riga(QStringLiteral("Tara iniettori"));
+
+    CorrezioneMappaMinimo = taratura::Cella(ModBlck::MappaCorrezione, RigaMappaMinimo, ColonnaMappaMinimo);
+    const int32_t iniziale =
+        taratura::CorrezioneIniziale(CorrezioneMappaMinimo, TBenzMax, TipoIniettoreCorrente().Riserva);
+
+    // Gas, in calibration mode, with the starting correction, until the unit runs on gas.
+    for (;;) {
+        Messaggio(Acapo + Acapo + Voce(71));
+        if (FlagAnnullaTaratura) return TaraturaAnnullata;
+        if (!Leggi(BloccoStato)) return TaraturaErroreComunicazione;
+        Val(BloccoStato, ElSelezioneCarburante) = Gas;
+        Val(BloccoStato, ElOpzioniFunzionamento) |= BitTaratura;
+        Val(BloccoStato, ElCorrezioneGlobale) = iniziale;
+        if (!Scrivi(ModBlck::Blocchi[BloccoStato], EcuScriviBlocco2)) return TaraturaErroreComunicazione;
+        for (int i = 0; i < 3; ++i) {
+            Attesa_usec(400000);
+            if (!Leggi(BloccoStato)) return TaraturaErroreComunicazione;
+        }
+        if (Val(BloccoStato, ElCarburanteAttivo) == Gas) break;
+    }
+
+    const int32_t cilindri = std::min(Val(BloccoConfigurazione, ElNumCilindri), 8);
+    for (int32_t n = 1;; ++n) {
+        int32_t cicli = 0, inTolleranza = 0, campioni = 0, ultimo = 0, giri = 0;
+        TGasCil = 0;
+        double scadenza = TempoAttuale_usec() + (PrimaAttesa_ms + AttesaCorrInj_ms) * 1000;
+        traccia_.Riga(QStringLiteral("Cilindro n\u00B0 ") + QString::number(n));
+        for (;;) {
+            // One measurement cycle.
+            do {
+                if (FlagAnnullaTaratura) return TaraturaAnnullata;
+                if (!Leggi(BloccoMisure) || !Leggi(BloccoStato)) return TaraturaErroreComunicazione;
+                pagina_.LblTaraCorrVal->setText(taratura::TestoNumero(Val(BloccoStato, ElCorrezioneGlobale) / 128.0));
+                if (!(Val(BloccoMisure, ElStatoEcu) & BitChiave)) return TaraturaChiaveSpenta;
+                giri = Val(BloccoMisure, ElGiri);
+                if (giri == 0 || giri < RpmMinimi) return TaraturaGiriBassi;
+                if (Val(BloccoStato, ElSelezioneCarburante) == Benzina) return TaraturaPassaggioGas;
+                if (TempoAttuale_usec() > scadenza) {
+                    ultimo = ModMain::CalcolaMediaTBenz();
+                    Accumula(TGasCil, ultimo);
+                    ++campioni;
+                    pagina_.LampeggioInTaratura(true);
+                    pagina_.VisualizzaTempiCampionamentoGas(ultimo, true);
+                    Messaggio(Acapo + Acapo + Voce(73) + Acapo + Voce(70) + QString::number(n));
+                    RigaCampione(campioni, ultimo, giri);
+                    Attesa_usec(FreqCampioniCorrInj_ms * 1000);
+                } else {
+                    pagina_.LampeggioInTaratura(true);
+                    Messaggio(Acapo + Acapo + Voce(73) + Acapo + Voce(66) +
+                              QString::number(taratura::SecondiMancanti(scadenza, TempoAttuale_usec())));
+                    Attesa_usec(10000);
+                }
+            } while (campioni <= NumCampioniCorrInj);
+
+            scadenza = TempoAttuale_usec() + AttesaCorrInj_ms * 1000;
+            TGasCil = taratura::Media(TGasCil, campioni);
+            pagina_.VisualizzaTempiCampionamentoGas(TGasCil, false);
+            bool fatto = false;
+            if (taratura::InTolleranza(TGasCil, TBenzMax, TolleranzaCorrezioneInj)) {
+                ++inTolleranza;
+                fatto = inTolleranza >= CicliInTolleranzaInj;
+            } else {
+                if (cicli > MaxCicliNonInTolleranzaInj) return TaraturaFuoriTolleranza;
+                inTolleranza = 0;
+                int32_t passo =
+                    taratura::PassoCorrezione(StepCorrezioneInj, TGasCil, TBenzMax, MassimaCorrezioneInj_us);
+                if (!VerificaTempoMinimoGas(passo)) inTolleranza = CicliInTolleranzaInj;
+                Accumula(Val(BloccoStato, ElCorrezioneGlobale), passo);
+                if (!Scrivi(ModBlck::Blocchi[BloccoStato], EcuScriviBlocco2)) return TaraturaErroreComunicazione;
+                RigaCampione(campioni, ultimo, giri);
+                fatto = inTolleranza == CicliInTolleranzaInj;
+            }
+            if (fatto) break;
+            ++cicli;
+            TGasCil = 0;
+            campioni = 0;
+        }
+
+        if (n >= cilindri) return TaraturaOk;
+        // The next cylinder joins the ones on gas.
+        const int32_t k = n + 1;
+        for (int32_t stato : {1, 2}) {
+            if (!Leggi(BloccoConfigurazione)) return TaraturaErroreComunicazione;
+            Val(BloccoConfigurazione, StatoIniettore(k)) = stato;
+            if (!Scrivi(ModBlck::Blocchi[BloccoConfigurazione], EcuScriviBlocco3)) return TaraturaErroreComunicazione;
+        }
+        if (!Leggi(BloccoConfigurazione)) return TaraturaErroreComunicazione;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Phase 6: the correction at idle, the result, the map rescale
+
+int32_t SequenzaTaratura::TaraAlMinimo() {
+    PassoFase(6);
+    double scadenza = TempoAttuale_usec() + (RpmMassimo != 0 ? AttesaRitornoMinimo_ms * 1000 : 0.0);
+    pagina_.VisualizzaTempiCampionamentoGas(0, false);
+    pagina_.VisualizzaTempiCampionamentoBenzina(0, false);
+
+    // A map whose idle cell is -127 or -128 cannot be rescaled around it: stop before calibrating.
+    if (!taratura::MappaRiscalabile(CorrezioneMappaMinimo, 0)) {
+        dettaglio_ = TestoProprio(5).arg(CorrezioneMappaMinimo);
+        return TaraturaMappaNonRiscalabile;
+    }
+
+    // The engine back to idle.
+    for (;;) {
+        if (FlagAnnullaTaratura) return TaraturaAnnullata;
+        if (!Leggi(BloccoMisure) || !Leggi(BloccoStato)) return TaraturaErroreComunicazione;
+        if (!(Val(BloccoMisure, ElStatoEcu) & BitChiave)) return TaraturaChiaveSpenta;
+        if (!taratura::GiriAccettati(Val(BloccoMisure, ElGiri), RpmMinimi, LettureRpmBasseResidue))
+            return TaraturaGiriBassi;
+        if (Val(BloccoStato, ElSelezioneCarburante) == Benzina) return TaraturaPassaggioGas;
+        if (RpmMassimo == 0 || TempoAttuale_usec() > scadenza) break;
+        pagina_.LampeggioInTaratura(false);
+        Messaggio(Acapo + Acapo + Voce(64) + Acapo + Voce(66) +
+                  QString::number(taratura::SecondiMancanti(scadenza, TempoAttuale_usec())));
+        Attesa_usec(10000);
+    }
+    pagina_.LampeggioInTaratura(true);
+    pagina_.VisualizzaTempiCampionamentoBenzina(TBenzMin, false);
+    traccia_.Riga(QStringLiteral("Tara al minimo"));
+
+    int32_t fuoriTolleranza = 0, inTolleranza = 0, campioni = 0, ultimo = 0, giri = 0;
+    TGasCil = 0;
+    scadenza = TempoAttuale_usec() + AttesaCorrMinimo_ms * 1000;
+    for (;;) {
+        do {
+            if (FlagAnnullaTaratura) return TaraturaAnnullata;
+            if (!Leggi(BloccoMisure) || !Leggi(BloccoStato)) return TaraturaErroreComunicazione;
+            pagina_.LblTaraCorrVal->setText(taratura::TestoNumero(Val(BloccoStato, ElCorrezioneGlobale) / 128.0));
+            if (!(Val(BloccoMisure, ElStatoEcu) & BitChiave)) return TaraturaChiaveSpenta;
+            giri = Val(BloccoMisure, ElGiri);
+            if (!taratura::GiriAccettati(giri, RpmMinimi, LettureRpmBasseResidue)) return TaraturaGiriBassi;
+            // Back on petrol (no gas left, the switch) the measurement would calibrate nothing.
+            if (Val(BloccoStato, ElSelezioneCarburante) == Benzina) return TaraturaPassaggioGas;
+            if (TempoAttuale_usec() > scadenza) {
+                ultimo = ModMain::CalcolaMediaTBenz();
+                Accumula(TGasCil, ultimo);
+                ++campioni;
+                pagina_.VisualizzaTempiCampionamentoGas(ultimo, true);
+                Messaggio(Acapo + Acapo + Voce(64) + Acapo + Voce(74));
+                RigaCampione(campioni, ultimo, giri);
+                Attesa_usec(FreqCampioniCorrMinimo_ms * 1000);
+            } else {
+                Messaggio(Acapo + Acapo + Voce(64) + Acapo + Voce(66) +
+                          QString::number(taratura::SecondiMancanti(scadenza, TempoAttuale_usec())));
+                Attesa_usec(10000);
+            }
+        } while (campioni <= NumCampioniCorrMinimo);
+
+        scadenza = TempoAttuale_usec() + AttesaCorrMinimo_ms * 1000;
+        TGasCil = taratura::Media(TGasCil, campioni);
+        pagina_.VisualizzaTempiCampionamentoGas(TGasCil, false);
+        if (taratura::InTolleranza(TGasCil, TBenzMin, TolleranzaCorrezioneMinimo)) {
+            if (++inTolleranza >= CicliInTolleranzaMinimo) break;
+        } else {
+            inTolleranza = 0;
+            if (++fuoriTolleranza > MaxCicliNonInTolleranzaMinimo) return TaraturaFuoriTolleranza;
+            int32_t passo =
+                taratura::PassoCorrezione(StepCorrezioneMinimo, TGasCil, TBenzMin, MassimaCorrezioneMinimo_us);
+            if (!VerificaTempoMinimoGas(passo)) inTolleranza = -1;
+            Accumula(Val(BloccoStato, ElCorrezioneGlobale), passo);
+            if (!Scrivi(ModBlck::Blocchi[BloccoStato], EcuScriviBlocco2)) return TaraturaErroreComunicazione;
+            RigaCampione(campioni, ultimo, giri);
+            if (inTolleranza == -1) break;
+            scadenza = TempoAttuale_usec() + AttesaCorrMinimo_ms * 1000;
+        }
+        TGasCil = 0;
+        campioni = 0;
+    }
+
+    // The result: the idle gas time on the slider, its band, the message.
+    const TipoIniettore& tipo = TipoIniettoreCorrente();
+    pagina_.Resizethebar();
+    const int32_t tempoGas = TGasCil + Val(BloccoStato, ElCorrezioneGlobale);
+    pagina_.SliIndicator->setValue(
+        taratura::ValoreSlider(tempoGas, pagina_.SliIndicator->minimum(), pagina_.SliIndicator->maximum()));
+    pagina_.FrmStatoTara->hide();
+    pagina_.FrmINJMeas->show();
+    pagina_.TmrLampeggio->start();
+    pagina_.LblCalStep->setText(Acapo + Voce(5) + QString::number(FaseTaratura + 1));
+    pagina_.LblTaraCorrVal->setText(taratura::TestoNumero(Val(BloccoStato, ElCorrezioneGlobale) / 128.0));
+    QString messaggio = Acapo + Acapo + Voce(75) + Acapo + Voce(76);
+    if (tempoGas > tipo.LimiteTaratura1) messaggio += Acapo + Voce(78);
+    else if (inTolleranza == -1) messaggio += Acapo + Voce(79);
+    if (Val(BloccoStato, ElOpzioniFunzionamento) & BitAbilEmulazioneSonda) messaggio += Acapo + Voce(77);
+    Messaggio(messaggio);
+
+    pagina_.CmdCalOk->setEnabled(true);
+    FlagConfermaTaratura = false;
+    for (;;) {
+        if (FlagAnnullaTaratura) {
+            pagina_.CmdCalOk->setEnabled(false);
+            return TaraturaAnnullata;
+        }
+        if (FlagConfermaTaratura) break;
+        Attesa_usec(50000);
+    }
+    pagina_.CmdCalOk->setEnabled(false);
+
+    CorrezioneFinaleMinimo = taratura::Arrotonda(Val(BloccoStato, ElCorrezioneGlobale) / 128.0);
+    if (!taratura::MappaRiscalabile(CorrezioneMappaMinimo, CorrezioneFinaleMinimo)) {
+        dettaglio_ = TestoProprio(5).arg(CorrezioneMappaMinimo);
+        return TaraturaMappaNonRiscalabile;
+    }
+
+    // Out of calibration mode: the unit runs on its map again.
+    if (!Leggi(BloccoStato)) return TaraturaErroreComunicazione;
+    Val(BloccoStato, ElOpzioniFunzionamento) &= ~(BitTaratura | BitModoSlaveMaster);
+    if (!Scrivi(ModBlck::Blocchi[BloccoStato], EcuScriviBlocco2)) return TaraturaErroreComunicazione;
+    Attesa_usec(20000);
+    if (!Leggi(BloccoStato)) return TaraturaErroreComunicazione;
+
+    // The map rescaled so that its idle cell becomes the final correction. Every chunk and the
+    // parameters are written and read back, so the program's map is the unit's; the undo copy is
+    // the map as it was before the run.
+    mappaPrima_ = ModBlck::MappaCorrezione;
+    parametriPrima_ = ModBlck::ParametriMappa;
+    ModBlck::ParametriMappa[0] = 8;
+    ModBlck::ParametriMappa[1] = 21;
+    FattoreScalaMappa = taratura::FattoreScala(CorrezioneMappaMinimo, CorrezioneFinaleMinimo);
+    taratura::RiscalaMappa(ModBlck::MappaCorrezione, FattoreScalaMappa);
+    if (!ModBlck::ScriviMappa(ModBlck::MappaCorrezione, taratura::MappaOpposta(ModBlck::MappaCorrezione),
+                              ModBlck::ParametriMappa, taratura::ParametriOpposti(ModBlck::ParametriMappa))) {
+        mappaDaRipristinare_ = true;
+        return TaraturaErroreComunicazione;
+    }
+    ModBlck::MappaCorrezioneUndo = mappaPrima_;
+    ModBlck::ParametriMappaUndo = parametriPrima_;
+    return TaraturaOk;
 }

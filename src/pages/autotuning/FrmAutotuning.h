@@ -1,23 +1,109 @@
-// The autotuning page (page 5): the methods and controls the main window uses.
+// The autotuning page (page 5): starts, cancels and confirms the calibration run, lets the installer
+// choose the injector type, and shows what the run does: the phase, its message, the sampled petrol
+// and gas times, the gas correction, a lamp that blinks while the run waits, and the result slider
+// with its three bands. It holds no calibration logic: the run drives it through these members.
 #pragma once
+#include <QLabel>
+#include <QString>
+#include <QTimer>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <vector>
 
-class QLabel;
+class QGroupBox;
 class QPushButton;
+class QSlider;
+class Shape;
+
+// The step label: a change of its caption flashes it and beeps (the label's Change event).
+class EtichettaPasso : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    void setText(const QString& testo);
+signals:
+    void Change();
+};
 
 class FrmAutotuning : public QWidget {
     Q_OBJECT
 public:
     explicit FrmAutotuning(QWidget* parent = nullptr);
 
+    // ---- Controls
+    Shape* Contorno = nullptr;
+    QGroupBox* FrmCalStatus = nullptr;
+    EtichettaPasso* LblCalStep = nullptr;
+    QLabel* LblCalMsg = nullptr;
+    Shape* ShpLampa = nullptr;
     QPushButton* CmdCalStart = nullptr;
+    QPushButton* CmdCalCancel = nullptr;
+    QPushButton* CmdCalOk = nullptr;
+    std::vector<QPushButton*> CmdJet;   // one per injector type; element 0 exists from the start
 
-    // Texts from "[Frm_AutoTuning]", entries +3 to +18.
+    QGroupBox* FrmStatoTara = nullptr;
+    QLabel* LblTaraTbenz = nullptr;
+    QWidget* PctTaraTbenz = nullptr;
+    Shape* ShpTaraTbenz = nullptr;
+    QLabel* LblTaraTbenzVal = nullptr;
+    QLabel* LblTaraTGas = nullptr;
+    QWidget* PctTaraTGas = nullptr;
+    Shape* ShpTaraTGas = nullptr;
+    QLabel* LblTaraTgasVal = nullptr;
+    QLabel* LblTaraCorr = nullptr;
+    QWidget* PctTaraCorr = nullptr;
+    QLabel* LblTaraCorrVal = nullptr;
+
+    QGroupBox* FrmINJMeas = nullptr;
+    QSlider* SliIndicator = nullptr;
+    QLabel* lblToobig = nullptr;
+    QLabel* lblCorrect = nullptr;
+    QLabel* lblToosmall = nullptr;
+
+    QTimer* TmrLampeggio = nullptr;   // 100 ms, blinks the band the slider stands in
+    QTimer* TimerFlash = nullptr;     // 50 ms, fades the step label back to white
+
+    // ---- Texts the run reads
+    QString Str_InizioTaratura, Str_StopTaratura, Str_VeicoloSpento, Str_TempBassaTaratura, Str_SelInj;
+
+    // Sounds the step beep (frequency Hz, duration ms); tests count it.
+    std::function<void(int, int)> Beep;
+
+    // ---- Public methods
+    void Resizethebar();
+    void VisualizzaTempiCampionamentoBenzina(int32_t LocTBenz, bool Attivo);
+    void VisualizzaTempiCampionamentoGas(int32_t LocTBenz, bool Attivo);
+    void LampeggioInTaratura(bool Spento);
+    void CaricaSceltaTipoIniettori();
     void CaricaLingua();
-    // Starts a run (not while working unconnected): the main window's next tick takes it over; the
-    // tab strip and the switch panel stay disabled until the run ends.
+
+    // ---- Event handlers
     void CmdCalStart_Click();
+    void CmdCalCancel_Click();
+    void CmdCalOk_Click();
+    void CmdJet_Click(int index);
+    void LblCalStep_Change();
+    void TimerFlash_Timer();
+    void TmrLampeggio_Timer();
+    void Form_Resize();
+
+    // The colours in force (for tests and the refresh): the step label's background and the bands'.
+    uint32_t SfondoPasso() const { return sfondoPasso_; }
+    uint32_t ColoreFascia(const QLabel* fascia) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    QLabel* titolo_ = nullptr;
+    void Form_Load();
+    void ImpostaSfondoPasso(uint32_t colore);
+    void ImpostaColoreFascia(QLabel* fascia, uint32_t colore);
+    void VisualizzaBarra(QWidget* pct, Shape* barra, QLabel* valore, int32_t us, uint32_t colore);
+    void DisponiPulsantiIniettori();
+
+    uint32_t sfondoPasso_ = 0xFFFFFF;
+    double ProssimoLampeggio_usec = 0;
+    bool faseLampeggio_ = false;
 };

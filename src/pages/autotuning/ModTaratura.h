@@ -1,0 +1,74 @@
+// The autotuning's parameters: thresholds, waits, sample counts and correction rules, read from
+// lng/ParaTun.txt (plain or coded) once per run.
+#pragma once
+#include "link/ModBlck.h"
+#include <QString>
+#include <cstdint>
+
+namespace ModTaratura {
+
+// Module-level parameters; a key missing from the file leaves its variable as the last run left it.
+extern int32_t TempTaratura, RpmMinimi;
+extern double AttesaMinimo_ms, FreqCampioniMinimo_ms;
+extern int32_t NumCampioniMinimo;
+extern int32_t RpmMassimo;
+extern double AttesaMassimo_ms, FreqCampioniMassimo_ms;
+extern int32_t NumCampioniMassimo;
+extern double PrimaAttesa_ms, AttesaCorrInj_ms, FreqCampioniCorrInj_ms;
+extern int32_t NumCampioniCorrInj, CicliInTolleranzaInj, MaxCicliNonInTolleranzaInj, TolleranzaCorrezioneInj,
+    StepCorrezioneInj, MassimaCorrezioneInj_us;
+extern double AttesaRitornoMinimo_ms, AttesaCorrMinimo_ms, FreqCampioniCorrMinimo_ms;
+extern int32_t NumCampioniCorrMinimo, CicliInTolleranzaMinimo, MaxCicliNonInTolleranzaMinimo,
+    TolleranzaCorrezioneMinimo, StepCorrezioneMinimo, MassimaCorrezioneMinimo_us;
+// Read and kept, used by nothing.
+extern int32_t MassimaCorrezione_us, MinimaCorrezione_us, AddTempoInj_usec, SecondoSettore, TerzoSettore;
+
+// ---- The run's state, shared by the page (which only sets the flags and the choice) and the run.
+enum EsitoTaratura : int32_t {
+    TaraturaOk = 0,
+    TaraturaAnnullata = 1,
+    TaraturaGiriBassi = 2,
+    TaraturaChiaveSpenta = 3,
+    TaraturaErroreComunicazione = 4,
+    TaraturaFuoriTolleranza = 5,
+    TaraturaPassaggioGas = 6,
+    TaraturaParametriErrati = 7,      // ParaTun.txt missing or unreadable: nothing was sent to the unit
+    TaraturaTracciaNonCreata = 8,     // SatoTun.txt cannot be created: nothing was sent to the unit
+    TaraturaMappaNonRiscalabile = 9,  // the idle map cell is -127 or -128: the map cannot be rescaled
+};
+extern int32_t FaseTaratura;
+extern int32_t EsitoTaratura;
+extern bool FlagAnnullaTaratura;
+extern bool FlagConfermaTaratura;
+extern int32_t TipoIniettoreScelto;
+// Blocks 2 and 3 as phase 2 found them; a copy is valid while its request text is not empty.
+extern Blocco CopiaBlocco2Taratura, CopiaBlocco3Taratura;
+extern int32_t BitCngTaratura;
+extern int32_t LettureRpmBasseResidue;   // never reset: only good reads reload it
+extern int32_t TBenzMin, TBenzMax, TGasCil;
+extern int32_t ColonnaMappaMinimo, RigaMappaMinimo, CorrezioneMappaMinimo, CorrezioneFinaleMinimo;
+extern double FattoreScalaMappa;
+
+// The chosen row of the injector-type table (an empty type while none is chosen).
+const TipoIniettore& TipoIniettoreCorrente();
+
+// The defaults every start of a run sets before the file is read.
+void ImpostaPredefiniti();
+
+// What was wrong with the file. Nothing is changed unless the whole file reads well.
+struct EsitoLettura {
+    enum Problema { Nessuno, FileMancante, ValoreNonNumerico, ConteggioNegativo };
+    Problema problema = Nessuno;
+    QString chiave;   // the key at fault
+    QString valore;   // its text in the file
+    int riga = 0;     // 1-based line of the file
+    bool ok() const { return problema == Nessuno; }
+};
+
+// Reads the file; the temperature key of the unit's fuel counts (block 3 element 33 bit 0x20 as the
+// block table holds it). A sample count below 0 would leave a measurement without samples, so
+// the four count keys must end up at 0 or more.
+EsitoLettura CaricaParametriTaratura(const QString& path);
+EsitoLettura CaricaParametriTaratura(const QString& path, bool cng);
+
+}  // namespace ModTaratura

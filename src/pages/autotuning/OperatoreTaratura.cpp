@@ -1,0 +1,71 @@
+// The scripted operator of autotuning runs (see OperatoreTaratura.h).
+#include "pages/autotuning/OperatoreTaratura.h"
+#include "pages/autotuning/FrmAutotuning.h"
+#include "pages/autotuning/ModTaratura.h"
+#include "startup/ModGlobFunct.h"
+#include "startup/ModMain.h"
+#include <QFile>
+#include <QPushButton>
+#include <algorithm>
+
+OperatoreTaratura::OperatoreTaratura(const QString& controllo, FrmAutotuning* pagina, QObject* parent)
+    : QObject(parent), controllo_(controllo), pagina_(pagina) {
+    Premi = [](QPushButton* b) { b->click(); };
+    timer_.setInterval(50);
+    connect(&timer_, &QTimer::timeout, this, [this] { Osserva(); });
+}
+
+void OperatoreTaratura::Avvia() { timer_.start(); }
+void OperatoreTaratura::Ferma() { timer_.stop(); }
+
+void OperatoreTaratura::Invia(const QString& riga) {
+    QFile f(controllo_);
+    if (!f.open(QIODevice::Append)) return;
+    f.write(riga.toLocal8Bit() + "\n");
+    inviate_ << riga;
+}
+
+void OperatoreTaratura::Osserva() {
+    const bool inCorsa = ModMain::StatoComunicazione == StatoTaratura || ModMain::FlagAvviaTaratura == 1;
+    if (!inCorsa) {
+        faseVista_ = -1;
+        return;
+    }
+    const double adesso = ModGlobFunct::TempoAttuale_usec();
+    if (faseVista_ < 0) {
+        // A run begins: key on, engine at idle, the reducer warm enough to start.
+        faseVista_ = 0;
+        ultimaFase_ = 0;
+        inizioFase_.fill(0);
+        for (Azione& a : azioni_) a.fatta = false;
+        Invia(QStringLiteral("key=on,rpm=%1,reducer=%2")
+                  .arg(GiriMinimo)
+                  .arg(std::max(ModTaratura::TempTaratura, 50) + 20));
+    }
+    const int fase = std::clamp(ModTaratura::FaseTaratura, 0, 7);
+    if (fase != ultimaFase_ && fase > 0) {
+        ultimaFase_ = fase;
+        faseVista_ = fase;
+        inizioFase_[static_cast<size_t>(fase)] = adesso;
+        if (fase == 4 && ModTaratura::RpmMassimo > 0)
+            Invia(QStringLiteral("rpm=%1").arg(ModTaratura::RpmMassimo + MargineGiri));
+        else if (fase == 6)
+            Invia(QStringLiteral("rpm=%1").arg(GiriMinimo));
+    }
+    for (Azione& a : azioni_) {
+        const double inizio = a.fase >= 0 && a.fase < 8 ? inizioFase_[static_cast<size_t>(a.fase)] : 0;
+        if (a.fatta || inizio <= 0 || adesso - inizio < a.dopo_ms * 1000) continue;
+        a.fatta = true;
+        Invia(a.riga);
+    }
+
+    if (!pagina_) return;
+    // The installer's part on the page: the injector type, the result.
+    const auto& jet = pagina_->CmdJet;
+    if (fase == 1 && ModTaratura::TipoIniettoreScelto < 0 && TipoIniettore >= 0 &&
+        TipoIniettore < static_cast<int>(jet.size()) && !jet[static_cast<size_t>(TipoIniettore)]->isHidden())
+        Premi(jet[static_cast<size_t>(TipoIniettore)]);
+    if (fase == 6 && ConfermaRisultato && !ModTaratura::FlagConfermaTaratura && pagina_->CmdCalOk->isEnabled() &&
+        !pagina_->CmdCalOk->isHidden())
+        Premi(pagina_->CmdCalOk);
+}
