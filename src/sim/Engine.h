@@ -32,10 +32,10 @@ public:
     explicit Engine(uint64_t seed = 1);
 
     // The gas injectors the factory map was made for: the fuel a gas pulse delivers relative to a
-    // petrol pulse of the same length, after the gas injector's opening time. The rail pressure sags
-    // as the flow rises, so a pulse delivers less at high speed: idle and high speed need different
-    // corrections.
-    static double gasFlowFactor(double rpm) { return std::max(0.55, 0.80 - 0.05 * std::max(0.0, rpm - 800.0) / 1000.0); }
+    // petrol pulse of the same length, after the gas injector's opening time. A pulse delivers more
+    // at high speed (the reducer's pressure follows the flow), so idle and high speed need
+    // different corrections.
+    static double gasFlowFactor(double rpm) { return std::min(1.0, 0.74 + 0.04 * std::max(0.0, rpm - 800.0) / 1000.0); }
     static constexpr double GasOpeningUs = 1500.0;
     // The gas time that gives the right mixture for a petrol time, at a speed.
     static double matchingGasUs(double petrolUs, double rpm) { return GasOpeningUs + petrolUs / gasFlowFactor(rpm); }

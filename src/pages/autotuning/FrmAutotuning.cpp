@@ -342,6 +342,7 @@ void FrmAutotuning::DisponiPulsantiIniettori() {
     double sinistra = geom::twips(LblCalStep->x()) + 150;
     for (QPushButton* b : CmdJet) {
         place(b, sinistra, geom::twips(CmdCalStart->y()), larghezza, geom::heightTw(CmdCalStart));
+        b->setFont(CmdCalStart->font());
         sinistra += larghezza + 150;
     }
 }
@@ -379,8 +380,9 @@ void FrmAutotuning::Form_Resize() {
     place(CmdCalStart, 150, altoPulsanti, largoPulsante, hPulsante);
     place(CmdCalOk, (largo - largoPulsante) / 2, altoPulsanti, largoPulsante, hPulsante);
     place(CmdCalCancel, largo - 150 - largoPulsante, altoPulsanti, largoPulsante, hPulsante);
-    ImpostaPunti(LblCalStep, geom::px(hPasso) * 0.3);
-    ImpostaPunti(LblCalMsg, std::min(16.0, geom::px(hStato) * 0.035));
+    // The step caption starts with a line break: two lines must fit the label.
+    ImpostaPunti(LblCalStep, geom::px(hPasso) * 0.21);
+    ImpostaPunti(LblCalMsg, std::min(18.0, geom::px(hStato) * 0.04));
     for (QPushButton* b : {CmdCalStart, CmdCalOk, CmdCalCancel}) ImpostaPunti(b, std::min(14.0, geom::px(hPulsante) * 0.3));
     DisponiPulsantiIniettori();
 
@@ -409,7 +411,8 @@ void FrmAutotuning::Form_Resize() {
     LblTaraCorrVal->setGeometry(0, 0, PctTaraCorr->width(), PctTaraCorr->height());
     for (QLabel* l : {LblTaraTbenz, LblTaraTGas}) ImpostaPunti(l, ui::ResizeMyFont(l, l->text()));
     LblTaraCorr->setFont(LblTaraTbenz->font());
-    for (QLabel* l : {LblTaraTbenzVal, LblTaraTgasVal, LblTaraCorrVal}) ImpostaPunti(l, std::min(14.0, geom::px(hRiga) * 0.45));
+    for (QLabel* l : {LblTaraTbenzVal, LblTaraTgasVal, LblTaraCorrVal})
+        ImpostaPunti(l, std::min(LblTaraTbenz->font().pointSizeF(), geom::px(hRiga) * 0.5));
     for (Shape* barra : {ShpTaraTbenz, ShpTaraTGas}) {
         QWidget* pct = barra->parentWidget();
         const int32_t us = barra->property("us").toInt();

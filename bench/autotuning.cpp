@@ -1,0 +1,202 @@
+// A whole autotuning run against the simulated unit through the real communication process, on the
+// real clock, with the shipped ParaTun.txt and the scripted operator: the run's wall time against
+// the sum of the waits the parameter file and the run's own rules prescribe (what the program adds
+// on top of them), and the program's CPU while the run goes on.
+// AUTOTUNE_PARATUN=path runs with another parameter file; AUTOTUNE_KEEP=dir keeps the trace there.
+#include "comm/MDIFrm.h"
+#include "link/ModBlck.h"
+#include "link/ModPipe.h"
+#include "lingue/ClsLingue.h"
+#include "pages/autotuning/FrmAutotuning.h"
+#include "pages/autotuning/ModTaratura.h"
+#include "pages/autotuning/OperatoreTaratura.h"
+#include "platform/ChildProcess.h"
+#include "platform/UserPrompt.h"
+#include "startup/ModMain.h"
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <sys/resource.h>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// The pipes of a started PrjCom; counts the gas-engaging writes of phase 5 (block-2 writes before
+// its first live read).
+class Transport : public LinkTransport {
+public:
+    explicit Transport(std::shared_ptr<platform::ChildProcess> p) : p_(std::move(p)) {}
+    bool write(const ByteString& f) override {
+        if (f.size() > 11 && static_cast<uint8_t>(f[2]) == LineaTrama && ModTaratura::FaseTaratura == 5) {
+            const uint8_t cmd = static_cast<uint8_t>(f[11]);
+            if (cmd == 0x0C) liveReadInPhase5 = true;
+            if (cmd == 0x10 && !liveReadInPhase5) ++engagePasses;
+        }
+        return p_->write(f);
+    }
+    int available() override { return p_->available(); }
+    ByteString read(int n) override { return p_->read(n); }
+    bool liveReadInPhase5 = false;
+    int engagePasses = 0;
+
+private:
+    std::shared_ptr<platform::ChildProcess> p_;
+};
+
+double CpuSecondsSelf() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+bool PumpUntil(const std::function<bool()>& pred, int ms) {
+    QEventLoop loop;
+    QTimer check, limit;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (pred()) loop.quit();
+    });
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    check.start(10);
+    limit.setSingleShot(true);
+    limit.start(ms);
+    if (!pred()) loop.exec();
+    return pred();
+}
+
+// The waits a successful run is made of, from its trace: settling and sampling of each phase, the
+// gas engaging, the pauses between phases and the fixed waits of the phases' own steps.
+double PrescribedSeconds(const QStringList& trace, int engagePasses) {
+    using namespace ModTaratura;
+    double ms = 0;
+    ms += 100 + 100 + 100;            // phase 1: one start-condition pass, the confirming pass, one choice pass
+    ms += 5 * 1000;                   // the pauses after phases 2 to 6
+    ms += engagePasses * 3 * 400.0;   // phase 5: gas engaging
+    ms += 20;                         // phase 6: leaving calibration mode
+    int section = 0;   // 3, 4, 5, 6: which phase the rows belong to
+    QString previousCount;
+    for (const QString& line : trace) {
+        if (line == QLatin1String("Campiona minimo")) {
+            section = 3;
+            ms += AttesaMinimo_ms;
+        } else if (line == QLatin1String("Campiona massimo")) {
+            section = 4;
+            ms += AttesaMassimo_ms;
+        } else if (line.startsWith(QLatin1String("Cilindro"))) {
+            section = 5;
+            ms += PrimaAttesa_ms;
+        } else if (line == QLatin1String("Tara al minimo")) {
+            section = 6;
+            if (RpmMassimo != 0) ms += AttesaRitornoMinimo_ms;
+        } else if (line.startsWith(QLatin1Char('#'))) {
+            const QString count = line.section(QLatin1Char('#'), 2, 2);
+            const bool correction = (section == 5 || section == 6) && count == previousCount;
+            previousCount = count;
+            if (correction) continue;
+            const bool cycleStart = count == QLatin1String("1");
+            if (section == 3) ms += FreqCampioniMinimo_ms;
+            if (section == 4) ms += FreqCampioniMassimo_ms;
+            if (section == 5) ms += FreqCampioniCorrInj_ms + (cycleStart ? AttesaCorrInj_ms : 0);
+            if (section == 6) ms += FreqCampioniCorrMinimo_ms + (cycleStart ? AttesaCorrMinimo_ms : 0);
+        }
+    }
+    return ms / 1000.0;
+}
+
+void BM_AutotuningRun(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString control = dir.filePath(QStringLiteral("control.txt"));
+    QFile(control).open(QIODevice::WriteOnly);
+    QFile ports(dir.filePath(QStringLiteral("Ports.ini")));
+    ports.open(QIODevice::WriteOnly);
+    ports.write("0=sim:control=" + control.toLocal8Bit() + ",reducer=70\r\n");
+    ports.close();
+    qputenv("PRJCOM_PORTS", ports.fileName().toLocal8Bit());
+    QFile con(dir.filePath(QStringLiteral("Dm3.con")));
+    con.open(QIODevice::WriteOnly);
+    con.write("0\r\n");
+    con.close();
+
+    ModMain::ImpostaPercorsi(QStringLiteral(ROOT_DIR));
+    ModMain::PathPortCom = dir.filePath(QStringLiteral("PortCom.ini"));
+    const QString keep = qEnvironmentVariable("AUTOTUNE_KEEP");
+    ModMain::PathSatoTun = (keep.isEmpty() ? dir.path() : keep) + QStringLiteral("/SatoTun.txt");
+    if (!qEnvironmentVariableIsEmpty("AUTOTUNE_PARATUN")) ModMain::PathParaTun = qEnvironmentVariable("AUTOTUNE_PARATUN");
+    ModMain::MaxPortaCom = 19;
+    ModMain::IdFirmwareImmagine = ModMain::CaricaImmagineFirmware(ModMain::PathFirmware);
+    ModBlck::CaricaSetCom(ModMain::PathSetCom);
+    ModMain::CaricaFileRighe(ModMain::PathConfigScale, ModMain::RigheConfigScale);
+    ModBlck::LeggiTipo_Inj_SensLevel_Lambda(ModMain::RigheConfigScale);
+    ModMain::LeggiCostantiFiltro(ModMain::RigheConfigScale);
+    Lingue.SetPathDizionario(QStringLiteral(ROOT_DIR "/lng/Dm3.diz"));
+    Lingue.SetPathAttualeLingua(con.fileName());
+    Lingue.LoadDizionario();
+    prompt::setPresenter([](const prompt::Box& b) {
+        std::fprintf(stderr, "box: %s\n", qPrintable(b.text));
+        return prompt::Answer::Cancel;
+    });
+    ModMain::StatoComunicazione = StatoNonConnesso;
+    ModMain::PrimoAvvio = 1;
+
+    auto processo = std::make_shared<platform::ChildProcess>();
+    processo->start(QStringLiteral(ROOT_DIR "/bin/PrjCom"));
+    auto owned = std::make_unique<Transport>(processo);
+    Transport* transport = owned.get();
+    ModPipe::ImpostaTrasporto(std::move(owned));
+    auto mdi = std::make_unique<MDIFrm>();
+    mdi->show();
+    if (!PumpUntil([] { return ModMain::StatoComunicazione == StatoConnesso; }, 20000)) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    mdi->SelezioneScheda(PaginaTaratura);
+    OperatoreTaratura operatore(control, mdi->frmAutotuning);
+    operatore.Avvia();
+    PumpUntil([] { return false; }, 1000);
+
+    for (auto _ : state) {
+        const double cpu = CpuSecondsSelf();
+        QElapsedTimer t;
+        t.start();
+        mdi->frmAutotuning->CmdCalStart->click();
+        const bool ended = PumpUntil(
+            [] { return ModMain::StatoComunicazione == StatoConnesso && ModMain::FlagAvviaTaratura == 0; }, 900000);
+        const double wall = t.nsecsElapsed() / 1e9;
+        const double cpuUsed = CpuSecondsSelf() - cpu;
+        state.SetIterationTime(wall);
+        if (!ended || ModTaratura::EsitoTaratura != ModTaratura::TaraturaOk) {
+            state.SkipWithError(qPrintable(QStringLiteral("the run did not succeed: result %1 in phase %2")
+                                               .arg(ModTaratura::EsitoTaratura)
+                                               .arg(ModTaratura::FaseTaratura)));
+            return;
+        }
+        QFile f(ModMain::PathSatoTun);
+        f.open(QIODevice::ReadOnly);
+        const QStringList trace = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+        const double prescribed = PrescribedSeconds(trace, transport->engagePasses);
+        state.counters["wall_s"] = wall;
+        state.counters["prescribed_waits_s"] = prescribed;
+        state.counters["overhead_ratio"] = wall / prescribed;
+        state.counters["overhead_target"] = 1.10;
+        state.counters["program_cpu_pct"] = 100.0 * cpuUsed / wall;
+        state.counters["cpu_target_pct"] = 5.0;
+        state.counters["map_rescale_factor"] = ModTaratura::FattoreScalaMappa;
+    }
+}
+BENCHMARK(BM_AutotuningRun)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

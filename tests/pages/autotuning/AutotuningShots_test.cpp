@@ -1,0 +1,108 @@
+// Pictures of the autotuning page for looking at by eye: while sampling, while calibrating a cylinder
+// and in the result view, in English and Italian, at the page sizes of a 1024 x 768 and a 1920 x 1080
+// main window. Run by hand, under a display server as the program runs:
+//   AUTOTUNE_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1200x24"
+//       build/tests/pages_tests --gtest_filter='*AutotuningShots*'
+#include "pages/autotuning/FrmAutotuning.h"
+#include "lingue/ClsLingue.h"
+#include "link/ModBlck.h"
+#include "pages/autotuning/ModTaratura.h"
+#include "pages/autotuning/TaraturaLogic.h"
+#include "startup/ModMain.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void Salva(QWidget* w, const QString& dir, const QString& nome) {
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->grab().save(dir + QLatin1Char('/') + nome + QStringLiteral(".png")));
+}
+
+TEST(AutotuningShots, SamplingCalibratingAndResult) {
+    const QString dir = qEnvironmentVariable("AUTOTUNE_SHOTS_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set AUTOTUNE_SHOTS_DIR to take the pictures";
+    QDir().mkpath(dir);
+    QTemporaryDir radice;
+    const QString lng = QStringLiteral(ROOT_DIR "/lng/");
+    ModMain::SeparatoreDecimale = QStringLiteral(".");
+    ModMain::RigheConfigScale = ModBlck::LeggiFileQualsiasi(lng + QStringLiteral("ConfigScale.ini"));
+    ModBlck::LeggiTipo_Inj_SensLevel_Lambda(ModMain::RigheConfigScale);
+    Lingue.SetPathDizionario(lng + QStringLiteral("Dm3.diz"));
+    const QString con = radice.path() + QStringLiteral("/Dm3.con");
+
+    const struct {
+        const char* nome;
+        QSize pagina;
+    } misure[] = {{"1024x768", QSize(958, 452)}, {"1920x1080", QSize(1850, 760)}};
+    for (int lingua : {0, 1}) {
+        QFile f(con);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::number(lingua) + "\r\n");
+        f.close();
+        Lingue.SetPathAttualeLingua(con);
+        ASSERT_TRUE(Lingue.LoadDizionario());
+        const QString suffisso = lingua == 0 ? QStringLiteral("en") : QStringLiteral("it");
+        auto voce = [](int n) { return Lingue.Voce(n); };
+        for (const auto& m : misure) {
+            const QString nome = QStringLiteral("-%1-%2").arg(QLatin1String(m.nome), suffisso);
+            FrmAutotuning p;
+            p.Beep = [](int, int) {};
+            p.resize(m.pagina);
+            p.show();
+            p.CmdCalStart->setEnabled(false);
+            p.CmdCalCancel->setEnabled(true);
+
+            // Phase 3, sampling at idle.
+            p.FrmStatoTara->show();
+            p.LblCalStep->setText(QStringLiteral("\n") + voce(5) + QStringLiteral("3"));
+            p.LblCalMsg->setText(QStringLiteral("\n\n") + voce(64) + QStringLiteral("\n") + voce(65));
+            p.VisualizzaTempiCampionamentoBenzina(2642, true);
+            p.VisualizzaTempiCampionamentoGas(0, false);
+            p.LblTaraCorrVal->setText(taratura::TestoNumero(0));
+            p.LampeggioInTaratura(true);
+            Salva(&p, dir, QStringLiteral("FrmAutotuning-sampling") + nome);
+
+            // Phase 5, calibrating cylinder 2, the lamp blinking while a cycle settles.
+            p.LblCalStep->setText(QStringLiteral("\n") + voce(5) + QStringLiteral("5"));
+            p.LblCalMsg->setText(QStringLiteral("\n\n") + voce(73) + QStringLiteral("\n") + voce(70) + QStringLiteral("2"));
+            p.VisualizzaTempiCampionamentoBenzina(2411, false);
+            p.VisualizzaTempiCampionamentoGas(2268, true);
+            p.LblTaraCorrVal->setText(taratura::TestoNumero(2048 / 128.0));
+            p.LampeggioInTaratura(false);
+            Salva(&p, dir, QStringLiteral("FrmAutotuning-calibrating") + nome);
+
+            // The result view: the idle gas time in the correct band of the first injector type.
+            ModTaratura::TipoIniettoreScelto = 0;
+            p.LampeggioInTaratura(true);
+            p.FrmStatoTara->hide();
+            p.FrmINJMeas->show();
+            p.Resizethebar();
+            p.SliIndicator->setValue(4560);
+            p.TmrLampeggio_Timer();
+            p.LblCalStep->setText(QStringLiteral("\n") + voce(5) + QStringLiteral("7"));
+            p.LblCalMsg->setText(QStringLiteral("\n\n") + voce(75) + QStringLiteral("\n") + voce(76));
+            p.CmdCalOk->setEnabled(true);
+            Salva(&p, dir, QStringLiteral("FrmAutotuning-result") + nome);
+
+            // Phase 1 offering the injector types.
+            p.FrmINJMeas->hide();
+            p.CmdCalOk->setEnabled(false);
+            p.LblCalStep->setText(QStringLiteral("\n") + voce(5) + QStringLiteral("1"));
+            p.LblCalMsg->setText(QStringLiteral("\n\n") + p.Str_SelInj);
+            p.CaricaSceltaTipoIniettori();
+            p.CmdCalStart->hide();
+            p.CmdCalOk->hide();
+            for (QPushButton* b : p.CmdJet) b->show();
+            Salva(&p, dir, QStringLiteral("FrmAutotuning-choice") + nome);
+        }
+    }
+}
+
+}  // namespace
