@@ -10,6 +10,7 @@
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/autotuning/TaraturaLogic.h"
 #include "pages/maps/FrmMatrix.h"
+#include "pages/maps/MapLogic.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModGlobFunct.h"
 #include "startup/ModLingue.h"
@@ -694,5 +695,6 @@ int32_t SequenzaTaratura::TaraAlMinimo() {
     }
     ModBlck::MappaCorrezioneUndo = mappaPrima_;
     ModBlck::ParametriMappaUndo = parametriPrima_;
+    mappe::FlagUndoMappa = 1;   // Undo on the map page gives the map back as it was before the run
     return TaraturaOk;
 }

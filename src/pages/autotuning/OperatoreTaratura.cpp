@@ -1,10 +1,12 @@
 // The scripted operator of autotuning runs (see OperatoreTaratura.h).
 #include "pages/autotuning/OperatoreTaratura.h"
 #include "pages/autotuning/FrmAutotuning.h"
+#include "lingue/ClsLingue.h"
 #include "pages/autotuning/ModTaratura.h"
 #include "startup/ModGlobFunct.h"
 #include "startup/ModMain.h"
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <algorithm>
 
@@ -13,6 +15,12 @@ OperatoreTaratura::OperatoreTaratura(const QString& controllo, FrmAutotuning* pa
     Premi = [](QPushButton* b) { b->click(); };
     timer_.setInterval(50);
     connect(&timer_, &QTimer::timeout, this, [this] { Osserva(); });
+}
+
+void OperatoreTaratura::Annulla(int fase, double dopo_ms) {
+    Programma(fase, dopo_ms, [this] {
+        if (pagina_) Premi(pagina_->CmdCalCancel);
+    });
 }
 
 void OperatoreTaratura::Avvia() { timer_.start(); }
@@ -56,7 +64,8 @@ void OperatoreTaratura::Osserva() {
         const double inizio = a.fase >= 0 && a.fase < 8 ? inizioFase_[static_cast<size_t>(a.fase)] : 0;
         if (a.fatta || inizio <= 0 || adesso - inizio < a.dopo_ms * 1000) continue;
         a.fatta = true;
-        Invia(a.riga);
+        if (a.fai) a.fai();
+        else Invia(a.riga);
     }
 
     if (!pagina_) return;
@@ -65,6 +74,11 @@ void OperatoreTaratura::Osserva() {
     if (fase == 1 && ModTaratura::TipoIniettoreScelto < 0 && TipoIniettore >= 0 &&
         TipoIniettore < static_cast<int>(jet.size()) && !jet[static_cast<size_t>(TipoIniettore)]->isHidden())
         Premi(jet[static_cast<size_t>(TipoIniettore)]);
+    // A failure message ends with the "press Cancel" line.
+    const QString chiudi = Lingue.Voce(62);
+    if (ChiudiMessaggi && !ModTaratura::FlagAnnullaTaratura && !chiudi.isEmpty() &&
+        pagina_->LblCalMsg->text().endsWith(chiudi) && pagina_->CmdCalCancel->isEnabled())
+        Premi(pagina_->CmdCalCancel);
     if (fase == 6 && ConfermaRisultato && !ModTaratura::FlagConfermaTaratura && pagina_->CmdCalOk->isEnabled() &&
         !pagina_->CmdCalOk->isHidden())
         Premi(pagina_->CmdCalOk);

@@ -22,14 +22,21 @@ public:
     // `controllo`: the simulated unit's control file; `pagina`: the autotuning page it watches.
     OperatoreTaratura(const QString& controllo, FrmAutotuning* pagina, QObject* parent = nullptr);
 
-    // A line for the control surface, sent `dopo_ms` after the run entered phase `fase`.
+    // A line for the control surface (or something to do on the page), `dopo_ms` after the run
+    // entered phase `fase`.
     struct Azione {
         int fase = 1;
         double dopo_ms = 0;
         QString riga;
+        std::function<void()> fai;
         bool fatta = false;
     };
-    void Programma(int fase, double dopo_ms, const QString& riga) { azioni_.push_back({fase, dopo_ms, riga}); }
+    void Programma(int fase, double dopo_ms, const QString& riga) { azioni_.push_back({fase, dopo_ms, riga, {}}); }
+    void Programma(int fase, double dopo_ms, std::function<void()> fai) {
+        azioni_.push_back({fase, dopo_ms, QString(), std::move(fai)});
+    }
+    // Presses Cancel `dopo_ms` into phase `fase`.
+    void Annulla(int fase, double dopo_ms);
 
     // Speed held in phases 4 and 5 above the run's "Rpm Massimo"; idle speed.
     int MargineGiri = 300;
@@ -38,6 +45,8 @@ public:
     int TipoIniettore = 0;
     // Confirms the result view with Ok (false: the test does it, or cancels).
     bool ConfermaRisultato = true;
+    // Closes a failure message (it stays until Cancel) once it has been read.
+    bool ChiudiMessaggi = true;
     // How a button is pressed (a click by default; tests put real mouse events here).
     std::function<void(QPushButton*)> Premi;
 
