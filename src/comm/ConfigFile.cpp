@@ -2,7 +2,6 @@
 // unit, loading one without a unit, and the fuel change driven by the default files.
 #include "comm/ConfigFile.h"
 
-#include "comm/BlockWriters.h"
 #include "lingue/ClsLingue.h"
 #include "link/LinkSteps.h"
 #include "link/ModBlck.h"
