@@ -176,8 +176,9 @@ TEST_F(SimulatedUnitTest, AFileWithAForeignFrameInASectionIsRefusedWithNothingSe
         EXPECT_TRUE(prompts->shown[0].text.contains(QLatin1String(c.header))) << prompts->shown[0].text.toStdString();
     }
     ASSERT_EQ(ConfigFile::SalvaCentralinaSuFile(second), Esito::Riuscito);
-    for (const auto& [header, line] : sectionsOf(second))
+    for (const auto& [header, line] : sectionsOf(second)) {
         if (header != "[BLK_1]") EXPECT_EQ(line, saved.at(header)) << header;
+    }
 }
 
 // An older file without the map parameters is written with every other section; the unit keeps its

@@ -162,13 +162,7 @@ TEST_F(LoadTest, ABadFileIsRefusedAndChangesNothing) {
         {"empty file", QStringList{}, "empty"},
         {"a file of another kind", QStringList{"[Trace]", "Giri=1"}, "not a configuration file"},
         {"the file does not exist", std::nullopt, "cannot be opened"},
-        {"cut in the middle of [MAP_2]",
-         [&] {
-             QStringList l = complete.mid(0, lineOf("[MAP_2]") + 1);
-             l.last().truncate(l.last().size() / 2);
-             return l;
-         }(),
-         "[MAP_2]"},
+        {"cut in the middle of [MAP_2]", cutInside(complete, "[MAP_2]"), "[MAP_2]"},
         {"an [ADAT_0] line under [MAP_0]", edited("[MAP_0]", [&](QString& s) { s = complete[lineOf("[ADAT_0]")]; }),
          "command 16 instead of 12"},
         {"the block-2 reply under [BLK_3]", edited("[BLK_3]", [&](QString& s) { s = complete[lineOf("[BLK_2]")]; }),

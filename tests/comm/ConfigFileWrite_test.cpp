@@ -375,13 +375,7 @@ TEST_F(WriteTest, ABadFileIsRefusedBeforeAnythingIsSent) {
         {"a file of another kind", QStringList{"time;rpm;lambda", "0;800;450"}, "not a configuration file"},
         {"a frame log", QStringList{"4201630C00" + QString(190, '0') + "2E"}, "not a configuration file"},
         {"the file does not exist", std::nullopt, "cannot be opened"},
-        {"cut in the middle of [MAP_2]",
-         [&] {
-             QStringList l = complete.mid(0, lineOf("[MAP_2]") + 1);
-             l.last().truncate(l.last().size() / 2);
-             return l;
-         }(),
-         "[MAP_2]"},
+        {"cut in the middle of [MAP_2]", cutInside(complete, "[MAP_2]"), "[MAP_2]"},
         {"[BLK_3] missing", without("[BLK_3]"), "[BLK_3]"},
         {"[BLK_2] missing", without("[BLK_2]"), "[BLK_2]"},
         {"empty [BLK_3] line", edited("[BLK_3]", [](QString& s) { s.clear(); }), "[BLK_3] is empty"},
