@@ -177,7 +177,8 @@ TEST_F(SimulatedUnitTest, AFileWithAForeignFrameInASectionIsRefusedWithNothingSe
     }
     ASSERT_EQ(ConfigFile::SalvaCentralinaSuFile(second), Esito::Riuscito);
     for (const auto& [header, line] : sectionsOf(second)) {
-        if (header != "[BLK_1]") EXPECT_EQ(line, saved.at(header)) << header;
+        if (header == "[BLK_1]") continue;
+        EXPECT_EQ(line, saved.at(header)) << header;
     }
 }
 
