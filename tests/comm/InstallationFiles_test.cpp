@@ -8,6 +8,7 @@
 #include "pages/service/FrmFirmware.h"
 #include "startup/ModMain.h"
 #include "support/FakeLink.h"
+#include "support/SRecords.h"
 #include "ui/TwoRowTabStrip.h"
 
 #include <QDir>
@@ -131,20 +132,6 @@ Edit ChangeFirstLineStartingWith(const QString& prefix, const std::function<QStr
     };
 }
 
-// An S2 record with a correct count and checksum.
-QString S2(uint32_t address, const QByteArray& data) {
-    QByteArray body;
-    body.append(static_cast<char>(data.size() + 4));
-    body.append(static_cast<char>(address >> 16));
-    body.append(static_cast<char>(address >> 8));
-    body.append(static_cast<char>(address));
-    body += data;
-    uint8_t sum = 0;
-    for (const char c : body) sum += static_cast<uint8_t>(c);
-    body.append(static_cast<char>(static_cast<uint8_t>(~sum)));
-    return QStringLiteral("S2") + QString::fromLatin1(body.toHex().toUpper());
-}
-
 Lines FifteenSectors() {
     Lines l;
     for (int i = 0; i < 15; ++i)
@@ -262,7 +249,7 @@ TEST_F(InstallationFiles, EachDamagedFileIsNamedWithWhatTheProgramDoes) {
         {"record with a wrong checksum", "bin/Tessil560.frh",
          ChangeFirstLineStartingWith("S2", [](QString s) { return s.left(s.size() - 2) + (s.endsWith("00") ? "01" : "00"); }),
          Outcome::GoesOnWithoutUpdate, "line 4 is not a valid S2 record"},
-        {"record outside the sectors", "bin/Tessil560.frh", [](Lines& l) { l.append(S2(0x001000, "\x01\x02")); },
+        {"record outside the sectors", "bin/Tessil560.frh", [](Lines& l) { l.append(fake::S2Record(0x001000, "\x01\x02")); },
          Outcome::GoesOnWithoutUpdate, "(address 001000) lies outside the flash sectors of"},
         {"address marker on the last line", "bin/Tessil560.frh", [](Lines& l) { l.append("[AdrFrmwarEcu]"); },
          Outcome::GoesOnWithoutUpdate, "has no address after it"},

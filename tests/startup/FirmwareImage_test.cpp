@@ -1,6 +1,7 @@
 // The firmware image loader, the sector file and the firmware stamp routines.
 #include "link/ModBlck.h"
 #include "startup/ModMain.h"
+#include "support/SRecords.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,18 +9,8 @@
 
 namespace {
 
-// An S2 record of `data` at `address`, with a correct byte count and checksum unless told otherwise.
 QString s2(uint32_t address, const QByteArray& data, int checksumDelta = 0, int countDelta = 0) {
-    QByteArray body;
-    body.append(static_cast<char>(data.size() + 4 + countDelta));
-    body.append(static_cast<char>(address >> 16));
-    body.append(static_cast<char>(address >> 8));
-    body.append(static_cast<char>(address));
-    body += data;
-    uint8_t sum = 0;
-    for (const char c : body) sum += static_cast<uint8_t>(c);
-    body.append(static_cast<char>(static_cast<uint8_t>(~sum) + checksumDelta));
-    return QStringLiteral("S2") + QString::fromLatin1(body.toHex().toUpper());
+    return fake::S2Record(address, data, checksumDelta, countDelta);
 }
 
 QByteArray stampedId(const QByteArray& stamp = QByteArray("\x01\x03\x12\x01\x20\x09", 6)) {
