@@ -1,4 +1,5 @@
-// The block table: reading the message definitions and link settings, reading one block, edit lists.
+// The block table: reading and checking the message definitions and link settings, reading one
+// block, edit lists.
 #include "link/LinkSteps.h"
 #include "link/ModBlck.h"
 
