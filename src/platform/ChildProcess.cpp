@@ -137,6 +137,17 @@ std::string ChildProcess::read(int maxBytes) {
     return out;
 }
 
+bool ChildProcess::alive() {
+    if (fromChild_ < 0) return false;
+    pollfd p{fromChild_, POLLIN, 0};
+    // A closed output with nothing left in it means the child is gone, even before it is reaped.
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) && available() == 0) {
+        running();   // reap it if it has ended
+        return false;
+    }
+    return running();
+}
+
 bool ChildProcess::running() {
     if (pid_ <= 0 || reaped_) return false;
     int status = 0;

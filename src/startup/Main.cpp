@@ -68,11 +68,7 @@ bool Main() {
     }
     prompt::setApplicationTitle(Lingue.VoceDizionario(Lingue.IdLingua(), 0));
 
-    if (!comStarted) {
-        const QString linkText = Lingue.VoceDizionario(Lingue.IdLingua(), 9);
-        prompt::show((linkText.isEmpty() ? QString() : linkText + QStringLiteral("\n\n")) + comError,
-                     prompt::Buttons::Ok, prompt::Icon::Critical);
-    }
+    if (!comStarted) prompt::show(ModPipe::TestoAvvioFallito(comError), prompt::Buttons::Ok, prompt::Icon::Critical);
 
 #ifdef GASTOOL_HAS_SPLASH
     {
