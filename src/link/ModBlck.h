@@ -175,8 +175,9 @@ int32_t CercaSondaLambda(int16_t code);
 // ---- Maps
 extern Mappa MappaCorrezione, MappaCorrezioneUndo, MappaObd, MappaObdUndo;
 extern ParametriMappaT ParametriMappa, ParametriMappaUndo;
-// A reply shorter than its chunk (or than the 16 parameter bytes) is a failed read: EsitoDatiCorti,
-// the outputs untouched. The writes treat a short read-back the same way (false).
+// A reply shorter than its chunk (or than the 16 parameter bytes), or none from the unit, is a failed
+// read: EsitoDatiCorti, the outputs untouched. The writes fail (false) the same way; the new map then
+// holds the old image's bytes wherever the unit did not answer the chunk's write.
 int32_t LeggiMappa(Mappa& map, ParametriMappaT& params);
 int32_t LeggiMappaObd(Mappa& map);
 bool ScriviMappa(Mappa& newMap, const Mappa& oldMap, ParametriMappaT& newParams, const ParametriMappaT& oldParams);
