@@ -88,10 +88,24 @@ void lavoraScollegato() {
         ModMain::FlagLavoraScollegato = 1;
 }
 
+// Starts the program (remembered for starting it again); false with "path: reason".
+bool startProgram(const QString& path, QString* why) {
+    program().path = path;
+    std::unique_ptr<LinkTransport> t = CreaTrasportoProcesso(path, why);
+    if (!t) {
+        if (!why->startsWith(path)) *why = path + QStringLiteral(": ") + *why;
+        return false;
+    }
+    ImpostaTrasporto(std::move(t));
+    program().answered = false;
+    program().lastReportedFailure.clear();
+    return true;
+}
+
 // Starts the program and reports a failure once per reason.
 bool avviaERiferisci() {
     QString why;
-    if (AvviaProcessoCom(program().path, &why)) return true;
+    if (startProgram(program().path, &why)) return true;
     if (why != program().lastReportedFailure) {
         program().lastReportedFailure = why;
         prompt::show(TestoAvvioFallito(why), prompt::Buttons::Ok, prompt::Icon::Critical, linkTitle());
@@ -174,24 +188,16 @@ std::unique_ptr<LinkTransport> CreaTrasportoProcesso(const QString& program, QSt
 }
 
 bool AvviaProcessoCom(const QString& path, QString* errore) {
-    program().path = path;
     QString why;
-    std::unique_ptr<LinkTransport> t = CreaTrasportoProcesso(path, &why);
-    if (!t) {
-        if (errore) *errore = why.startsWith(path) ? why : path + QStringLiteral(": ") + why;
-        return false;
-    }
-    ImpostaTrasporto(std::move(t));
-    program().answered = false;
-    program().lastReportedFailure.clear();
-    return true;
+    const bool ok = startProgram(path, &why);
+    // The caller reports this failure (start-up, once the dictionary is loaded): not again later.
+    if (!ok) program().lastReportedFailure = why;
+    if (errore) *errore = why;
+    return ok;
 }
 
 bool AvviaProcessoCom(QString* errore) {
-    const bool ok = AvviaProcessoCom(platform::executableDir() + QStringLiteral("/PrjCom"), errore);
-    // The caller reports this failure (start-up, once the dictionary is loaded): not again later.
-    if (!ok && errore) program().lastReportedFailure = *errore;
-    return ok;
+    return AvviaProcessoCom(platform::executableDir() + QStringLiteral("/PrjCom"), errore);
 }
 
 void AvviaProcessoCom() {

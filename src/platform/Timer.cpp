@@ -3,6 +3,7 @@
 
 #include "platform/Clock.h"
 #include "platform/VirtualTime.h"
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <vector>
@@ -65,7 +66,11 @@ void Timer::fireVirtual() {
     } else {
         due_ = virtualtime::now() + std::max(1, interval_) * 1000.0;
     }
+    firing_ = true;
+    // The handler may delete the timer (through its parent): touch nothing after it when it did.
+    QPointer<Timer> self(this);
     emit timeout();
+    if (self) firing_ = false;
 }
 
 }  // namespace platform

@@ -25,6 +25,8 @@ public:
 
     // ---- For the virtual clock's scheduler.
     double dueUsec() const { return due_; }
+    // True while its own handler runs: like a Qt timer, it does not fire again inside it.
+    bool firing() const { return firing_; }
     // Called when the timer's time has come: re-arms (or stops a single shot) and emits timeout().
     void fireVirtual();
 
@@ -37,6 +39,7 @@ private:
     bool singleShot_ = false;
     bool virtualActive_ = false;
     double due_ = 0.0;
+    bool firing_ = false;
 };
 
 }  // namespace platform

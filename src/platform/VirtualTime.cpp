@@ -76,7 +76,7 @@ void letEventsRun() {
 Timer* earliestTimer() {
     Timer* first = nullptr;
     for (Timer* t : virtualTimers())
-        if (first == nullptr || t->dueUsec() < first->dueUsec()) first = t;
+        if (!t->firing() && (first == nullptr || t->dueUsec() < first->dueUsec())) first = t;
     return first;
 }
 

@@ -76,6 +76,7 @@ void LinkServer::releasePort() {
     line_ = nullptr;
     port_ = -1;
     answering_ = false;
+    damaged_ = false;
 }
 
 bool LinkServer::openPort(int port) {

@@ -36,7 +36,7 @@ TEST_F(MainWindowTest, FirstTickFindsTheUnitReadsEverythingAndPolls) {
     Tick();
     const auto trace = link->trace();
     // The search sets the link's wait for the unit to the settings' before it opens the port.
-    const std::vector<std::string> start = {"10:00 E1 00 00", fake::waitText(100), "3:00",     Lettura(0),
+    const std::vector<std::string> start = {"10:00 E1 00 00", fake::normalWaitText(), "3:00",     Lettura(0),
                                             Lettura(1),       Lettura(2),          Lettura(3), Lettura(5),
                                             Lettura(6),       Lettura(7),          Lettura(8), Lettura(9)};
     ASSERT_GT(trace.size(), start.size());
