@@ -10,7 +10,6 @@
 #include "pages/autotuning/FrmAutotuning.h"
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/autotuning/OperatoreTaratura.h"
-#include "platform/ChildProcess.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
 #include <benchmark/benchmark.h>
@@ -27,26 +26,17 @@
 
 namespace {
 
-// The pipes of a started PrjCom; counts the gas-engaging writes of phase 5 (block-2 writes before
-// its first live read).
-class Transport : public LinkTransport {
-public:
-    explicit Transport(std::shared_ptr<platform::ChildProcess> p) : p_(std::move(p)) {}
-    bool write(const ByteString& f) override {
+// Counts the gas-engaging writes of phase 5 (block-2 writes before its first live read).
+struct Engaging {
+    bool liveReadInPhase5 = false;
+    int passes = 0;
+    void see(const ByteString& f) {
         if (f.size() > 11 && static_cast<uint8_t>(f[2]) == LineaTrama && ModTaratura::FaseTaratura == 5) {
             const uint8_t cmd = static_cast<uint8_t>(f[11]);
             if (cmd == 0x0C) liveReadInPhase5 = true;
-            if (cmd == 0x10 && !liveReadInPhase5) ++engagePasses;
+            if (cmd == 0x10 && !liveReadInPhase5) ++passes;
         }
-        return p_->write(f);
     }
-    int available() override { return p_->available(); }
-    ByteString read(int n) override { return p_->read(n); }
-    bool liveReadInPhase5 = false;
-    int engagePasses = 0;
-
-private:
-    std::shared_ptr<platform::ChildProcess> p_;
 };
 
 double CpuSecondsSelf() {
@@ -143,11 +133,13 @@ void BM_AutotuningRun(benchmark::State& state) {
     ModMain::StatoComunicazione = StatoNonConnesso;
     ModMain::PrimoAvvio = 1;
 
-    auto processo = std::make_shared<platform::ChildProcess>();
-    processo->start(QStringLiteral(ROOT_DIR "/bin/PrjCom"));
-    auto owned = std::make_unique<Transport>(processo);
-    Transport* transport = owned.get();
-    ModPipe::ImpostaTrasporto(std::move(owned));
+    Engaging engaging;
+    ModPipe::OsservatoreRichieste = [&engaging](const ByteString& f) { engaging.see(f); };
+    QString why;
+    if (!ModPipe::AvviaProcessoCom(QStringLiteral(ROOT_DIR "/bin/PrjCom"), &why)) {
+        state.SkipWithError(qPrintable(why));
+        return;
+    }
     auto mdi = std::make_unique<MDIFrm>();
     mdi->show();
     if (!PumpUntil([] { return ModMain::StatoComunicazione == StatoConnesso; }, 20000)) {
@@ -178,7 +170,7 @@ void BM_AutotuningRun(benchmark::State& state) {
         QFile f(ModMain::PathSatoTun);
         f.open(QIODevice::ReadOnly);
         const QStringList trace = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
-        const double prescribed = PrescribedSeconds(trace, transport->engagePasses);
+        const double prescribed = PrescribedSeconds(trace, engaging.passes);
         state.counters["wall_s"] = wall;
         state.counters["prescribed_waits_s"] = prescribed;
         state.counters["overhead_ratio"] = wall / prescribed;

@@ -11,6 +11,7 @@
 #include "pages/autotuning/TaraturaLogic.h"
 #include "pages/maps/FrmMatrix.h"
 #include "pages/maps/MapLogic.h"
+#include "platform/Clock.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModGlobFunct.h"
 #include "startup/ModLingue.h"
@@ -22,8 +23,6 @@
 #include <QSlider>
 #include <QGroupBox>
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 using namespace ModTaratura;
 using ModGlobFunct::TempoAttuale_usec;
@@ -54,9 +53,7 @@ void Accumula(int32_t& somma, int64_t valore) {
 
 }  // namespace
 
-std::function<void(double)> SequenzaTaratura::PausaSenzaMessaggi = [](double usec) {
-    std::this_thread::sleep_for(std::chrono::duration<double, std::micro>(usec));
-};
+std::function<void(double)> SequenzaTaratura::PausaSenzaMessaggi = [](double usec) { platform::sleepMicros(usec); };
 
 // The main window's entry: one whole run per start.
 void MDIFrm::EseguiTaratura() {
@@ -79,15 +76,11 @@ int32_t& SequenzaTaratura::Val(int32_t blocco, int32_t elemento) {
     return v[static_cast<size_t>(elemento)];
 }
 
-// A read counts only when the unit answered it.
-bool SequenzaTaratura::Leggi(int32_t blocco) {
-    return ModBlck::LeggiBlocco(blocco) == EsitoOk && ModPipe::RispostaStato == 1;
-}
+// Reads and writes count only when the unit answered them (the link steps see to it).
+bool SequenzaTaratura::Leggi(int32_t blocco) { return ModBlck::LeggiBlocco(blocco) == EsitoOk; }
 
-// A write counts only when the unit acknowledged it with a reply frame.
 bool SequenzaTaratura::Scrivi(const Blocco& record, uint8_t comando) {
-    return ModBlck::steps::writeFrom(comando, record) == EsitoOk && ModPipe::RispostaStato == 1 &&
-           !ModPipe::RispostaDati.empty();
+    return ModBlck::steps::writeFrom(comando, record) == EsitoOk;
 }
 
 void SequenzaTaratura::PassoFase(int32_t fase) {
@@ -488,7 +481,9 @@ int32_t SequenzaTaratura::TaraIniettori() {
 
     const int32_t cilindri = std::min(Val(BloccoConfigurazione, ElNumCilindri), 8);
     for (int32_t n = 1;; ++n) {
-        int32_t cicli = 0, inTolleranza = 0, campioni = 0, ultimo = 0, giri = 0;
+        taratura::ConteggioCicli cicli(taratura::ConteggioCicli::Regola::OgniCiclo, CicliInTolleranzaInj,
+                                       MaxCicliNonInTolleranzaInj);
+        int32_t campioni = 0, ultimo = 0, giri = 0;
         TGasCil = 0;
         double scadenza = TempoAttuale_usec() + (PrimaAttesa_ms + AttesaCorrInj_ms) * 1000;
         traccia_.Riga(QStringLiteral("Cilindro n\u00B0 ") + QString::number(n));
@@ -522,23 +517,21 @@ int32_t SequenzaTaratura::TaraIniettori() {
             scadenza = TempoAttuale_usec() + AttesaCorrInj_ms * 1000;
             TGasCil = taratura::Media(TGasCil, campioni);
             pagina_.VisualizzaTempiCampionamentoGas(TGasCil, false);
-            bool fatto = false;
+            using Esito = taratura::ConteggioCicli::Esito;
+            Esito esito;
             if (taratura::InTolleranza(TGasCil, TBenzMax, TolleranzaCorrezioneInj)) {
-                ++inTolleranza;
-                fatto = inTolleranza >= CicliInTolleranzaInj;
+                esito = cicli.InTolleranza();
             } else {
-                if (cicli > MaxCicliNonInTolleranzaInj) return TaraturaFuoriTolleranza;
-                inTolleranza = 0;
+                if (cicli.FuoriTolleranza() == Esito::Fallito) return TaraturaFuoriTolleranza;
                 int32_t passo =
                     taratura::PassoCorrezione(StepCorrezioneInj, TGasCil, TBenzMax, MassimaCorrezioneInj_us);
-                if (!VerificaTempoMinimoGas(passo)) inTolleranza = CicliInTolleranzaInj;
+                const bool tagliata = !VerificaTempoMinimoGas(passo);
                 Accumula(Val(BloccoStato, ElCorrezioneGlobale), passo);
                 if (!Scrivi(ModBlck::Blocchi[BloccoStato], EcuScriviBlocco2)) return TaraturaErroreComunicazione;
                 RigaCampione(campioni, ultimo, giri);
-                fatto = inTolleranza == CicliInTolleranzaInj;
+                esito = cicli.Corretto(tagliata);
             }
-            if (fatto) break;
-            ++cicli;
+            if (esito == Esito::Finito) break;
             TGasCil = 0;
             campioni = 0;
         }
@@ -588,7 +581,10 @@ int32_t SequenzaTaratura::TaraAlMinimo() {
     pagina_.VisualizzaTempiCampionamentoBenzina(TBenzMin, false);
     traccia_.Riga(QStringLiteral("Tara al minimo"));
 
-    int32_t fuoriTolleranza = 0, inTolleranza = 0, campioni = 0, ultimo = 0, giri = 0;
+    using Esito = taratura::ConteggioCicli::Esito;
+    taratura::ConteggioCicli cicli(taratura::ConteggioCicli::Regola::SoloFuoriTolleranza, CicliInTolleranzaMinimo,
+                                   MaxCicliNonInTolleranzaMinimo);
+    int32_t campioni = 0, ultimo = 0, giri = 0;
     TGasCil = 0;
     scadenza = TempoAttuale_usec() + AttesaCorrMinimo_ms * 1000;
     for (;;) {
@@ -620,17 +616,16 @@ int32_t SequenzaTaratura::TaraAlMinimo() {
         TGasCil = taratura::Media(TGasCil, campioni);
         pagina_.VisualizzaTempiCampionamentoGas(TGasCil, false);
         if (taratura::InTolleranza(TGasCil, TBenzMin, TolleranzaCorrezioneMinimo)) {
-            if (++inTolleranza >= CicliInTolleranzaMinimo) break;
+            if (cicli.InTolleranza() == Esito::Finito) break;
         } else {
-            inTolleranza = 0;
-            if (++fuoriTolleranza > MaxCicliNonInTolleranzaMinimo) return TaraturaFuoriTolleranza;
+            if (cicli.FuoriTolleranza() == Esito::Fallito) return TaraturaFuoriTolleranza;
             int32_t passo =
                 taratura::PassoCorrezione(StepCorrezioneMinimo, TGasCil, TBenzMin, MassimaCorrezioneMinimo_us);
-            if (!VerificaTempoMinimoGas(passo)) inTolleranza = -1;
+            const bool tagliata = !VerificaTempoMinimoGas(passo);
             Accumula(Val(BloccoStato, ElCorrezioneGlobale), passo);
             if (!Scrivi(ModBlck::Blocchi[BloccoStato], EcuScriviBlocco2)) return TaraturaErroreComunicazione;
             RigaCampione(campioni, ultimo, giri);
-            if (inTolleranza == -1) break;
+            if (cicli.Corretto(tagliata) == Esito::Finito) break;
             scadenza = TempoAttuale_usec() + AttesaCorrMinimo_ms * 1000;
         }
         TGasCil = 0;
@@ -650,7 +645,7 @@ int32_t SequenzaTaratura::TaraAlMinimo() {
     pagina_.LblTaraCorrVal->setText(taratura::TestoNumero(Val(BloccoStato, ElCorrezioneGlobale) / 128.0));
     QString messaggio = Acapo + Acapo + Voce(75) + Acapo + Voce(76);
     if (tempoGas > tipo.LimiteTaratura1) messaggio += Acapo + Voce(78);
-    else if (inTolleranza == -1) messaggio += Acapo + Voce(79);
+    else if (cicli.FermatoDalMinimo()) messaggio += Acapo + Voce(79);
     if (Val(BloccoStato, ElOpzioniFunzionamento) & BitAbilEmulazioneSonda) messaggio += Acapo + Voce(77);
     Messaggio(messaggio);
 

@@ -143,9 +143,9 @@ FrmAutotuning::FrmAutotuning(QWidget* parent) : QWidget(parent) {
     FrmINJMeas->hide();
     Contorno->lower();
 
-    TmrLampeggio = new QTimer(this);
+    TmrLampeggio = new platform::Timer(this);
     TmrLampeggio->setInterval(100);
-    TimerFlash = new QTimer(this);
+    TimerFlash = new platform::Timer(this);
     TimerFlash->setInterval(50);
     Beep = [](int, int) { QApplication::beep(); };
 
@@ -153,8 +153,8 @@ FrmAutotuning::FrmAutotuning(QWidget* parent) : QWidget(parent) {
     connect(CmdCalCancel, &QPushButton::clicked, this, [this] { CmdCalCancel_Click(); });
     connect(CmdCalOk, &QPushButton::clicked, this, [this] { CmdCalOk_Click(); });
     connect(LblCalStep, &EtichettaPasso::Change, this, [this] { LblCalStep_Change(); });
-    connect(TimerFlash, &QTimer::timeout, this, [this] { TimerFlash_Timer(); });
-    connect(TmrLampeggio, &QTimer::timeout, this, [this] { TmrLampeggio_Timer(); });
+    connect(TimerFlash, &platform::Timer::timeout, this, [this] { TimerFlash_Timer(); });
+    connect(TmrLampeggio, &platform::Timer::timeout, this, [this] { TmrLampeggio_Timer(); });
 
     resize(900, 560);
     Form_Load();

@@ -5,7 +5,7 @@
 #pragma once
 #include <QLabel>
 #include <QString>
-#include <QTimer>
+#include "platform/Timer.h"
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -61,8 +61,8 @@ public:
     QLabel* lblCorrect = nullptr;
     QLabel* lblToosmall = nullptr;
 
-    QTimer* TmrLampeggio = nullptr;   // 100 ms, blinks the band the slider stands in
-    QTimer* TimerFlash = nullptr;     // 50 ms, fades the step label back to white
+    platform::Timer* TmrLampeggio = nullptr;   // 100 ms, blinks the band the slider stands in
+    platform::Timer* TimerFlash = nullptr;     // 50 ms, fades the step label back to white
 
     // ---- Texts the run reads
     QString Str_InizioTaratura, Str_StopTaratura, Str_VeicoloSpento, Str_TempBassaTaratura, Str_SelInj;

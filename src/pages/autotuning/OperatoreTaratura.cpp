@@ -14,7 +14,7 @@ OperatoreTaratura::OperatoreTaratura(const QString& controllo, FrmAutotuning* pa
     : QObject(parent), controllo_(controllo), pagina_(pagina) {
     Premi = [](QPushButton* b) { b->click(); };
     timer_.setInterval(50);
-    connect(&timer_, &QTimer::timeout, this, [this] { Osserva(); });
+    connect(&timer_, &platform::Timer::timeout, this, [this] { Osserva(); });
 }
 
 void OperatoreTaratura::Annulla(int fase, double dopo_ms) {
@@ -52,9 +52,10 @@ void OperatoreTaratura::Osserva() {
     }
     const int fase = std::clamp(ModTaratura::FaseTaratura, 0, 7);
     if (fase != ultimaFase_ && fase > 0) {
+        // A phase too short to be seen (no wait of its own) began when the next one did.
+        for (int f = ultimaFase_ + 1; f <= fase; ++f) inizioFase_[static_cast<size_t>(f)] = adesso;
         ultimaFase_ = fase;
         faseVista_ = fase;
-        inizioFase_[static_cast<size_t>(fase)] = adesso;
         if (fase == 4 && ModTaratura::RpmMassimo > 0)
             Invia(QStringLiteral("rpm=%1").arg(ModTaratura::RpmMassimo + MargineGiri));
         else if (fase == 6)

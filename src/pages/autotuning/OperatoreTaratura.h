@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
+#include "platform/Timer.h"
 #include <array>
 #include <functional>
 #include <vector>
@@ -63,7 +63,7 @@ private:
 
     QString controllo_;
     FrmAutotuning* pagina_;
-    QTimer timer_;
+    platform::Timer timer_;
     std::vector<Azione> azioni_;
     std::array<double, 8> inizioFase_{};
     int faseVista_ = -1;   // -1: no run in progress

@@ -48,6 +48,36 @@ bool VerificaTempoMinimoGas(const std::vector<int32_t>& misure, const std::vecto
     return true;
 }
 
+ConteggioCicli::Esito ConteggioCicli::InTolleranza() {
+    if (++inTolleranza_ >= richiesti_) return Esito::Finito;
+    ++cicli_;
+    return Esito::Continua;
+}
+
+ConteggioCicli::Esito ConteggioCicli::FuoriTolleranza() {
+    if (regola_ == Regola::OgniCiclo) {
+        if (cicli_ > massimo_) return Esito::Fallito;
+    } else if (++fuoriTolleranza_ > massimo_) {
+        return Esito::Fallito;
+    }
+    inTolleranza_ = 0;
+    return Esito::Continua;
+}
+
+ConteggioCicli::Esito ConteggioCicli::Corretto(bool tagliataDalMinimo) {
+    if (regola_ == Regola::OgniCiclo) {
+        // A cut correction is the cylinder's last; with no cycles asked for, so is any correction.
+        if (tagliataDalMinimo || inTolleranza_ == richiesti_) return Esito::Finito;
+        ++cicli_;
+        return Esito::Continua;
+    }
+    if (tagliataDalMinimo) {
+        fermatoDalMinimo_ = true;
+        return Esito::Finito;
+    }
+    return Esito::Continua;
+}
+
 int32_t Media(int64_t somma, int32_t conteggio) {
     return conteggio > 0 ? Arrotonda(static_cast<double>(somma) / conteggio) : 0;
 }

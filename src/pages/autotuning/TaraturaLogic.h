@@ -34,6 +34,31 @@ bool InTolleranza(int32_t tGasCil, int32_t tRiferimento, int32_t tolleranzaPerce
 bool VerificaTempoMinimoGas(const std::vector<int32_t>& misure, const std::vector<int32_t>& configurazione,
                             int32_t& correzione);
 
+// The count of measurement cycles that decides when a correction loop ends: after a number of cycles
+// in a row within tolerance, when a correction was cut by the gas-time floor, or (a failure) after
+// too many cycles. The injector calibration counts every completed cycle of a cylinder against its
+// limit; the idle calibration only the cycles out of tolerance.
+class ConteggioCicli {
+public:
+    enum class Regola { OgniCiclo, SoloFuoriTolleranza };
+    enum class Esito { Continua, Finito, Fallito };
+    ConteggioCicli(Regola regola, int32_t cicliInTolleranza, int32_t maxCicli)
+        : regola_(regola), richiesti_(cicliInTolleranza), massimo_(maxCicli) {}
+    // A cycle within tolerance: Finito once enough came in a row.
+    Esito InTolleranza();
+    // A cycle out of tolerance: Fallito past the limit; otherwise a correction follows.
+    Esito FuoriTolleranza();
+    // The correction written (cut by the floor or not): Finito when it ends the loop.
+    Esito Corretto(bool tagliataDalMinimo);
+    bool FermatoDalMinimo() const { return fermatoDalMinimo_; }
+
+private:
+    Regola regola_;
+    int32_t richiesti_, massimo_;
+    int32_t cicli_ = 0, inTolleranza_ = 0, fuoriTolleranza_ = 0;
+    bool fermatoDalMinimo_ = false;
+};
+
 // The mean of a sum of samples, halves to even; 0 for no samples.
 int32_t Media(int64_t somma, int32_t conteggio);
 

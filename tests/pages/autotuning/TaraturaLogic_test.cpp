@@ -99,6 +99,52 @@ TEST(TaraturaLogic, TheGasTimeFloorStopsAtTheFirstCylinderOnGasBelowIt) {
     }
 }
 
+// Cycles as letters: i within tolerance, o out of it (a correction follows), f out with the
+// correction cut by the gas-time floor. The outcome: how many cycles ran and how the loop ended.
+TEST(TaraturaLogic, CorrectionLoopsEndOnTheirOwnCountOfCycles) {
+    using R = ConteggioCicli::Regola;
+    using E = ConteggioCicli::Esito;
+    struct Caso {
+        const char* nome;
+        R regola;
+        int32_t inTolleranza, massimo;
+        const char* cicli;
+        int eseguiti;
+        E esito;
+        bool fermatoDalMinimo;
+    };
+    const std::vector<Caso> casi = {
+        // Injector calibration: every completed cycle counts against the limit.
+        {"three corrections allowed, the fourth cycle out fails", R::OgniCiclo, 5, 2, "oooo", 4, E::Fallito, false},
+        {"cycles within tolerance count too", R::OgniCiclo, 5, 2, "iiio", 4, E::Fallito, false},
+        {"two in a row finish", R::OgniCiclo, 2, 15, "oioii", 5, E::Finito, false},
+        {"none asked for: the first in tolerance finishes", R::OgniCiclo, 0, 15, "i", 1, E::Finito, false},
+        {"none asked for: the first correction finishes", R::OgniCiclo, 0, 15, "o", 1, E::Finito, false},
+        {"a cut correction is the cylinder's last", R::OgniCiclo, 3, 15, "if", 2, E::Finito, false},
+        // Idle calibration: only the cycles out of tolerance count.
+        {"two corrections allowed, the third out fails", R::SoloFuoriTolleranza, 5, 2, "ooo", 3, E::Fallito, false},
+        {"cycles within tolerance do not count", R::SoloFuoriTolleranza, 5, 2, "iiiioo", 6, E::Continua, false},
+        {"three in a row after one out", R::SoloFuoriTolleranza, 3, 10, "ioiii", 5, E::Finito, false},
+        {"a cut correction ends the loop", R::SoloFuoriTolleranza, 3, 10, "iof", 3, E::Finito, true},
+    };
+    for (const Caso& c : casi) {
+        ConteggioCicli conteggio(c.regola, c.inTolleranza, c.massimo);
+        E esito = E::Continua;
+        int eseguiti = 0;
+        for (const char* p = c.cicli; *p && esito == E::Continua; ++p, ++eseguiti) {
+            if (*p == 'i') {
+                esito = conteggio.InTolleranza();
+            } else {
+                esito = conteggio.FuoriTolleranza();
+                if (esito == E::Continua) esito = conteggio.Corretto(*p == 'f');
+            }
+        }
+        EXPECT_EQ(eseguiti, c.eseguiti) << c.nome;
+        EXPECT_EQ(esito, c.esito) << c.nome;
+        EXPECT_EQ(conteggio.FermatoDalMinimo(), c.fermatoDalMinimo) << c.nome;
+    }
+}
+
 TEST(TaraturaLogic, ElevenLowReadsAfterAGoodOneAreToleratedTheTwelfthEndsThePhase) {
     int32_t residue = 3;
     ASSERT_TRUE(GiriAccettati(800, 400, residue));

@@ -1,0 +1,464 @@
+// Whole calibration runs of the program against the real communication process and the simulated car,
+// on one virtual clock, with the scripted operator: a run that succeeds, cancelled in each phase, the
+// key, the engine and the fuel changing under it, the unit falling silent, a correction that never
+// settles, files that cannot be used, a map that cannot be rescaled.
+#include "comm/FrmSchermate.h"
+#include "pages/autotuning/FrmAutotuning.h"
+#include "pages/autotuning/ModTaratura.h"
+#include "pages/autotuning/OperatoreTaratura.h"
+#include "pages/autotuning/TaraturaLogic.h"
+#include "pages/maps/FrmMatrix.h"
+#include "support/LiveUnit.h"
+#include "ui/TwoRowTabStrip.h"
+#include <QApplication>
+#include <QGroupBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSlider>
+#include <memory>
+
+namespace {
+
+using namespace ModTaratura;
+
+void Clic(QWidget* w, QPointF p = {-1, -1}) {
+    if (p.x() < 0) p = QPointF(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+QByteArray FileDati(const char* nome) {
+    QFile f(QStringLiteral(TEST_SOURCE_DIR "/pages/autotuning/data/") + QLatin1String(nome));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+QString Proprio(int n) { return Lingue.VoceSezione(QStringLiteral("[Msg_Taratura]"), n); }
+
+// One request as a short text: "0D" for a unit frame's command, "M02" for a link-mode command.
+QString Testo(const ByteString& r) {
+    if (r.size() > 11 && static_cast<uint8_t>(r[2]) == LineaTrama)
+        return QStringLiteral("%1").arg(static_cast<uint8_t>(r[11]), 2, 16, QLatin1Char('0')).toUpper();
+    if (r.size() > 8 && static_cast<uint8_t>(r[2]) == LineaImpostaModo)
+        return QStringLiteral("M%1").arg(static_cast<uint8_t>(r[8]), 2, 16, QLatin1Char('0'));
+    return QStringLiteral("L%1").arg(static_cast<uint8_t>(r[2]));
+}
+
+class TaraturaEndToEnd : public ::testing::Test {
+protected:
+    // A fresh program, communication process and car; the run's parameters from `paraTun` (none: no file).
+    // Every exchange takes the unit a few milliseconds, as on a real line, so that time moves on
+    // while a phase polls without pausing.
+    void Avvia(const QByteArray& paraTun = FileDati("ParaTun_fast.txt"), const QByteArray& opzioni = "reducer=70,seed=5,delayms=5") {
+        op.reset();
+        unit.reset();   // the last program goes first: it takes the scripted boxes away with it
+        unit = std::make_unique<live::LiveUnit>(live::Clock::Virtual);
+        if (!paraTun.isNull()) unit->write("lng/ParaTun.txt", paraTun);
+        fasi.clear();
+        ModPipe::OsservatoreRichieste = [this](const ByteString& frame) {
+            unit->requests.push_back(frame);
+            fasi.push_back(ModMain::StatoComunicazione == StatoTaratura ? FaseTaratura : -1);
+        };
+        unit->mapPorts(0, opzioni);
+        unit->start();
+        ASSERT_TRUE(unit->waitConnected());
+        // The installer picks the autotuning tab.
+        TwoRowTabStrip* tab = unit->mdi->frmSchermate->SSTab1;
+        Clic(tab, tab->tabRect(PaginaTaratura).center());
+        ASSERT_EQ(ModMain::PaginaAttiva, PaginaTaratura);
+        pagina = unit->mdi->frmAutotuning;
+        op = std::make_unique<OperatoreTaratura>(unit->path("control.txt"), pagina);
+        op->Premi = [this](QPushButton* b) {
+            if (b == pagina->CmdCalCancel) messaggioAllaChiusura = pagina->LblCalMsg->text();
+            Clic(b);
+        };
+        op->Avvia();
+        messaggioAllaChiusura.clear();
+    }
+
+    // Presses Start and runs the program until the run is over.
+    int32_t Esegui(double secondi = 1800) {
+        inizio = unit->requests.size();
+        bool iniziata = false;
+        auto osserva = unit->every(20, [&] { iniziata = iniziata || ModMain::StatoComunicazione == StatoTaratura; });
+        Clic(pagina->CmdCalStart);
+        EXPECT_TRUE(unit->waitFor([&] { return iniziata && ModMain::StatoComunicazione == StatoConnesso; }, secondi));
+        fine = unit->requests.size();
+        return EsitoTaratura;
+    }
+
+    // The requests the run wrote while in phase `fase` (all of the run: -1).
+    QStringList Richieste(int fase = -1) const {
+        QStringList out;
+        for (size_t i = inizio; i < fine; ++i)
+            if (fase < 0 || fasi[i] == fase) out << Testo(unit->requests[i]);
+        return out;
+    }
+    // The unit frame of the `n`th request of the run carrying `comando` (from the end when n < 0).
+    ByteString Trama(uint8_t comando, int n) const {
+        std::vector<ByteString> trovate;
+        for (size_t i = inizio; i < fine; ++i) {
+            const ByteString& r = unit->requests[i];
+            if (r.size() > 11 && static_cast<uint8_t>(r[2]) == LineaTrama && static_cast<uint8_t>(r[11]) == comando)
+                trovate.push_back(r.substr(8));
+        }
+        const int k = n < 0 ? static_cast<int>(trovate.size()) + n : n;
+        return k >= 0 && k < static_cast<int>(trovate.size()) ? trovate[static_cast<size_t>(k)] : ByteString();
+    }
+    // The blocks and maps read afresh from the unit.
+    void Ricollega() {
+        ModMain::FlagCollegamentoPerso = 1;
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagCollegamentoPerso == 0; }, 10));
+        ASSERT_TRUE(unit->waitConnected());
+    }
+    QStringList Traccia() const {
+        QFile f(ModMain::PathSatoTun);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QStringList righe = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+        if (!righe.isEmpty() && righe.last().isEmpty()) righe.removeLast();
+        return righe;
+    }
+    // The restore: petrol, blocks 3 and 2 as phase 2 found them, the OBD map phase 2 cleared.
+    static QStringList FrameDelRipristino() {
+        return QStringList{"0D", "10", "0D", "11", "10", "M02", "17", "17", "17", "17", "17", "16", "16", "16", "16", "16", "M02"};
+    }
+    // The run ended with the restore (with a silent unit the OBD map's writer stops at its first chunk).
+    bool RipristinoEseguito(bool unitaRisponde = true) const {
+        const QStringList tutte = Richieste();
+        const QStringList coda = (unitaRisponde ? FrameDelRipristino()
+                                                : QStringList{"0D", "10", "0D", "11", "10", "M02", "17", "M02"}) +
+                                 QStringList{"M00"};
+        return tutte.size() >= coda.size() && tutte.mid(tutte.size() - coda.size()) == coda;
+    }
+
+    std::unique_ptr<live::LiveUnit> unit;
+    std::unique_ptr<OperatoreTaratura> op;
+    FrmAutotuning* pagina = nullptr;
+    std::vector<int> fasi;   // the run's phase at each request (-1 outside a run)
+    size_t inizio = 0, fine = 0;
+    QString messaggioAllaChiusura;   // the page's message when the operator pressed Cancel
+};
+
+TEST_F(TaraturaEndToEnd, AFullRunCalibratesRescalesTheMapAndPutsEveryCylinderBackOnGas) {
+    Avvia();
+    // An OBD map with corrections in its first and last chunks, for phase 2 to clear.
+    ModBlck::MappaObd[3][0] = 4;
+    ModBlck::MappaObd[22][23] = static_cast<uint8_t>(-2);
+    ModBlck::MappaObdUndo = Mappa{};
+    ModMain::RichiediComando(RicScriviMappaObd);
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 10));
+    const Mappa mappaPrima = ModBlck::MappaCorrezione;
+    const std::vector<int32_t> blocco3Prima = ModBlck::Blocchi[BloccoConfigurazione].Val;
+
+    // What the result view shows when the operator confirms it.
+    int32_t slider = -1;
+    bool risultatoVisto = false;
+    QString messaggioRisultato;
+    op->Premi = [&](QPushButton* b) {
+        if (b == pagina->CmdCalOk) {
+            slider = pagina->SliIndicator->value();
+            risultatoVisto = pagina->FrmINJMeas->isVisible() && !pagina->FrmStatoTara->isVisible() &&
+                             pagina->TmrLampeggio->isActive();
+            messaggioRisultato = pagina->LblCalMsg->text();
+        }
+        Clic(b);
+    };
+    ASSERT_EQ(Esegui(), TaraturaOk);
+
+    // The map page in band mode shows the result; the autotuning page is ready for another run.
+    EXPECT_EQ(ModMain::PaginaAttiva, PaginaMappaFasce);
+    EXPECT_EQ(unit->mdi->frmSchermate->SSTab1->Tab(), PaginaMappaFasce);
+    EXPECT_EQ(pagina->LblCalMsg->text(), QStringLiteral("\n\n") + pagina->Str_InizioTaratura);
+    EXPECT_TRUE(pagina->CmdCalStart->isEnabled());
+    EXPECT_FALSE(pagina->CmdCalCancel->isEnabled());
+    EXPECT_TRUE(unit->mdi->frmSchermate->isEnabled());
+    EXPECT_TRUE(unit->prompts->shown.empty());
+
+    // Phase 2: copies of blocks 2 and 3, the OBD chunks that held a correction, the injector type, the
+    // unit under the program's control.
+    EXPECT_EQ(Richieste(2), (QStringList{"M02", "0D", "0E", "M02", "17", "17", "16", "16", "M02", "11", "0E", "0D", "10", "0D"}));
+    // Phase 5 starts with cylinder 1 alone selected for gas.
+    ASSERT_GE(Richieste(5).size(), 3);
+    EXPECT_EQ(Richieste(5).mid(0, 3), (QStringList{"0E", "11", "0E"}));
+    // Phase 6 ends out of calibration mode, with every map chunk and the parameters written and read back.
+    const QStringList fase6 = Richieste(6);
+    const QStringList coda = {"0D", "10", "0D", "M02", "13", "13", "13", "13", "13", "32",
+                              "12", "12", "12", "12", "12", "31", "M02", "M00"};
+    ASSERT_GE(fase6.size(), coda.size());
+    EXPECT_EQ(fase6.mid(fase6.size() - coda.size()), coda);
+
+    // The result view showed the idle gas time in the correct band of the chosen type.
+    EXPECT_TRUE(risultatoVisto);
+    const TipoIniettore& tipo = TipoIniettoreCorrente();
+    EXPECT_GT(slider, tipo.LimiteTaratura2);
+    EXPECT_LT(slider, tipo.LimiteTaratura1);
+    EXPECT_EQ(messaggioRisultato, QStringLiteral("\n\n") + Lingue.Voce(75) + QStringLiteral("\n") + Lingue.Voce(76));
+
+    // The rescale: the idle cell becomes the final correction, the map keeps its shape around it; the
+    // injectors being off the factory map, it really changed. Undo gives back the map as it was.
+    EXPECT_NE(CorrezioneFinaleMinimo, CorrezioneMappaMinimo);
+    Mappa atteso = mappaPrima;
+    taratura::RiscalaMappa(atteso, taratura::FattoreScala(CorrezioneMappaMinimo, CorrezioneFinaleMinimo));
+    EXPECT_EQ(ModBlck::MappaCorrezione, atteso);
+    EXPECT_EQ(taratura::Cella(ModBlck::MappaCorrezione, RigaMappaMinimo, ColonnaMappaMinimo), CorrezioneFinaleMinimo);
+    EXPECT_EQ(ModBlck::MappaCorrezioneUndo, mappaPrima);
+    EXPECT_EQ(ModBlck::ParametriMappa[0], 8);
+    EXPECT_EQ(ModBlck::ParametriMappa[1], 21);
+
+    // Read afresh, the unit holds that map, an OBD map cleared, the calibration mode left, the
+    // chosen type, and every cylinder on gas in normal operation.
+    const int32_t correzione = ModBlck::Blocchi[BloccoStato].Val[6];
+    Ricollega();
+    EXPECT_EQ(ModBlck::MappaCorrezione, atteso);
+    EXPECT_EQ(ModBlck::MappaObd, Mappa{});
+    const auto& b2 = ModBlck::Blocchi[BloccoStato].Val;
+    const auto& b3 = ModBlck::Blocchi[BloccoConfigurazione].Val;
+    EXPECT_EQ(b2[0], 3);
+    EXPECT_EQ(b2[2] & 0x03, 0);
+    EXPECT_EQ(b2[6], correzione);
+    EXPECT_EQ(b3[4], tipo.Codice);
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(b3[static_cast<size_t>(17 - n)], 3) << "cylinder " << n;
+    for (int e = 17; e <= 24; ++e) EXPECT_EQ(b3[static_cast<size_t>(e)], 0) << "offset element " << e;
+    EXPECT_EQ(b3[1], blocco3Prima[1]);
+    ASSERT_TRUE(unit->waitFor([] { return ModBlck::Blocchi[BloccoStato].Val[1] == 3; }, 10));
+    unit->waitFor([] { return false; }, 1.0);
+    for (int i = 0; i < 4; ++i) EXPECT_GT(ModBlck::Blocchi[BloccoMisure].Val[static_cast<size_t>(7 - i)], 0) << i;
+
+    // The trace: two header lines, then each phase's title and rows.
+    const QStringList t = Traccia();
+    ASSERT_GE(t.size(), 30);
+    EXPECT_TRUE(t[0].startsWith(unit->mdi->windowTitle() + QStringLiteral(" - "))) << t[0].toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^TEMP - -?\\d+TEMP 1 - -?\\d+TEMP HW - -?\\d+$")).match(t[1]).hasMatch());
+    EXPECT_EQ(t[2], QStringLiteral("Campiona minimo"));
+    EXPECT_EQ(t[3], QStringLiteral("TimerApi_uSecAuxSampleAuxTBenzTBenzMinTBenzMaxTGasCilAuxRpmCorr"));
+    int64_t somma = 0;
+    for (int k = 1; k <= 5; ++k) {
+        const QStringList f = t[3 + k].split(QLatin1Char('#'));
+        ASSERT_EQ(f.size(), 9) << t[3 + k].toStdString();
+        EXPECT_EQ(f[2].toInt(), k);
+        somma += f[3].toInt();
+        EXPECT_EQ(f[4].toLongLong(), somma);
+    }
+    EXPECT_EQ(t[9], QStringLiteral("Campiona massimo"));
+    QStringList titoli;
+    for (const QString& r : t.mid(2))
+        if (!r.startsWith(QLatin1Char('#'))) titoli << r;
+    EXPECT_EQ(titoli, (QStringList{"Campiona minimo", "TimerApi_uSecAuxSampleAuxTBenzTBenzMinTBenzMaxTGasCilAuxRpmCorr",
+                                   "Campiona massimo", "Tara iniettori", QStringLiteral("Cilindro n\u00B0 1"),
+                                   QStringLiteral("Cilindro n\u00B0 2"), QStringLiteral("Cilindro n\u00B0 3"),
+                                   QStringLiteral("Cilindro n\u00B0 4"), "Tara al minimo"}));
+    // Corrections were written in phases 5 and 6 (a row repeating its cycle's count), the last one's
+    // correction being the unit's.
+    int correzioniFase5 = 0, correzioniFase6 = 0, sezione = 0;
+    QString conteggioPrima;
+    for (const QString& r : t) {
+        if (r == QLatin1String("Tara iniettori")) sezione = 5;
+        if (r == QLatin1String("Tara al minimo")) sezione = 6;
+        if (!r.startsWith(QLatin1Char('#'))) continue;
+        const QString conteggio = r.section(QLatin1Char('#'), 2, 2);
+        if (conteggio == conteggioPrima) (sezione == 5 ? correzioniFase5 : correzioniFase6)++;
+        conteggioPrima = conteggio;
+    }
+    EXPECT_GT(correzioniFase5, 0);
+    EXPECT_GT(correzioniFase6, 0);
+    EXPECT_EQ(t.last().section(QLatin1Char('#'), 8, 8).toInt(), correzione);
+}
+
+TEST_F(TaraturaEndToEnd, ACancelInAnyPhaseGivesTheUnitBackWhatPhaseTwoFound) {
+    struct Caso {
+        const char* nome;
+        int fase;
+        double dopo_ms;
+        bool ripristino;
+        int faseFinale;
+    };
+    const std::vector<Caso> casi = {
+        {"phase 1", 1, 50, false, 1},
+        {"phase 2, seen by phase 3", 2, 0, true, 3},
+        {"phase 3", 3, 150, true, 3},
+        {"phase 4", 4, 300, true, 4},
+        {"phase 5", 5, 2500, true, 5},
+        {"phase 6", 6, 500, true, 6},
+        {"result view", 7, 0, true, 6},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Avvia();
+        ModBlck::MappaObd[3][0] = 4;
+        ModBlck::MappaObdUndo = Mappa{};
+        ModMain::RichiediComando(RicScriviMappaObd);
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 10));
+        const Mappa obdPrima = ModBlck::MappaObd, mappaPrima = ModBlck::MappaCorrezione;
+        const std::vector<int32_t> b2Prima = ModBlck::Blocchi[BloccoStato].Val, b3Prima = ModBlck::Blocchi[BloccoConfigurazione].Val;
+        // At the result view the installer presses Cancel instead of Ok.
+        std::unique_ptr<platform::Timer> annullaRisultato;
+        if (c.fase == 7) {
+            op->ConfermaRisultato = false;
+            annullaRisultato = unit->every(50, [this] {
+                if (pagina->CmdCalOk->isEnabled() && !FlagAnnullaTaratura) Clic(pagina->CmdCalCancel);
+            });
+        } else {
+            op->Annulla(c.fase, c.dopo_ms);
+        }
+        // The stop text blinks after the run: it is seen hidden and shown.
+        bool nascosto = false;
+        auto guarda = unit->every(100, [&] {
+            if (pagina->LblCalMsg->text().endsWith(pagina->Str_StopTaratura) && !pagina->LblCalMsg->isVisible()) nascosto = true;
+        });
+        EXPECT_EQ(Esegui(), TaraturaAnnullata);
+        EXPECT_EQ(FaseTaratura, c.faseFinale);
+        EXPECT_TRUE(nascosto);
+        EXPECT_TRUE(pagina->LblCalMsg->isVisible());
+        EXPECT_TRUE(unit->prompts->shown.empty());
+        EXPECT_EQ(Richieste().last(), QStringLiteral("M00"));
+        EXPECT_EQ(RipristinoEseguito(), c.ripristino);
+        EXPECT_EQ(Richieste().count(QStringLiteral("13")), 0) << "the map is not touched";
+        if (!c.ripristino) {
+            EXPECT_EQ(Richieste().count(QStringLiteral("11")), 0);
+        }
+        Ricollega();
+        EXPECT_EQ(ModBlck::Blocchi[BloccoStato].Val[0], 0) << "on petrol";
+        EXPECT_EQ(ModBlck::Blocchi[BloccoStato].Val[2], b2Prima[2]);
+        EXPECT_EQ(ModBlck::Blocchi[BloccoStato].Val[6], b2Prima[6]);
+        EXPECT_EQ(ModBlck::Blocchi[BloccoConfigurazione].Val, b3Prima);
+        EXPECT_EQ(ModBlck::MappaObd, obdPrima);
+        EXPECT_EQ(ModBlck::MappaCorrezione, mappaPrima);
+    }
+}
+
+TEST_F(TaraturaEndToEnd, TheKeyTheEngineAndTheFuelEndTheRunWithTheirOwnMessage) {
+    struct Caso {
+        const char* nome;
+        int fase;
+        double dopo_ms;
+        const char* riga;
+        int32_t esito;
+        int testo;
+    };
+    const std::vector<Caso> casi = {
+        {"key off in phase 5", 5, 2000, "key=off", TaraturaChiaveSpenta, 60},
+        {"engine stopped in phase 3", 3, 200, "rpm=0", TaraturaGiriBassi, 60},
+        {"engine stopped in phase 6", 6, 800, "rpm=0", TaraturaGiriBassi, 60},
+        {"gas selected in phase 4", 4, 300, "fuel=gas", TaraturaPassaggioGas, 61},
+        {"petrol selected in phase 6", 6, 800, "fuel=petrol", TaraturaPassaggioGas, 61},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Avvia();
+        op->Programma(c.fase, c.dopo_ms, QString::fromLatin1(c.riga));
+        EXPECT_EQ(Esegui(), c.esito);
+        EXPECT_EQ(FaseTaratura, c.fase);
+        // The message stayed until Cancel: the result's text, then the line asking for Cancel.
+        EXPECT_EQ(messaggioAllaChiusura,
+                  QStringLiteral("\n\n") + Lingue.Voce(c.testo) + QStringLiteral("\n") + Lingue.Voce(62));
+        EXPECT_TRUE(RipristinoEseguito());
+        EXPECT_TRUE(unit->prompts->shown.empty());
+    }
+}
+
+TEST_F(TaraturaEndToEnd, ASilentUnitIsALinkFailureAndTheRestoreSaysWhatItCouldNotDo) {
+    // Silent from phase 2's read of block 3 on: block 2 was copied, block 3 not, so nothing is restored.
+    Avvia();
+    op->Programma(1, 0, "silent=0E:1");
+    EXPECT_EQ(Esegui(), TaraturaErroreComunicazione);
+    EXPECT_EQ(FaseTaratura, 2);
+    EXPECT_EQ(messaggioAllaChiusura, QStringLiteral("\n\n") + Lingue.Voce(9) + QStringLiteral("\n") + Lingue.Voce(62));
+    EXPECT_EQ(Richieste(2), (QStringList{"M02", "0D", "0E", "M00"}));
+    EXPECT_EQ(Richieste().count(QStringLiteral("11")), 0);
+    EXPECT_EQ(Richieste().count(QStringLiteral("10")), 0);
+    EXPECT_EQ(Richieste().last(), QStringLiteral("M00"));
+
+    // Silent from a live read of phase 5 on: the restore runs to its end in its order, and says what
+    // it could not give back.
+    Avvia();
+    op->Programma(5, 2500, "silent=0C:1");
+    EXPECT_EQ(Esegui(), TaraturaErroreComunicazione);
+    EXPECT_EQ(FaseTaratura, 5);
+    EXPECT_TRUE(RipristinoEseguito(false)) << Richieste().join(QLatin1Char(' ')).toStdString();
+    ASSERT_EQ(unit->prompts->shown.size(), 1u);
+    const QString box = unit->prompts->shown[0].text;
+    for (int n : {6, 7, 8, 9, 10, 12}) EXPECT_TRUE(box.contains(Proprio(n))) << n;
+    EXPECT_FALSE(box.contains(Proprio(11)));
+
+    // The first write of block 2 in phase 5 (engaging gas) refused: a link failure, and a restore that
+    // succeeds.
+    Avvia();
+    const std::vector<int32_t> b2Prima = ModBlck::Blocchi[BloccoStato].Val, b3Prima = ModBlck::Blocchi[BloccoConfigurazione].Val;
+    op->Programma(5, 0, "refuse=10:1");
+    EXPECT_EQ(Esegui(), TaraturaErroreComunicazione);
+    EXPECT_TRUE(RipristinoEseguito());
+    EXPECT_TRUE(unit->prompts->shown.empty());
+    Ricollega();
+    EXPECT_EQ(ModBlck::Blocchi[BloccoConfigurazione].Val, b3Prima);
+    EXPECT_EQ(ModBlck::Blocchi[BloccoStato].Val[2], b2Prima[2]);
+}
+
+TEST_F(TaraturaEndToEnd, ACorrectionThatNeverSettlesEndsTheRunAfterEachPhasesOwnCount) {
+    struct Caso {
+        const char* nome;
+        QByteArray aggiunta;
+        int fase;
+        int correzioni;   // written before the failure
+    };
+    // Phase 5 counts every completed cycle of a cylinder, phase 6 only the cycles out of tolerance.
+    const std::vector<Caso> casi = {
+        {"phase 5", "Tolleranza in correzione inj %=0\r\nMax cicli non in tolleranza inj=1\r\n", 5, 2},
+        {"phase 6", "Tolleranza in correzine minimo %=0\r\nMax cicli non in tolleranza minimo=1\r\n", 6, 1},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Avvia(FileDati("ParaTun_fast.txt") + c.aggiunta);
+        EXPECT_EQ(Esegui(), TaraturaFuoriTolleranza);
+        EXPECT_EQ(FaseTaratura, c.fase);
+        EXPECT_EQ(messaggioAllaChiusura, QStringLiteral("\n\n") + Lingue.Voce(59) + QStringLiteral("\n") + Lingue.Voce(62));
+        EXPECT_TRUE(RipristinoEseguito());
+        // Corrections of the failing phase: its block-2 writes after its first live read.
+        const QStringList r = Richieste(c.fase);
+        const int primaLettura = static_cast<int>(r.indexOf(QStringLiteral("0C")));
+        EXPECT_EQ(r.mid(primaLettura).count(QStringLiteral("10")) - 2, c.correzioni);   // less the restore's two
+    }
+}
+
+TEST_F(TaraturaEndToEnd, FilesThatCannotBeUsedStopTheRunBeforeAnythingReachesTheUnit) {
+    struct Caso {
+        const char* nome;
+        QByteArray paraTun;   // null: no file
+        bool tracciaImpossibile;
+        int32_t esito;
+        QString testo;
+    };
+    const std::vector<Caso> casi = {
+        {"no parameter file", QByteArray(), false, TaraturaParametriErrati, QString()},
+        {"a word for a number", "Rpm minimi=400\r\nAttesa minimo ms=ten\r\n", false, TaraturaParametriErrati, QString()},
+        {"no samples", "Num Campioni minimo=-1\r\n", false, TaraturaParametriErrati, QString()},
+        {"no trace", FileDati("ParaTun_fast.txt"), true, TaraturaTracciaNonCreata, QString()},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Avvia(c.paraTun);
+        if (c.tracciaImpossibile) ModMain::PathSatoTun = unit->path("missing/SatoTun.txt");
+        EXPECT_EQ(Esegui(), c.esito);
+        EXPECT_EQ(FaseTaratura, 1);
+        EXPECT_EQ(Richieste(), QStringList{"M00"}) << Richieste().join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(messaggioAllaChiusura.contains(c.tracciaImpossibile ? ModMain::PathSatoTun : ModMain::PathParaTun));
+        EXPECT_TRUE(messaggioAllaChiusura.endsWith(Lingue.Voce(62)));
+        if (!c.tracciaImpossibile) {
+            EXPECT_EQ(Traccia().size(), 2) << "only the header lines";
+        }
+    }
+}
+
+TEST_F(TaraturaEndToEnd, AnIdleCellThatCannotBeRescaledEndsPhaseSixAndTheRestoreRuns) {
+    Avvia();
+    for (auto& riga : ModBlck::MappaCorrezione) riga.fill(static_cast<uint8_t>(-127));
+    EXPECT_EQ(Esegui(), TaraturaMappaNonRiscalabile);
+    EXPECT_EQ(FaseTaratura, 6);
+    EXPECT_TRUE(messaggioAllaChiusura.contains(QStringLiteral("-127")));
+    EXPECT_TRUE(RipristinoEseguito());
+    EXPECT_EQ(Richieste().count(QStringLiteral("13")), 0);
+}
+
+}  // namespace
