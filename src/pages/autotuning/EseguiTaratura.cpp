@@ -66,7 +66,11 @@ SequenzaTaratura::SequenzaTaratura(MDIFrm& mdi) : mdi_(mdi), pagina_(*mdi.frmAut
 // ---------------------------------------------------------------------------------------------
 // Small steps
 
-QString SequenzaTaratura::Voce(int n) const { return Lingue.Voce(n); }
+QString SequenzaTaratura::Voce(int n) const {
+    auto it = testi_.find(n);
+    if (it == testi_.end()) it = testi_.emplace(n, Lingue.Voce(n)).first;
+    return it->second;
+}
 
 int32_t& SequenzaTaratura::Val(int32_t blocco, int32_t elemento) {
     static int32_t scarto = 0;
@@ -89,6 +93,39 @@ void SequenzaTaratura::PassoFase(int32_t fase) {
 
 void SequenzaTaratura::Messaggio(const QString& testo) {
     if (pagina_.LblCalMsg->text() != testo) pagina_.LblCalMsg->setText(testo);
+}
+
+void SequenzaTaratura::MostraCorrezione() {
+    const QString testo = taratura::TestoNumero(Val(BloccoStato, ElCorrezioneGlobale) / 128.0);
+    if (pagina_.LblTaraCorrVal->text() != testo) pagina_.LblTaraCorrVal->setText(testo);
+}
+
+void SequenzaTaratura::ImpostaLampada(Lampada l) {
+    if (l != Lampada::Invariata) pagina_.LampeggioInTaratura(l == Lampada::Spenta);
+}
+
+void SequenzaTaratura::ContoAllaRovescia(const QString& messaggio, double scadenza, Lampada lampada) {
+    ImpostaLampada(lampada);
+    Messaggio(messaggio + Acapo + Voce(66) + QString::number(taratura::SecondiMancanti(scadenza, TempoAttuale_usec())));
+    Attesa_usec(10000);
+}
+
+std::optional<int32_t> SequenzaTaratura::Campiona(const Campionamento& c, double scadenza, int32_t& somma,
+                                                  int32_t& campioni, int32_t giri) {
+    if (TempoAttuale_usec() <= scadenza) {
+        ContoAllaRovescia(c.messaggio, scadenza, c.lampadaAttesa);
+        return std::nullopt;
+    }
+    const int32_t s = ModMain::CalcolaMediaTBenz();
+    Accumula(somma, s);
+    ++campioni;
+    ImpostaLampada(c.lampadaCampione);
+    if (c.gas) pagina_.VisualizzaTempiCampionamentoGas(s, true);
+    else pagina_.VisualizzaTempiCampionamentoBenzina(s, true);
+    Messaggio(c.messaggio + Acapo + c.inCampione);
+    RigaCampione(campioni, s, giri);
+    Attesa_usec(c.pausa_ms * 1000);
+    return s;
 }
 
 void SequenzaTaratura::RigaCampione(int32_t campioni, int32_t campione, int32_t giri) {
@@ -358,11 +395,13 @@ int32_t SequenzaTaratura::CampionaMinimo() {
     pagina_.FrmINJMeas->hide();
     pagina_.TmrLampeggio->stop();
     pagina_.FrmStatoTara->show();
-    pagina_.LblTaraCorrVal->setText(taratura::TestoNumero(Val(BloccoStato, ElCorrezioneGlobale) / 128.0));
+    MostraCorrezione();
 
     TBenzMin = ColonnaMappaMinimo = RigaMappaMinimo = 0;
     int32_t campioni = 0;
     const double scadenza = TempoAttuale_usec() + AttesaMinimo_ms * 1000;
+    const Campionamento campionamento{Acapo + Acapo + Voce(64), Voce(65), false, Lampada::Spenta,
+                                      Lampada::Lampeggiante, FreqCampioniMinimo_ms};
     PassoFase(3);
     traccia_.Riga(QStringLiteral("Campiona minimo"));
     traccia_.Riga(QStringLiteral("TimerApi_uSecAuxSampleAuxTBenzTBenzMinTBenzMaxTGasCilAuxRpmCorr"));
@@ -373,22 +412,11 @@ int32_t SequenzaTaratura::CampionaMinimo() {
         const int32_t giri = Val(BloccoMisure, ElGiri);
         if (giri == 0 || giri < RpmMinimi) return TaraturaGiriBassi;
         if (Val(BloccoStato, ElSelezioneCarburante) == Gas) return TaraturaPassaggioGas;
-        if (TempoAttuale_usec() > scadenza) {
-            const int32_t s = ModMain::CalcolaMediaTBenz();
-            Accumula(TBenzMin, s);
-            Accumula(ColonnaMappaMinimo, Val(BloccoMisure, ElColonnaMappa));
-            Accumula(RigaMappaMinimo, Val(BloccoMisure, ElRigaMappa));
-            ++campioni;
-            pagina_.LampeggioInTaratura(true);
-            pagina_.VisualizzaTempiCampionamentoBenzina(s, true);
-            Messaggio(Acapo + Acapo + Voce(64) + Acapo + Voce(65));
-            RigaCampione(campioni, s, giri);
-            Attesa_usec(FreqCampioniMinimo_ms * 1000);
-        } else {
-            pagina_.LampeggioInTaratura(false);
-            Messaggio(Acapo + Acapo + Voce(64) + Acapo + Voce(66) +
-                      QString::number(taratura::SecondiMancanti(scadenza, TempoAttuale_usec())));
-            Attesa_usec(10000);
+        // The working point of the map, read with the sample it goes with.
+        const int32_t colonna = Val(BloccoMisure, ElColonnaMappa), riga = Val(BloccoMisure, ElRigaMappa);
+        if (Campiona(campionamento, scadenza, TBenzMin, campioni, giri)) {
+            Accumula(ColonnaMappaMinimo, colonna);
+            Accumula(RigaMappaMinimo, riga);
         }
     } while (campioni <= NumCampioniMinimo);
     TBenzMin = taratura::Media(TBenzMin, campioni);
@@ -424,20 +452,12 @@ int32_t SequenzaTaratura::CampionaMassimo() {
             scadenza = TempoAttuale_usec() + AttesaMassimo_ms * 1000;
             Messaggio(Acapo + Acapo + Voce(67) + giriRichiesti);
             pagina_.LampeggioInTaratura(false);
-        } else if (TempoAttuale_usec() > scadenza) {
-            const int32_t s = ModMain::CalcolaMediaTBenz();
-            Accumula(TBenzMax, s);
-            ++campioni;
-            pagina_.LampeggioInTaratura(true);
-            pagina_.VisualizzaTempiCampionamentoBenzina(s, true);
-            Messaggio(Acapo + Acapo + Voce(68) + giriRichiesti + Acapo + Voce(69));
-            RigaCampione(campioni, s, giri);
-            Attesa_usec(FreqCampioniMassimo_ms * 1000);
         } else {
-            pagina_.LampeggioInTaratura(false);
-            Messaggio(Acapo + Acapo + Voce(72) + giriRichiesti + Acapo + Voce(66) +
-                      QString::number(taratura::SecondiMancanti(scadenza, TempoAttuale_usec())));
-            Attesa_usec(10000);
+            // At speed: the settling has its own message, the sampling another.
+            const bool campiona = TempoAttuale_usec() > scadenza;
+            const Campionamento campionamento{Acapo + Acapo + Voce(campiona ? 68 : 72) + giriRichiesti, Voce(69), false,
+                                              Lampada::Spenta, Lampada::Lampeggiante, FreqCampioniMassimo_ms};
+            Campiona(campionamento, scadenza, TBenzMax, campioni, giri);
         }
     }
     if (FlagAnnullaTaratura) return TaraturaAnnullata;
@@ -486,32 +506,20 @@ int32_t SequenzaTaratura::TaraIniettori() {
         int32_t campioni = 0, ultimo = 0, giri = 0;
         TGasCil = 0;
         double scadenza = TempoAttuale_usec() + (PrimaAttesa_ms + AttesaCorrInj_ms) * 1000;
+        const Campionamento campionamento{Acapo + Acapo + Voce(73), Voce(70) + QString::number(n), true, Lampada::Spenta,
+                                          Lampada::Spenta, FreqCampioniCorrInj_ms};
         traccia_.Riga(QStringLiteral("Cilindro n\u00B0 ") + QString::number(n));
         for (;;) {
             // One measurement cycle.
             do {
                 if (FlagAnnullaTaratura) return TaraturaAnnullata;
                 if (!Leggi(BloccoMisure) || !Leggi(BloccoStato)) return TaraturaErroreComunicazione;
-                pagina_.LblTaraCorrVal->setText(taratura::TestoNumero(Val(BloccoStato, ElCorrezioneGlobale) / 128.0));
+                MostraCorrezione();
                 if (!(Val(BloccoMisure, ElStatoEcu) & BitChiave)) return TaraturaChiaveSpenta;
                 giri = Val(BloccoMisure, ElGiri);
                 if (giri == 0 || giri < RpmMinimi) return TaraturaGiriBassi;
                 if (Val(BloccoStato, ElSelezioneCarburante) == Benzina) return TaraturaPassaggioGas;
-                if (TempoAttuale_usec() > scadenza) {
-                    ultimo = ModMain::CalcolaMediaTBenz();
-                    Accumula(TGasCil, ultimo);
-                    ++campioni;
-                    pagina_.LampeggioInTaratura(true);
-                    pagina_.VisualizzaTempiCampionamentoGas(ultimo, true);
-                    Messaggio(Acapo + Acapo + Voce(73) + Acapo + Voce(70) + QString::number(n));
-                    RigaCampione(campioni, ultimo, giri);
-                    Attesa_usec(FreqCampioniCorrInj_ms * 1000);
-                } else {
-                    pagina_.LampeggioInTaratura(true);
-                    Messaggio(Acapo + Acapo + Voce(73) + Acapo + Voce(66) +
-                              QString::number(taratura::SecondiMancanti(scadenza, TempoAttuale_usec())));
-                    Attesa_usec(10000);
-                }
+                if (auto s = Campiona(campionamento, scadenza, TGasCil, campioni, giri)) ultimo = *s;
             } while (campioni <= NumCampioniCorrInj);
 
             scadenza = TempoAttuale_usec() + AttesaCorrInj_ms * 1000;
@@ -572,10 +580,7 @@ int32_t SequenzaTaratura::TaraAlMinimo() {
             return TaraturaGiriBassi;
         if (Val(BloccoStato, ElSelezioneCarburante) == Benzina) return TaraturaPassaggioGas;
         if (RpmMassimo == 0 || TempoAttuale_usec() > scadenza) break;
-        pagina_.LampeggioInTaratura(false);
-        Messaggio(Acapo + Acapo + Voce(64) + Acapo + Voce(66) +
-                  QString::number(taratura::SecondiMancanti(scadenza, TempoAttuale_usec())));
-        Attesa_usec(10000);
+        ContoAllaRovescia(Acapo + Acapo + Voce(64), scadenza, Lampada::Lampeggiante);
     }
     pagina_.LampeggioInTaratura(true);
     pagina_.VisualizzaTempiCampionamentoBenzina(TBenzMin, false);
@@ -587,29 +592,19 @@ int32_t SequenzaTaratura::TaraAlMinimo() {
     int32_t campioni = 0, ultimo = 0, giri = 0;
     TGasCil = 0;
     scadenza = TempoAttuale_usec() + AttesaCorrMinimo_ms * 1000;
+    const Campionamento campionamento{Acapo + Acapo + Voce(64), Voce(74), true, Lampada::Invariata, Lampada::Invariata,
+                                      FreqCampioniCorrMinimo_ms};
     for (;;) {
         do {
             if (FlagAnnullaTaratura) return TaraturaAnnullata;
             if (!Leggi(BloccoMisure) || !Leggi(BloccoStato)) return TaraturaErroreComunicazione;
-            pagina_.LblTaraCorrVal->setText(taratura::TestoNumero(Val(BloccoStato, ElCorrezioneGlobale) / 128.0));
+            MostraCorrezione();
             if (!(Val(BloccoMisure, ElStatoEcu) & BitChiave)) return TaraturaChiaveSpenta;
             giri = Val(BloccoMisure, ElGiri);
             if (!taratura::GiriAccettati(giri, RpmMinimi, LettureRpmBasseResidue)) return TaraturaGiriBassi;
             // Back on petrol (no gas left, the switch) the measurement would calibrate nothing.
             if (Val(BloccoStato, ElSelezioneCarburante) == Benzina) return TaraturaPassaggioGas;
-            if (TempoAttuale_usec() > scadenza) {
-                ultimo = ModMain::CalcolaMediaTBenz();
-                Accumula(TGasCil, ultimo);
-                ++campioni;
-                pagina_.VisualizzaTempiCampionamentoGas(ultimo, true);
-                Messaggio(Acapo + Acapo + Voce(64) + Acapo + Voce(74));
-                RigaCampione(campioni, ultimo, giri);
-                Attesa_usec(FreqCampioniCorrMinimo_ms * 1000);
-            } else {
-                Messaggio(Acapo + Acapo + Voce(64) + Acapo + Voce(66) +
-                          QString::number(taratura::SecondiMancanti(scadenza, TempoAttuale_usec())));
-                Attesa_usec(10000);
-            }
+            if (auto s = Campiona(campionamento, scadenza, TGasCil, campioni, giri)) ultimo = *s;
         } while (campioni <= NumCampioniCorrMinimo);
 
         scadenza = TempoAttuale_usec() + AttesaCorrMinimo_ms * 1000;
@@ -642,7 +637,7 @@ int32_t SequenzaTaratura::TaraAlMinimo() {
     pagina_.FrmINJMeas->show();
     pagina_.TmrLampeggio->start();
     pagina_.LblCalStep->setText(Acapo + Voce(5) + QString::number(FaseTaratura + 1));
-    pagina_.LblTaraCorrVal->setText(taratura::TestoNumero(Val(BloccoStato, ElCorrezioneGlobale) / 128.0));
+    MostraCorrezione();
     QString messaggio = Acapo + Acapo + Voce(75) + Acapo + Voce(76);
     if (tempoGas > tipo.LimiteTaratura1) messaggio += Acapo + Voce(78);
     else if (cicli.FermatoDalMinimo()) messaggio += Acapo + Voce(79);

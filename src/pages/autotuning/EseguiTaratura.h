@@ -7,6 +7,8 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 
 class MDIFrm;
 class FrmAutotuning;
@@ -33,6 +35,26 @@ public:
     static std::function<void(double usec)> PausaSenzaMessaggi;
 
 private:
+    // What a waiting pass does with the lamp.
+    enum class Lampada { Invariata, Spenta, Lampeggiante };
+    // A sampling phase's way of showing its samples.
+    struct Campionamento {
+        QString messaggio;   // the phase's message; the sampling line or the countdown follows it
+        QString inCampione;  // the line shown while sampling
+        bool gas;            // the gas bar shows the samples (else the petrol bar)
+        Lampada lampadaCampione, lampadaAttesa;
+        double pausa_ms;     // after each sample
+    };
+    // A pass after its checks: past the deadline a sample (added to `somma`, shown, traced, then the
+    // pause after it); before it, the countdown. The sample, or nothing while settling.
+    std::optional<int32_t> Campiona(const Campionamento& c, double scadenza, int32_t& somma, int32_t& campioni,
+                                    int32_t giri);
+    // The seconds left under the message, and the short wait of a settling pass.
+    void ContoAllaRovescia(const QString& messaggio, double scadenza, Lampada lampada);
+    void ImpostaLampada(Lampada l);
+    // CorrezioneGlobale in steps of 128 us on the page.
+    void MostraCorrezione();
+
     bool Leggi(int32_t blocco);
     bool Scrivi(const Blocco& record, uint8_t comando);
     void Ripristina();
@@ -45,6 +67,9 @@ private:
 
     MDIFrm& mdi_;
     FrmAutotuning& pagina_;
+    // The numbered texts, read once per run: the language cannot change while the run holds the page
+    // (and every read of the dictionary asks the current-language file).
+    mutable std::map<int, QString> testi_;
     TracciaTaratura traccia_;
     QString dettaglio_;            // the text of a result of our own (7, 8, 9)
     Mappa obdPrima_{};             // the OBD map phase 2 clears

@@ -46,6 +46,7 @@ void OperatoreTaratura::Osserva() {
         ultimaFase_ = 0;
         inizioFase_.fill(0);
         for (Azione& a : azioni_) a.fatta = false;
+        chiudi_ = Lingue.Voce(62);
         Invia(QStringLiteral("key=on,rpm=%1,reducer=%2")
                   .arg(GiriMinimo)
                   .arg(std::max(ModTaratura::TempTaratura, 50) + 20));
@@ -76,9 +77,8 @@ void OperatoreTaratura::Osserva() {
         TipoIniettore < static_cast<int>(jet.size()) && !jet[static_cast<size_t>(TipoIniettore)]->isHidden())
         Premi(jet[static_cast<size_t>(TipoIniettore)]);
     // A failure message ends with the "press Cancel" line.
-    const QString chiudi = Lingue.Voce(62);
-    if (ChiudiMessaggi && !ModTaratura::FlagAnnullaTaratura && !chiudi.isEmpty() &&
-        pagina_->LblCalMsg->text().endsWith(chiudi) && pagina_->CmdCalCancel->isEnabled())
+    if (ChiudiMessaggi && !ModTaratura::FlagAnnullaTaratura && !chiudi_.isEmpty() &&
+        pagina_->LblCalMsg->text().endsWith(chiudi_) && pagina_->CmdCalCancel->isEnabled())
         Premi(pagina_->CmdCalCancel);
     if (fase == 6 && ConfermaRisultato && !ModTaratura::FlagConfermaTaratura && pagina_->CmdCalOk->isEnabled() &&
         !pagina_->CmdCalOk->isHidden())

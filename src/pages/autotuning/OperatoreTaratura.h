@@ -68,5 +68,6 @@ private:
     std::array<double, 8> inizioFase_{};
     int faseVista_ = -1;   // -1: no run in progress
     int ultimaFase_ = 0;
+    QString chiudi_;   // the failure message's last line, read when a run begins
     QStringList inviate_;
 };
