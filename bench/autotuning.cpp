@@ -1,7 +1,8 @@
 // A whole autotuning run against the simulated unit through the real communication process, on the
 // real clock, with the shipped ParaTun.txt and the scripted operator: the run's wall time against
 // the sum of the waits the parameter file and the run's own rules prescribe (what the program adds
-// on top of them), and the program's CPU while the run goes on.
+// on top of them), and the program's CPU while the run goes on (beside it, the CPU the program takes
+// on the same page with no run: polling and the page refresh).
 // AUTOTUNE_PARATUN=path runs with another parameter file; AUTOTUNE_KEEP=dir keeps the trace there.
 #include "comm/MDIFrm.h"
 #include "link/ModBlck.h"
@@ -149,7 +150,13 @@ void BM_AutotuningRun(benchmark::State& state) {
     mdi->SelezioneScheda(PaginaTaratura);
     OperatoreTaratura operatore(control, mdi->frmAutotuning);
     operatore.Avvia();
+    // The program on the same page with no run, for comparison: polling and the page refresh.
     PumpUntil([] { return false; }, 1000);
+    const double cpuIdle = CpuSecondsSelf();
+    QElapsedTimer idle;
+    idle.start();
+    PumpUntil([] { return false; }, 5000);
+    const double idleCpuPct = 100.0 * (CpuSecondsSelf() - cpuIdle) / (idle.nsecsElapsed() / 1e9);
 
     for (auto _ : state) {
         const double cpu = CpuSecondsSelf();
@@ -177,6 +184,7 @@ void BM_AutotuningRun(benchmark::State& state) {
         state.counters["overhead_target"] = 1.10;
         state.counters["program_cpu_pct"] = 100.0 * cpuUsed / wall;
         state.counters["cpu_target_pct"] = 5.0;
+        state.counters["idle_same_page_cpu_pct"] = idleCpuPct;
         state.counters["map_rescale_factor"] = ModTaratura::FattoreScalaMappa;
     }
 }

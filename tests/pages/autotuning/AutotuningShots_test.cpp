@@ -1,15 +1,20 @@
 // Pictures of the autotuning page for looking at by eye: while sampling, while calibrating a cylinder
 // and in the result view, in English and Italian, at the page sizes of a 1024 x 768 and a 1920 x 1080
-// main window. Run by hand, under a display server as the program runs:
+// main window; and the whole main window during a real run against the simulated car. Run by hand,
+// under a display server as the program runs:
 //   AUTOTUNE_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1200x24"
 //       build/tests/pages_tests --gtest_filter='*AutotuningShots*'
 #include "pages/autotuning/FrmAutotuning.h"
+#include "pages/autotuning/OperatoreTaratura.h"
+#include "support/LiveUnit.h"
 #include "lingue/ClsLingue.h"
 #include "link/ModBlck.h"
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/autotuning/TaraturaLogic.h"
 #include "startup/ModMain.h"
 #include <QCoreApplication>
+#include "comm/FrmSchermate.h"
+#include "ui/TwoRowTabStrip.h"
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -101,6 +106,57 @@ TEST(AutotuningShots, SamplingCalibratingAndResult) {
             p.CmdCalOk->hide();
             for (QPushButton* b : p.CmdJet) b->show();
             Salva(&p, dir, QStringLiteral("FrmAutotuning-choice") + nome);
+        }
+    }
+}
+
+TEST(AutotuningShots, TheMainWindowDuringARun) {
+    const QString dir = qEnvironmentVariable("AUTOTUNE_SHOTS_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set AUTOTUNE_SHOTS_DIR to take the pictures";
+    QDir().mkpath(dir);
+    const struct {
+        const char* nome;
+        QSize finestra;
+    } misure[] = {{"1024x768", QSize(1024, 740)}, {"1920x1080", QSize(1920, 1050)}};
+    for (int lingua : {0, 1}) {
+        for (const auto& m : misure) {
+            live::LiveUnit unit(live::Clock::Virtual);
+            QFile paraTun(QStringLiteral(TEST_SOURCE_DIR "/pages/autotuning/data/ParaTun_fast.txt"));
+            ASSERT_TRUE(paraTun.open(QIODevice::ReadOnly));
+            unit.write("lng/ParaTun.txt", paraTun.readAll());
+            unit.write("lng/Dm3.con", QByteArray::number(lingua) + "\r\n");
+            ASSERT_TRUE(Lingue.LoadDizionario());
+            unit.mapPorts(0, "reducer=70,seed=5,delayms=5");
+            unit.start();
+            unit.mdi->resize(m.finestra);
+            ASSERT_TRUE(unit.waitConnected());
+            unit.mdi->frmSchermate->SSTab1->setTab(PaginaTaratura);
+            FrmAutotuning* p = unit.mdi->frmAutotuning;
+            const QString suffisso = QStringLiteral("-%1-%2").arg(QLatin1String(m.nome), lingua ? "it" : "en");
+            OperatoreTaratura op(unit.path("control.txt"), p);
+            op.Premi = [&](QPushButton* b) {
+                if (b == p->CmdCalOk) Salva(unit.mdi.get(), dir, QStringLiteral("MDIFrm-result") + suffisso);
+                b->click();
+            };
+            op.Avvia();
+            bool campionamento = false, cilindro = false;
+            auto guarda = unit.every(100, [&] {
+                const QString msg = p->LblCalMsg->text();
+                if (!campionamento && ModTaratura::FaseTaratura == 3 && msg.endsWith(Lingue.Voce(65))) {
+                    campionamento = true;
+                    Salva(unit.mdi.get(), dir, QStringLiteral("MDIFrm-sampling") + suffisso);
+                }
+                if (!cilindro && ModTaratura::FaseTaratura == 5 && msg.endsWith(Lingue.Voce(70) + QStringLiteral("2"))) {
+                    cilindro = true;
+                    Salva(unit.mdi.get(), dir, QStringLiteral("MDIFrm-calibrating") + suffisso);
+                }
+            });
+            p->CmdCalStart->click();
+            bool iniziata = false;
+            auto stato = unit.every(20, [&] { iniziata = iniziata || ModMain::StatoComunicazione == StatoTaratura; });
+            ASSERT_TRUE(unit.waitFor([&] { return iniziata && ModMain::StatoComunicazione == StatoConnesso; }, 1800));
+            EXPECT_EQ(ModTaratura::EsitoTaratura, ModTaratura::TaraturaOk);
+            Salva(unit.mdi.get(), dir, QStringLiteral("MDIFrm-after") + suffisso);
         }
     }
 }
