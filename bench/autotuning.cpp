@@ -13,6 +13,7 @@
 #include "pages/autotuning/OperatoreTaratura.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
+#include "BenchSupport.h"
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QDir>
@@ -40,25 +41,8 @@ struct Engaging {
     }
 };
 
-double CpuSecondsSelf() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-bool PumpUntil(const std::function<bool()>& pred, int ms) {
-    QEventLoop loop;
-    QTimer check, limit;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (pred()) loop.quit();
-    });
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    check.start(10);
-    limit.setSingleShot(true);
-    limit.start(ms);
-    if (!pred()) loop.exec();
-    return pred();
-}
+using bench::CpuSecondsSelf;
+using bench::PumpUntil;
 
 // The waits a successful run is made of, from its trace: settling and sampling of each phase, the
 // gas engaging, the pauses between phases and the fixed waits of the phases' own steps.

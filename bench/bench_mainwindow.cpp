@@ -9,6 +9,7 @@
 #include "platform/UserPrompt.h"
 #include "comm/BlockWriters.h"
 #include "startup/ModMain.h"
+#include "BenchSupport.h"
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QDir>
@@ -40,12 +41,6 @@ private:
     std::shared_ptr<platform::ChildProcess> p_;
 };
 
-double CpuSecondsSelf() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 double CpuSecondsOf(pid_t pid) {
     std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
@@ -62,22 +57,9 @@ double CpuSecondsOf(pid_t pid) {
     return static_cast<double>(utime + stime) / sysconf(_SC_CLK_TCK);
 }
 
-// Runs the event loop, sleeping between events, for `ms` or until `pred` holds (checked every 10 ms).
-bool PumpUntil(const std::function<bool()>& pred, int ms) {
-    QEventLoop loop;
-    QTimer check, limit;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (pred()) loop.quit();
-    });
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    check.start(10);
-    limit.setSingleShot(true);
-    limit.start(ms);
-    if (!pred()) loop.exec();
-    return pred();
-}
-
-void Pump(int ms) { PumpUntil([] { return false; }, ms); }
+using bench::CpuSecondsSelf;
+using bench::Pump;
+using bench::PumpUntil;
 
 // One run of the program: PrjCom with the simulated unit on port 0 and the main window.
 struct Programma {

@@ -19,17 +19,6 @@ float SommaTempoInj_usec = 0.0f;
 
 namespace {
 
-// A number written with the locale's decimal separator or with ".".
-std::optional<double> readDecimal(QString text) {
-    text = text.trimmed();
-    const QString separator = ModMain::SeparatoreDecimale;
-    if (!separator.isEmpty() && separator != QLatin1String(".")) text.replace(separator, QStringLiteral("."));
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text, &ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
 // Reads the scale file's sections. Every statement that cannot be carried out (a missing line, a
 // value that is not a number) is reported in its own box, and reading goes on with the next one.
 class SectionReader {
@@ -47,7 +36,7 @@ public:
     }
     void decimal(qsizetype i, float& target) {
         if (auto l = line(i)) {
-            if (auto v = readDecimal(*l)) target = static_cast<float>(*v);
+            if (auto v = ModGlobFunct::LeggiNumero(*l)) target = static_cast<float>(*v);
             else fault(QStringLiteral("Type mismatch"));
         }
     }
@@ -63,7 +52,7 @@ private:
         return std::nullopt;
     }
     std::optional<int32_t> integer(const QString& text) {
-        const std::optional<double> v = readDecimal(text);
+        const std::optional<double> v = ModGlobFunct::LeggiNumero(text);
         if (!v) {
             fault(QStringLiteral("Type mismatch"));
             return std::nullopt;

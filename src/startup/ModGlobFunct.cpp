@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -129,6 +130,16 @@ bool DataFwPiuRecente(const ByteString& a, const ByteString& b) {
     if (at(a, Year) != at(b, Year)) return at(a, Year) > at(b, Year);
     if (at(a, Month) != at(b, Month)) return at(a, Month) > at(b, Month);
     return at(a, Day) > at(b, Day);
+}
+
+std::optional<double> LeggiNumero(QString text) {
+    text = text.trimmed();
+    const QString separator = ModMain::SeparatoreDecimale;
+    if (!separator.isEmpty() && separator != QLatin1String(".")) text.replace(separator, QStringLiteral("."));
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text, &ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
 }
 
 int64_t Arrotonda(double v) {

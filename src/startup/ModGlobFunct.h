@@ -3,6 +3,7 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ QString FormattaDecimali(int32_t thousandths, int32_t decimals);
 // Locale query; type 14 is the decimal separator.
 QString LeggiInfoLocale(int32_t locale, int32_t type);
 bool DataFwPiuRecente(const ByteString& a, const ByteString& b);
+
+// A number of a data file: written with the locale's decimal separator or with ".", blanks around it
+// allowed; nothing when it is not a finite number.
+std::optional<double> LeggiNumero(QString text);
 
 // Round to nearest, halves to even (the rounding every conversion uses unless told otherwise).
 int64_t Arrotonda(double v);

@@ -95,6 +95,31 @@ void SequenzaTaratura::Messaggio(const QString& testo) {
     if (pagina_.LblCalMsg->text() != testo) pagina_.LblCalMsg->setText(testo);
 }
 
+int32_t SequenzaTaratura::Sonda(RegolaGiri regola, int32_t carburanteVietato, int32_t& giri, bool mostraCorrezione) {
+    if (FlagAnnullaTaratura) return TaraturaAnnullata;
+    if (!Leggi(BloccoMisure) || !Leggi(BloccoStato)) return TaraturaErroreComunicazione;
+    if (mostraCorrezione) MostraCorrezione();
+    if (!(Val(BloccoMisure, ElStatoEcu) & BitChiave)) return TaraturaChiaveSpenta;
+    giri = Val(BloccoMisure, ElGiri);
+    const bool giriBuoni = regola == RegolaGiri::Subito
+                               ? giri != 0 && giri >= RpmMinimi
+                               : taratura::GiriAccettati(giri, RpmMinimi, LettureRpmBasseResidue);
+    if (!giriBuoni) return TaraturaGiriBassi;
+    if (carburanteVietato >= 0 && Val(BloccoStato, ElSelezioneCarburante) == carburanteVietato)
+        return TaraturaPassaggioGas;
+    return TaraturaOk;
+}
+
+std::optional<bool> SequenzaTaratura::Correggi(int32_t percento, int32_t riferimento, int32_t massimo,
+                                               int32_t campioni, int32_t ultimo, int32_t giri) {
+    int32_t passo = taratura::PassoCorrezione(percento, TGasCil, riferimento, massimo);
+    const bool tagliata = !VerificaTempoMinimoGas(passo);
+    Accumula(Val(BloccoStato, ElCorrezioneGlobale), passo);
+    if (!Scrivi(ModBlck::Blocchi[BloccoStato], EcuScriviBlocco2)) return std::nullopt;
+    RigaCampione(campioni, ultimo, giri);
+    return tagliata;
+}
+
 void SequenzaTaratura::MostraCorrezione() {
     const QString testo = taratura::TestoNumero(Val(BloccoStato, ElCorrezioneGlobale) / 128.0);
     if (pagina_.LblTaraCorrVal->text() != testo) pagina_.LblTaraCorrVal->setText(testo);
@@ -322,11 +347,8 @@ int32_t SequenzaTaratura::AttendiCondizioniTaratura() {
     BitCngTaratura = Val(BloccoConfigurazione, ElOpzioniConfigurazione) & BitTipoCarburante;
 
     auto passo = [this]() -> int32_t {
-        if (FlagAnnullaTaratura) return TaraturaAnnullata;
-        if (!Leggi(BloccoMisure) || !Leggi(BloccoStato)) return TaraturaErroreComunicazione;
-        if (!(Val(BloccoMisure, ElStatoEcu) & BitChiave)) return TaraturaChiaveSpenta;
-        if (!taratura::GiriAccettati(Val(BloccoMisure, ElGiri), RpmMinimi, LettureRpmBasseResidue))
-            return TaraturaGiriBassi;
+        int32_t giri = 0;
+        if (const int32_t e = Sonda(RegolaGiri::ConTolleranza, -1, giri); e != TaraturaOk) return e;
         Attesa_usec(100000);
         return TaraturaOk;
     };
@@ -406,12 +428,8 @@ int32_t SequenzaTaratura::CampionaMinimo() {
     traccia_.Riga(QStringLiteral("Campiona minimo"));
     traccia_.Riga(QStringLiteral("TimerApi_uSecAuxSampleAuxTBenzTBenzMinTBenzMaxTGasCilAuxRpmCorr"));
     do {
-        if (FlagAnnullaTaratura) return TaraturaAnnullata;
-        if (!Leggi(BloccoMisure) || !Leggi(BloccoStato)) return TaraturaErroreComunicazione;
-        if (!(Val(BloccoMisure, ElStatoEcu) & BitChiave)) return TaraturaChiaveSpenta;
-        const int32_t giri = Val(BloccoMisure, ElGiri);
-        if (giri == 0 || giri < RpmMinimi) return TaraturaGiriBassi;
-        if (Val(BloccoStato, ElSelezioneCarburante) == Gas) return TaraturaPassaggioGas;
+        int32_t giri = 0;
+        if (const int32_t e = Sonda(RegolaGiri::Subito, Gas, giri); e != TaraturaOk) return e;
         // The working point of the map, read with the sample it goes with.
         const int32_t colonna = Val(BloccoMisure, ElColonnaMappa), riga = Val(BloccoMisure, ElRigaMappa);
         if (Campiona(campionamento, scadenza, TBenzMin, campioni, giri)) {
@@ -440,11 +458,8 @@ int32_t SequenzaTaratura::CampionaMassimo() {
     traccia_.Riga(QStringLiteral("Campiona massimo"));
     const QString giriRichiesti = QString::number(RpmMassimo);
     while (!FlagAnnullaTaratura && campioni <= NumCampioniMassimo) {
-        if (!Leggi(BloccoMisure) || !Leggi(BloccoStato)) return TaraturaErroreComunicazione;
-        if (!(Val(BloccoMisure, ElStatoEcu) & BitChiave)) return TaraturaChiaveSpenta;
-        const int32_t giri = Val(BloccoMisure, ElGiri);
-        if (giri == 0 || giri < RpmMinimi) return TaraturaGiriBassi;
-        if (Val(BloccoStato, ElSelezioneCarburante) == Gas) return TaraturaPassaggioGas;
+        int32_t giri = 0;
+        if (const int32_t e = Sonda(RegolaGiri::Subito, Gas, giri); e != TaraturaOk) return e;
         if (giri < RpmMassimo) {
             // Below the speed asked for: what was sampled is dropped and the settling starts again.
             TBenzMax = 0;
@@ -512,13 +527,7 @@ int32_t SequenzaTaratura::TaraIniettori() {
         for (;;) {
             // One measurement cycle.
             do {
-                if (FlagAnnullaTaratura) return TaraturaAnnullata;
-                if (!Leggi(BloccoMisure) || !Leggi(BloccoStato)) return TaraturaErroreComunicazione;
-                MostraCorrezione();
-                if (!(Val(BloccoMisure, ElStatoEcu) & BitChiave)) return TaraturaChiaveSpenta;
-                giri = Val(BloccoMisure, ElGiri);
-                if (giri == 0 || giri < RpmMinimi) return TaraturaGiriBassi;
-                if (Val(BloccoStato, ElSelezioneCarburante) == Benzina) return TaraturaPassaggioGas;
+                if (const int32_t e = Sonda(RegolaGiri::Subito, Benzina, giri, true); e != TaraturaOk) return e;
                 if (auto s = Campiona(campionamento, scadenza, TGasCil, campioni, giri)) ultimo = *s;
             } while (campioni <= NumCampioniCorrInj);
 
@@ -531,13 +540,10 @@ int32_t SequenzaTaratura::TaraIniettori() {
                 esito = cicli.InTolleranza();
             } else {
                 if (cicli.FuoriTolleranza() == Esito::Fallito) return TaraturaFuoriTolleranza;
-                int32_t passo =
-                    taratura::PassoCorrezione(StepCorrezioneInj, TGasCil, TBenzMax, MassimaCorrezioneInj_us);
-                const bool tagliata = !VerificaTempoMinimoGas(passo);
-                Accumula(Val(BloccoStato, ElCorrezioneGlobale), passo);
-                if (!Scrivi(ModBlck::Blocchi[BloccoStato], EcuScriviBlocco2)) return TaraturaErroreComunicazione;
-                RigaCampione(campioni, ultimo, giri);
-                esito = cicli.Corretto(tagliata);
+                const auto tagliata =
+                    Correggi(StepCorrezioneInj, TBenzMax, MassimaCorrezioneInj_us, campioni, ultimo, giri);
+                if (!tagliata) return TaraturaErroreComunicazione;
+                esito = cicli.Corretto(*tagliata);
             }
             if (esito == Esito::Finito) break;
             TGasCil = 0;
@@ -573,12 +579,8 @@ int32_t SequenzaTaratura::TaraAlMinimo() {
 
     // The engine back to idle.
     for (;;) {
-        if (FlagAnnullaTaratura) return TaraturaAnnullata;
-        if (!Leggi(BloccoMisure) || !Leggi(BloccoStato)) return TaraturaErroreComunicazione;
-        if (!(Val(BloccoMisure, ElStatoEcu) & BitChiave)) return TaraturaChiaveSpenta;
-        if (!taratura::GiriAccettati(Val(BloccoMisure, ElGiri), RpmMinimi, LettureRpmBasseResidue))
-            return TaraturaGiriBassi;
-        if (Val(BloccoStato, ElSelezioneCarburante) == Benzina) return TaraturaPassaggioGas;
+        int32_t giri = 0;
+        if (const int32_t e = Sonda(RegolaGiri::ConTolleranza, Benzina, giri); e != TaraturaOk) return e;
         if (RpmMassimo == 0 || TempoAttuale_usec() > scadenza) break;
         ContoAllaRovescia(Acapo + Acapo + Voce(64), scadenza, Lampada::Lampeggiante);
     }
@@ -596,14 +598,9 @@ int32_t SequenzaTaratura::TaraAlMinimo() {
                                       FreqCampioniCorrMinimo_ms};
     for (;;) {
         do {
-            if (FlagAnnullaTaratura) return TaraturaAnnullata;
-            if (!Leggi(BloccoMisure) || !Leggi(BloccoStato)) return TaraturaErroreComunicazione;
-            MostraCorrezione();
-            if (!(Val(BloccoMisure, ElStatoEcu) & BitChiave)) return TaraturaChiaveSpenta;
-            giri = Val(BloccoMisure, ElGiri);
-            if (!taratura::GiriAccettati(giri, RpmMinimi, LettureRpmBasseResidue)) return TaraturaGiriBassi;
-            // Back on petrol (no gas left, the switch) the measurement would calibrate nothing.
-            if (Val(BloccoStato, ElSelezioneCarburante) == Benzina) return TaraturaPassaggioGas;
+            // Back on petrol (no gas left, the switch) the measurement would calibrate nothing: the
+            // fuel is tested here too.
+            if (const int32_t e = Sonda(RegolaGiri::ConTolleranza, Benzina, giri, true); e != TaraturaOk) return e;
             if (auto s = Campiona(campionamento, scadenza, TGasCil, campioni, giri)) ultimo = *s;
         } while (campioni <= NumCampioniCorrMinimo);
 
@@ -614,13 +611,10 @@ int32_t SequenzaTaratura::TaraAlMinimo() {
             if (cicli.InTolleranza() == Esito::Finito) break;
         } else {
             if (cicli.FuoriTolleranza() == Esito::Fallito) return TaraturaFuoriTolleranza;
-            int32_t passo =
-                taratura::PassoCorrezione(StepCorrezioneMinimo, TGasCil, TBenzMin, MassimaCorrezioneMinimo_us);
-            const bool tagliata = !VerificaTempoMinimoGas(passo);
-            Accumula(Val(BloccoStato, ElCorrezioneGlobale), passo);
-            if (!Scrivi(ModBlck::Blocchi[BloccoStato], EcuScriviBlocco2)) return TaraturaErroreComunicazione;
-            RigaCampione(campioni, ultimo, giri);
-            if (cicli.Corretto(tagliata) == Esito::Finito) break;
+            const auto tagliata =
+                Correggi(StepCorrezioneMinimo, TBenzMin, MassimaCorrezioneMinimo_us, campioni, ultimo, giri);
+            if (!tagliata) return TaraturaErroreComunicazione;
+            if (cicli.Corretto(*tagliata) == Esito::Finito) break;
             scadenza = TempoAttuale_usec() + AttesaCorrMinimo_ms * 1000;
         }
         TGasCil = 0;

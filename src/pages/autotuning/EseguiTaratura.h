@@ -55,6 +55,18 @@ private:
     // CorrezioneGlobale in steps of 128 us on the page.
     void MostraCorrezione();
 
+    // The common poll: Cancel, blocks 1 and 2 read, the key, the engine speed (at once below the
+    // minimum, or with the grace of a few low reads), and the fuel selection that ends the phase
+    // (-1: none). Gives the result that ends the phase, or 0 with the speed read in `giri`.
+    enum class RegolaGiri { Subito, ConTolleranza };
+    int32_t Sonda(RegolaGiri regola, int32_t carburanteVietato, int32_t& giri, bool mostraCorrezione = false);
+
+    // One correction of CorrezioneGlobale after a cycle out of tolerance: the step towards the
+    // reference, held at the gas-time floor, written and traced. Whether the floor cut it; nothing
+    // when the write failed.
+    std::optional<bool> Correggi(int32_t percento, int32_t riferimento, int32_t massimo, int32_t campioni,
+                                 int32_t ultimo, int32_t giri);
+
     bool Leggi(int32_t blocco);
     bool Scrivi(const Blocco& record, uint8_t comando);
     void Ripristina();

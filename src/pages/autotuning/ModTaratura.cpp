@@ -3,7 +3,6 @@
 #include "link/ModBlck.h"
 #include "startup/ModGlobFunct.h"
 #include "startup/ModMain.h"
-#include <QLocale>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -101,17 +100,6 @@ const std::array<Chiave, 33>& Chiavi() {
     return chiavi;
 }
 
-// A number written with the locale's decimal separator (or "."), blanks around it allowed.
-std::optional<double> LeggiNumero(QString testo) {
-    testo = testo.trimmed();
-    const QString separatore = ModMain::SeparatoreDecimale;
-    if (!separatore.isEmpty() && separatore != QLatin1String(".")) testo.replace(separatore, QStringLiteral("."));
-    bool ok = false;
-    const double v = QLocale::c().toDouble(testo, &ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
 struct Assegnazione {
     std::variant<int32_t*, double*> variabile;
     std::variant<int32_t, double> valore;
@@ -142,7 +130,7 @@ EsitoLettura CaricaParametriTaratura(const QString& path, bool cng) {
         for (const Chiave& c : Chiavi()) {
             if (chiave != QLatin1String(c.testo)) continue;
             if ((c.carburante == Carburante::SoloGpl && cng) || (c.carburante == Carburante::SoloCng && !cng)) break;
-            const auto numero = LeggiNumero(valore);
+            const auto numero = ModGlobFunct::LeggiNumero(valore);
             std::optional<std::variant<int32_t, double>> convertito;
             if (numero && std::holds_alternative<double*>(c.variabile)) {
                 convertito = *numero;

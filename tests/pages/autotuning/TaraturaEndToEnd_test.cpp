@@ -343,7 +343,9 @@ TEST_F(TaraturaEndToEnd, TheKeyTheEngineAndTheFuelEndTheRunWithTheirOwnMessage) 
         {"engine stopped in phase 3", 3, 200, "rpm=0", TaraturaGiriBassi, 60},
         {"engine stopped in phase 6", 6, 800, "rpm=0", TaraturaGiriBassi, 60},
         {"gas selected in phase 4", 4, 300, "fuel=gas", TaraturaPassaggioGas, 61},
-        {"petrol selected in phase 6", 6, 800, "fuel=petrol", TaraturaPassaggioGas, 61},
+        {"petrol selected in phase 6, returning to idle", 6, 800, "fuel=petrol", TaraturaPassaggioGas, 61},
+        // Past the return to idle (3 s of the test's parameters), in the correction loop.
+        {"petrol selected in phase 6, correcting at idle", 6, 4000, "fuel=petrol", TaraturaPassaggioGas, 61},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
