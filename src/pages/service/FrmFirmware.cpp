@@ -374,12 +374,13 @@ void FrmFirmware::Form_Resize() {
     place(LblRelEcu_Val, 300, 400 + riga, fw * 0.3, riga);
     place(LblRelFle, 300, 500 + 2 * riga, fw * 0.3, riga);
     place(LblRelFle_Val, 300, 500 + 3 * riga, fw * 0.3, riga);
-    place(LblMsg, 300 + fw * 0.32, 400, fw * 0.4, fh - 800);
+    // The progress row along the bottom of the frame; the message fills the space above it.
+    const double altezzaBarra = geom::twips(FrmFirmwareFrame->fontMetrics().height() + 10);
+    place(LblMsg, 300 + fw * 0.32, 400, fw * 0.4, std::max(0.0, fh - 400 - 450 - altezzaBarra));
     const double xb = fw * 0.76, wb = fw * 0.22;
     QPushButton* comandi[4] = {CmdUpdate, CmdOk, CmdCancel, CmdAbout};
     for (int i = 0; i < 4; ++i) place(comandi[i], xb, 400 + i * (altezzaBottone + 120), wb, altezzaBottone);
     // The bar keeps its width (the update sets it); the label it grows over spans the frame.
-    const double altezzaBarra = geom::twips(FrmFirmwareFrame->fontMetrics().height() + 10);
     place(LblBackBar, 300, fh - 300 - altezzaBarra, fw - 600, altezzaBarra);
     place(ShpBarUpDate, 300, fh - 300 - altezzaBarra, std::max(45.0, double(geom::widthTw(ShpBarUpDate))), altezzaBarra);
     LblBackBar->raise();

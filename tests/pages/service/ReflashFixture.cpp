@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QCheckBox>
 #include <QMouseEvent>
+#include <QRadioButton>
 #include <QTimer>
 #include <cstdio>
 
@@ -20,21 +22,10 @@ ByteString Identificazione(const std::string& timbroHex) {
     return id;
 }
 
-QString RecordS2(uint32_t address, const QByteArray& data) {
-    QByteArray body;
-    body.append(char(data.size() + 4));
-    body.append(char(address >> 16));
-    body.append(char(address >> 8));
-    body.append(char(address));
-    body += data;
-    uint8_t sum = 0;
-    for (const char c : body) sum += uint8_t(c);
-    body.append(char(uint8_t(~sum)));
-    return QStringLiteral("S2") + QString::fromLatin1(body.toHex().toUpper());
-}
-
 void Clic(QAbstractButton* b) {
-    const QPointF centro(b->width() / 2.0, b->height() / 2.0);
+    // An option button takes the click on its circle and caption, not across its whole width.
+    const bool opzione = qobject_cast<QRadioButton*>(b) || qobject_cast<QCheckBox*>(b);
+    const QPointF centro(opzione ? std::min(8.0, b->width() / 2.0) : b->width() / 2.0, b->height() / 2.0);
     QMouseEvent giu(QEvent::MouseButtonPress, centro, b->mapToGlobal(centro), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QMouseEvent su(QEvent::MouseButtonRelease, centro, b->mapToGlobal(centro), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(b, &giu);
@@ -46,7 +37,7 @@ void ReflashTest::SetUp() {
     ASSERT_TRUE(root.isValid());
     for (const char* d : {"bin", "lng", "Kest/ConfigLPG", "Kest/ConfigCNG", "Kest/Acquisizioni"})
         ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromLatin1(d)));
-    for (const char* f : {"bin/Flash.ini", "bin/Tessil560.frh", "lng/selvo.xar", "lng/selvocng.xar"})
+    for (const char* f : {"bin/Flash.ini", "bin/Tessil560.frh", "lng/selvo.xar", "lng/selvocng.xar", "lng/about.rtf"})
         ASSERT_TRUE(QFile::copy(installedFile(QString::fromLatin1(f)), Radice(QString::fromLatin1(f)))) << f;
     Scrivi(QStringLiteral("lng/Dm3.con"), "0\r\n");
     ModMain::ImpostaPercorsi(root.path());
