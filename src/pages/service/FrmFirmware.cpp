@@ -1,6 +1,5 @@
 // The service page (page 8).
 #include "pages/service/FrmFirmware.h"
-#include "comm/BlockWriters.h"
 #include "comm/FrmSelezAlim.h"
 #include "comm/MDIFrm.h"
 #include "comm/FrmSchermate.h"
@@ -18,6 +17,7 @@
 #include "ui/Shape.h"
 #include "ui/WaitCursor.h"
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -152,6 +152,15 @@ void FrmFirmware::CaricaVersioneCentralina(const ByteString& Firmware, const Byt
     LblRelEcu_Val->setText(FormattaVersioneFw(Firmware));
     LblRelFle_Val->setText(FormattaVersioneFw(FirmwareFile));
     const bool immagineMancante = ImmagineMancante(FirmwareFile);
+    // An update that changed a unit and did not finish comes first: the page offers to finish it.
+    if (const auto sospeso = Reflash::LeggiSospeso(); sospeso && !immagineMancante && !inCorso_) {
+        LblMsg->setText(Reflash::Messaggio(Reflash::Testo::AggiornamentoSospeso)
+                            .arg(QDir::toNativeSeparators(sospeso->backup), CmdUpdate->text()));
+        CmdUpdate->setEnabled(true);
+        CmdOk->setEnabled(false);
+        CmdCancel->setEnabled(false);
+        return;
+    }
     if (immagineMancante || Firmware.empty()) {
         if (immagineMancante) LblRelFle_Val->setText(QStringLiteral("---"));
         LblMsg->setText(QStringLiteral("---"));
@@ -257,8 +266,45 @@ void FrmFirmware::CmdRipristinaTutto_Click() {
 void FrmFirmware::CmdRun_Click() { ModMain::FlagLavoraScollegato = 1; }
 
 void FrmFirmware::CmdUpdate_Click() {
+    recupero_ = false;
+    if (const auto sospeso = Reflash::LeggiSospeso()) {
+        const auto risposta = prompt::show(Reflash::Messaggio(Reflash::Testo::DomandaRecupero)
+                                               .arg(QDir::toNativeSeparators(sospeso->backup)),
+                                           prompt::Buttons::YesNoCancel, prompt::Icon::Question, windowTitle());
+        if (risposta == prompt::Answer::Yes) {
+            // A unit waiting in its loader cannot be connected: this is asked also while working unconnected.
+            recupero_ = true;
+            ModMain::FlagAggiornaFirmware = 1;
+            return;
+        }
+        if (risposta != prompt::Answer::No) return;
+        Reflash::CancellaSospeso();
+    }
     if (ModMain::StatoComunicazione == StatoScollegato) return;
     ModMain::FlagAggiornaFirmware = 1;
+}
+
+bool FrmFirmware::PreparaRecupero() {
+    recupero_ = false;
+    const auto sospeso = Reflash::LeggiSospeso();
+    if (!sospeso) return false;
+    Reflash::Backup letto;
+    QString problema;
+    if (!Reflash::CaricaFileBackup(sospeso->backup, letto, problema)) {
+        LblMsg->setText(Reflash::Messaggio(Reflash::Testo::BackupIlleggibile)
+                            .arg(QDir::toNativeSeparators(sospeso->backup), problema));
+        return false;
+    }
+    backup_ = letto;
+    ripresa_ = sospeso->ripresa;
+    esito_ = Reflash::Esito();
+    esito_.programmazioneIniziata = true;
+    portaUnita_ = sospeso->porta;
+    // Not connected: the unit waits in its loader on the port it was updated on, which the port
+    // search left; open it again (the unit does not answer the identification there).
+    if (ModMain::StatoComunicazione != StatoConnesso)
+        ModPipe::InviaComando(LineaApriPorta, ByteString(1, char(portaUnita_)), ModBlck::AttesaPipe_usec);
+    return true;
 }
 
 void FrmFirmware::CmdOk_Click() {
@@ -267,6 +313,7 @@ void FrmFirmware::CmdOk_Click() {
     // A click served inside one of the main window's own exchanges must not start a second user of the link.
     if (mdi && mdi->Timer1Occupato == 1) return;
     inCorso_ = true;
+    if (ripresa_ == Reflash::Inizio::Backup) portaUnita_ = ModPipe::RispostaPorta;
     // The update owns the link until it ends: the main window's tick, the only other place that
     // starts exchanges (reconnections included), stays out meanwhile.
     if (mdi) mdi->Timer1Occupato = 1;
@@ -280,6 +327,7 @@ void FrmFirmware::CmdOk_Click() {
     esito_ = Reflash::Esegui(vista, ripresa_, backup_, esito_.programmazioneIniziata && ripresa_ != Reflash::Inizio::Backup);
     LblMsg->setText(Reflash::MessaggioEsito(esito_, backup_, CmdOk->text()));
     if (esito_.classe == Reflash::NessunErrore) {
+        if (ripresa_ != Reflash::Inizio::Backup) Reflash::CancellaSospeso();
         ripresa_ = Reflash::Inizio::Backup;
         if (mdi) mdi->AbilitaNavigazione(true);
         AbilitaRestoDellaPagina(true);
@@ -289,6 +337,8 @@ void FrmFirmware::CmdOk_Click() {
         // a reconnection asked meanwhile would only search for a unit that cannot answer yet.
         ripresa_ = Reflash::RipresaDopo(esito_);
         CmdOk->setEnabled(ripresa_ != Reflash::Inizio::Backup);
+        // Kept on disk until the update is finished, also by a later run of the program.
+        if (ripresa_ != Reflash::Inizio::Backup) Reflash::ScriviSospeso({backup_.percorso, ripresa_, portaUnita_});
         CmdCancel->setEnabled(true);
         ModMain::FlagCollegamentoPerso = 0;
     }
@@ -398,7 +448,10 @@ bool PredisponiUpdateFirmware() {
         const auto& b = ModBlck::Blocchi;
         const bool chiave = b.size() > BloccoMisure && b[BloccoMisure].Val.size() > 37 && (b[BloccoMisure].Val[37] & 0x01) != 0;
         const bool motoreFermo = b.size() > BloccoMisure && b[BloccoMisure].Val.size() > 32 && b[BloccoMisure].Val[32] <= 0;
-        if (chiave || !motoreFermo) {
+        // Finishing an update on a unit that cannot be connected: it reports neither key nor engine.
+        const bool recupero = mdi && mdi->frmFirmware && mdi->frmFirmware->RecuperoRichiesto();
+        const bool misureVive = !recupero || StatoComunicazione == StatoConnesso;
+        if (misureVive && (chiave || !motoreFermo)) {
             messaggio(Lingue.Voce(25));
             return false;
         }
@@ -413,8 +466,9 @@ bool PredisponiUpdateFirmware() {
                 messaggio(Reflash::Messaggio(Reflash::Testo::ImmagineNonValida));
                 return false;
         }
+        if (recupero && !mdi->frmFirmware->PreparaRecupero()) return false;
         // The link reports its own failures in its boxes; the page says the update did not start.
-        if (BlockWriters::ImpostaModo(2) != EsitoOk) {
+        if (ModPipe::InviaComando(LineaImpostaModo, ByteString(1, '\x02'), ModBlck::AttesaPipe_usec) != EsitoOk) {
             messaggio(Lingue.Voce(9));
             return false;
         }

@@ -87,6 +87,10 @@ public:
     const Reflash::Esito& UltimoEsito() const { return esito_; }
     // True while CmdOk_Click runs.
     bool AggiornamentoInCorso() const { return inCorso_; }
+    // True when the installer chose to finish an update that did not finish; the permission then
+    // takes the saved data from their file and reopens the unit's port (PredisponiUpdateFirmware).
+    bool RecuperoRichiesto() const { return recupero_; }
+    bool PreparaRecupero();
 
     void Form_Resize();
 
@@ -102,6 +106,8 @@ private:
     // Where CmdOk starts: a new update, or the rest of one that failed after it had changed the unit.
     Reflash::Inizio ripresa_ = Reflash::Inizio::Backup;
     bool inCorso_ = false;
+    bool recupero_ = false;
+    int portaUnita_ = 0;   // the port the unit was on when the update began
 };
 
 namespace ModMain {

@@ -195,7 +195,9 @@ bool Passo(uint8_t comando, const ByteString& payload, double timeoutUsec) {
 }
 
 bool PassoAttesa(double millisecondi) {
-    return BlockWriters::InviaAttesa(millisecondi) == EsitoOk && ModPipe::RispostaStato == 1;
+    // A link setting, not an exchange with the unit: the status byte it returns reports the last
+    // exchange, which may have failed before (a restore item, a unit waiting in its loader).
+    return BlockWriters::InviaAttesa(millisecondi) == EsitoOk;
 }
 
 EsitoCancellazione CancellaFlash(const QString& pathImmagine) {
@@ -529,8 +531,36 @@ QString MessaggioEsito(const Esito& e, const Backup& b, const QString& didascali
     return testo;
 }
 
+QString PathSospeso() { return QDir(ModMain::CartellaRadice).filePath(QStringLiteral("Kest/AggiornamentoFirmware.ini")); }
+
+bool ScriviSospeso(const Sospeso& s) {
+    QByteArray testo;
+    AggiungiRiga(testo, "Backup=" + s.backup.toUtf8());
+    AggiungiRiga(testo, QByteArray("Ripresa=") + (s.ripresa == Inizio::Ripristino ? "Ripristino" : "Programmazione"));
+    AggiungiRiga(testo, "Porta=" + QByteArray::number(s.porta));
+    QString errore;
+    return QDir().mkpath(QFileInfo(PathSospeso()).absolutePath()) && ConfigFile::ScriviFileSicuro(PathSospeso(), testo, errore);
+}
+
+std::optional<Sospeso> LeggiSospeso() {
+    QFile f(PathSospeso());
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    Sospeso s;
+    for (const QByteArray& riga : f.readAll().split('\n')) {
+        const QString r = QString::fromUtf8(riga).trimmed();
+        const QString valore = r.section(QLatin1Char('='), 1);
+        if (r.startsWith(QLatin1String("Backup="))) s.backup = valore;
+        else if (r.startsWith(QLatin1String("Ripresa="))) s.ripresa = valore == QLatin1String("Ripristino") ? Inizio::Ripristino : Inizio::Programmazione;
+        else if (r.startsWith(QLatin1String("Porta="))) s.porta = valore.toInt();
+    }
+    if (s.backup.isEmpty()) return std::nullopt;
+    return s;
+}
+
+void CancellaSospeso() { QFile::remove(PathSospeso()); }
+
 QString Messaggio(Testo t) {
-    static const std::array<const char*, 9> inglese = {
+    static const std::array<const char*, 12> inglese = {
         "The control unit data could not be saved to \"%1\" (%2): the update has been stopped before anything was "
         "changed.",
         "The control unit data are saved in \"%1\".",
@@ -543,6 +573,12 @@ QString Messaggio(Testo t) {
         "The firmware file could not be read: the update cannot be carried out.",
         "The control unit has no usable firmware or data yet, and stays so until the update is run again. Leave "
         "the update anyway?",
+        "A firmware update did not finish: the control unit data are saved in \"%1\". Connect that control unit and "
+        "press %2 to finish it.",
+        "Finish the firmware update that did not finish, and write back the data saved in \"%1\"? The control "
+        "unit connected must be the one that was being updated. Yes: finish it now. No: forget it (the data stay "
+        "in that file). Cancel: not now.",
+        "The saved data \"%1\" cannot be read (%2): the update cannot be finished with them.",
     };
     const int offset = static_cast<int>(t);
     const QString riserva = QString::fromUtf8(inglese[size_t(offset - 1)]);

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,7 @@ constexpr int ByteBlocco = 128;
 
 // ---- Programming steps (one link exchange each unless said)
 
-// A step succeeds when the link result is 0 and the unit answered.
+// A step succeeds when the link result is 0 and the unit answered; a link wait, when the link took it.
 bool PassoTrama(const ByteString& trama, double timeoutUsec);
 bool Passo(uint8_t comando, const ByteString& payload, double timeoutUsec);
 bool PassoAttesa(double millisecondi);
@@ -132,6 +133,20 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, bool programmazioneGiaIniziata 
 // Where a run after this failure starts; Inizio::Backup when the update cannot be run again as it is.
 Inizio RipresaDopo(const Esito& e);
 
+// ---- An update that changed the unit and did not finish
+
+// Kept in a small file until the update is finished, so that the program, also after a restart,
+// can finish it with the saved data: the backup file, where the next run starts, and the port.
+struct Sospeso {
+    QString backup;
+    Inizio ripresa = Inizio::Programmazione;
+    int porta = 0;
+};
+QString PathSospeso();
+bool ScriviSospeso(const Sospeso& s);
+std::optional<Sospeso> LeggiSospeso();
+void CancellaSospeso();
+
 // The result text of a run for the message label; `didascaliaAvvio` is the start button's caption.
 QString MessaggioEsito(const Esito& e, const Backup& b, const QString& didascaliaAvvio);
 
@@ -146,6 +161,9 @@ enum class Testo {
     ImmagineFuoriSettori,
     ImmagineNonValida,
     ConfermaUscita,
+    AggiornamentoSospeso,      // "%1" backup path, "%2" update button's caption
+    DomandaRecupero,           // "%1" backup path
+    BackupIlleggibile,         // "%1" path, "%2" reason
 };
 QString Messaggio(Testo t);
 

@@ -89,6 +89,16 @@ void ReflashTest::SetUp() {
     ModPipe::RispostaModo = 0;
     link->mode = 0;
 
+    CreaFinestra();
+    Tick();   // connects, finds the older firmware and brings up the service page
+    ASSERT_EQ(ModMain::StatoComunicazione, StatoConnesso);
+    ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
+    link->clearRecording();
+    prompts->shown.clear();
+}
+
+void ReflashTest::CreaFinestra() {
+    mdi.reset();
     mdi = std::make_unique<MDIFrm>();
     mdi->Timer1->stop();
     mdi->Timer2->stop();
@@ -98,11 +108,6 @@ void ReflashTest::SetUp() {
     mdi->frmFirmware->FrmCom->PortaEsiste = [](int32_t) { return false; };
     mdi->resize(1024, 768);
     mdi->show();
-    Tick();   // connects, finds the older firmware and brings up the service page
-    ASSERT_EQ(ModMain::StatoComunicazione, StatoConnesso);
-    ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
-    link->clearRecording();
-    prompts->shown.clear();
 }
 
 void ReflashTest::TearDown() {

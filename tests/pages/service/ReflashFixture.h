@@ -39,6 +39,8 @@ protected:
     // Replaces the image (and the layout when given) and loads it as start-up does.
     void ImpostaImmagine(const QStringList& righe, const QStringList& settori = {});
 
+    // The main window as the program starts it, with its timers stopped (the tests tick it).
+    void CreaFinestra();
     void Tick() { mdi->Timer1_Timer(); }
     // Update button, then the tick that asks for the permission.
     void ChiediAggiornamento();

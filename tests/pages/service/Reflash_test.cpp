@@ -5,6 +5,7 @@
 #include "ReflashFixture.h"
 #include "comm/ConfigFile.h"
 #include "comm/FrmSchermate.h"
+#include "ui/TwoRowTabStrip.h"
 #include "lingue/ClsLingue.h"
 #include "link/ModBlck.h"
 #include "pages/diagnostics/FrmAbout.h"
@@ -327,23 +328,23 @@ TEST_F(Aggiornamento, AFailureAtEachStepEndsWithItsClassAndMessage) {
     } casi[] = {
         {"a backup read", [](fake::FakeLink& l) { l.failUnitCommand(EcuLeggiMappa, fake::Fault::StatusZero, 3); },
          ErroreBackup, dati, EcuLeggiMappa},
-        {"the long wait", [&](fake::FakeLink& l) { l.failWhen(attese(1), fake::Fault::StatusZero); }, ErroreAttesaLunga,
+        {"the long wait", [&](fake::FakeLink& l) { l.failWhen(attese(1), fake::Fault::NoReply); }, ErroreAttesaLunga,
          dati, 0x1A},
         {"entering programming", [](fake::FakeLink& l) { l.failUnitCommand(EcuAvviaProgrammazione, fake::Fault::StatusZero); },
          ErroreAvvio, programmazione, EcuAvviaProgrammazione},
         {"the erase", [](fake::FakeLink& l) { l.failUnitCommand(EcuCancellaFlash, fake::Fault::StatusZero); },
          ErroreCancellazione, programmazione, EcuCancellaFlash},
-        {"the wait after the erase", [&](fake::FakeLink& l) { l.failWhen(attese(2), fake::Fault::StatusZero); },
+        {"the wait after the erase", [&](fake::FakeLink& l) { l.failWhen(attese(2), fake::Fault::NoReply); },
          ErroreAttesaNormale, programmazione, EcuCancellaFlash},
         {"a block write", [](fake::FakeLink& l) { l.failUnitCommand(EcuScriviFlash, fake::Fault::StatusZero, 3); },
          ErroreScrittura, programmazione, EcuScriviFlash},
         {"the unit silent while writing", [](fake::FakeLink& l) { l.failUnitCommand(EcuScriviFlash, fake::Fault::NoReply, 2); },
          ErroreScrittura, programmazione, EcuScriviFlash},
-        {"the wait before leaving", [&](fake::FakeLink& l) { l.failWhen(attese(3), fake::Fault::StatusZero); },
+        {"the wait before leaving", [&](fake::FakeLink& l) { l.failWhen(attese(3), fake::Fault::NoReply); },
          ErroreAttesaFine, programmazione, EcuScriviFlash},
         {"leaving programming", [](fake::FakeLink& l) { l.failUnitCommand(EcuFineProgrammazione, fake::Fault::StatusZero); },
          ErroreCancellazione, programmazione, EcuFineProgrammazione},
-        {"the wait after leaving", [&](fake::FakeLink& l) { l.failWhen(attese(4), fake::Fault::StatusZero); },
+        {"the wait after leaving", [&](fake::FakeLink& l) { l.failWhen(attese(4), fake::Fault::NoReply); },
          ErroreAttesaDopoFine, ripristino, EcuFineProgrammazione},
         {"a restore write", [](fake::FakeLink& l) { l.failUnitCommand(EcuScriviBlocco8, fake::Fault::StatusZero); },
          ErroreRipristino, ripristino, EcuMemorizza, QStringLiteral("[COM_GAS]")},
@@ -384,6 +385,7 @@ TEST_F(Aggiornamento, AFailureAtEachStepEndsWithItsClassAndMessage) {
         }
         EXPECT_TRUE(Messaggio().contains(c.anche)) << Messaggio().toStdString();
         ASSERT_NO_FATAL_FAILURE(ChiudiERiconnetti());
+        ::Reflash::CancellaSospeso();   // each case is an update of its own
     }
 }
 
@@ -558,6 +560,106 @@ TEST_F(Aggiornamento, TheMessageAtLoadAndTheUnitInformationPage) {
     EXPECT_TRUE(about->RtbAbout->isVisible());
     Clic(about->CmdExitfromAbout);
     EXPECT_FALSE(about->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// After a failure that left the unit in its loader, the installer left the update and the program
+// was started again: the unit cannot be connected, the program works unconnected, and the service
+// page finishes the update with the saved data.
+TEST_F(Aggiornamento, AnUnfinishedUpdateIsFinishedAfterTheProgramStartsAgain) {
+    link->failUnitCommand(EcuScriviFlash, fake::Fault::StatusZero, 3);
+    Aggiorna();
+    ASSERT_EQ(pagina()->UltimoEsito().classe, ::Reflash::ErroreScrittura);
+    const QString backup = pagina()->BackupSalvato().percorso;
+    prompts->answers.push_back(prompt::Answer::Yes);
+    Clic(pagina()->CmdCancel);
+
+    // From now on the unit answers only the programming commands, until it is told to leave them.
+    bool nelCaricatore = true;
+    link->unitPresent = false;
+    link->frameHook = [&](const ByteString& f) -> std::optional<ByteString> {
+        const int c = uint8_t(f[3]);
+        if (!nelCaricatore || c == EcuAvviaProgrammazione || c == EcuCancellaFlash || c == EcuScriviFlash) return std::nullopt;
+        if (c == EcuFineProgrammazione) {
+            nelCaricatore = false;
+            link->unitPresent = true;
+            return std::nullopt;
+        }
+        return ByteString();   // silent
+    };
+    ModMain::StatoComunicazione = StatoNonConnesso;
+    ModMain::FlagAggiornaFirmware = 0;
+    CreaFinestra();
+    // The search finds nothing; the installer stops it and works unconnected.
+    link->linkHook = [](const fake::Request& r) -> std::optional<fake::LinkReply> {
+        if (r.command == LineaApriPorta) ModMain::FlagLavoraScollegato = 1;
+        return std::nullopt;
+    };
+    Tick();
+    ASSERT_EQ(ModMain::StatoComunicazione, StatoScollegato);
+    link->linkHook = nullptr;
+    mdi->frmSchermate->SSTab1->setTab(8);
+    ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
+    EXPECT_TRUE(Messaggio().contains(QDir::toNativeSeparators(backup))) << Messaggio().toStdString();
+    ASSERT_TRUE(pagina()->CmdUpdate->isEnabled());
+
+    // The port opens; the unit in its loader does not answer the identification, yet frames reach it.
+    link->linkHook = [this](const fake::Request& r) -> std::optional<fake::LinkReply> {
+        if (r.command != LineaApriPorta) return std::nullopt;
+        link->status = 1;
+        return fake::LinkReply{LineaApriPorta, 0, {}};
+    };
+    link->clearRecording();
+    prompts->shown.clear();
+    prompts->answers.push_back(prompt::Answer::Yes);
+    Clic(pagina()->CmdUpdate);
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNoCancel);
+    Tick();
+    ASSERT_EQ(ModMain::StatoComunicazione, StatoAggiornamentoFirmware) << Messaggio().toStdString();
+    EXPECT_EQ(Sequenza(), (std::vector<std::string>{"3", "4:2"}));   // the unit's port opened again
+    link->linkHook = nullptr;
+
+    link->clearRecording();
+    Clic(pagina()->CmdOk);
+    std::vector<std::string> atteso = Programmazione(BlocchiNonVuoti());
+    Accoda(atteso, Ripristino());
+    EXPECT_EQ(Sequenza(), atteso);
+    EXPECT_EQ(pagina()->UltimoEsito().classe, ::Reflash::NessunErrore);
+    AttendiDatiRipristinati();
+    EXPECT_FALSE(::Reflash::LeggiSospeso().has_value());
+    Tick();
+    Tick();
+    EXPECT_EQ(ModMain::StatoComunicazione, StatoConnesso);
+}
+
+// A unit that the failed update did not reach (it refused to enter programming) is connected again;
+// the page still offers to finish, and the installer decides.
+TEST_F(Aggiornamento, AnUnfinishedUpdateCanBeLeftForLaterOrForgotten) {
+    link->failUnitCommand(EcuAvviaProgrammazione, fake::Fault::StatusZero);
+    Aggiorna();
+    ASSERT_EQ(pagina()->UltimoEsito().classe, ::Reflash::ErroreAvvio);
+    ASSERT_NO_FATAL_FAILURE(ChiudiERiconnetti());
+    ASSERT_TRUE(::Reflash::LeggiSospeso().has_value());
+
+    prompts->answers.push_back(prompt::Answer::Cancel);
+    Clic(pagina()->CmdUpdate);
+    EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);
+    EXPECT_TRUE(::Reflash::LeggiSospeso().has_value());
+
+    prompts->answers.push_back(prompt::Answer::No);
+    Clic(pagina()->CmdUpdate);
+    EXPECT_FALSE(::Reflash::LeggiSospeso().has_value());
+    EXPECT_EQ(ModMain::FlagAggiornaFirmware, 1);   // the update asked for as usual
+    Tick();
+    ASSERT_EQ(ModMain::StatoComunicazione, StatoAggiornamentoFirmware);
+    link->clearRecording();
+    Clic(pagina()->CmdOk);
+    EXPECT_EQ(Sequenza().front(), "6:21");   // a new update: the data are read again first
+    EXPECT_EQ(pagina()->UltimoEsito().classe, ::Reflash::NessunErrore);
 }
 
 }  // namespace
