@@ -2,7 +2,7 @@
 // cycle in the middle of programming, after which the unit waits in its loader for the update.
 #include "SimFixture.h"
 #include "startup/ModMain.h"
-#include "support/SRecord.h"
+#include "support/SRecords.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,7 +29,7 @@ TEST_F(UnitTest, ABlockPaddedPastTheEndOfTheFlashIsTakenWhenThePaddingIsErased) 
     };
     scrivi("bin/Flash.ini", "H00FF8000 - H00FFC04F\r\n");
     const QByteArray id = QByteArray("\x01\x03\x12\x01\x20\x09", 6).leftJustified(38, ' ');
-    scrivi("bin/Tessil560.frh", ("[AdrFrmwarEcu]\r\n00FFC000\r\n" + srecord::S2(0xFFC000, id) + "\r\n").toLatin1());
+    scrivi("bin/Tessil560.frh", ("[AdrFrmwarEcu]\r\n00FFC000\r\n" + fake::S2Record(0xFFC000, id) + "\r\n").toLatin1());
     unit = std::make_unique<sim::ControlUnit>(sim::ControlUnit::Setup{root.filePath(QStringLiteral("bin")), &clock});
     ASSERT_TRUE(unit->valid());
     ASSERT_FALSE(ask(0x06).empty());

@@ -46,6 +46,13 @@ dialogs::FileRequest RichiestaConfigurazione() {
     return r;
 }
 
+// Why no firmware update is offered when the image could not be loaded: the file and its fault.
+QString MotivoSenzaAggiornamento() {
+    const QString problema = ModMain::DescriviProblema(ModMain::ProblemaImmagine);
+    if (problema.isEmpty()) return QStringLiteral("---");
+    return ModMain::AggiornamentoNonDisponibile() + QStringLiteral("\r\n\r\n") + problema;
+}
+
 QString TitoloFile(const QString& path) { return QStringLiteral(" [") + QFileInfo(path).fileName() + QStringLiteral("] "); }
 
 // The progress display of the update: the bar drawn over the label that names the phase.
@@ -163,7 +170,7 @@ void FrmFirmware::CaricaVersioneCentralina(const ByteString& Firmware, const Byt
     }
     if (immagineMancante || Firmware.empty()) {
         if (immagineMancante) LblRelFle_Val->setText(QStringLiteral("---"));
-        LblMsg->setText(QStringLiteral("---"));
+        LblMsg->setText(immagineMancante ? MotivoSenzaAggiornamento() : QStringLiteral("---"));
         CmdUpdate->setEnabled(false);
         return;
     }
@@ -281,6 +288,7 @@ void FrmFirmware::CmdUpdate_Click() {
         Reflash::CancellaSospeso();
     }
     if (ModMain::StatoComunicazione == StatoScollegato) return;
+    if (ImmagineMancante(ModMain::IdFirmwareImmagine)) return;   // nothing to write
     ModMain::FlagAggiornaFirmware = 1;
 }
 

@@ -1,6 +1,5 @@
 // The firmware update as a transaction (see Reflash.h).
 #include "pages/service/Reflash.h"
-#include "comm/BlockWriters.h"
 #include "comm/ConfigFile.h"
 #include "lingue/ClsLingue.h"
 #include "link/LinkSteps.h"
@@ -78,7 +77,7 @@ Lettura LetturaComando(const std::string& sezione, uint8_t comando, const ByteSt
 
 // A reply counts only when the unit answered with a whole, well-formed frame of the right size.
 bool Leggi(const Lettura& l, Backup& b) {
-    if (l.trama.empty() || !PassoTrama(l.trama, ModBlck::AttesaPipe_usec)) return false;
+    if (ModBlck::steps::sendFrame(l.trama) != EsitoOk) return false;
     const ByteString risposta = ModPipe::RispostaDati;
     ByteString controllata;
     QString problema;
@@ -186,18 +185,12 @@ ByteString BloccoImmagine(int64_t offset) {
 
 // ---- Programming steps
 
-bool PassoTrama(const ByteString& trama, double timeoutUsec) {
-    return ModPipe::InviaComando(LineaTrama, trama, timeoutUsec) == EsitoOk && ModPipe::RispostaStato == 1;
-}
-
-bool Passo(uint8_t comando, const ByteString& payload, double timeoutUsec) {
-    return PassoTrama(ModBlck::CreaTrama(0x41, 0x02, comando, payload), timeoutUsec);
-}
+bool Passo(uint8_t comando, const ByteString& payload) { return ModBlck::steps::sendCommand(comando, payload) == EsitoOk; }
 
 bool PassoAttesa(double millisecondi) {
     // A link setting, not an exchange with the unit: the status byte it returns reports the last
     // exchange, which may have failed before (a restore item, a unit waiting in its loader).
-    return BlockWriters::InviaAttesa(millisecondi) == EsitoOk;
+    return ModBlck::steps::setWait(millisecondi) == EsitoOk;
 }
 
 EsitoCancellazione CancellaFlash(const QString& pathImmagine) {
@@ -209,8 +202,11 @@ EsitoCancellazione CancellaFlash(const QString& pathImmagine) {
         if (const int k = ok ? SettoreDi(valore) : -1; k >= 0) usati[size_t(k)] = true;
     }
     if (std::none_of(usati.begin(), usati.end(), [](bool u) { return u; })) return EsitoCancellazione::NessunSettore;
-    return Passo(EcuCancellaFlash, {}, 2.0 * ModBlck::AttesaPipe_usec) ? EsitoCancellazione::Riuscita
-                                                                        : EsitoCancellazione::Fallita;
+    // The erase takes the unit a while: twice the usual time-out.
+    const bool ok = ModPipe::InviaComando(LineaTrama, ModBlck::CreaTrama(0x41, 0x02, EcuCancellaFlash, {}),
+                                          2.0 * ModBlck::AttesaPipe_usec) == EsitoOk &&
+                    ModPipe::RispostaStato == 1;
+    return ok ? EsitoCancellazione::Riuscita : EsitoCancellazione::Fallita;
 }
 
 QString ScriviBloccoFlash(int32_t indirizzo) {
@@ -222,7 +218,7 @@ QString ScriviBloccoFlash(int32_t indirizzo) {
     payload.push_back(char((indirizzo >> 8) & 0xFF));
     payload.push_back(char(indirizzo & 0xFF));
     payload += dati;
-    return Passo(EcuScriviFlash, payload, ModBlck::AttesaPipe_usec) ? QStringLiteral("%OK") : QStringLiteral("%KO");
+    return Passo(EcuScriviFlash, payload) ? QStringLiteral("%OK") : QStringLiteral("%KO");
 }
 
 // ---- Parameter patch
@@ -235,7 +231,7 @@ EsitoPatch PatchParametri(ByteString& parametri, const ByteString& identificazio
     if (riga.empty()) return EsitoPatch::SenzaRiga;
     ByteString predefinita;
     QString problema;
-    if (!ConfigFile::ControllaRiga("[BLK_5]", riga, predefinita, problema) ||
+    if (!ConfigFile::ControllaRiga("[BLK_5]", riga, predefinita, problema) || uint8_t(predefinita[3]) != EcuLeggiParametriMappa ||
         Dati(predefinita).size() != size_t(ByteParametri) || parametri.size() < 7)
         return EsitoPatch::RigaDanneggiata;
     // Data bytes 10 to 15 and the XOR from the default file, then the XOR made right again.
@@ -373,10 +369,10 @@ EsitoRipristino Ripristina(const Backup& b, Vista& v) {
         for (const Scrittura& s : lista) {
             bool ok;
             if (s.soloComando) {
-                ok = Passo(s.comando, {}, ModBlck::AttesaPipe_usec);
+                ok = Passo(s.comando, {});
             } else {
                 auto it = b.trame.find(s.sezione);
-                ok = it != b.trame.end() && Passo(s.comando, s.prefisso + Dati(it->second), ModBlck::AttesaPipe_usec);
+                ok = it != b.trame.end() && Passo(s.comando, s.prefisso + Dati(it->second));
             }
             if (!ok) esito.nonRipristinati.push_back(s.sezione);
         }
@@ -403,8 +399,8 @@ EsitoRipristino Ripristina(const Backup& b, Vista& v) {
     v.ImpostaLarghezzaBarra(v.LarghezzaPiena());
     v.TestoFase(Lingue.Voce(47));
     // What was written is made permanent even when something else failed, so that it is not lost.
-    esito.memorizzato = PassoAttesa(BlockWriters::AttesaLungaMs()) && Passo(EcuMemorizza, {}, ModBlck::AttesaPipe_usec) &&
-                        PassoAttesa(BlockWriters::AttesaNormaleMs());
+    esito.memorizzato = PassoAttesa(ModBlck::steps::longWaitMs()) && Passo(EcuMemorizza, {}) &&
+                        PassoAttesa(ModBlck::steps::normalWaitMs());
     if (esito.memorizzato) {
         v.TestoFase(Lingue.Voce(54));
         Lampeggi(v, 10);
@@ -448,12 +444,12 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, bool programmazioneGiaIniziata)
     if (inizio != Inizio::Ripristino) {
         if (classe == NessunErrore) {
             v.TestoFase(Lingue.Voce(4));
-            if (fallisce(PassoAttesa(BlockWriters::AttesaLungaMs()), ErroreAttesaLunga))
+            if (fallisce(PassoAttesa(ModBlck::steps::longWaitMs()), ErroreAttesaLunga))
                 GruppoPause(v, PausaProgrammazione_usec);
         }
         if (classe == NessunErrore) {
             e.programmazioneIniziata = true;
-            fallisce(Passo(EcuAvviaProgrammazione, {}, ModBlck::AttesaPipe_usec), ErroreAvvio);
+            fallisce(Passo(EcuAvviaProgrammazione, {}), ErroreAvvio);
         }
         if (classe == NessunErrore) {
             v.TestoFase(Lingue.Voce(43));
@@ -463,7 +459,7 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, bool programmazioneGiaIniziata)
                 prompt::show(Lingue.Voce(26), prompt::Buttons::Ok, prompt::Icon::Warning, v.Titolo());
             fallisce(c == EsitoCancellazione::Riuscita, ErroreCancellazione);
         }
-        if (classe == NessunErrore) fallisce(PassoAttesa(BlockWriters::AttesaNormaleMs()), ErroreAttesaNormale);
+        if (classe == NessunErrore) fallisce(PassoAttesa(ModBlck::steps::normalWaitMs()), ErroreAttesaNormale);
         if (classe == NessunErrore) {
             v.TestoFase(Lingue.Voce(44));
             const int32_t base = ModMain::SettoriFlash[0].Inizio;
@@ -479,9 +475,9 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, bool programmazioneGiaIniziata)
             Lampeggi(v, 10);
             v.MostraBarra(true);
         }
-        if (classe == NessunErrore) fallisce(PassoAttesa(BlockWriters::AttesaLungaMs()), ErroreAttesaFine);
-        if (classe == NessunErrore) fallisce(Passo(EcuFineProgrammazione, {}, ModBlck::AttesaPipe_usec), ErroreCancellazione);
-        if (classe == NessunErrore) fallisce(PassoAttesa(BlockWriters::AttesaNormaleMs()), ErroreAttesaDopoFine);
+        if (classe == NessunErrore) fallisce(PassoAttesa(ModBlck::steps::longWaitMs()), ErroreAttesaFine);
+        if (classe == NessunErrore) fallisce(Passo(EcuFineProgrammazione, {}), ErroreCancellazione);
+        if (classe == NessunErrore) fallisce(PassoAttesa(ModBlck::steps::normalWaitMs()), ErroreAttesaDopoFine);
         // The unit restarts on its new firmware.
         if (classe == NessunErrore) {
             Lampeggi(v, 130);

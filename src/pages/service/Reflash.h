@@ -82,9 +82,8 @@ constexpr int ByteBlocco = 128;
 
 // ---- Programming steps (one link exchange each unless said)
 
-// A step succeeds when the link result is 0 and the unit answered; a link wait, when the link took it.
-bool PassoTrama(const ByteString& trama, double timeoutUsec);
-bool Passo(uint8_t comando, const ByteString& payload, double timeoutUsec);
+// A step succeeds when the unit answered it with a whole reply frame; a link wait, when the link took it.
+bool Passo(uint8_t comando, const ByteString& payload);
 bool PassoAttesa(double millisecondi);
 
 enum class EsitoCancellazione { Riuscita, NessunIndirizzo, NessunSettore, Fallita };

@@ -5,7 +5,7 @@
 #include "comm/MDIFrm.h"
 #include "pages/service/FrmFirmware.h"
 #include "support/FakeLink.h"
-#include "support/SRecord.h"
+#include "support/SRecords.h"
 #include <QAbstractButton>
 #include <QPushButton>
 #include "comm/PortPanel.h"
@@ -24,7 +24,7 @@ namespace reflashtest {
 ByteString Identificazione(const std::string& timbroHex);
 
 // An S2 record line of `data` at `address`, with a right byte count and checksum.
-inline QString RecordS2(uint32_t address, const QByteArray& data) { return srecord::S2(address, data); }
+inline QString RecordS2(uint32_t address, const QByteArray& data) { return fake::S2Record(address, data); }
 
 // Presses and releases the left mouse button over the middle of a button.
 void Clic(QAbstractButton* b);

@@ -203,7 +203,8 @@ TEST_F(Aggiornamento, ADamagedDefaultParameterLineStopsTheUpdateBeforeAnythingCh
         std::string riga;
     } casi[] = {{"checksum", buona.substr(0, buona.size() - 2) + (buona.substr(buona.size() - 2) == "00" ? "01" : "00")},
                 {"cut short", buona.substr(0, buona.size() - 4)},
-                {"not hex", buona.substr(0, 10) + "ZZ" + buona.substr(12)}};
+                {"not hex", buona.substr(0, 10) + "ZZ" + buona.substr(12)},
+                {"the reply to another read", ModGlobFunct::ConvertiStringaInHex(fake::unitReply(EcuLeggiBlocco3, ByteString(16, '\x01')))}};
     QFile originale(ModMain::PathXarGpl);
     ASSERT_TRUE(originale.open(QIODevice::ReadOnly));
     const QByteArray testo = originale.readAll();
@@ -285,13 +286,20 @@ TEST_F(Aggiornamento, TheUpdateIsRefusedBeforeAnythingIsSent) {
     } casi[] = {
         {"key on", [] { ModBlck::Blocchi[BloccoMisure].Val[37] |= 0x01; }, Lingue.Voce(25)},
         {"engine running", [] { ModBlck::Blocchi[BloccoMisure].Val[32] = 850; }, Lingue.Voce(25)},
-        {"no S2 record", [&] { ImpostaImmagine({QStringLiteral("S0030000FC")}); }, Lingue.Voce(26)},
-        // Between the sectors, where the loader accepts it but the unit has no flash.
-        {"record in a gap", [&] { ImpostaImmagine(QStringList(idRecords) << RecordS2(0xFF2000, QByteArray(16, 'x')),
-                                                  {"H00FF0000 - H00FF1FFF", "H00FF8000 - H00FFFFFF"}); },
+        // The image file changed on disk after it was loaded: it is read again before anything is sent.
+        {"no S2 record", [&] { Scrivi(QStringLiteral("bin/Tessil560.frh"), "S0030000FC\r\n"); }, Lingue.Voce(26)},
+        // Between the sectors, where the unit has no flash.
+        {"record in a gap", [&] {
+             ImpostaImmagine(idRecords, {"H00FF0000 - H00FF1FFF", "H00FF8000 - H00FFFFFF"});
+             Scrivi(QStringLiteral("bin/Tessil560.frh"),
+                    (QStringList(idRecords) << RecordS2(0xFF2000, QByteArray(16, 'x'))).join("\r\n").toLatin1());
+         },
          fuoriSettori},
-        {"record past a sector's end", [&] { ImpostaImmagine(QStringList(idRecords) << RecordS2(0xFF1FF8, QByteArray(16, 'x')),
-                                                             {"H00FF0000 - H00FF1FFF", "H00FF2000 - H00FFFFFF"}); },
+        {"record past a sector's end", [&] {
+             ImpostaImmagine(idRecords, {"H00FF0000 - H00FF1FFF", "H00FF2000 - H00FFFFFF"});
+             Scrivi(QStringLiteral("bin/Tessil560.frh"),
+                    (QStringList(idRecords) << RecordS2(0xFF1FF8, QByteArray(16, 'x'))).join("\r\n").toLatin1());
+         },
          fuoriSettori},
         {"image not loaded", [] { ModMain::ImmagineFirmwareValida = false; },
          ::Reflash::Messaggio(::Reflash::Testo::ImmagineNonValida)},
@@ -303,9 +311,11 @@ TEST_F(Aggiornamento, TheUpdateIsRefusedBeforeAnythingIsSent) {
         Clic(pagina()->CmdUpdate);
         Tick();   // serves the flag, then polls as every connected tick does
         for (const std::string& t : Sequenza()) EXPECT_TRUE(t == "6:0C" || t == "6:0D" || t == "6:0F") << c.nome << " sent " << t;
-        EXPECT_EQ(Messaggio(), c.testo) << c.nome;
+        EXPECT_EQ(Messaggio().toStdString(), c.testo.toStdString()) << c.nome;
         EXPECT_EQ(ModMain::StatoComunicazione, StatoConnesso) << c.nome;
         EXPECT_FALSE(pagina()->CmdOk->isEnabled()) << c.nome;
+        ModBlck::Blocchi[BloccoMisure].Val[37] = 0;
+        ModBlck::Blocchi[BloccoMisure].Val[32] = 0;
     }
 }
 
