@@ -7,6 +7,7 @@
 #include "comm/FrmSchermate.h"
 #include "ui/TwoRowTabStrip.h"
 #include "lingue/ClsLingue.h"
+#include "link/LinkSteps.h"
 #include "link/ModBlck.h"
 #include "pages/diagnostics/FrmAbout.h"
 #include "pages/service/Reflash.h"
@@ -25,6 +26,10 @@ using namespace reflashtest;
 
 const QString CRLF = QStringLiteral("\r\n");
 
+// The link's two waits as the sequence shows them.
+std::string AttesaLunga() { return "8:" + std::to_string(int(ModBlck::steps::longWaitMs())); }
+std::string AttesaNormale() { return "8:" + std::to_string(int(ModBlck::steps::normalWaitMs())); }
+
 std::vector<std::string> Ripeti(const std::string& t, int n) { return std::vector<std::string>(size_t(n), t); }
 void Accoda(std::vector<std::string>& a, const std::vector<std::string>& b) { a.insert(a.end(), b.begin(), b.end()); }
 
@@ -40,9 +45,9 @@ std::vector<std::string> LettureBackup() {
 }
 
 std::vector<std::string> Programmazione(int blocchi) {
-    std::vector<std::string> s = {"8:1000", "6:06", "6:07", "8:100"};
+    std::vector<std::string> s = {AttesaLunga(), "6:06", "6:07", AttesaNormale()};
     Accoda(s, Ripeti("6:08", blocchi));
-    Accoda(s, {"8:1000", "6:0A", "8:100"});
+    Accoda(s, {AttesaLunga(), "6:0A", AttesaNormale()});
     return s;
 }
 
@@ -50,7 +55,7 @@ std::vector<std::string> Ripristino() {
     std::vector<std::string> s = {"6:10", "6:11", "6:32", "6:2C"};
     Accoda(s, Ripeti("6:13", 5));
     Accoda(s, Ripeti("6:17", 5));
-    Accoda(s, {"6:3D", "6:39", "6:3A", "6:3B", "6:42", "6:14", "6:1D", "6:1E", "8:1000", "6:15", "8:100"});
+    Accoda(s, {"6:3D", "6:39", "6:3A", "6:3B", "6:42", "6:14", "6:1D", "6:1E", AttesaLunga(), "6:15", AttesaNormale()});
     return s;
 }
 
