@@ -308,7 +308,7 @@ int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutU
             return EsitoTimeout;
         }
         const double now = ModGlobFunct::TempoAttuale_usec();
-        if (now > deadline) {
+        if (now >= deadline) {   // a clock that stops exactly at the deadline (a virtual one) must end the wait too
             // Once the user asked to close, nothing more is asked: the time-out counts as Cancel.
             const bool chiedi = scadenza == AllaScadenza::Chiedi && ModMain::FlagUscita != 1;
             if (chiedi && prompt::show(linkFailureText(), prompt::Buttons::RetryCancel, prompt::Icon::None,

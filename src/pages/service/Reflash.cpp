@@ -577,13 +577,7 @@ QString Messaggio(Testo t) {
         "The saved data \"%1\" cannot be read (%2): the update cannot be finished with them.",
     };
     const int offset = static_cast<int>(t);
-    const QString riserva = QString::fromUtf8(inglese[size_t(offset - 1)]);
-    const QString voce = Lingue.VoceSezione(QStringLiteral("[Msg_Firmware]"), offset);
-    if (voce.trimmed().isEmpty() || voce == QLatin1String("_BLANK_")) return riserva;
-    // A translation that lost a placeholder would show an incomplete message.
-    for (const char* segnaposto : {"%1", "%2"})
-        if (riserva.contains(QLatin1String(segnaposto)) != voce.contains(QLatin1String(segnaposto))) return riserva;
-    return voce;
+    return Lingue.VoceSezioneOppure(QStringLiteral("[Msg_Firmware]"), offset, QString::fromUtf8(inglese[size_t(offset - 1)]));
 }
 
 }  // namespace Reflash

@@ -3,6 +3,7 @@
 #include "comm/PortPanel.h"
 #include "lingue/ClsLingue.h"
 #include "link/ModBlck.h"
+#include "platform/VirtualTime.h"
 #include "startup/ModMain.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -34,6 +35,9 @@ void Clic(QAbstractButton* b) {
 
 void ReflashTest::SetUp() {
     LinkTest::SetUp();
+    // The update's seconds of pauses and blinking pass on a clock the test drives, at their real length.
+    ASSERT_TRUE(platform::virtualtime::enable());
+    ModBlck::PauseScale = 1.0;
     ASSERT_TRUE(root.isValid());
     for (const char* d : {"bin", "lng", "Kest/ConfigLPG", "Kest/ConfigCNG", "Kest/Acquisizioni"})
         ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromLatin1(d)));
