@@ -1,6 +1,7 @@
 // A whole firmware update against the simulated unit through the real communication process, with an
 // image the size of a real firmware: its wall time beside the time its bytes need on the serial line
 // at the port's speed (the floor of a real update), and the program's own overhead per block.
+#include "ProgramRun.h"
 #include "comm/MDIFrm.h"
 #include "link/LinkSteps.h"
 #include "link/ModBlck.h"
@@ -62,66 +63,17 @@ private:
     ByteString pending_;
 };
 
-bool PumpUntil(const std::function<bool()>& pred, int ms) {
-    QEventLoop loop;
-    QTimer check, limit;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (pred()) loop.quit();
-    });
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    check.start(10);
-    limit.setSingleShot(true);
-    limit.start(ms);
-    if (!pred()) loop.exec();
-    return pred();
-}
+using benchrun::PumpUntil;
 
-// The program and PrjCom with a simulated unit one version older than the image on port 0.
-struct Programma {
-    QTemporaryDir dir;
-    std::shared_ptr<platform::ChildProcess> processo = std::make_shared<platform::ChildProcess>();
-    Transport* trasporto = nullptr;
-    std::unique_ptr<MDIFrm> mdi;
-
-    Programma() {
-        QFile ports(dir.filePath(QStringLiteral("Ports.ini")));
-        ports.open(QIODevice::WriteOnly);
-        ports.write("0=sim:stamp=older,key=off,rpm=0\r\n");
-        ports.close();
-        qputenv("PRJCOM_PORTS", ports.fileName().toLocal8Bit());
-        QFile con(dir.filePath(QStringLiteral("Dm3.con")));
-        con.open(QIODevice::WriteOnly);
-        con.write("0\r\n");
-        con.close();
-        ModMain::ImpostaPercorsi(QStringLiteral(ROOT_DIR));
-        ModMain::PathPortCom = dir.filePath(QStringLiteral("PortCom.ini"));
-        ModMain::CartellaConfigGpl = dir.filePath(QStringLiteral("ConfigLPG"));
-        ModMain::CartellaConfigCng = dir.filePath(QStringLiteral("ConfigCNG"));
-        ModMain::PathFirmware = QStringLiteral(LARGE_IMAGE);
-        ModMain::MaxPortaCom = 19;
-        ModMain::IdFirmwareImmagine = ModMain::CaricaImmagineFirmware(ModMain::PathFirmware);
-        ModBlck::CaricaSetCom(ModMain::PathSetCom);
-        ModMain::CaricaFileRighe(ModMain::PathConfigScale, ModMain::RigheConfigScale);
-        ModBlck::LeggiTipo_Inj_SensLevel_Lambda(ModMain::RigheConfigScale);
-        ModMain::LeggiCostantiFiltro(ModMain::RigheConfigScale);
-        Lingue.SetPathDizionario(QStringLiteral(ROOT_DIR "/lng/Dm3.diz"));
-        Lingue.SetPathAttualeLingua(con.fileName());
-        Lingue.LoadDizionario();
-        prompt::setPresenter([](const prompt::Box&) { return prompt::Answer::Cancel; });
-        ModMain::StatoComunicazione = StatoNonConnesso;
-        ModMain::FlagUscita = 0;
-        ModMain::PrimoAvvio = 1;
-        processo->start(QStringLiteral(ROOT_DIR "/bin/PrjCom"));
-        auto t = std::make_unique<Transport>(processo);
-        trasporto = t.get();
-        ModPipe::ImpostaTrasporto(std::move(t));
-        mdi = std::make_unique<MDIFrm>();
-        mdi->show();
-    }
-    ~Programma() {
-        mdi.reset();
-        ModPipe::ImpostaTrasporto(nullptr);
-    }
+// The program and PrjCom with a simulated unit one version older than the image on port 0, the large
+// image as the program's firmware.
+struct Programma : benchrun::Programma<Transport> {
+    Programma()
+        : benchrun::Programma<Transport>("0=sim:stamp=older,key=off,rpm=0\r\n", [](const QTemporaryDir& dir) {
+              ModMain::CartellaConfigGpl = dir.filePath(QStringLiteral("ConfigLPG"));
+              ModMain::CartellaConfigCng = dir.filePath(QStringLiteral("ConfigCNG"));
+              ModMain::PathFirmware = QStringLiteral(LARGE_IMAGE);
+          }) {}
 
     bool Collegato() { return PumpUntil([] { return ModMain::StatoComunicazione == StatoConnesso; }, 20000); }
 
@@ -160,37 +112,16 @@ void Riporta(benchmark::State& state, const Programma& p, double wallS) {
     state.counters["block_overhead_us"] = gaps.empty() ? 0 : std::accumulate(gaps.begin(), gaps.end(), 0.0) / double(gaps.size());
 }
 
-// The update as an installer sees it, with the pauses and the blinking the update makes by design.
-void BM_UpdateAsInstalled(benchmark::State& state) {
+// The update as an installer sees it (argument 1: with the pauses and the blinking it makes by
+// design), and without its fixed pauses (0): what the exchanges themselves cost.
+void BM_Update(benchmark::State& state) {
+    const bool conPause = state.range(0) != 0;
     Programma p;
     if (!p.Collegato()) {
         state.SkipWithError("no connection");
         return;
     }
-    ModBlck::PauseScale = 1.0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        if (!p.Aggiorna()) {
-            state.SkipWithError("the update failed");
-            return;
-        }
-        const double s = t.nsecsElapsed() / 1e9;
-        state.SetIterationTime(s);
-        Riporta(state, p, s);
-    }
-    state.SetLabel("includes about 15 s of fixed pauses and blinking");
-}
-BENCHMARK(BM_UpdateAsInstalled)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// The same update without its fixed pauses: what the exchanges themselves cost.
-void BM_UpdateExchanges(benchmark::State& state) {
-    Programma p;
-    if (!p.Collegato()) {
-        state.SkipWithError("no connection");
-        return;
-    }
-    ModBlck::PauseScale = 0.0;
+    ModBlck::PauseScale = conPause ? 1.0 : 0.0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -207,17 +138,12 @@ void BM_UpdateExchanges(benchmark::State& state) {
             return;
         }
     }
-    state.SetLabel("the unit's own erase and store times (0.5 s) remain");
+    state.SetLabel(conPause ? "with about 15 s of fixed pauses and blinking"
+                            : "without the fixed pauses; the unit's own erase and store times (0.5 s) remain");
 }
-BENCHMARK(BM_UpdateExchanges)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Update)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Update)->Arg(0)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchrun::Main(argc, argv); }
