@@ -54,21 +54,18 @@ void BM_DecodeAndRecordLiveFrame(benchmark::State& state) {
     loadDefinitions();
     const ByteString frame = liveFrame(3);
     Blocco& live = ModBlck::Blocchi[BloccoMisure];
-    ModBlck::TrameRegistrate.assign(1, Blocco());
-    ModBlck::NumTrameRegistrate = 0;
+    ModBlck::TrameRegistrate.Svuota();
     ModBlck::StatoLogger = 1;
     for (auto _ : state) {
-        if (ModBlck::NumTrameRegistrate >= FramesPerHour) {   // keep the recording an hour long at most
+        if (ModBlck::NumTrameRegistrate() >= FramesPerHour) {   // keep the recording an hour long at most
             state.PauseTiming();
-            ModBlck::TrameRegistrate.assign(1, Blocco());
-            ModBlck::NumTrameRegistrate = 0;
+            ModBlck::TrameRegistrate.Svuota();
             state.ResumeTiming();
         }
         benchmark::DoNotOptimize(ModBlck::DecodificaMessaggio(frame, live));
     }
     ModBlck::StatoLogger = 0;
-    ModBlck::TrameRegistrate.assign(1, Blocco());
-    ModBlck::NumTrameRegistrate = 0;
+    ModBlck::TrameRegistrate.Svuota();
 }
 BENCHMARK(BM_DecodeAndRecordLiveFrame)->Unit(benchmark::kMicrosecond);
 
@@ -81,8 +78,7 @@ void BM_RecordOneHour(benchmark::State& state) {
     double bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ModBlck::TrameRegistrate = std::vector<Blocco>(1);
-        ModBlck::NumTrameRegistrate = 0;
+        ModBlck::TrameRegistrate.Svuota();
         ModBlck::StatoLogger = 1;
         malloc_trim(0);
         const size_t before = heapInUse();
@@ -91,8 +87,7 @@ void BM_RecordOneHour(benchmark::State& state) {
         state.PauseTiming();
         bytes = static_cast<double>(heapInUse()) - static_cast<double>(before);
         ModBlck::StatoLogger = 0;
-        ModBlck::TrameRegistrate = std::vector<Blocco>(1);
-        ModBlck::NumTrameRegistrate = 0;
+        ModBlck::TrameRegistrate.Svuota();
         state.ResumeTiming();
     }
     state.counters["frames"] = FramesPerHour;

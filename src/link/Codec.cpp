@@ -13,8 +13,6 @@ namespace ModBlck {
 Blocco Blocco1Filtrato;
 float CostanteGiri = 15000000.0f;   // 4 coils, 4 cylinders until the unit says otherwise
 uint8_t StatoLogger = 0;
-std::vector<Blocco> TrameRegistrate(1);
-int32_t NumTrameRegistrate = 0;
 std::function<void()> DrawLineeRunMode;
 
 namespace {
@@ -121,52 +119,33 @@ void convertLiveValues(Blocco& b) {
 // The displays' copy: the whole record, with pressures and lambda voltages smoothed against the
 // values the copy held before.
 void refreshFilteredCopy(const Blocco& b, const ByteString& frame) {
-    struct Smoothed {
-        size_t k;
-        int32_t weight;
-    };
-    const Smoothed smoothed[] = {{35, ModMain::K_Lambda},  {36, ModMain::K_Lambda},  {38, ModMain::K_Lambda},
-                                 {39, ModMain::K_Lambda},  {33, ModMain::K_Pressure}, {34, ModMain::K_Pressure},
-                                 {46, ModMain::K_Pressure}};
-    int32_t filtered[std::size(smoothed)];
-    for (size_t j = 0; j < std::size(smoothed); ++j) {
-        const size_t k = smoothed[j].k;
+    int32_t filtered[ElementiSmussati.size()];
+    for (size_t j = 0; j < ElementiSmussati.size(); ++j) {
+        const size_t k = static_cast<size_t>(ElementiSmussati[j]);
         if (k >= b.Val.size()) continue;
-        const double w = smoothed[j].weight / 10.0;
+        const int32_t weight = j < NumElementiLambdaSmussati ? ModMain::K_Lambda : ModMain::K_Pressure;
+        const double w = weight / 10.0;
         const double previous = k < Blocco1Filtrato.Val.size() ? Blocco1Filtrato.Val[k] : b.Val[k];
         filtered[j] = rounded32(w * b.Val[k] + (1.0 - w) * previous).value_or(b.Val[k]);
     }
     Blocco1Filtrato = b;
     Blocco1Filtrato.Risposta = frame;   // the frame these values came from, whoever stores it later
-    for (size_t j = 0; j < std::size(smoothed); ++j)
-        if (smoothed[j].k < b.Val.size()) Blocco1Filtrato.Val[smoothed[j].k] = filtered[j];
+    for (size_t j = 0; j < ElementiSmussati.size(); ++j)
+        if (static_cast<size_t>(ElementiSmussati[j]) < b.Val.size())
+            Blocco1Filtrato.Val[static_cast<size_t>(ElementiSmussati[j])] = filtered[j];
 }
 
-// One recorded frame. The logger uses a frame's values, raw reply and time; the variable list is
-// the same for every frame and stays with the block table, which keeps an hour of frames small.
+// Only frames read from the unit are recorded: a configuration file loaded while working
+// unconnected also decodes a block-1 reply, which is no live frame.
 void recordFrame() {
-    const size_t index = static_cast<size_t>(std::max(0, NumTrameRegistrate));
-    if (TrameRegistrate.capacity() < index + 1) {
-        const size_t capacity = TrameRegistrate.capacity();
-        TrameRegistrate.reserve(std::max(index + 1, capacity + capacity / 8 + 64));
-    }
-    TrameRegistrate.resize(index + 1);
-    Blocco& r = TrameRegistrate[index];
-    r.Id = Blocco1Filtrato.Id;
-    r.Nome = Blocco1Filtrato.Nome;
-    r.Richiesta = Blocco1Filtrato.Richiesta;
-    r.Val = Blocco1Filtrato.Val;
-    r.Risposta = Blocco1Filtrato.Risposta;
-    r.TempoMs = static_cast<int32_t>(ModGlobFunct::Arrotonda(ModGlobFunct::TempoAttuale_usec() / 1000.0));
-    NumTrameRegistrate = static_cast<int32_t>(index) + 1;
+    if (ModMain::StatoComunicazione == StatoScollegato) return;
+    TrameRegistrate.Aggiungi(
+        Blocco1Filtrato, static_cast<int32_t>(ModGlobFunct::Arrotonda(ModGlobFunct::TempoAttuale_usec() / 1000.0)));
     if (ModMain::PaginaAttiva == PaginaLogger && DrawLineeRunMode) DrawLineeRunMode();
 }
 
-}  // namespace
-
-int32_t LunghezzaRisposta(const Blocco& block) { return static_cast<int32_t>(neededLength(block)); }
-
-bool DecodificaMessaggio(const ByteString& frame, Blocco& block) {
+// The values of a reply, with the live block's conversions and the production block's rule.
+bool decodeValues(const ByteString& frame, Blocco& block) {
     std::vector<uint8_t> bytes;
     if (!ModGlobFunct::ConvertiStringaInByte(frame, bytes)) return false;
     if (bytes.size() < neededLength(block)) return false;
@@ -184,14 +163,27 @@ bool DecodificaMessaggio(const ByteString& frame, Blocco& block) {
 
     if (block.Id == 1) {
         convertLiveValues(block);
-        refreshFilteredCopy(block, frame);
-        if (StatoLogger == 1) recordFrame();
     } else if (block.Id == 5 && block.Val.size() > 6) {
         int32_t& cylinders = block.Val[6];
         if (cylinders != 4 && cylinders != 6) cylinders = 8;
     }
     return true;
 }
+
+}  // namespace
+
+int32_t LunghezzaRisposta(const Blocco& block) { return static_cast<int32_t>(neededLength(block)); }
+
+bool DecodificaMessaggio(const ByteString& frame, Blocco& block) {
+    if (!decodeValues(frame, block)) return false;
+    if (block.Id == 1) {
+        refreshFilteredCopy(block, frame);
+        if (StatoLogger == 1) recordFrame();
+    }
+    return true;
+}
+
+bool DecodificaValori(const ByteString& frame, Blocco& block) { return decodeValues(frame, block); }
 
 void CodificaMessaggio(ByteString& data, const Blocco& block) {
     data.clear();
