@@ -36,7 +36,7 @@ using ModBlck::TrameRegistrate;
 namespace {
 
 // Design of the page, twips: the plot's place, the column of trace labels left of it.
-constexpr double PctLeft = 2850;
+constexpr double PctLeft = 3300;
 constexpr double PctTop = 270;
 constexpr double AltezzaScroll = 255;
 constexpr double AltezzaFreccia = 2 * MezzaFreccia;
@@ -284,6 +284,9 @@ void FrmLogger::CreaControlli() {
         LblSignal[k]->setAutoFillBackground(true);
         LblSignal[k]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         LblSignal[k]->setMargin(2);
+        QFont f = LblSignal[k]->font();
+        f.setPointSizeF(f.pointSizeF() * 0.9);   // two lines of name and value in the column
+        LblSignal[k]->setFont(f);
         connect(LblSignal[k], &EtichettaTraccia::premuta, this,
                 [this, k](Qt::MouseButton b) { LblSignal_MouseDown(k, b); });
     }
@@ -483,7 +486,7 @@ void FrmLogger::LayoutColonna(double H) {
 
     // The trace labels share the height above the panel.
     const double alto = PctTop, basso = H - AltezzaFrame - 90;
-    const double passoEtichette = std::clamp((basso - alto) / NumTracce, 420.0, 1200.0);
+    const double passoEtichette = std::max((basso - alto) / NumTracce, 420.0);
     const double eyeW = geom::twips(occhio_.width()), eyeH = geom::twips(occhio_.height());
     for (int k = 0; k < NumTracce; ++k) {
         const double top = alto + k * passoEtichette;

@@ -2,10 +2,12 @@
 #include "LoggerFixture.h"
 #include "LoggerSupport.h"
 #include "comm/ConfigFile.h"
+#include "comm/FrmSchermate.h"
 #include "comm/PortPanel.h"
 #include "lingue/ClsLingue.h"
 #include "pages/service/FrmFirmware.h"
 #include "startup/ModMain.h"
+#include "ui/TwoRowTabStrip.h"
 #include "ui/FileDialogs.h"
 #include <QApplication>
 #include <QCoreApplication>
@@ -14,13 +16,20 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 namespace loggertest {
 
 namespace {
 
-QPoint Punto(QWidget* w, QPoint p) { return p.x() < 0 ? w->rect().center() : p; }
+// Where a click lands by default: the middle of the widget, or an option button's indicator (a
+// click right of its text misses it, as it would for a person).
+QPoint Punto(QWidget* w, QPoint p) {
+    if (p.x() >= 0) return p;
+    if (qobject_cast<QRadioButton*>(w)) return QPoint(7, w->height() / 2);
+    return w->rect().center();
+}
 
 void Mouse(QWidget* w, QEvent::Type tipo, Qt::MouseButton b, QPoint p, Qt::MouseButtons premuti) {
     const QPointF locale = Punto(w, p);
@@ -89,7 +98,8 @@ void LoggerPage::SetUp() {
     Tick();   // connects
     ASSERT_EQ(ModMain::StatoComunicazione, StatoConnesso);
     page = mdi->frmLogger;
-    mdi->SelezioneScheda(PaginaLogger);
+    mdi->frmSchermate->SSTab1->setTab(10);   // the logger's tab
+    ASSERT_EQ(ModMain::PaginaAttiva, PaginaLogger);
     QCoreApplication::processEvents();
     prompts->shown.clear();
 }
