@@ -1,4 +1,4 @@
-// The live block's decoding time and the memory an hour of data-logger recording takes.
+// The live block's decoding time and the memory an hour, and eight hours, of data-logger recording take.
 #include "link/ModBlck.h"
 #include "startup/ModMain.h"
 
@@ -97,6 +97,41 @@ void BM_RecordOneHour(benchmark::State& state) {
     if (bytes >= Budget) state.SkipWithError("an hour of recording exceeds 64 MiB");
 }
 BENCHMARK(BM_RecordOneHour)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Eight hours at 20 frames a second: what the recording holds per frame and in all, beside the
+// 96 MiB it may take.
+void BM_RecordEightHours(benchmark::State& state) {
+    loadDefinitions();
+    constexpr int Frames = 8 * FramesPerHour;
+    constexpr double Target = 96.0 * 1024 * 1024;
+    std::vector<ByteString> frames;
+    for (int n = 0; n < 64; ++n) frames.push_back(liveFrame(n));
+    Blocco& live = ModBlck::Blocchi[BloccoMisure];
+    double bytes = 0, held = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ModBlck::TrameRegistrate.Svuota();
+        ModBlck::StatoLogger = 1;
+        malloc_trim(0);
+        const size_t before = heapInUse();
+        state.ResumeTiming();
+        for (int n = 0; n < Frames; ++n) ModBlck::DecodificaMessaggio(frames[static_cast<size_t>(n & 63)], live);
+        state.PauseTiming();
+        bytes = static_cast<double>(heapInUse()) - static_cast<double>(before);
+        held = static_cast<double>(ModBlck::TrameRegistrate.MemoriaOccupata());
+        ModBlck::StatoLogger = 0;
+        ModBlck::TrameRegistrate.Svuota();
+        state.ResumeTiming();
+    }
+    state.counters["frames"] = Frames;
+    state.counters["reply_bytes"] = static_cast<double>(frames[0].size());
+    state.counters["bytes_per_frame"] = bytes / Frames;
+    state.counters["total_MiB"] = bytes / (1024.0 * 1024.0);
+    state.counters["held_MiB"] = held / (1024.0 * 1024.0);
+    state.counters["target_MiB"] = Target / (1024.0 * 1024.0);
+    if (bytes >= Target) state.SkipWithError("eight hours of recording exceed 96 MiB");
+}
+BENCHMARK(BM_RecordEightHours)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -114,14 +114,14 @@ public:
     void Linea(double x1, double y1, double x2, double y2, uint32_t colore) override {
         linee_[colore].push_back({x1, y1, x2, y2});
     }
+    // The plot is shown once the page is drawn whole; meanwhile the message loop runs.
     void Eventi() override {
         Scarica();
-        plot_->Mostra();
         QCoreApplication::processEvents();
     }
     void Scarica() {
         for (auto& [colore, linee] : linee_) {
-            for (const auto& l : linee) plot_->Linea(l[0], l[1], l[2], l[3], colore);
+            plot_->Linee(linee, colore);
             linee.clear();
         }
     }
@@ -161,13 +161,22 @@ void PlotLogger::Segna(const QRectF& r) {
     sporco_ |= r.toAlignedRect().adjusted(-1, -1, 1, 1) & canvas_.rect();
 }
 
-void PlotLogger::Linea(double x1, double y1, double x2, double y2, uint32_t colore) {
+void PlotLogger::Linea(double x1, double y1, double x2, double y2, uint32_t colore) { Linee({{x1, y1, x2, y2}}, colore); }
+
+void PlotLogger::Linee(const std::vector<std::array<double, 4>>& linee, uint32_t colore) {
+    if (linee.empty()) return;
     constexpr double k = 1.0 / geom::TwipsPerPixel;
-    const QLineF l(x1 * k, y1 * k, x2 * k, y2 * k);
+    QVector<QLineF> px;
+    px.reserve(static_cast<qsizetype>(linee.size()));
+    QRectF area;
+    for (const auto& l : linee) {
+        px.append(QLineF(l[0] * k, l[1] * k, l[2] * k, l[3] * k));
+        area |= QRectF(px.back().p1(), px.back().p2()).normalized().adjusted(0, 0, 1, 1);
+    }
     QPainter p(&canvas_);
     p.setPen(QPen(geom::colour(colore), 0));
-    p.drawLine(l);
-    Segna(QRectF(l.p1(), l.p2()).normalized());
+    p.drawLines(px);
+    Segna(area);
 }
 
 void PlotLogger::Punto(double x, double y, uint32_t colore) {
@@ -377,6 +386,7 @@ void FrmLogger::Form_Load() {
     }
     OptRun[1]->setChecked(true);
     CmdSaveLogOsc->setEnabled(false);
+    ScrlTime->hide();   // nothing to scroll until a log is shown
     CaricaLingua();
     SegnalaProblemiCaricamento(setUp, setUpCompleto, problemi);
 }

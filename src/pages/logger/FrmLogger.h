@@ -32,6 +32,8 @@ public:
     void Cls();
     // Drawing in twips; each call marks what it changed, Mostra() repaints just that.
     void Linea(double x1, double y1, double x2, double y2, uint32_t colore);
+    // Many lines of one colour at once (x1, y1, x2, y2 each).
+    void Linee(const std::vector<std::array<double, 4>>& linee, uint32_t colore);
     void Punto(double x, double y, uint32_t colore);
     void Riempi(double x1, double x2, uint32_t colore);   // a band across the whole height
     void Mostra();

@@ -9,6 +9,7 @@
 #include "startup/ModMain.h"
 #include "ui/Geometry.h"
 #include "ui/ImageBox.h"
+#include "ui/Shape.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QListWidget>
@@ -131,13 +132,27 @@ TEST_F(LoggerPageTest, StopSelectedByTheMainWindowStopsTheRecording) {
     EXPECT_EQ(StatoLogger, 2);
     EXPECT_TRUE(Abilitato(page->CmdSaveLogOsc));
     EXPECT_TRUE(Abilitato(page->CmdOpen));
+
+    // Saved while unconnected: the log and its table, and no configuration asked for.
+    const QString p = Log("offline.vfl");
+    Scegli(p);
+    Clicca(page->CmdSaveLogOsc);
+    EXPECT_TRUE(QFile::exists(p));
+    EXPECT_TRUE(QFile::exists(p + ".csv"));
+    EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
+    EXPECT_TRUE(prompts->shown.empty());
 }
 
 TEST_F(LoggerPageTest, SavingWritesTheLogItsTableAndAsksForTheConfiguration) {
     Registra(30);
     const QString p = Log("run1.vfl");
     Scegli(p);
+    bool barraVista = false;   // the writer lets the message loop run: the bar shows meanwhile
+    QTimer::singleShot(0, [&] { barraVista = page->LblBarra->isVisible() && page->ShpBarra->isVisible(); });
+    EXPECT_TRUE(page->ScrlTime->isHidden()) << "nothing to scroll before a log is shown";
     Clicca(page->CmdSaveLogOsc);
+    EXPECT_TRUE(barraVista);
+    EXPECT_FALSE(page->LblBarra->isVisible());
     ASSERT_TRUE(QFile::exists(p));
     EXPECT_EQ(ModMain::FileLogger, p);
     const QList<QByteArray> csv = LeggiFile(p + ".csv").split('\n');
