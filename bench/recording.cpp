@@ -10,7 +10,6 @@ namespace {
 
 constexpr int FramesPerSecond = 20;
 constexpr int FramesPerHour = 3600 * FramesPerSecond;
-constexpr double Budget = 64.0 * 1024 * 1024;
 
 // A live reply as the unit sends it: header 42 01 63 0C 00, 95 data bytes, XOR. The values move
 // with n so that every frame differs.
@@ -69,11 +68,12 @@ void BM_DecodeAndRecordLiveFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeAndRecordLiveFrame)->Unit(benchmark::kMicrosecond);
 
-// One hour at 20 frames a second, as the logger's Run starts it; reports the heap it holds.
-void BM_RecordOneHour(benchmark::State& state) {
+// A recording of `frames` live frames, as the logger's Run starts it: the heap it holds in all and
+// per frame, beside the budget it may take.
+void RecordingMemory(benchmark::State& state, int frames, double budgetMiB) {
     loadDefinitions();
-    std::vector<ByteString> frames;
-    for (int n = 0; n < 64; ++n) frames.push_back(liveFrame(n));
+    std::vector<ByteString> replies;
+    for (int n = 0; n < 64; ++n) replies.push_back(liveFrame(n));
     Blocco& live = ModBlck::Blocchi[BloccoMisure];
     double bytes = 0;
     for (auto _ : state) {
@@ -83,55 +83,23 @@ void BM_RecordOneHour(benchmark::State& state) {
         malloc_trim(0);
         const size_t before = heapInUse();
         state.ResumeTiming();
-        for (int n = 0; n < FramesPerHour; ++n) ModBlck::DecodificaMessaggio(frames[static_cast<size_t>(n & 63)], live);
+        for (int n = 0; n < frames; ++n) ModBlck::DecodificaMessaggio(replies[static_cast<size_t>(n & 63)], live);
         state.PauseTiming();
         bytes = static_cast<double>(heapInUse()) - static_cast<double>(before);
         ModBlck::StatoLogger = 0;
         ModBlck::TrameRegistrate.Svuota();
         state.ResumeTiming();
     }
-    state.counters["frames"] = FramesPerHour;
-    state.counters["bytes_per_frame"] = bytes / FramesPerHour;
+    state.counters["frames"] = frames;
+    state.counters["reply_bytes"] = static_cast<double>(replies[0].size());
+    state.counters["bytes_per_frame"] = bytes / frames;
     state.counters["total_MiB"] = bytes / (1024.0 * 1024.0);
-    state.counters["under_64MiB"] = bytes < Budget ? 1 : 0;
-    if (bytes >= Budget) state.SkipWithError("an hour of recording exceeds 64 MiB");
+    state.counters["target_MiB"] = budgetMiB;
+    if (bytes >= budgetMiB * 1024 * 1024) state.SkipWithError("the recording exceeds its budget");
 }
-BENCHMARK(BM_RecordOneHour)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// Eight hours at 20 frames a second: what the recording holds per frame and in all, beside the
-// 96 MiB it may take.
-void BM_RecordEightHours(benchmark::State& state) {
-    loadDefinitions();
-    constexpr int Frames = 8 * FramesPerHour;
-    constexpr double Target = 96.0 * 1024 * 1024;
-    std::vector<ByteString> frames;
-    for (int n = 0; n < 64; ++n) frames.push_back(liveFrame(n));
-    Blocco& live = ModBlck::Blocchi[BloccoMisure];
-    double bytes = 0, held = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ModBlck::TrameRegistrate.Svuota();
-        ModBlck::StatoLogger = 1;
-        malloc_trim(0);
-        const size_t before = heapInUse();
-        state.ResumeTiming();
-        for (int n = 0; n < Frames; ++n) ModBlck::DecodificaMessaggio(frames[static_cast<size_t>(n & 63)], live);
-        state.PauseTiming();
-        bytes = static_cast<double>(heapInUse()) - static_cast<double>(before);
-        held = static_cast<double>(ModBlck::TrameRegistrate.MemoriaOccupata());
-        ModBlck::StatoLogger = 0;
-        ModBlck::TrameRegistrate.Svuota();
-        state.ResumeTiming();
-    }
-    state.counters["frames"] = Frames;
-    state.counters["reply_bytes"] = static_cast<double>(frames[0].size());
-    state.counters["bytes_per_frame"] = bytes / Frames;
-    state.counters["total_MiB"] = bytes / (1024.0 * 1024.0);
-    state.counters["held_MiB"] = held / (1024.0 * 1024.0);
-    state.counters["target_MiB"] = Target / (1024.0 * 1024.0);
-    if (bytes >= Target) state.SkipWithError("eight hours of recording exceed 96 MiB");
-}
-BENCHMARK(BM_RecordEightHours)->Iterations(1)->Unit(benchmark::kMillisecond);
+// One hour at 20 frames a second, and eight hours.
+BENCHMARK_CAPTURE(RecordingMemory, OneHour, FramesPerHour, 64.0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RecordingMemory, EightHours, 8 * FramesPerHour, 96.0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -705,17 +705,11 @@ void FrmLogger::CmdPrev_Click() {
     MostraPagina(inizio, IndiceDopo(Campioni, inizio, true));
 }
 
-void FrmLogger::CmdZin_Click() {
-    const CambioScala c = ScalaPiu(ScalaTempi);
-    ScalaTempi = c.scala;
-    if (c.zin) CmdZin->setEnabled(*c.zin);
-    if (c.zout) CmdZOut->setEnabled(*c.zout);
-    DisegnaPagina();
-    AggiornaCursore(Pct->CursoreX());
-}
+void FrmLogger::CmdZin_Click() { CambiaScalaTempi(ScalaPiu(ScalaTempi)); }
+void FrmLogger::CmdZOut_Click() { CambiaScalaTempi(ScalaMeno(ScalaTempi)); }
 
-void FrmLogger::CmdZOut_Click() {
-    const CambioScala c = ScalaMeno(ScalaTempi);
+// The page start stays; the page is drawn again at the new scale.
+void FrmLogger::CambiaScalaTempi(const CambioScala& c) {
     ScalaTempi = c.scala;
     if (c.zin) CmdZin->setEnabled(*c.zin);
     if (c.zout) CmdZOut->setEnabled(*c.zout);
@@ -847,33 +841,23 @@ void FrmLogger::LstVar_Click() {
     InAggiornamentoLista = false;
 }
 
-void FrmLogger::CmdZoomIn_Click() {
+void FrmLogger::CmdZoomIn_Click() { CambiaZoom(ZoomPiu); }
+void FrmLogger::CmdZoomOut_Click() { CambiaZoom(ZoomMeno); }
+void FrmLogger::CmdUp_Click() { SpostaBase(BaseSu); }
+void FrmLogger::CmdDw_Click() { SpostaBase(BaseGiu); }
+
+void FrmLogger::CambiaZoom(int32_t (*regola)(int32_t grandezza, int32_t zoom)) {
     TracciaOscillo& t = TracceOscillo[TracciaSelezionata];
-    t.ZoomPercento = ZoomPiu(t.IdGrandezza, t.ZoomPercento);
+    t.ZoomPercento = regola(t.IdGrandezza, t.ZoomPercento);
     SalvaSetUpOscillo();
     AggiornaCursore(Pct->CursoreX());
     DisegnaPagina();
 }
 
-void FrmLogger::CmdZoomOut_Click() {
+// The arrows move with the baseline, so the page is laid out again.
+void FrmLogger::SpostaBase(int32_t (*regola)(int32_t offset)) {
     TracciaOscillo& t = TracceOscillo[TracciaSelezionata];
-    t.ZoomPercento = ZoomMeno(t.IdGrandezza, t.ZoomPercento);
-    SalvaSetUpOscillo();
-    AggiornaCursore(Pct->CursoreX());
-    DisegnaPagina();
-}
-
-void FrmLogger::CmdUp_Click() {
-    TracciaOscillo& t = TracceOscillo[TracciaSelezionata];
-    t.OffsetPercento = BaseSu(t.OffsetPercento);
-    SalvaSetUpOscillo();
-    Form_Resize();
-    AggiornaCursore(Pct->CursoreX());
-}
-
-void FrmLogger::CmdDw_Click() {
-    TracciaOscillo& t = TracceOscillo[TracciaSelezionata];
-    t.OffsetPercento = BaseGiu(t.OffsetPercento);
+    t.OffsetPercento = regola(t.OffsetPercento);
     SalvaSetUpOscillo();
     Form_Resize();
     AggiornaCursore(Pct->CursoreX());

@@ -174,6 +174,9 @@ private:
     void CreaControlli();
     void LayoutColonna(double altezza);
     void Stop();
+    void CambiaScalaTempi(const logger::CambioScala& c);
+    void CambiaZoom(int32_t (*regola)(int32_t grandezza, int32_t zoom));
+    void SpostaBase(int32_t (*regola)(int32_t offset));
     void DisegnaPaginaUnaVolta();
     void MostraEtichetteTempo(const std::vector<logger::EtichettaTempo>& etichette);
     void ColoraEtichetta(int k, bool selezionata);
