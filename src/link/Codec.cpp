@@ -33,12 +33,31 @@ std::optional<int32_t> rounded32(double v) {
     return as32(ModGlobFunct::Arrotonda(v));
 }
 
+// The variable types, told apart once per variable (the codes are compared exactly, upper case).
+enum class Tipo { Ignoto, UB, SB, UW, SW, SL };
+
+Tipo typeOf(const Blocco& b, size_t i) {
+    if (i >= b.Tipi.size() || b.Tipi[i].size() != 2) return Tipo::Ignoto;
+    const char16_t a = b.Tipi[i][0].unicode(), c = b.Tipi[i][1].unicode();
+    if (a == u'U' && c == u'B') return Tipo::UB;
+    if (a == u'S' && c == u'B') return Tipo::SB;
+    if (a == u'U' && c == u'W') return Tipo::UW;
+    if (a == u'S' && c == u'W') return Tipo::SW;
+    if (a == u'S' && c == u'L') return Tipo::SL;
+    return Tipo::Ignoto;
+}
+
 // Bytes a variable of this type needs from its position on: the last 1-based position it reads is
 // position + span - 1. Zero for a type the decoder does not know.
-int spanOf(const QString& type) {
-    if (type == QLatin1String("UB") || type == QLatin1String("SB")) return 1;
-    if (type == QLatin1String("UW") || type == QLatin1String("SW")) return 2;
-    if (type == QLatin1String("SL")) return 5;   // the position byte itself is skipped
+int spanOf(Tipo type) {
+    switch (type) {
+        case Tipo::UB:
+        case Tipo::SB: return 1;
+        case Tipo::UW:
+        case Tipo::SW: return 2;
+        case Tipo::SL: return 5;   // the position byte itself is skipped
+        case Tipo::Ignoto: break;
+    }
     return 0;
 }
 
@@ -49,7 +68,6 @@ int64_t factorOf(const Blocco& b, size_t i) {
     return f == 0 ? 1 : f;
 }
 
-QString typeOf(const Blocco& b, size_t i) { return i < b.Tipi.size() ? b.Tipi[i] : QString(); }
 int32_t positionOf(const Blocco& b, size_t i) { return i < b.Posizioni.size() ? b.Posizioni[i] : 0; }
 
 // The frame length the variable list needs, in bytes.
@@ -63,14 +81,14 @@ size_t neededLength(const Blocco& b) {
     return need;
 }
 
-// The raw number of one variable (the frame is known to be long enough).
-int64_t rawValue(const std::vector<uint8_t>& f, const QString& type, size_t p) {
+// The raw number of one variable of a known type (the frame is known to be long enough).
+int64_t rawValue(const std::vector<uint8_t>& f, Tipo type, size_t p) {
     const size_t at = p - 1;   // 0-based index of position p
-    if (type == QLatin1String("UB")) return f[at];
-    if (type == QLatin1String("SB")) return static_cast<int8_t>(f[at]);
+    if (type == Tipo::UB) return f[at];
+    if (type == Tipo::SB) return static_cast<int8_t>(f[at]);
     const uint32_t word = f[at] | (static_cast<uint32_t>(f[at + 1]) << 8);
-    if (type == QLatin1String("UW")) return word;
-    if (type == QLatin1String("SW")) return static_cast<int16_t>(word);
+    if (type == Tipo::UW) return word;
+    if (type == Tipo::SW) return static_cast<int16_t>(word);
     // "SL": two words after the position byte, the low word first, each high byte first.
     const uint32_t v = f[at + 2] | (static_cast<uint32_t>(f[at + 1]) << 8) | (static_cast<uint32_t>(f[at + 4]) << 16) |
                        (static_cast<uint32_t>(f[at + 3]) << 24);
@@ -152,7 +170,7 @@ bool decodeValues(const ByteString& frame, Blocco& block) {
 
     block.TempoMs = 0;
     for (size_t i = 0; i < block.Val.size(); ++i) {
-        const QString type = typeOf(block, i);
+        const Tipo type = typeOf(block, i);
         const int32_t p = positionOf(block, i);
         if (spanOf(type) == 0 || p < 1) {
             block.Val[i] = 0;   // nothing readable: no value left over from an earlier reply
@@ -191,17 +209,17 @@ void CodificaMessaggio(ByteString& data, const Blocco& block) {
         for (int k = 0; k < bytes; ++k) data.push_back(static_cast<char>((static_cast<uint64_t>(v) >> (8 * k)) & 0xFF));
     };
     for (size_t i = 0; i < block.Val.size(); ++i) {
-        const QString type = typeOf(block, i);
+        const Tipo type = typeOf(block, i);
         const double q = static_cast<double>(block.Val[i]) / static_cast<double>(factorOf(block, i));
         // Every known type always gives its full width, so the bytes after it keep their places;
         // a quotient beyond the conversion's range is limited to it before the byte is taken.
-        if (type == QLatin1String("UB")) {
+        if (type == Tipo::UB) {
             put(std::clamp<int64_t>(ModGlobFunct::Arrotonda(q), -32768, 32767), 1);
-        } else if (type == QLatin1String("SB")) {
+        } else if (type == Tipo::SB) {
             put(std::clamp<int64_t>(static_cast<int64_t>(std::floor(std::clamp(q, -32768.0, 32767.0))), -128, 127), 1);
-        } else if (type == QLatin1String("UW") || type == QLatin1String("SW")) {
+        } else if (type == Tipo::UW || type == Tipo::SW) {
             put(std::clamp<int64_t>(ModGlobFunct::Arrotonda(q), Int32Min, Int32Max), 2);
-        } else if (type == QLatin1String("SL")) {
+        } else if (type == Tipo::SL) {
             put(std::clamp<int64_t>(ModGlobFunct::Arrotonda(q), Int32Min, Int32Max), 4);
         }
     }

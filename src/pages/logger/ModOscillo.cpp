@@ -208,7 +208,7 @@ void CaricaFileLogger(CampioniLogger& campioni, const QString& path, const std::
     }
     // Lines end with CR LF (a bare LF is taken too); a final line end gives a last, empty line.
     std::vector<QByteArrayView> righe;
-    righe.reserve(static_cast<size_t>(dati.count('\n') + 1));
+    righe.reserve(static_cast<size_t>(dati.size() / 60 + 1));   // a log's lines average about 80 bytes
     for (qsizetype inizio = 0;;) {
         const qsizetype fine = dati.indexOf('\n', inizio);
         QByteArrayView riga(dati.constData() + inizio, (fine < 0 ? dati.size() : fine) - inizio);
