@@ -3,6 +3,7 @@
 #include "pages/logger/FrmLogger.h"
 #include "link/ModBlck.h"
 #include "lingue/ClsLingue.h"
+#include "platform/Timer.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
 #include "ui/FileDialogs.h"
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -352,9 +352,9 @@ void FrmLogger::CreaControlli() {
     ShpBarra->setBorderStyle(0);
     ShpBarra->hide();
 
-    attesaRichiesta_ = new QTimer(this);
+    attesaRichiesta_ = new platform::Timer(this);
     attesaRichiesta_->setInterval(50);
-    connect(attesaRichiesta_, &QTimer::timeout, this, [this] { CompletaApertura(); });
+    connect(attesaRichiesta_, &platform::Timer::timeout, this, [this] { CompletaApertura(); });
 }
 
 void FrmLogger::Form_Load() {

@@ -14,8 +14,10 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
-class QTimer;
 class Shape;
+namespace platform {
+class Timer;
+}
 
 // The plot: a black picture the page draws on in twips, kept off screen and shown as it stands, with
 // the cursor line over it. Reports the mouse moving over it (x in twips).
@@ -200,7 +202,7 @@ private:
     bool fileInCorso_ = false;
     bool avvisoSetUpMostrato_ = false;
     QString fileDaAprire_;
-    QTimer* attesaRichiesta_ = nullptr;
+    platform::Timer* attesaRichiesta_ = nullptr;
     int attesaTrascorsa_ms_ = 0;
     int larghezzaBarra_ = -1;
     QImage occhio_;

@@ -6,9 +6,9 @@
 #include "LoggerSupport.h"
 #include "comm/FrmSchermate.h"
 #include "comm/MDIFrm.h"
+#include "support/LiveUnit.h"
 #include "lingue/ClsLingue.h"
 #include "link/ModBlck.h"
-#include "link/ModPipe.h"
 #include "pages/logger/FrmLogger.h"
 #include "startup/ModMain.h"
 #include "ui/FileDialogs.h"
@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace loggertest;
@@ -27,64 +26,28 @@ namespace {
 class LoggerEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(root.isValid());
-        for (const char* d : {"bin", "lng", "Kest/ConfigLPG", "Kest/ConfigCNG", "Kest/Acquisizioni"})
-            ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromLatin1(d)));
-        for (const char* f : {"bin/SetCom.ini", "bin/Flash.ini", "bin/Tessil560.frh", "lng/Dm3.diz", "lng/ConfigScale.ini",
-                              "lng/OsciSetUp.ini", "lng/OsciList.ini"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(ROOT_DIR "/") + f, root.filePath(QString::fromLatin1(f)))) << f;
-        QFile::setPermissions(root.filePath(QStringLiteral("lng/OsciSetUp.ini")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        ScriviFile(root.filePath(QStringLiteral("lng/Dm3.con")), "0\r\n");
-        QByteArray porte = "0=sim\r\n";
-        for (int n = 1; n <= 19; ++n) porte += QByteArray::number(n) + "=/nonexistent/tty" + QByteArray::number(n) + "\r\n";
-        ScriviFile(root.filePath(QStringLiteral("bin/Ports.ini")), porte);
-        qputenv("PRJCOM_PORTS", root.filePath(QStringLiteral("bin/Ports.ini")).toLocal8Bit());
-
-        ModMain::ImpostaPercorsi(root.path());
-        ModMain::MaxPortaCom = 19;
-        ModMain::PrimoAvvio = 1;
+        for (const char* f : {"lng/OsciSetUp.ini", "lng/OsciList.ini"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(ROOT_DIR "/") + f, unit.path(f))) << f;
+        QFile::setPermissions(unit.path("lng/OsciSetUp.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         ModMain::SeparatoreDecimale = QStringLiteral(".");
-        ModMain::IdFirmwareImmagine = ModMain::CaricaImmagineFirmware(ModMain::PathFirmware);
-        ModBlck::CaricaSetCom(ModMain::PathSetCom);
-        ModMain::CaricaFileRighe(ModMain::PathConfigScale, ModMain::RigheConfigScale);
-        ModBlck::LeggiTipo_Inj_SensLevel_Lambda(ModMain::RigheConfigScale);
-        ModMain::LeggiCostantiFiltro(ModMain::RigheConfigScale);
-        Lingue.SetPathDizionario(root.filePath(QStringLiteral("lng/Dm3.diz")));
-        Lingue.SetPathAttualeLingua(root.filePath(QStringLiteral("lng/Dm3.con")));
-        ASSERT_TRUE(Lingue.LoadDizionario());
-        prompts = fake::ScriptedPrompt::install();
-
-        QString perche;
-        auto trasporto = ModPipe::CreaTrasportoProcesso(QStringLiteral(ROOT_DIR "/bin/PrjCom"), &perche);
-        ASSERT_TRUE(trasporto) << perche.toStdString();
-        ModPipe::ImpostaTrasporto(std::move(trasporto));
-        mdi = std::make_unique<MDIFrm>();
-        mdi->AttesaUnitaTrovata_usec = 50000;
-        mdi->AttesaLampeggio_usec = 10000;
-        mdi->show();
+        unit.mapPorts(0);
+        unit.start();
     }
+    void TearDown() override { dialogs::setChooser(nullptr); }
 
-    void TearDown() override {
-        dialogs::setChooser(nullptr);
-        mdi.reset();
-        ModPipe::ImpostaTrasporto(nullptr);
-        prompt::setPresenter(nullptr);
-    }
-
-    QTemporaryDir root;
-    std::shared_ptr<fake::ScriptedPrompt> prompts;
-    std::unique_ptr<MDIFrm> mdi;
+    live::LiveUnit unit{live::Clock::Virtual};
 };
 
 TEST_F(LoggerEndToEnd, ARecordingSavedAndOpenedAgainGivesTheSameSamplesAndTheUnitsConfiguration) {
-    ASSERT_TRUE(Attendi([] { return ModMain::StatoComunicazione == StatoConnesso; }, 10000));
-    mdi->frmSchermate->SSTab1->setTab(10);
-    FrmLogger* page = mdi->frmLogger;
+    ASSERT_TRUE(unit.waitConnected());
+    unit.mdi->frmSchermate->SSTab1->setTab(10);
+    FrmLogger* page = unit.mdi->frmLogger;
+    auto& prompts = unit.prompts;
     ASSERT_TRUE(page->isVisible());
 
     Clicca(page->OptRun[0]);
     ASSERT_EQ(ModBlck::StatoLogger, 1);
-    ASSERT_TRUE(Attendi([] { return ModBlck::NumTrameRegistrate() >= 40; }, 8000));
+    ASSERT_TRUE(unit.waitFor([] { return ModBlck::NumTrameRegistrate() >= 40; }, 5));
     Clicca(page->OptRun[1]);
     ASSERT_EQ(ModBlck::StatoLogger, 2);
     EXPECT_GT(page->Sweep.XRunMode, logger::MargineSinistro) << "the frames were swept across the plot";
@@ -100,9 +63,10 @@ TEST_F(LoggerEndToEnd, ARecordingSavedAndOpenedAgainGivesTheSameSamplesAndTheUni
         risposte.push_back(r.Risposta(i));
         mostrati.push_back(r.Valori(i));
     }
-    EXPECT_GT(tempi.back(), 40 * 45) << "frames come every poll, about 50 ms apart";
+    EXPECT_GE(tempi.back(), 39 * 50) << "frames come every poll, 50 ms apart or a little more";
+    EXPECT_LT(tempi.back(), 39 * 80);
 
-    const QString log = root.filePath(QStringLiteral("Kest/Acquisizioni/drive.vfl"));
+    const QString log = unit.path("Kest/Acquisizioni/drive.vfl");
     dialogs::setChooser([log](const dialogs::FileRequest& req) {
         EXPECT_TRUE(req.save);
         EXPECT_EQ(req.folder, ModMain::PathAcquisizioni);
@@ -111,7 +75,7 @@ TEST_F(LoggerEndToEnd, ARecordingSavedAndOpenedAgainGivesTheSameSamplesAndTheUni
     Clicca(page->CmdSaveLogOsc);
     ASSERT_TRUE(QFile::exists(log));
     ASSERT_TRUE(QFile::exists(log + ".csv"));
-    ASSERT_TRUE(Attendi([&] { return QFile::exists(log + ".var") && ModMain::RichiestaPendente == RicNessuna; }, 5000));
+    ASSERT_TRUE(unit.waitFor([&] { return QFile::exists(log + ".var") && ModMain::RichiestaPendente == RicNessuna; }, 5));
     EXPECT_EQ(ModBlck::StatoLogger, 0);
 
     // The program's image of the unit is changed; opening the log brings back the unit's as saved.
@@ -123,7 +87,7 @@ TEST_F(LoggerEndToEnd, ARecordingSavedAndOpenedAgainGivesTheSameSamplesAndTheUni
 
     dialogs::setChooser([log](const dialogs::FileRequest&) { return log; });
     Clicca(page->CmdOpen);
-    ASSERT_TRUE(Attendi([] { return ModMain::StatoComunicazione == StatoScollegato && ModMain::FlagApriFileLogger == 0; }, 5000));
+    ASSERT_TRUE(unit.waitFor([] { return ModMain::StatoComunicazione == StatoScollegato && ModMain::FlagApriFileLogger == 0; }, 5));
     // Block 3 as saved (the saving sets the injectors' states to 1, so those are left aside).
     EXPECT_EQ(ModBlck::Blocchi[BloccoConfigurazione].Val[1], blocco3[1]);
     EXPECT_EQ(ModBlck::Blocchi[BloccoConfigurazione].Val[36], blocco3[36]);
