@@ -1,6 +1,7 @@
 // The program as the window benchmarks run it: the build's installation, PrjCom with the simulated
 // unit on a port map of the benchmark's own, and the main window; and an event pump to wait with.
 #pragma once
+#include "BenchMain.h"
 #include "comm/MDIFrm.h"
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
@@ -8,8 +9,6 @@
 #include "platform/ChildProcess.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
-#include <benchmark/benchmark.h>
-#include <QApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -84,15 +83,5 @@ struct Programma {
         ModPipe::ImpostaTrasporto(nullptr);
     }
 };
-
-// The benchmark program's main: a window application (offscreen unless told otherwise) around the runs.
-inline int Main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
 
 }  // namespace benchrun

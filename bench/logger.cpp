@@ -1,5 +1,6 @@
 // The logger page's costs beside their targets: opening a one-hour log and showing its first page,
 // redrawing a full page of eight traces, and one step of the live sweep.
+#include "BenchMain.h"
 #include "link/ModBlck.h"
 #include "lingue/ClsLingue.h"
 #include "pages/logger/FrmLogger.h"
@@ -152,11 +153,4 @@ BENCHMARK(BM_SweepStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchrun::Main(argc, argv); }

@@ -1,5 +1,6 @@
 // The logger page's fixture (see LoggerFixture.h).
 #include "LoggerFixture.h"
+#include "support/TestWindow.h"
 #include "LoggerSupport.h"
 #include "comm/ConfigFile.h"
 #include "comm/FrmSchermate.h"
@@ -86,13 +87,7 @@ void LoggerPage::SetUp() {
     link->mode = 0;
     DatiVivi({{37, 1}, {32, 5000}});
 
-    mdi = std::make_unique<MDIFrm>();
-    mdi->Timer1->stop();
-    mdi->Timer2->stop();
-    mdi->PausaTraTentativi_usec = 0;
-    mdi->AttesaUnitaTrovata_usec = 0;
-    mdi->AttesaLampeggio_usec = 0;
-    mdi->frmFirmware->FrmCom->PortaEsiste = [](int32_t) { return false; };
+    mdi = fake::FinestraDiProva();
     mdi->resize(1280, 900);
     mdi->show();
     Tick();   // connects

@@ -1,5 +1,6 @@
 // Shared set-up of the firmware-update tests (see ReflashFixture.h).
 #include "ReflashFixture.h"
+#include "support/TestWindow.h"
 #include "comm/PortPanel.h"
 #include "lingue/ClsLingue.h"
 #include "link/ModBlck.h"
@@ -103,13 +104,7 @@ void ReflashTest::SetUp() {
 
 void ReflashTest::CreaFinestra() {
     mdi.reset();
-    mdi = std::make_unique<MDIFrm>();
-    mdi->Timer1->stop();
-    mdi->Timer2->stop();
-    mdi->PausaTraTentativi_usec = 0;
-    mdi->AttesaUnitaTrovata_usec = 0;
-    mdi->AttesaLampeggio_usec = 0;
-    mdi->frmFirmware->FrmCom->PortaEsiste = [](int32_t) { return false; };
+    mdi = fake::FinestraDiProva();
     mdi->resize(1024, 768);
     mdi->show();
 }
