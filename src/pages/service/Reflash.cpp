@@ -79,6 +79,7 @@ Lettura LetturaComando(const std::string& sezione, uint8_t comando, const ByteSt
 bool Leggi(const Lettura& l, Backup& b) {
     if (ModBlck::steps::sendFrame(l.trama) != EsitoOk) return false;
     const ByteString risposta = ModPipe::RispostaDati;
+    if (risposta.size() < 4 || l.trama.size() < 4 || risposta[3] != l.trama[3]) return false;   // another read's reply
     ByteString controllata;
     QString problema;
     if (!ConfigFile::ControllaRiga(l.sezione, ModGlobFunct::ConvertiStringaInHex(risposta), controllata, problema))

@@ -54,6 +54,8 @@ TEST_F(ServiceShots, UpdateAndUnitInformation) {
             Clic(pagina()->CmdCancel);
             Tick();
             Tick();
+            Salva(QStringLiteral("unfinished-") + m);
+            Reflash::CancellaSospeso();
 
             Clic(pagina()->CmdAbout);
             Salva(QStringLiteral("about-") + m);
