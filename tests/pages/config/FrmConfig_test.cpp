@@ -48,7 +48,6 @@ protected:
             return answer_;
         });
         page_ = std::make_unique<FrmConfig>();
-        page_->AttesaPasso_usec = 1000;
     }
     void TearDown() override { prompt::setPresenter({}); }
 
@@ -203,7 +202,7 @@ TEST_F(FrmConfigTest, HeldStepKeyStepsUntilReleasedThenWritesOnce) {
     QTimer::singleShot(0, [this] { page_->GrdTemp_KeyUp(); });
     page_->GrdTemp_KeyDown(120, 1);
     EXPECT_EQ(page_->GrdTemp->TextMatrix(1, 1), "180");
-    EXPECT_FALSE(page_->TastoPremuto);
+    EXPECT_FALSE(page_->TastoPremuto.held());
     EXPECT_EQ(ModMain::RichiestaPendente, RicScriviBlocco6);
 
     // Other keys do nothing.

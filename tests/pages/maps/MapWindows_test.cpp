@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -232,15 +233,17 @@ TEST_F(Pagine, CompensationPageLoadsAndStepsWithHeldKey) {
     EXPECT_TRUE(f.ChkGrdTemp->isChecked());
     EXPECT_FALSE(f.ChkGrdPres->isChecked());
 
-    // Percentage of point 3 held for two waits: three steps, then one write of block 8.
-    int attese = 0;
-    f.AttesaPasso = [&] {
-        if (++attese == 3) f.Grd_KeyUp();
-    };
+    // Percentage of point 3 held until its third step: one write of block 8 after the release.
+    QTimer osservatore;
+    QObject::connect(&osservatore, &QTimer::timeout, [&] {
+        if (f.GrdTemp->TextMatrix(1, 3) == QLatin1String("6")) f.Grd_KeyUp();
+    });
+    osservatore.start(5);
     f.GrdTemp->setRow(1);
     f.GrdTemp->setCol(3);
     f.EvidenziaCella(f.GrdTemp);
     f.Grd_KeyDown(f.GrdTemp, 107, 0);
+    osservatore.stop();
     EXPECT_EQ(f.GrdTemp->TextMatrix(1, 3), "6");
     EXPECT_EQ(ModMain::RichiestaPendente, RicScriviCompensazioni);
     EXPECT_EQ(ModBlck::SelezioneCompensazione, CompTempGas);
