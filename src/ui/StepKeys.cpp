@@ -3,6 +3,7 @@
 
 #include "startup/ModLingue.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <algorithm>
@@ -107,6 +108,9 @@ bool HeldStepKey::hold(int keyCode, double periodUsec, const std::function<void(
     key_ = keyCode;
     do {
         step();
+        // Events posted before this loop began (a release that came in one batch with its press) are
+        // delivered now: an event loop nested in the press's own delivery need not pick them up by itself.
+        QCoreApplication::sendPostedEvents();
         wait_(periodUsec);
     } while (held_);
     return true;
