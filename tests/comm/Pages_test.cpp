@@ -26,6 +26,8 @@
 #include "ui/Shape.h"
 #include "ui/TwoRowTabStrip.h"
 #include <QApplication>
+#include <algorithm>
+#include <functional>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -36,6 +38,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -207,6 +210,36 @@ TEST_F(MainWindowTest, TabsSelectTheirPagesAlsoWhenSetFromCode) {
     tab->setTab(8);   // already current: nothing
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(FrmSchermate::PaginaDellaScheda(11), -1);
+}
+
+TEST_F(MainWindowTest, TheTabStripAlwaysShowsThePageInView) {
+    TwoRowTabStrip* tab = mdi->frmSchermate->SSTab1;
+    mdi->show();
+    struct Caso {
+        const char* what;
+        std::function<void()> azione;
+        int32_t pagina;
+        int scheda;
+        const char* preparazione;   // traced once per selection of the page
+    };
+    const Caso casi[] = {
+        {"the errors tab clicked", [&] { tab->setTab(7); }, PaginaErrori, 7, "FrmError.AggiornaAbilitazioni"},
+        {"the logger picture clicked", [&] { mdi->frmSchermate->CmdOscillo->click(); }, PaginaLogger, 10, nullptr},
+        {"the map's tab", [&] { tab->setTab(6); }, PaginaMappaFasce, 6, nullptr},
+        {"the map's free mode, reached from the map's tab", [&] { mdi->frmMatrix->ChkFreeT->click(); },
+         PaginaMappaLibera, 6, nullptr},
+        {"a page chosen by the program: selected once, not again by its tab",
+         [&] { mdi->SelezioneScheda(PaginaServizio); }, PaginaServizio, 8, "FrmFirmware.SettaPortaDiComunicazione"},
+        {"the logger picture from there", [&] { mdi->frmSchermate->CmdOscillo->click(); }, PaginaLogger, 10, nullptr},
+    };
+    for (const Caso& c : casi) {
+        calls.clear();
+        c.azione();
+        EXPECT_EQ(ModMain::PaginaAttiva, c.pagina) << c.what;
+        EXPECT_EQ(tab->Tab(), c.scheda) << c.what;
+        if (c.preparazione)
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), QString::fromLatin1(c.preparazione)), 1) << c.what;
+    }
 }
 
 TEST_F(MainWindowTest, TheTabCaptionsFollowTheDictionary) {
@@ -392,10 +425,17 @@ TEST_F(MainWindowTest, TheLanguageListSelectsTheCurrentLanguageWithoutSwitching)
 }
 
 TEST_F(MainWindowTest, ChoosingALanguageReTextsTheWindowsAndShowsThePageAgain) {
+    // The minimum-time group of the injector page has its caption from the start.
+    const QString gruppoMinimo = QStringLiteral("[Frm_InjSet]");
+    EXPECT_FALSE(Lingue.VoceSezione(gruppoMinimo, 12).isEmpty());
+    EXPECT_EQ(mdi->frmInjSet->FrmCmbMinOn->title(), Lingue.VoceSezione(gruppoMinimo, 12));
     mdi->SelezioneScheda(PaginaConfigurazione);
     calls.clear();
     mdi->frmFirmware->OptLng[1]->click();
     EXPECT_EQ(Lingue.IdLingua(), 1);
+    EXPECT_EQ(mdi->windowTitle(), Lingue.VoceDizionario(1, 0) + VersioneProgramma);
+    EXPECT_EQ(mdi->frmInjSet->FrmCmbMinOn->title(), Lingue.VoceSezione(gruppoMinimo, 12));
+    EXPECT_NE(Lingue.VoceDizionario(1, 0), Lingue.VoceDizionario(0, 0));
     const int marker = Lingue.IndiceSezione(QStringLiteral("[FrmSchermate]"));
     EXPECT_EQ(mdi->frmSchermate->SSTab1->TabCaption(0), Lingue.VoceDizionario(1, marker + 1));
     EXPECT_EQ(mdi->frmFirmware->CmdRun->text(), Lingue.VoceSezione(QStringLiteral("[FrmMisc]"), 8));

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -262,6 +263,34 @@ TEST_F(Pagine, CompensationPageLoadsAndStepsWithHeldKey) {
     EXPECT_EQ(f.GrdTemp->TextMatrix(1, 3), "6");
     EXPECT_EQ(ModBlck::TramaBlocco9, prima);
     EXPECT_TRUE(messaggi.empty());
+}
+
+TEST_F(Pagine, CompensationPageShowsTheTableAgainWhenItComesBack) {
+    // The page among the main window's other windows: the switch panel beside it.
+    QWidget principale;
+    auto* f = new FrmCompensa(&principale);
+    auto* pannello = new QLineEdit(&principale);
+    f->setGeometry(0, 0, 900, 500);
+    pannello->setGeometry(0, 510, 100, 20);
+    principale.show();
+    principale.activateWindow();
+    QApplication::processEvents();
+    struct Caso { const char* what; std::function<void()> ritorno; };
+    const Caso casi[] = {
+        {"shown again after another page", [&] { f->hide(); f->show(); }},
+        {"the keyboard back from another window of the main window", [&] {
+             pannello->setFocus();
+             QApplication::processEvents();
+             f->GrdTemp->setFocus();
+             QApplication::processEvents();
+             EXPECT_TRUE(f->GrdTemp->hasFocus());
+         }},
+    };
+    for (const Caso& c : casi) {
+        f->GrdTemp->setTextMatrix(1, 3, QStringLiteral("42"));   // an edit the unit never took
+        c.ritorno();
+        EXPECT_EQ(f->GrdTemp->TextMatrix(1, 3), "3") << c.what;
+    }
 }
 
 TEST_F(Pagine, CompensationEnableBoxAndZeroSet) {
