@@ -242,6 +242,34 @@ TEST_F(MainWindowTest, TheTabStripAlwaysShowsThePageInView) {
     }
 }
 
+TEST_F(MainWindowTest, LiveDisplaysShowTheTableConnectedOrUnconnectedAndNothingWhileTheLinkIsDown) {
+    // A file loaded without a unit: its speed and switch state are in the table as a unit's would be.
+    ModMain::FlagCollegamentoPerso = 0;
+    ModMain::FlagLavoraScollegato = 1;
+    Tick();
+    ASSERT_EQ(ModMain::StatoComunicazione, StatoScollegato);
+    auto& b1 = ModBlck::Blocchi[BloccoMisure].Val;
+    b1[32] = 1234;       // engine speed
+    b1[47] = 0x0300;     // switch LED 0 lit
+    struct Caso { const char* what; int32_t stato; const char* giri; uint32_t led; };
+    const Caso casi[] = {
+        {"unconnected work on the loaded file", StatoScollegato, "1234", 65280},
+        {"connected", StatoConnesso, "1234", 65280},
+        {"link lost or searched", StatoNonConnesso, "---", 0},
+    };
+    for (const Caso& c : casi) {
+        ModMain::StatoComunicazione = c.stato;
+        mdi->SelezioneScheda(PaginaConfigurazione);
+        ModMain::RichiestaPendente = RicNessuna;
+        mdi->Timer2_Timer();
+        EXPECT_EQ(mdi->frmBar->TxtBarRpm->text(), QString::fromLatin1(c.giri)) << c.what;
+        EXPECT_EQ(mdi->frmCommutatore->ShpLevAct[0]->backColor(), c.led) << c.what;
+        mdi->SelezioneScheda(PaginaGenerale);
+        mdi->Timer2_Timer();
+        EXPECT_EQ(mdi->frmGenerale->LabelRPM->text(), QString::fromLatin1(c.giri)) << c.what;
+    }
+}
+
 TEST_F(MainWindowTest, TheTabCaptionsFollowTheDictionary) {
     const int marker = Lingue.IndiceSezione(QStringLiteral("[FrmSchermate]"));
     ASSERT_GE(marker, 0);
