@@ -25,6 +25,7 @@
 #include "ui/Geometry.h"
 #include "ui/Shape.h"
 #include "ui/TwoRowTabStrip.h"
+#include "ui/WrapButton.h"
 #include <QApplication>
 #include <algorithm>
 #include <functional>
