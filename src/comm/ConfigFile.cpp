@@ -3,6 +3,7 @@
 #include "comm/ConfigFile.h"
 
 #include "lingue/ClsLingue.h"
+#include "link/LinkSteps.h"
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
 #include "platform/UserPrompt.h"
@@ -33,34 +34,35 @@ enum class Genere { Identificazione, Blocco, Parametri, Mappa, MappaObd };
 struct Sezione {
     const char* header;
     Genere genere;
-    int indice;   // block index, or map chunk number
+    int indice;          // block index, or map chunk number
+    uint8_t scrittura;   // the unit's command that writes the section back from a file; 0: never written
 };
 
-// In the order of the file.
+// In the order of the file, which is also the order in which a file is written to the unit.
 const std::array<Sezione, 23> Sezioni = {{
-    {"[FW]", Genere::Identificazione, BloccoFirmware},
-    {"[COLL]", Genere::Blocco, BloccoProduzione},
-    {"[BLK_1]", Genere::Blocco, BloccoMisure},
-    {"[BLK_2]", Genere::Blocco, BloccoStato},
-    {"[BLK_3]", Genere::Blocco, BloccoConfigurazione},
-    {"[BLK_5]", Genere::Parametri, 0},
-    {"[MAP_0]", Genere::Mappa, 0},
-    {"[MAP_1]", Genere::Mappa, 1},
-    {"[MAP_2]", Genere::Mappa, 2},
-    {"[MAP_3]", Genere::Mappa, 3},
-    {"[MAP_4]", Genere::Mappa, 4},
-    {"[ADAT_0]", Genere::MappaObd, 0},
-    {"[ADAT_1]", Genere::MappaObd, 1},
-    {"[ADAT_2]", Genere::MappaObd, 2},
-    {"[ADAT_3]", Genere::MappaObd, 3},
-    {"[ADAT_4]", Genere::MappaObd, 4},
-    {"[RIT_COM]", Genere::Blocco, BloccoRitardoCommutazione},
-    {"[COM_GAS]", Genere::Blocco, BloccoCompensazioneGas},
-    {"[COM_RID]", Genere::Blocco, BloccoCompensazioneRiduttore},
-    {"[COM_PRESS]", Genere::Blocco, BloccoCompensazionePressione},
-    {"[EMULA_LAMBDA]", Genere::Blocco, BloccoEmulazioneLambda},
-    {"[ERROR_ECU]", Genere::Blocco, BloccoErrori},
-    {"[FREEZE_FRAME]", Genere::Blocco, BloccoFreezeFrame},
+    {"[FW]", Genere::Identificazione, BloccoFirmware, 0},
+    {"[COLL]", Genere::Blocco, BloccoProduzione, 0},
+    {"[BLK_1]", Genere::Blocco, BloccoMisure, 0},
+    {"[BLK_2]", Genere::Blocco, BloccoStato, EcuScriviBlocco2},
+    {"[BLK_3]", Genere::Blocco, BloccoConfigurazione, EcuScriviBlocco3},
+    {"[BLK_5]", Genere::Parametri, 0, EcuScriviParametriMappa},
+    {"[MAP_0]", Genere::Mappa, 0, EcuScriviMappa},
+    {"[MAP_1]", Genere::Mappa, 1, EcuScriviMappa},
+    {"[MAP_2]", Genere::Mappa, 2, EcuScriviMappa},
+    {"[MAP_3]", Genere::Mappa, 3, EcuScriviMappa},
+    {"[MAP_4]", Genere::Mappa, 4, EcuScriviMappa},
+    {"[ADAT_0]", Genere::MappaObd, 0, EcuScriviMappaObd},
+    {"[ADAT_1]", Genere::MappaObd, 1, EcuScriviMappaObd},
+    {"[ADAT_2]", Genere::MappaObd, 2, EcuScriviMappaObd},
+    {"[ADAT_3]", Genere::MappaObd, 3, EcuScriviMappaObd},
+    {"[ADAT_4]", Genere::MappaObd, 4, EcuScriviMappaObd},
+    {"[RIT_COM]", Genere::Blocco, BloccoRitardoCommutazione, EcuScriviBlocco6},
+    {"[COM_GAS]", Genere::Blocco, BloccoCompensazioneGas, EcuScriviBlocco8},
+    {"[COM_RID]", Genere::Blocco, BloccoCompensazioneRiduttore, EcuScriviBlocco7},
+    {"[COM_PRESS]", Genere::Blocco, BloccoCompensazionePressione, EcuScriviBlocco9},
+    {"[EMULA_LAMBDA]", Genere::Blocco, BloccoEmulazioneLambda, EcuScriviBlocco11},
+    {"[ERROR_ECU]", Genere::Blocco, BloccoErrori, 0},
+    {"[FREEZE_FRAME]", Genere::Blocco, BloccoFreezeFrame, 0},
 }};
 
 const Sezione* TrovaSezione(const std::string& header) {
@@ -82,6 +84,7 @@ ByteString PayloadPezzo(int chunk) {
     const auto& p = Pezzi[chunk];
     return ByteString{char(p[0]), char(p[1]), char(p[2])};
 }
+int OffsetPezzo(int chunk) { return Pezzi[chunk][0] + 256 * Pezzi[chunk][1]; }
 int LunghezzaPezzo(int chunk) { return Pezzi[chunk][2]; }
 // "[MAP_2]", "[ADAT_4]": the section of one chunk of a map.
 std::string IntestazionePezzo(const char* prefisso, int chunk) { return prefisso + std::to_string(chunk) + "]"; }
@@ -120,12 +123,14 @@ enum class Testo {
     PredefinitoNonValido,         // "%1" section, "%2" default file
     DefinizioniMancanti,
     DiscoIncompleto,
+    ComandoSbagliato,             // "%1" section, "%2" command found, "%3" command expected (hex)
+    ByteBloccoSbagliati,          // "%1" section, "%2" bytes found, "%3" bytes needed
 };
 
 const QString MarcatoreMessaggi = QStringLiteral("[FileConfigurazione]");
 
 // The English of each message, in offset order.
-constexpr std::array<const char*, 22> TestiInglesi = {
+constexpr std::array<const char*, 24> TestiInglesi = {
     "The file \"%1\" cannot be loaded: %2.",
     "The file \"%1\" cannot be written to the control unit: %2.",
     "The fuel cannot be changed with the default file \"%1\": %2.",
@@ -148,8 +153,10 @@ constexpr std::array<const char*, 22> TestiInglesi = {
     "section %1 of the default file \"%2\" is not valid",
     "the message definitions are not loaded",
     "the disk did not take the whole file",
+    "the line of section %1 is the unit's reply to another request (command %2 instead of %3)",
+    "section %1 holds %2 data bytes instead of the %3 of its block",
 };
-static_assert(TestiInglesi.size() == size_t(Testo::DiscoIncompleto));
+static_assert(TestiInglesi.size() == size_t(Testo::ByteBloccoSbagliati));
 
 // The message in the current language. The English stands in whenever the dictionary cannot give a
 // usable text (not loaded, no language chosen, no such section or entry, the empty-text placeholder,
@@ -176,17 +183,9 @@ QString Percorso(const QString& path) { return QDir::toNativeSeparators(path); }
 
 // ---- Link exchanges
 
-bool ComandoLinea(uint8_t command, const ByteString& payload) {
-    return ModPipe::InviaComando(command, payload, ModBlck::AttesaPipe_usec) == EsitoOk;
-}
-bool ImpostaModo(int32_t mode) { return ComandoLinea(LineaImpostaModo, ByteString(1, char(mode & 0xFF))); }
-
-// A frame counts as delivered only when the link process says the unit answered it: a silent unit
-// gives a parsed reply with status 0 and no frame, which must not pass for success.
-bool InviaTrama(const ByteString& frame) {
-    return !frame.empty() && ModPipe::InviaComando(LineaTrama, frame, ModBlck::AttesaPipe_usec) == EsitoOk &&
-           ModPipe::RispostaStato == 1 && !ModPipe::RispostaDati.empty();
-}
+// Every exchange goes through the common link steps, which fail wherever the unit did not answer.
+bool ImpostaModo(int32_t mode) { return ModBlck::steps::setMode(uint8_t(mode & 0xFF)) == EsitoOk; }
+bool InviaTrama(const ByteString& frame) { return ModBlck::steps::sendFrame(frame) == EsitoOk; }
 
 bool FormaTrama(const ByteString& frame, Testo* problema = nullptr);
 
@@ -203,12 +202,6 @@ bool LeggiBloccoCentralina(int index, ByteString& reply) {
 
 ByteString TramaCentralina(uint8_t command, const ByteString& payload) {
     return ModBlck::CreaTrama(0x41, 0x02, command, payload);
-}
-
-// The link's wait in milliseconds, laid out as the link command wants it: low byte, second byte, 0, 0.
-ByteString PayloadAttesa(double usec) {
-    const int64_t ms = ModGlobFunct::Arrotonda(usec / 1000.0);
-    return ByteString{char(ms & 0xFF), char((ms >> 8) & 0xFF), 0, 0};
 }
 
 // ---- Checking lines
@@ -241,99 +234,102 @@ bool LungaPerBlocco(int index, const ByteString& frame) {
     return ModBlck::DecodificaMessaggio(frame, copia);
 }
 
-// What a procedure needs of a file.
-struct Requisiti {
-    std::vector<std::string> obbligatorie;   // sections that must be present
-    std::vector<std::string> usate;          // sections whose data are used when present
-    std::vector<std::string> scritte;        // sections whose data go to the unit in one frame each
-};
-
-// The data of one section must have the size its reader takes: a whole map chunk, the 16
-// parameters, every byte of the block's variable list.
-bool DimensioneGiusta(const std::string& header, const ByteString& frame, QString& problema) {
-    const Sezione* s = TrovaSezione(header);
-    const size_t n = Dati(frame).size();
-    switch (s->genere) {
-        case Genere::Mappa:
-        case Genere::MappaObd:
-            if (n == size_t(LunghezzaPezzo(s->indice))) return true;
-            problema = Messaggio(Testo::ByteMappaSbagliati)
-                           .arg(TestoSezione(header))
-                           .arg(n)
-                           .arg(LunghezzaPezzo(s->indice));
-            return false;
-        case Genere::Parametri:
-            if (n == ByteParametri) return true;
-            problema = Messaggio(Testo::ByteParametriSbagliati)
-                           .arg(TestoSezione(header))
-                           .arg(n)
-                           .arg(ByteParametri);
-            return false;
-        case Genere::Identificazione:
-        case Genere::Blocco:
-            if (LungaPerBlocco(s->indice, frame)) return true;
-            problema = Messaggio(Testo::CortaPerBlocco).arg(TestoSezione(header));
-            return false;
+// The command byte with which the unit answers the read whose reply a section holds: the block's
+// own read command for a block, the identification, parameter and chunk reads for the others; -1
+// when the message definitions give no read for the block.
+int ComandoRisposta(const Sezione& s) {
+    switch (s.genere) {
+        case Genere::Identificazione: return EcuLeggiIdentificazione;
+        case Genere::Parametri: return EcuLeggiParametriMappa;
+        case Genere::Mappa: return EcuLeggiMappa;
+        case Genere::MappaObd: return EcuLeggiMappaObd;
+        case Genere::Blocco: break;
     }
+    if (size_t(s.indice) >= Blocchi.size()) return -1;
+    const ByteString read = ModGlobFunct::ConvertiHexInStringa(Blocchi[s.indice].Richiesta);
+    return read.size() > 3 ? uint8_t(read[3]) : -1;
+}
+
+QString TestoByte(int b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper(); }
+
+// A section must hold the unit's reply to that section's own read (checked by its command byte) with
+// the length of that reply: a whole map chunk, the 16 parameters, the block's bytes. A block that is
+// written back from a file has exactly its block's length, since its data go to the unit as that
+// block's write; the others need at least the bytes their variable list reads (the identification
+// and the live block carry more). The frame has passed FormaTrama.
+bool SezioneGiusta(const std::string& header, const ByteString& frame, QString& problema) {
+    const Sezione& s = *TrovaSezione(header);
+    const int atteso = ComandoRisposta(s);
+    const int trovato = uint8_t(frame[3]);
+    if (atteso >= 0 && trovato != atteso) {
+        problema = Messaggio(Testo::ComandoSbagliato).arg(TestoSezione(header), TestoByte(trovato), TestoByte(atteso));
+        return false;
+    }
+    const size_t n = Dati(frame).size();
+    auto dimensione = [&](Testo t, size_t attesi) {
+        if (n == attesi) return true;
+        problema = Messaggio(t).arg(TestoSezione(header)).arg(n).arg(attesi);
+        return false;
+    };
+    switch (s.genere) {
+        case Genere::Mappa:
+        case Genere::MappaObd: return dimensione(Testo::ByteMappaSbagliati, size_t(LunghezzaPezzo(s.indice)));
+        case Genere::Parametri: return dimensione(Testo::ByteParametriSbagliati, ByteParametri);
+        case Genere::Identificazione:
+        case Genere::Blocco: break;
+    }
+    if (size_t(s.indice) >= Blocchi.size()) return true;
+    // A block whose definition lists no variable has no length to compare with.
+    const int32_t blocco = ModBlck::LunghezzaRisposta(Blocchi[s.indice]) - int32_t(IntestazioneRisposta);
+    if (s.scrittura != 0 && blocco > 0) return dimensione(Testo::ByteBloccoSbagliati, size_t(blocco));
+    if (LungaPerBlocco(s.indice, frame)) return true;
+    problema = Messaggio(Testo::CortaPerBlocco).arg(TestoSezione(header));
     return false;
 }
 
-// Checks every line of the file, then that the needed sections are there with data of the right
-// size. Gives every present section's frame.
-bool ControllaContenuto(const Contenuto& c, const Requisiti& req, std::map<std::string, ByteString>& trame,
-                        QString& problema) {
+// Checks every section present in the file whole, then that the required ones are there. An empty
+// data line leaves its section out, as a missing one: no reader writes or loads it. Gives every
+// present section's frame.
+bool ControllaContenuto(const Contenuto& c, const std::vector<std::string>& obbligatorie,
+                        std::map<std::string, ByteString>& trame, QString& problema) {
     for (const auto& [header, hex] : c.righe) {
         if (hex.empty()) continue;
         ByteString frame;
-        if (!ControllaRiga(header, hex, frame, problema)) return false;
-        trame[header] = frame;
-    }
-    for (const std::string& header : req.obbligatorie)
-        if (!trame.count(header)) {
-            problema = Messaggio(Testo::SezioneMancante).arg(TestoSezione(header));
-            return false;
-        }
-    for (const std::string& header : req.usate) {
-        auto it = trame.find(header);
-        if (it != trame.end() && !DimensioneGiusta(header, it->second, problema)) return false;
-    }
-    for (const std::string& header : req.scritte) {
-        auto it = trame.find(header);
-        if (it != trame.end() && Dati(it->second).size() > MassimoDatiTrama) {
+        if (!ControllaRiga(header, hex, frame, problema) || !SezioneGiusta(header, frame, problema)) return false;
+        if (TrovaSezione(header)->scrittura != 0 && Dati(frame).size() > MassimoDatiTrama) {
             problema = Messaggio(Testo::TroppoLunga).arg(TestoSezione(header));
             return false;
         }
+        trame[header] = frame;
     }
+    for (const std::string& header : obbligatorie)
+        if (!trame.count(header)) {
+            problema = Messaggio(c.righe.count(header) ? Testo::RigaVuota : Testo::SezioneMancante).arg(TestoSezione(header));
+            return false;
+        }
     return true;
 }
 
-bool LeggiEControlla(const QString& path, const Requisiti& req, std::map<std::string, ByteString>& trame,
-                     QString& problema) {
+bool LeggiEControlla(const QString& path, const std::vector<std::string>& obbligatorie,
+                     std::map<std::string, ByteString>& trame, QString& problema) {
     Contenuto c;
-    return LeggiContenuto(path, c, problema) && ControllaContenuto(c, req, trame, problema);
-}
-
-std::vector<std::string> Intestazioni(std::initializer_list<Genere> generi) {
-    std::vector<std::string> out;
-    for (const Sezione& s : Sezioni)
-        for (Genere g : generi)
-            if (s.genere == g) out.push_back(s.header);
-    return out;
+    return LeggiContenuto(path, c, problema) && ControllaContenuto(c, obbligatorie, trame, problema);
 }
 
 // ---- Maps
 
-// Storage order: the byte at position 23 x column + row.
-void RiempiMappa(Mappa& map, const ByteString& bytes) {
-    for (int k = 0; k < ByteMappa && size_t(k) < bytes.size(); ++k) map[k % 23][k / 23] = uint8_t(bytes[k]);
-}
-ByteString UnisciPezzi(const std::map<std::string, ByteString>& trame, const char* prefisso) {
-    ByteString out;
+// Every chunk present goes to its own cells (storage order: the byte at position 23 x column + row);
+// the cells of a missing chunk keep their values.
+void RiempiMappa(Mappa& map, const std::map<std::string, ByteString>& trame, const char* prefisso) {
     for (int k = 0; k < NumeroPezzi; ++k) {
         auto it = trame.find(IntestazionePezzo(prefisso, k));
-        if (it != trame.end()) out += Dati(it->second);
+        if (it == trame.end()) continue;
+        const ByteString dati = Dati(it->second);
+        for (int j = 0; j < LunghezzaPezzo(k) && size_t(j) < dati.size(); ++j) {
+            const int at = OffsetPezzo(k) + j;
+            if (at < ByteMappa) map[at % 23][at / 23] = uint8_t(dati[j]);
+        }
     }
-    return out;
 }
 
 // ---- Frames written from a file
@@ -519,7 +515,7 @@ Esito SalvaCentralinaSuFile(const QString& path) {
          leggiBlocco("[FREEZE_FRAME]", BloccoFreezeFrame);
     // A reply too short for what reads it later is a failed read too: a saved file always loads.
     QString problema;
-    for (const auto& [header, frame] : trame) ok = ok && DimensioneGiusta(header, frame, problema);
+    for (const auto& [header, frame] : trame) ok = ok && SezioneGiusta(header, frame, problema);
     // After a failed read the transfer mode stays set until the next mode change.
     if (!ok || !ImpostaModo(savedMode)) return Esito::Fallito;
 
@@ -542,11 +538,7 @@ Esito SalvaCentralinaSuFile(const QString& path) {
 
 // ---- Writing a file to the unit
 
-bool MemorizzaInCentralina() {
-    const double normale = ModBlck::AttesaGlobale_usec;
-    return ComandoLinea(LineaAttesa, PayloadAttesa(normale * ModBlck::MolAttesaGlobale)) &&
-           InviaTrama(TramaCentralina(EcuMemorizza, {})) && ComandoLinea(LineaAttesa, PayloadAttesa(normale));
-}
+bool MemorizzaInCentralina() { return ModBlck::steps::store() == EsitoOk; }
 
 std::string LeggiBlocco5DaFile(const QString& path) {
     if (!ModGlobFunct::FileEsiste(path)) return {};
@@ -571,75 +563,53 @@ Esito CaricaFileInCentralina(const QString& path, int32_t codice) {
     };
 
     // Every check and every frame comes before the first exchange, so a bad file leaves the unit as
-    // it was (in particular not changed over to petrol).
-    const auto mappe = Intestazioni({Genere::Mappa, Genere::MappaObd});
-    const std::vector<std::string> blocchiScritti = {"[BLK_2]", "[BLK_3]", "[RIT_COM]", "[COM_GAS]",
-                                                     "[COM_RID]", "[COM_PRESS]", "[EMULA_LAMBDA]"};
-    Requisiti req;
-    req.scritte = blocchiScritti;
-    req.usate = blocchiScritti;
-    req.usate.push_back("[BLK_5]");
-    req.usate.insert(req.usate.end(), mappe.begin(), mappe.end());
-    if (codice == RicCaricaFile) {
-        req.obbligatorie = req.usate;
-    } else if (codice == RicRipristinaMappe) {
-        req.obbligatorie = {"[BLK_2]", "[BLK_5]"};
-        req.obbligatorie.insert(req.obbligatorie.end(), mappe.begin(), mappe.end());
-    } else {
-        req.obbligatorie = blocchiScritti;
-    }
+    // it was (in particular not changed over to petrol). A section that is missing is not written;
+    // only the two configuration blocks are required, whatever the request writes.
     std::map<std::string, ByteString> trame;
     QString problema;
-    if (!LeggiEControlla(path, req, trame, problema)) return rifiuta(problema);
+    if (!LeggiEControlla(path, {"[BLK_2]", "[BLK_3]"}, trame, problema)) return rifiuta(problema);
 
     std::vector<TramaDaScrivere> scritture;
-    auto aggiungi = [&](const std::string& header, uint8_t command, ByteString payload, bool c18, bool c17, bool c9) {
-        scritture.push_back({header, TramaCentralina(command, payload), c18, c17, c9});
-    };
-    auto dati = [&](const std::string& header) { return Dati(trame[header]); };
-
-    if (trame.count("[BLK_2]")) {
-        ByteString d = dati("[BLK_2]");
-        for (size_t i = 0; i < 2 && i < d.size(); ++i) d[i] = 0;
-        aggiungi("[BLK_2]", EcuScriviBlocco2, d, true, true, true);
-    }
-    if (trame.count("[BLK_3]")) {
-        ByteString d = dati("[BLK_3]");
-        if (path == ModMain::PathXarGpl || path == ModMain::PathXarCng) AdattaBlocco3(d);
-        aggiungi("[BLK_3]", EcuScriviBlocco3, d, true, false, true);
-    }
-    if (trame.count("[BLK_5]") && (codice == RicCaricaFile || codice == RicRipristinaMappe)) {
-        ByteString frame = TramaCentralina(EcuScriviParametriMappa, dati("[BLK_5]"));
-        if (FirmwareVecchio(trame)) {
-            // Firmware before 22/02/2008 takes the petrol-contribution bytes of the LPG default file.
-            const std::string line = LeggiBlocco5DaFile(ModMain::PathXarGpl);
-            if (!line.empty()) {
-                ByteString def;
-                QString p;
-                if (!ControllaRiga("[BLK_5]", line, def, p) || Dati(def).size() != ByteParametri)
-                    return rifiuta(Messaggio(Testo::PredefinitoNonValido)
-                                       .arg(QStringLiteral("[BLK_5]"), Percorso(ModMain::PathXarGpl)));
-                frame = SostituisciCoda(frame, frame.size() - 7, def.substr(def.size() - 7, 6));
-            }
+    for (const Sezione& s : Sezioni) {
+        auto it = trame.find(s.header);
+        if (s.scrittura == 0 || it == trame.end()) continue;
+        ByteString dati = Dati(it->second);
+        ByteString frame;
+        switch (s.genere) {
+            case Genere::Blocco:
+                // Block 2 never carries the fuel selection and the fuel in use from a file.
+                if (s.indice == BloccoStato)
+                    for (size_t i = 0; i < 2 && i < dati.size(); ++i) dati[i] = 0;
+                if (s.indice == BloccoConfigurazione && (path == ModMain::PathXarGpl || path == ModMain::PathXarCng))
+                    AdattaBlocco3(dati);
+                frame = TramaCentralina(s.scrittura, dati);
+                break;
+            case Genere::Parametri:
+                frame = TramaCentralina(s.scrittura, dati);
+                if (FirmwareVecchio(trame)) {
+                    // Firmware before 22/02/2008 takes the petrol-contribution bytes of the LPG default file.
+                    const std::string line = LeggiBlocco5DaFile(ModMain::PathXarGpl);
+                    if (!line.empty()) {
+                        ByteString def;
+                        QString p;
+                        if (!ControllaRiga(s.header, line, def, p) || !SezioneGiusta(s.header, def, p))
+                            return rifiuta(Messaggio(Testo::PredefinitoNonValido)
+                                               .arg(TestoSezione(s.header), Percorso(ModMain::PathXarGpl)));
+                        frame = SostituisciCoda(frame, frame.size() - 7, def.substr(def.size() - 7, 6));
+                    }
+                }
+                // A map reset keeps the petrol-contribution parameters of the parameter page.
+                if (codice == RicRipristinaMappe)
+                    frame = SostituisciCoda(frame, 14,
+                                            ByteString(ModBlck::ParametriMappa.begin() + 10, ModBlck::ParametriMappa.end()));
+                break;
+            case Genere::Mappa:
+            case Genere::MappaObd: frame = TramaCentralina(s.scrittura, PayloadPezzo(s.indice) + dati); break;
+            case Genere::Identificazione: break;
         }
-        // A map reset keeps the petrol-contribution parameters of the parameter page.
-        if (codice == RicRipristinaMappe)
-            frame = SostituisciCoda(frame, 14, ByteString(ModBlck::ParametriMappa.begin() + 10, ModBlck::ParametriMappa.end()));
-        scritture.push_back({"[BLK_5]", frame, true, true, false});
+        const bool mappe = s.genere != Genere::Blocco;
+        scritture.push_back({s.header, frame, true, mappe || s.indice == BloccoStato, !mappe});
     }
-    for (const auto& [prefisso, command] : {std::pair{"[MAP_", EcuScriviMappa}, std::pair{"[ADAT_", EcuScriviMappaObd}}) {
-        for (int k = 0; k < NumeroPezzi; ++k) {
-            const std::string header = IntestazionePezzo(prefisso, k);
-            if (trame.count(header)) aggiungi(header, command, PayloadPezzo(k) + dati(header), true, true, false);
-        }
-    }
-    const std::array<std::pair<const char*, uint8_t>, 5> altri = {{{"[RIT_COM]", EcuScriviBlocco6},
-                                                                   {"[COM_GAS]", EcuScriviBlocco8},
-                                                                   {"[COM_RID]", EcuScriviBlocco7},
-                                                                   {"[COM_PRESS]", EcuScriviBlocco9},
-                                                                   {"[EMULA_LAMBDA]", EcuScriviBlocco11}}};
-    for (const auto& [header, command] : altri)
-        if (trame.count(header)) aggiungi(header, command, dati(header), true, false, true);
 
     // A unit running on gas is brought to petrol for the writes and back afterwards.
     bool eraAGas = false;
@@ -662,13 +632,9 @@ Esito CaricaFileInCentralina(const QString& path, int32_t codice) {
 
 Esito CambiaAlimentazione(int32_t codice) {
     const QString path = codice == RicAlimentazioneCng ? ModMain::PathXarCng : ModMain::PathXarGpl;
-    Requisiti req;
-    req.obbligatorie = {"[BLK_3]"};
-    req.usate = {"[BLK_3]", "[RIT_COM]", "[COM_PRESS]"};
-    req.scritte = {"[RIT_COM]", "[COM_PRESS]"};
     std::map<std::string, ByteString> trame;
     QString problema;
-    if (Blocchi.size() <= size_t(BloccoEmulazioneLambda) || !LeggiEControlla(path, req, trame, problema)) {
+    if (Blocchi.size() <= size_t(BloccoEmulazioneLambda) || !LeggiEControlla(path, {"[BLK_3]"}, trame, problema)) {
         if (problema.isEmpty()) problema = Messaggio(Testo::DefinizioniMancanti);
         MostraErrore(Messaggio(Testo::AlimentazioneNonCambiabile).arg(Percorso(path), problema));
         return Esito::Rifiutato;
@@ -719,16 +685,11 @@ Esito CambiaAlimentazione(int32_t codice) {
 // ---- Unconnected load
 
 Esito CaricaFileScollegato(int32_t /*codice*/, const QString& path) {
-    // The load needs both whole maps, their parameters and the two configuration blocks; other
-    // block sections are optional (a missing one leaves its block as it is).
-    Requisiti req;
-    req.obbligatorie = {"[BLK_2]", "[BLK_3]", "[BLK_5]"};
-    const auto mappe = Intestazioni({Genere::Mappa, Genere::MappaObd});
-    req.obbligatorie.insert(req.obbligatorie.end(), mappe.begin(), mappe.end());
-    req.usate = IntestazioniSezioni();
+    // Every section is optional: a missing one (a block, a map chunk, the parameters) leaves what it
+    // would fill as it is, so older or partial files still load.
     std::map<std::string, ByteString> trame;
     QString problema;
-    if (!LeggiEControlla(path, req, trame, problema)) {
+    if (!LeggiEControlla(path, {}, trame, problema)) {
         MostraErrore(Messaggio(Testo::NonCaricabile).arg(Percorso(path), problema));
         return Esito::Rifiutato;
     }
@@ -753,10 +714,12 @@ Esito CaricaFileScollegato(int32_t /*codice*/, const QString& path) {
             b.Val[33] |= 0x40;
         }
     }
-    RiempiMappa(ModBlck::MappaCorrezione, UnisciPezzi(trame, "[MAP_"));
-    const ByteString parametri = Dati(trame["[BLK_5]"]);
-    for (int j = 0; j < ByteParametri; ++j) ModBlck::ParametriMappa[j] = uint8_t(parametri[j]);
-    RiempiMappa(ModBlck::MappaObd, UnisciPezzi(trame, "[ADAT_"));
+    RiempiMappa(ModBlck::MappaCorrezione, trame, "[MAP_");
+    if (auto it = trame.find("[BLK_5]"); it != trame.end()) {
+        const ByteString parametri = Dati(it->second);
+        for (int j = 0; j < ByteParametri; ++j) ModBlck::ParametriMappa[j] = uint8_t(parametri[j]);
+    }
+    RiempiMappa(ModBlck::MappaObd, trame, "[ADAT_");
 
     if (AggiornaPagineDopoCaricamento) AggiornaPagineDopoCaricamento();
     return Esito::Riuscito;

@@ -38,7 +38,8 @@ struct Contenuto {
 bool LeggiContenuto(const QString& path, Contenuto& out, QString& problema);
 
 // Checks one data line: hex text of a whole reply frame of the unit (42 01, a length byte that
-// counts from itself to the end, command, one more header byte, data, XOR checksum). The block-3
+// counts from itself to the end, command, one more header byte, data, XOR checksum). Whether it is
+// the reply that belongs to its section (command and length) every reader checks besides. The block-3
 // line of files saved by earlier versions carries a checksum that predates the injector-state patch
 // of saving; such a line is accepted when the patched bytes are in patched form. Gives the frame's
 // bytes, or false with a reason.
@@ -59,8 +60,10 @@ Esito SalvaCentralinaSuFile(const QString& path);
 
 // Writes a configuration file to the unit. `codice` selects the sections: RicCaricaFile (18) the
 // whole configuration, RicRipristinaMappe (17) block 2, the map parameters and both maps, 9 all but
-// the maps. The file is checked whole before anything is sent; a bad file is refused with a message
-// and the unit is left as it was.
+// the maps. Every section present is checked whole before anything is sent (its frame, the command
+// and the length of its own read's reply); a bad file, or one without "[BLK_2]" or "[BLK_3]", is
+// refused with a message and the unit is left as it was. A missing section, or one whose data line
+// is empty, is not written.
 Esito CaricaFileInCentralina(const QString& path, int32_t codice = ModMain::RichiestaPendente);
 
 // The unit's store command between the long and the normal link wait, as every permanent write ends.
@@ -78,8 +81,9 @@ Esito CambiaAlimentazione(int32_t codice);
 // ---- Unconnected load
 
 // Loads a whole file into the block table, both maps and the map parameters without any link
-// traffic. `codice` (17 or 18) has no effect. The file is checked whole first; a bad file is refused
-// with a message and nothing is changed.
+// traffic. `codice` (17 or 18) has no effect. Every section present is checked whole first; a bad file
+// is refused with a message and nothing is changed. A missing section (or an empty data line) leaves
+// what it would fill as it is: its block, its map chunk's cells, the parameters.
 Esito CaricaFileScollegato(int32_t codice, const QString& path);
 
 // Called after a successful unconnected load so that the main window redraws the error page and the

@@ -536,6 +536,9 @@ void MDIFrm::CollegaCentralina() {
 }
 
 void MDIFrm::VerificaVersioneFirmware(const ByteString& idImmagine, const ByteString& idCentralina) {
+    // Without a usable image there is nothing to compare the unit with: its placeholder must not pass
+    // for a newer or older firmware. The service page tells why no update is offered.
+    if (idImmagine == IdFirmwareAssente) return;
     const int16_t Mi = LeggiFwVersione(idImmagine), mi = LeggiFwRevisione(idImmagine);
     const int16_t Mu = LeggiFwVersione(idCentralina), mu = LeggiFwRevisione(idCentralina);
     if (Mu < Mi || (Mu == Mi && mu < mi)) {

@@ -2,7 +2,6 @@
 // the current-language file Dm3.con, section lookup, and the editing members with their saving.
 #include "lingue/ClsLingue.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -104,7 +103,7 @@ bool ClsLingue::LoadDizionario(QString* errore) {
     auto fallisci = [&](int riga, const QString& motivo) {
         azzeraTabella();
         if (errore)
-            *errore = QStringLiteral("%1, line %2: %3").arg(QDir::toNativeSeparators(pathDizionario_)).arg(riga).arg(motivo);
+            *errore = QStringLiteral("line %1: %2").arg(riga).arg(motivo);
         return false;
     };
 
@@ -261,4 +260,14 @@ QString ClsLingue::VoceSezione(const QString& marker, int offset) const {
     // A missing marker gives empty texts rather than whatever happens to lie past the scanned entries.
     if (m < 0) return QString();
     return VoceDizionario(IdLingua(), m + offset);
+}
+
+QString ClsLingue::VoceSezioneOppure(const QString& marker, int offset, const QString& riserva) const {
+    const QString voce = VoceSezione(marker, offset);
+    if (voce.trimmed().isEmpty() || voce == QLatin1String("_BLANK_")) return riserva;
+    for (int n = 1; n <= 9; ++n) {
+        const QString segnaposto = QLatin1Char('%') + QString::number(n);
+        if (riserva.contains(segnaposto) && !voce.contains(segnaposto)) return riserva;
+    }
+    return voce;
 }

@@ -24,8 +24,8 @@ public:
     int UboundLingue() const;
     int UboundVoci() const;
     int UboundVociLingua(int idL) const;
-    // Loads the dictionary file. Returns false with a reason when the file is malformed
-    // (a missing file is not malformed: every text then reads empty).
+    // Loads the dictionary file. Returns false with a reason ("line N: what is wrong") when the file
+    // is malformed (a missing file is not malformed: every text then reads empty).
     bool LoadDizionario(QString* errore = nullptr);
     // Rewrites the dictionary file (only when it exists) from the table in memory; false when it
     // could not be written, in which case the old file is left as it was.
@@ -50,6 +50,10 @@ public:
     QString VoceSezione(const QString& marker, int offset) const;
     // Text N of the current language.
     QString Voce(int n) const { return VoceDizionario(IdLingua(), n); }
+    // Text at `offset` after the marker, or `riserva` when the dictionary cannot give a usable one
+    // (no such text, the empty-text placeholder, or a text that lost one of the placeholders %1..%9
+    // that `riserva` has), so a message is never empty or incomplete.
+    QString VoceSezioneOppure(const QString& marker, int offset, const QString& riserva) const;
 
     static constexpr const char* FontPredefinito = "MS Sans Serif";
     static constexpr int CharsetPredefinito = 1;

@@ -44,9 +44,7 @@ void fromBytes(const ByteString& b, ParametriMappaT& p) {
 
 // Sends a data request and keeps exactly `count` data bytes of the reply; a shorter reply fails.
 int32_t request(uint8_t command, const ByteString& payload, size_t count, ByteString& data) {
-    const int32_t result = steps::sendCommand(command, payload);
-    if (result != EsitoOk) return result;
-    return steps::takeData(ModPipe::RispostaDati, count, data) ? EsitoOk : EsitoDatiCorti;
+    return steps::readData(CreaTrama(0x41, 0x02, command, payload), count, data);
 }
 
 // The map editor's marks, kept where its bands and columns make sense. Each lower bound is applied
@@ -99,25 +97,34 @@ int32_t readMap(uint8_t readCommand, Mappa& map, ParametriMappaT* params) {
 
 // Writes the chunks (and the parameter bytes) that differ from the image the unit is known to
 // hold, then reads the written ones back into the new arrays. The saved link mode is sent back on
-// every path; on failure the new arrays keep exactly what the caller passed.
+// every path. On failure the new map holds what the unit is known to hold: the new bytes of every
+// chunk whose write the unit answered, the old image's bytes of the others, so the editor never
+// shows a change the unit did not take. The parameters keep what the caller passed: their old image
+// is only a comparison base (the map editor keeps just its own bytes in it), not the unit's bytes.
 bool writeMap(uint8_t writeCommand, uint8_t readCommand, Mappa& newMap, const Mappa& oldMap,
               ParametriMappaT* newParams, const ParametriMappaT* oldParams) {
     const ByteString newWire = toWire(newMap);
     const ByteString oldWire = toWire(oldMap);
     const auto savedMode = static_cast<uint8_t>(ModPipe::RispostaModo);
+    bool changed[std::size(Chunks)] = {};
+    bool taken[std::size(Chunks)] = {};
     auto failure = [&] {
+        ByteString known;
+        for (size_t n = 0; n < std::size(Chunks); ++n)
+            known += (taken[n] ? newWire : oldWire).substr(Chunks[n].offset, Chunks[n].length);
+        fromWire(known, newMap);
         steps::setMode(savedMode);
         return false;
     };
 
     if (steps::setMode(2) != EsitoOk) return failure();
-    bool changed[std::size(Chunks)] = {};
     for (size_t n = 0; n < std::size(Chunks); ++n) {
         const Chunk& c = Chunks[n];
         const ByteString bytes = newWire.substr(c.offset, c.length);
         if (bytes == oldWire.substr(c.offset, c.length)) continue;
         changed[n] = true;
         if (steps::sendCommand(writeCommand, address(c) + bytes) != EsitoOk) return failure();
+        taken[n] = true;
     }
     const bool paramsChanged = newParams && oldParams && *newParams != *oldParams;
     if (paramsChanged && steps::sendCommand(EcuScriviParametriMappa, toBytes(*newParams)) != EsitoOk) return failure();

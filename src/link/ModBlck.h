@@ -1,6 +1,7 @@
 // The program's image of the unit and everything that moves it: block table, codec, frames,
 // scale tables, coded files, map transactions, changeover, block-3 sequence and prepared writes.
 #pragma once
+#include "startup/InstallationFiles.h"
 #include "startup/ModGlobFunct.h"
 #include <QString>
 #include <QStringList>
@@ -105,7 +106,20 @@ extern double PauseScale;
 extern Blocco Blocco1Filtrato;
 extern int32_t AttesaPipe_usec, AttesaGlobale_usec, MolAttesaGlobale;
 extern std::vector<ByteString> ParametriLinea;
-void CaricaSetCom(const QString& path);
+// The message definitions and link settings as a settings file holds them, with what makes them
+// unusable: missing or empty file, fewer than twelve blocks, a block's number, read frame or element
+// count not what the program needs, an element it cannot place in a reply frame, a number out of
+// its range, or link timings missing or out of range. Unreadable items are skipped as always; the
+// problem names the first fault that leaves the definitions unusable.
+struct DefinizioniSetCom {
+    std::vector<Blocco> blocchi;             // one empty record when the file defines none
+    int32_t attesaPipe = 0, attesaGlobale = 0, molAttesa = 0;
+    std::vector<ByteString> parametri;       // one empty entry when the file has no "[FIRMWARE]"
+    ModMain::ProblemaFile problema;
+};
+DefinizioniSetCom LeggiDefinizioni(const QString& path);
+// Reads the definitions into the block table and the link settings; returns their problem, if any.
+ModMain::ProblemaFile CaricaSetCom(const QString& path);
 
 // ---- Decoding and encoding
 extern float CostanteGiri;
@@ -168,15 +182,17 @@ bool ScriviFileCodificato(const QString& path, const QStringList& lines);
 extern std::vector<TipoIniettore> TipiIniettore;
 extern std::vector<SensoreLivello> SensoriLivello;
 extern std::vector<SondaLambda> SondeLambda;
-void LeggiTipo_Inj_SensLevel_Lambda(const QStringList& lines);
+// Returns the number of faults it reported (values it could not read).
+int32_t LeggiTipo_Inj_SensLevel_Lambda(const QStringList& lines);
 int32_t CercaSensoreLivello(int16_t code);
 int32_t CercaSondaLambda(int16_t code);
 
 // ---- Maps
 extern Mappa MappaCorrezione, MappaCorrezioneUndo, MappaObd, MappaObdUndo;
 extern ParametriMappaT ParametriMappa, ParametriMappaUndo;
-// A reply shorter than its chunk (or than the 16 parameter bytes) is a failed read: EsitoDatiCorti,
-// the outputs untouched. The writes treat a short read-back the same way (false).
+// A reply shorter than its chunk (or than the 16 parameter bytes), or none from the unit, is a failed
+// read: EsitoDatiCorti, the outputs untouched. The writes fail (false) the same way; the new map then
+// holds the old image's bytes wherever the unit did not answer the chunk's write.
 int32_t LeggiMappa(Mappa& map, ParametriMappaT& params);
 int32_t LeggiMappaObd(Mappa& map);
 bool ScriviMappa(Mappa& newMap, const Mappa& oldMap, ParametriMappaT& newParams, const ParametriMappaT& oldParams);

@@ -36,6 +36,8 @@ class SectionReader {
 public:
     explicit SectionReader(const QStringList& lines) : lines_(lines) {}
 
+    int32_t faults = 0;   // boxes shown so far
+
     void name(qsizetype i, QString& target) {
         if (auto l = line(i)) target = l->trimmed();
     }
@@ -73,7 +75,8 @@ private:
         }
         return static_cast<int32_t>(r);
     }
-    static void fault(const QString& description) {
+    void fault(const QString& description) {
+        ++faults;
         prompt::show(QStringLiteral("LeggiTipo_Inj_SensLevel_Lambda: ") + description, prompt::Buttons::Ok,
                      prompt::Icon::Critical, QStringLiteral("Config sensor error"));
     }
@@ -102,7 +105,7 @@ int32_t findByCode(const std::vector<Row>& table, int16_t code, CodeOf codeOf) {
 
 }  // namespace
 
-void LeggiTipo_Inj_SensLevel_Lambda(const QStringList& lines) {
+int32_t LeggiTipo_Inj_SensLevel_Lambda(const QStringList& lines) {
     TipiIniettore.assign(1, TipoIniettore());
     SensoriLivello.assign(1, SensoreLivello());
     SondeLambda.assign(1, SondaLambda());
@@ -152,6 +155,7 @@ void LeggiTipo_Inj_SensLevel_Lambda(const QStringList& lines) {
     dropSpareRow(TipiIniettore);
     dropSpareRow(SensoriLivello);
     dropSpareRow(SondeLambda);
+    return in.faults;
 }
 
 int32_t CercaSensoreLivello(int16_t code) {

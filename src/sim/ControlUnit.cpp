@@ -168,6 +168,7 @@ void ControlUnit::loadFirmwareImage() {
     const int32_t savedSize = ModMain::DimensioneImmagine;
     std::vector<uint8_t> savedImage = std::move(ModMain::ImmagineFlash);
     const bool savedValid = ModMain::ImmagineFirmwareValida;
+    const ModMain::ProblemaFile savedProblem = ModMain::ProblemaImmagine;
 
     ModMain::PathFlash = QDir(setup_.binDir).filePath(QStringLiteral("Flash.ini"));
     ModMain::IndirizzoIdFirmware = QStringLiteral("00FFC000");
@@ -190,6 +191,7 @@ void ControlUnit::loadFirmwareImage() {
     ModMain::DimensioneImmagine = savedSize;
     ModMain::ImmagineFlash = std::move(savedImage);
     ModMain::ImmagineFirmwareValida = savedValid;
+    ModMain::ProblemaImmagine = savedProblem;
 
     if (flash_.empty()) {
         // No image installed: a unit with a flash of its own that holds only its identification.

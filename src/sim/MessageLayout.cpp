@@ -1,21 +1,11 @@
 // Reader of the message definitions for the simulated unit, and the byte layout of its replies and writes.
 #include "sim/MessageLayout.h"
-#include <QFile>
-#include <QStringList>
+#include "link/ModBlck.h"
 #include <cmath>
 
 namespace sim {
 
 namespace {
-
-QStringList readLines(const QString& path, bool* ok) {
-    QFile f(path);
-    *ok = f.open(QIODevice::ReadOnly);
-    if (!*ok) return {};
-    QString text = QString::fromLatin1(f.readAll());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text.split(QLatin1Char('\n'));
-}
 
 // The raw number a value stands for: value / factor, rounded (a factor of 0 counts as 1).
 int64_t rawOf(int32_t value, int factor) {
@@ -40,30 +30,20 @@ int typeSize(const QString& type) {
 
 bool MessageLayout::load(const QString& path) {
     messages_.clear();
-    bool ok = false;
-    const QStringList lines = readLines(path, &ok);
-    if (!ok) return false;
-    for (int i = 0; i < lines.size(); ++i) {
-        if (lines[i].toUpper() != QLatin1String("[MSG]")) continue;
+    // The program's own reader and checks: a file the program refuses serves no unit either, and no
+    // number in it is taken past its range.
+    const ModBlck::DefinizioniSetCom d = ModBlck::LeggiDefinizioni(path);
+    problem_ = ModMain::DescriviProblema(d.problema);
+    if (d.problema) return false;
+    for (const Blocco& b : d.blocchi) {
         Message m;
-        auto line = [&](int k) { return i + k < lines.size() ? lines[i + k] : QString(); };
-        m.id = line(1).trimmed().toInt();
-        m.name = line(2);
-        m.request = ModGlobFunct::ConvertiHexInStringa(line(3).trimmed().toStdString());
-        const QStringList entries = line(7).split(QLatin1Char(';'));
-        for (const QString& e : entries) {
-            const QStringList items = e.split(QLatin1Char(','));
-            Variable v;
-            if (items.size() >= 3) {
-                v.type = items[0].trimmed();
-                v.position = items[1].trimmed().toInt();
-                v.factor = items[2].trimmed().toInt();
-            }
-            m.vars.push_back(v);
-        }
+        m.id = b.Id;
+        m.name = b.Nome;
+        m.request = ModGlobFunct::ConvertiHexInStringa(b.Richiesta);
+        for (size_t k = 0; k < b.Tipi.size(); ++k) m.vars.push_back(Variable{b.Tipi[k], b.Posizioni[k], b.Fattori[k]});
         messages_.push_back(std::move(m));
     }
-    return !messages_.empty();
+    return true;
 }
 
 int MessageLayout::readCommand(int index) const {

@@ -26,9 +26,11 @@ int typeSize(const QString& type);
 
 class MessageLayout {
 public:
-    // Reads the "[MSG]" records of a settings file (CR LF or LF line ends); false when it is missing
-    // or holds no record. Records keep their file order, which is the block index.
+    // Reads the "[MSG]" records of a settings file with the program's reader; false, with the
+    // reason in problem(), when the program would refuse the file. Records keep their file order,
+    // which is the block index.
     bool load(const QString& path);
+    QString problem() const { return problem_; }
 
     int count() const { return int(messages_.size()); }
     const Message& message(int index) const { return messages_.at(index); }
@@ -50,6 +52,7 @@ public:
 
 private:
     std::vector<Message> messages_;
+    QString problem_;
 };
 
 }  // namespace sim

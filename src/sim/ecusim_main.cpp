@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     sim::SteadyClock clock;
     sim::ControlUnit unit({QDir(root).filePath(QStringLiteral("bin")), &clock});
     if (!unit.valid()) {
-        std::fprintf(stderr, "ecusim: no message definitions in %s/bin/SetCom.ini\n", qPrintable(root));
+        std::fprintf(stderr, "ecusim: %s\n", qPrintable(unit.layout().problem()));
         return 2;
     }
     QString error;

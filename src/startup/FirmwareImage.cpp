@@ -2,6 +2,9 @@
 #include "link/ModBlck.h"
 #include "startup/ModMain.h"
 
+#include <QDir>
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace ModMain {
@@ -14,28 +17,36 @@ bool ImmagineFirmwareValida = false;
 namespace {
 
 constexpr int IdLength = 38;
+constexpr int StampLength = 6;
+constexpr size_t MostSectors = 14;
+// S2 records carry 24-bit addresses: the unit's flash lies below 16 MB, and so does every sector.
+constexpr int64_t HighestAddress = 0xFFFFFF;
 
+// A fault that ends the loading, with the file and what is wrong in it.
 struct LoadError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit LoadError(ProblemaFile p) : std::runtime_error(p.percorso.toStdString()), problema(std::move(p)) {}
+    ProblemaFile problema;
 };
 
-// Hex text (no prefix) as a number; throws on anything that is not hex or does not fit 32 bits.
-int64_t hexValue(const QString& text) {
-    bool ok = false;
-    const qulonglong v = text.toULongLong(&ok, 16);
-    if (!ok || text.isEmpty() || text.startsWith(u'+') || text.startsWith(u'-') || v > 0xFFFFFFFFull)
-        throw LoadError("not a hexadecimal number: " + text.toStdString());
+[[noreturn]] void fail(const QString& path, Difetto d, QStringList values = {}) {
+    throw LoadError({path, d, std::move(values)});
+}
+
+// Hex text (no prefix) as a number; nothing when it is not hex or does not fit 32 bits.
+std::optional<int64_t> hexValue(const QString& text) {
+    if (text.isEmpty() || text.size() > 8) return std::nullopt;
     for (const QChar c : text)
-        if (!c.isDigit() && !(c.toUpper() >= u'A' && c.toUpper() <= u'F'))
-            throw LoadError("not a hexadecimal number: " + text.toStdString());
-    return static_cast<int64_t>(v);
+        if (!c.isDigit() && !(c.toUpper() >= u'A' && c.toUpper() <= u'F')) return std::nullopt;
+    return static_cast<int64_t>(text.toULongLong(nullptr, 16));
 }
 
 // One sector-file field: "H" followed by eight hex digits.
-int32_t sectorAddress(const QString& field) {
-    if (field.size() != 9 || field[0].toUpper() != u'H') throw LoadError("bad sector field: " + field.toStdString());
-    return static_cast<int32_t>(hexValue(field.mid(1)));
+std::optional<int64_t> sectorAddress(const QString& field) {
+    if (field.size() != 9 || field[0].toUpper() != u'H') return std::nullopt;
+    return hexValue(field.mid(1));
 }
+
+QString hex6(int64_t address) { return QStringLiteral("%1").arg(address, 6, 16, QLatin1Char('0')).toUpper(); }
 
 // One S2 record: every pair hex, the byte count matching the line and the checksum (ones'
 // complement of the byte sum of count, address and data) right.
@@ -44,16 +55,20 @@ struct Record {
     QByteArray data;
 };
 
-Record parseS2(const QString& line) {
+std::optional<Record> parseS2(const QString& line) {
     const QString body = line.mid(2).trimmed();
-    if (body.size() < 10 || body.size() % 2 != 0) throw LoadError("malformed S2 record");
+    if (body.size() < 10 || body.size() % 2 != 0) return std::nullopt;
     QByteArray bytes;
-    for (qsizetype i = 0; i < body.size(); i += 2) bytes.append(static_cast<char>(hexValue(body.mid(i, 2))));
+    for (qsizetype i = 0; i < body.size(); i += 2) {
+        const std::optional<int64_t> b = hexValue(body.mid(i, 2));
+        if (!b) return std::nullopt;
+        bytes.append(static_cast<char>(*b));
+    }
     const auto count = static_cast<uint8_t>(bytes[0]);
-    if (count != bytes.size() - 1) throw LoadError("S2 byte count does not match the record");
+    if (count != bytes.size() - 1) return std::nullopt;
     uint8_t sum = 0;
     for (qsizetype i = 0; i < bytes.size() - 1; ++i) sum += static_cast<uint8_t>(bytes[i]);
-    if (static_cast<uint8_t>(~sum) != static_cast<uint8_t>(bytes.back())) throw LoadError("S2 checksum wrong");
+    if (static_cast<uint8_t>(~sum) != static_cast<uint8_t>(bytes.back())) return std::nullopt;
     Record r;
     r.address = (static_cast<uint8_t>(bytes[1]) << 16) | (static_cast<uint8_t>(bytes[2]) << 8) |
                 static_cast<uint8_t>(bytes[3]);
@@ -66,23 +81,26 @@ Record parseS2(const QString& line) {
 void CaricaFlashIni(const QString& path, std::array<SettoreFlash, 14>& settori, int32_t& dimensione) {
     if (!ModGlobFunct::FileEsiste(path)) return;
     std::array<SettoreFlash, 14> read{};
-    int count = 0;
-    for (const QString& raw : ModBlck::LeggiFileRighe(path)) {
-        const QString line = raw.trimmed();
+    size_t count = 0;
+    const QStringList lines = ModBlck::LeggiFileRighe(path);
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        const QString line = lines[k].trimmed();
         if (line.isEmpty()) continue;
-        if (count == static_cast<int>(read.size())) throw LoadError("more than 14 flash sectors");
-        if (line.size() < 18) throw LoadError("sector line too short: " + line.toStdString());
-        SettoreFlash& s = read[static_cast<size_t>(count)];
-        s.Inizio = sectorAddress(line.left(9));
-        s.Fine = sectorAddress(line.right(9));
-        if (s.Fine < s.Inizio) throw LoadError("sector ends before it starts: " + line.toStdString());
+        const QStringList where = {QString::number(k + 1), line};
+        if (count == MostSectors) fail(path, Difetto::TroppiSettori, {QString::number(MostSectors)});
+        const std::optional<int64_t> start = line.size() < 18 ? std::nullopt : sectorAddress(line.left(9));
+        const std::optional<int64_t> end = line.size() < 18 ? std::nullopt : sectorAddress(line.right(9));
+        if (!start || !end) fail(path, Difetto::RigaSettore, where);
+        if (*start > HighestAddress || *end > HighestAddress)
+            fail(path, Difetto::SettoreFuori, where + QStringList{QStringLiteral("H00000000"), QStringLiteral("H00FFFFFF")});
+        if (*end < *start) fail(path, Difetto::SettoreRovesciato, where);
+        if (count > 0 && *start <= read[count - 1].Fine) fail(path, Difetto::SettoriDisordinati, where);
+        read[count] = {static_cast<int32_t>(*start), static_cast<int32_t>(*end)};
         ++count;
     }
-    if (count == 0) throw LoadError("no flash sector");
-    const int32_t size = read[static_cast<size_t>(count - 1)].Fine - read[0].Inizio;
-    if (size < 0) throw LoadError("sectors out of order");
+    if (count == 0) fail(path, Difetto::NessunSettore);
     settori = read;
-    dimensione = size;
+    dimensione = read[count - 1].Fine - read[0].Inizio;
 }
 
 void DimensionaImmagineFlash(int32_t size, bool keep) {
@@ -93,33 +111,49 @@ void DimensionaImmagineFlash(int32_t size, bool keep) {
 
 ByteString CaricaImmagineFirmware(const QString& path) {
     ImmagineFirmwareValida = false;
-    if (!ModGlobFunct::FileEsiste(path)) return IdFirmwareAssente;
+    ProblemaImmagine = {};
     try {
-        const QStringList lines = ModBlck::LeggiFileQualsiasi(path);
+        if (!ModGlobFunct::FileEsiste(path)) fail(path, Difetto::Manca);
+        const bool coded = ModBlck::FileCodificato(path);
+        const QStringList lines = coded ? ModBlck::LeggiFileCodificato(path) : ModBlck::LeggiFileRighe(path);
+        const qsizetype firstLine = coded ? 2 : 1;   // the file's line number of lines[0]
+        if (std::all_of(lines.begin(), lines.end(), [](const QString& l) { return l.trimmed().isEmpty(); }))
+            fail(path, Difetto::Vuoto);
+        if (!ModGlobFunct::FileEsiste(PathFlash)) fail(PathFlash, Difetto::Manca);
         CaricaFlashIni(PathFlash, SettoriFlash, DimensioneImmagine);
         DimensionaImmagineFlash(DimensioneImmagine, false);
         std::fill(ImmagineFlash.begin(), ImmagineFlash.end(), 0xFF);
         const int64_t base = SettoriFlash[0].Inizio;
         const int64_t last = static_cast<int64_t>(ImmagineFlash.size()) - 1;
+        const QString sectorFile = QDir::toNativeSeparators(PathFlash);
 
         for (qsizetype k = 0; k < lines.size(); ++k) {
             const QString& line = lines[k];
+            const QString lineNumber = QString::number(k + firstLine);
             if (line.startsWith(QLatin1String("S2"))) {
-                const Record r = parseS2(line);
-                const int64_t offset = r.address - base;
-                if (offset < 0 || offset + r.data.size() - 1 > last) throw LoadError("S2 record outside the flash");
-                std::copy(r.data.begin(), r.data.end(), ImmagineFlash.begin() + offset);
+                const std::optional<Record> r = parseS2(line);
+                if (!r) fail(path, Difetto::RigaS2, {lineNumber});
+                const int64_t offset = r->address - base;
+                if (offset < 0 || offset + r->data.size() - 1 > last)
+                    fail(path, Difetto::RecordFuori, {lineNumber, hex6(r->address), sectorFile});
+                std::copy(r->data.begin(), r->data.end(), ImmagineFlash.begin() + offset);
             } else if (line == QLatin1String("[AdrFrmwarEcu]")) {
-                if (k + 1 >= lines.size()) throw LoadError("[AdrFrmwarEcu] without an address");
+                if (k + 1 >= lines.size()) fail(path, Difetto::IndirizzoSenzaValore, {lineNumber});
                 IndirizzoIdFirmware = lines[k + 1];
             }
         }
 
-        const int64_t idOffset = hexValue(IndirizzoIdFirmware.trimmed()) - base;
-        if (idOffset < 0 || idOffset + IdLength - 1 > last) throw LoadError("identification outside the image");
+        const std::optional<int64_t> idAddress = hexValue(IndirizzoIdFirmware.trimmed());
+        const int64_t idOffset = idAddress ? *idAddress - base : -1;
+        if (idOffset < 0 || idOffset + IdLength - 1 > last) fail(path, Difetto::IndirizzoId, {IndirizzoIdFirmware, sectorFile});
+        const auto id = ImmagineFlash.begin() + idOffset;
+        // An identification that no record wrote is erased flash: there is no firmware to offer.
+        if (std::all_of(id, id + StampLength, [](uint8_t b) { return b == 0xFF; }))
+            fail(path, Difetto::IdentificazioneMancante, {IndirizzoIdFirmware.trimmed()});
         ImmagineFirmwareValida = true;
-        return ByteString(ImmagineFlash.begin() + idOffset, ImmagineFlash.begin() + idOffset + IdLength);
-    } catch (const std::exception&) {
+        return ByteString(id, id + IdLength);
+    } catch (const LoadError& e) {
+        ProblemaImmagine = e.problema;
         return IdFirmwareAssente;
     }
 }

@@ -11,6 +11,8 @@
 
 #include <QDialog>
 #include <QEventLoop>
+#include <algorithm>
+#include <vector>
 
 #if __has_include("comm/FrmLogo.h")
 #include "comm/FrmLogo.h"
@@ -41,28 +43,52 @@ namespace {
 
 }  // namespace
 
-bool Main() {
-    ui::installMessageBoxPresenter();
+namespace {
 
+// One file that start-up could not use, and what the program does about it.
+struct FileInutilizzabile {
+    ProblemaFile problema;
+    Conseguenza conseguenza;
+};
+
+// Says, in one box, which installation files are missing or damaged and what the program does.
+void SegnalaFileInutilizzabili(const std::vector<FileInutilizzabile>& file) {
+    QStringList paragrafi;
+    bool chiude = false;
+    for (const FileInutilizzabile& f : file) {
+        paragrafi << DescriviProblema(f.problema) + QStringLiteral(" ") + DescriviConseguenza(f.conseguenza);
+        chiude = chiude || f.conseguenza == Conseguenza::Chiude;
+    }
+    if (paragrafi.isEmpty()) return;
+    prompt::show(paragrafi.join(QStringLiteral("\n\n")), prompt::Buttons::Ok,
+                 chiude ? prompt::Icon::Critical : prompt::Icon::Warning, Lingue.Voce(0));
+}
+
+}  // namespace
+
+bool Avvio(const QString& radice) {
     SeparatoreDecimale = ModGlobFunct::LeggiInfoLocale(0, 14);
-    // The program lives in root/bin: the root is the parent of the executable's folder.
-    CartellaRadice = ModGlobFunct::CartellaSuperiore(platform::executableDir());
     MaxPortaCom = 19;
     IndirizzoIdFirmware = QStringLiteral("00FFC000");
-    ImpostaPercorsi(CartellaRadice);
+    ImpostaPercorsi(radice);
 
+    // Its problem is told once the dictionary can tell it.
     IdFirmwareImmagine = CaricaImmagineFirmware(PathFirmware);
 
     // The dictionary does not exist yet: a failure to start the process is reported once it does.
     QString comError;
     const bool comStarted = ModPipe::AvviaProcessoCom(&comError);
 
+    // Without a dictionary every caption and message would be blank: the program cannot be used, and
+    // says so in the only language it has left.
     Lingue.SetPathDizionario(CartellaRadice + QStringLiteral("/lng/Dm3.diz"));
     Lingue.SetPathAttualeLingua(CartellaRadice + QStringLiteral("/lng/Dm3.con"));
     QString dictionaryError;
-    if (!Lingue.LoadDizionario(&dictionaryError)) {
-        prompt::show(QStringLiteral("The dictionary %1 cannot be read: %2")
-                         .arg(Lingue.PathDizionario(), dictionaryError),
+    const bool dizionarioEsiste = ModGlobFunct::FileEsiste(Lingue.PathDizionario());
+    if (!Lingue.LoadDizionario(&dictionaryError) || !dizionarioEsiste || Lingue.UboundLingue() < 0) {
+        if (dizionarioEsiste && dictionaryError.isEmpty())
+            dictionaryError = QStringLiteral("it holds no language (no \"###\" line)");
+        prompt::show(MessaggioDizionarioInutilizzabile(Lingue.PathDizionario(), dictionaryError),
                      prompt::Buttons::Ok, prompt::Icon::Critical);
         return false;
     }
@@ -90,12 +116,29 @@ bool Main() {
     }
 #endif
 
-    ModBlck::CaricaSetCom(PathSetCom);
+    std::vector<FileInutilizzabile> inutilizzabili;
+    if (ProblemaFile p = ModBlck::CaricaSetCom(PathSetCom)) inutilizzabili.push_back({p, Conseguenza::Chiude});
     CaricaFileRighe(PathConfigScale, RigheConfigScale);
-    ModBlck::LeggiTipo_Inj_SensLevel_Lambda(RigheConfigScale);
+    const int32_t valoriIlleggibili = ModBlck::LeggiTipo_Inj_SensLevel_Lambda(RigheConfigScale);
     LeggiCostantiFiltro(RigheConfigScale);
+    if (ProblemaFile p = ControllaFileScala(PathConfigScale, RigheConfigScale, valoriIlleggibili))
+        inutilizzabili.push_back({p, Conseguenza::ProsegueSenzaListe});
+    if (ProblemaImmagine) inutilizzabili.push_back({ProblemaImmagine, Conseguenza::ProsegueSenzaAggiornamento});
+    SegnalaFileInutilizzabili(inutilizzabili);
+    // Without the message definitions no unit can be reached: searching for one would only show
+    // link failures that never name the file.
+    if (std::any_of(inutilizzabili.begin(), inutilizzabili.end(),
+                    [](const FileInutilizzabile& f) { return f.conseguenza == Conseguenza::Chiude; }))
+        return false;
 
     PrimoAvvio = 1;
+    return true;
+}
+
+bool Main() {
+    ui::installMessageBoxPresenter();
+    // The program lives in root/bin: the root is the parent of the executable's folder.
+    if (!Avvio(ModGlobFunct::CartellaSuperiore(platform::executableDir()))) return false;
 
 #ifdef GASTOOL_HAS_MAIN_WINDOW
     // The main window lives for the rest of the run and deletes itself when it closes.

@@ -1,6 +1,7 @@
 // Program-wide state set by start-up and shared by every module: paths, request slot, communication
 // state, one-shot flags, scale-file lines and constants, and the firmware image with its stamp routines.
 #pragma once
+#include "startup/InstallationFiles.h"
 #include "startup/ModGlobFunct.h"
 #include <QString>
 #include <QStringList>
@@ -100,6 +101,10 @@ void GestisciTasto(int16_t key);
 void CaricaFileRighe(const QString& path, QStringList& lines);
 extern int32_t K_Lambda, K_Pressure, K_Barre;
 void LeggiCostantiFiltro(const QStringList& lines);
+// What makes the scale file unusable once start-up has read it: missing or empty, a catalogue
+// (injector types, gas-level sensors, lambda probes) without a section, values the table reader
+// could not read, a filter constant that is not a number. The program goes on without it.
+ProblemaFile ControllaFileScala(const QString& path, const QStringList& lines, int32_t valoriIlleggibili);
 
 // Firmware image and flash layout.
 struct SettoreFlash {
@@ -115,9 +120,12 @@ inline const ByteString IdFirmwareAssente(36, '0');
 // write ImmagineFlash otherwise (a failed load may leave a partly filled buffer behind).
 extern bool ImmagineFirmwareValida;
 // Loads the image (plain or coded S2 records, every record's checksum and byte count checked) and
-// returns its 38-byte identification, or IdFirmwareAssente when anything is wrong.
+// returns its 38-byte identification, or IdFirmwareAssente when anything is wrong, with the file
+// and the fault in ProblemaImmagine. An image whose identification no record fills is refused too.
 ByteString CaricaImmagineFirmware(const QString& path);
-// Throws std::runtime_error on a malformed sector file; a missing file changes nothing.
+// Throws std::runtime_error on a malformed sector file (more than 14 sectors, a line that is not a
+// sector, an address above the 24-bit flash, sectors reversed, overlapping or out of order, no
+// sector); a missing file changes nothing.
 void CaricaFlashIni(const QString& path, std::array<SettoreFlash, 14>& settori, int32_t& dimensione);
 void DimensionaImmagineFlash(int32_t size, bool keep);
 
@@ -129,8 +137,12 @@ int16_t LeggiFwGiorno(const ByteString& id);
 int16_t LeggiFwMese(const ByteString& id);
 int16_t LeggiFwAnno(const ByteString& id);
 
-// The program's entry procedure (lives with the windows it opens).
-// False when the program must stop (a malformed dictionary); the reason has been reported.
+// The program's entry procedure (lives with the windows it opens). False when the program must
+// stop (an unusable dictionary or message definitions); the reason has been reported.
 bool Main();
+// Start-up from the installation under `radice` up to the main window: paths, firmware image,
+// communication process, dictionary, splash and first language choice, message definitions and
+// scale file, each file that cannot be used named in one box. False when the program must stop.
+bool Avvio(const QString& radice);
 
 }  // namespace ModMain

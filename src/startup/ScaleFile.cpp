@@ -1,4 +1,5 @@
-// Start-up's reading of the scale file: its lines (plain or coded) and the display filter constants.
+// Start-up's reading of the scale file: its lines (plain or coded), the display filter constants, and
+// what makes the file unusable.
 #include "link/ModBlck.h"
 #include "startup/ModMain.h"
 
@@ -12,6 +13,10 @@ namespace ModMain {
 int32_t K_Lambda = 10, K_Pressure = 10, K_Barre = 10;
 
 namespace {
+
+const char* const ChiaviFiltro[] = {"[K_Lambda]", "[K_Pressure]", "[K_Barre]"};
+// The catalogues every installation carries: without them the pages' lists stay empty.
+const char* const SezioniNecessarie[] = {"[InjType_", "[GasLevel_", "[Lambda_"};
 
 // A whole number; nothing when the text is not one (the constant then keeps its value).
 std::optional<int32_t> readConstant(const QString& text) {
@@ -33,7 +38,7 @@ void LeggiCostantiFiltro(const QStringList& lines) {
         const char* name;
         int32_t& value;
     };
-    const Key keys[] = {{"[K_Lambda]", K_Lambda}, {"[K_Pressure]", K_Pressure}, {"[K_Barre]", K_Barre}};
+    const Key keys[] = {{ChiaviFiltro[0], K_Lambda}, {ChiaviFiltro[1], K_Pressure}, {ChiaviFiltro[2], K_Barre}};
     for (const Key& k : keys) k.value = 10;
     // The last occurrence counts; a key without a readable number after it is passed over.
     for (qsizetype i = 0; i + 1 < lines.size(); ++i)
@@ -43,6 +48,23 @@ void LeggiCostantiFiltro(const QStringList& lines) {
     for (const Key& k : keys) k.value = std::clamp(k.value, 1, 10);
 
     if (ModBlck::Blocchi.size() > BloccoMisure) ModBlck::Blocco1Filtrato = ModBlck::Blocchi[BloccoMisure];
+}
+
+ProblemaFile ControllaFileScala(const QString& path, const QStringList& lines, int32_t valoriIlleggibili) {
+    if (!ModGlobFunct::FileEsiste(path)) return {path, Difetto::Manca, {}};
+    if (std::all_of(lines.begin(), lines.end(), [](const QString& l) { return l.trimmed().isEmpty(); }))
+        return {path, Difetto::Vuoto, {}};
+    for (const char* sezione : SezioniNecessarie)
+        if (std::none_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(QLatin1String(sezione)); }))
+            return {path, Difetto::SezioneMancante, {QString::fromLatin1(sezione)}};
+    if (valoriIlleggibili > 0) return {path, Difetto::ValoriIlleggibili, {QString::number(valoriIlleggibili)}};
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        for (const char* chiave : ChiaviFiltro)
+            if (lines[i] == QLatin1String(chiave)) {
+                const QString valore = i + 1 < lines.size() ? lines[i + 1] : QString();
+                if (!readConstant(valore)) return {path, Difetto::ValoreNonNumero, {QString::fromLatin1(chiave), valore.trimmed()}};
+            }
+    return {};
 }
 
 }  // namespace ModMain

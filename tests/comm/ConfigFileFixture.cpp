@@ -135,6 +135,12 @@ QStringList ConfigFileTest::readLines(const QString& p) const {
     return all.split(QStringLiteral("\r\n"));
 }
 
+QStringList ConfigFileTest::cutInside(const QStringList& lines, const char* header) {
+    QStringList l = lines.mid(0, lines.indexOf(QString::fromLatin1(header)) + 2);
+    l.last().truncate(l.last().size() / 2);
+    return l;
+}
+
 QString ConfigFileTest::path(const QString& relative) const { return root.path() + QLatin1Char('/') + relative; }
 
 ByteString ConfigFileTest::blockReadFrame(int index) {

@@ -43,6 +43,8 @@ protected:
     void writeConfig(const QString& path, const std::map<std::string, ByteString>& sections) const;
     void writeLines(const QString& path, const QStringList& lines) const;
     QStringList readLines(const QString& path) const;   // split at CR LF
+    // A file's lines cut in the middle of a section's data line (what a full disk leaves behind).
+    static QStringList cutInside(const QStringList& lines, const char* header);
     QString path(const QString& relative) const;        // inside the test's own installation root
 
     // The read frame of block `index` as the trace shows it ("6:41 02 03 0E 4E").

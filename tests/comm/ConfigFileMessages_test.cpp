@@ -120,6 +120,28 @@ TEST_F(MessagesTest, EveryProcedureRefusesInItalian) {
          QStringLiteral("Impossibile scrivere il file \"%1\" nella centralina: la sezione [MAP_3] contiene 100 byte "
                         "di mappa invece di 110.")
              .arg(file)},
+        {"the block-3 reply under [BLK_2]",
+         [&] {
+             auto s = sections;
+             s["[BLK_2]"] = s["[BLK_3]"];
+             writeConfig(file, s);
+             return ConfigFile::CaricaFileScollegato(RicCaricaFile, file);
+         },
+         QStringLiteral("Impossibile caricare il file \"%1\": la riga della sezione [BLK_2] contiene la risposta della "
+                        "centralina a un'altra richiesta (comando 0E invece di 0D).")
+             .arg(file)},
+        {"a delay table one byte longer than its block",
+         [&] {
+             auto s = sections;
+             s["[RIT_COM]"] = fake::unitReply(0x3C, fake::replyData(s["[RIT_COM]"]) + ByteString(1, '\0'));
+             writeConfig(file, s);
+             return ConfigFile::CaricaFileInCentralina(file, RicCaricaFile);
+         },
+         QStringLiteral("Impossibile scrivere il file \"%1\" nella centralina: la sezione [RIT_COM] contiene %2 byte "
+                        "di dati invece dei %3 del suo blocco.")
+             .arg(file)
+             .arg(fake::replyData(sections.at("[RIT_COM]")).size() + 1)
+             .arg(fake::replyData(sections.at("[RIT_COM]")).size())},
         {"a default file without block 3",
          [&] {
              auto s = sections;

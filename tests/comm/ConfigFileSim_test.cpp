@@ -20,6 +20,22 @@ namespace {
 QString prjcom() { return QStringLiteral(ROOT_DIR "/bin/PrjCom"); }
 QString shippedDefault(const char* name) { return QStringLiteral(TEST_SOURCE_DIR "/../data/root/lng/") + name; }
 
+// The pipes of PrjCom, counting the requests the program writes.
+class CountingTransport : public LinkTransport {
+public:
+    CountingTransport(std::unique_ptr<LinkTransport> inner, int* written) : inner_(std::move(inner)), written_(written) {}
+    bool write(const ByteString& frame) override {
+        ++*written_;
+        return inner_->write(frame);
+    }
+    int available() override { return inner_->available(); }
+    ByteString read(int maxBytes) override { return inner_->read(maxBytes); }
+
+private:
+    std::unique_ptr<LinkTransport> inner_;
+    int* written_;
+};
+
 // The program's side of the link against PrjCom running the simulated unit on port 0.
 class SimulatedUnitTest : public ::testing::Test {
 protected:
@@ -46,7 +62,7 @@ protected:
         QString why;
         auto t = ModPipe::CreaTrasportoProcesso(prjcom(), &why);
         ASSERT_TRUE(t) << why.toStdString();
-        ModPipe::ImpostaTrasporto(std::move(t));
+        ModPipe::ImpostaTrasporto(std::make_unique<CountingTransport>(std::move(t), &requestsWritten));
         ASSERT_EQ(ModPipe::InviaComando(LineaApriPorta, ByteString(1, '\0'), ModBlck::AttesaPipe_usec), EsitoOk);
         ASSERT_EQ(ModPipe::RispostaStato, 1) << "the simulated unit answers on port 0";
         for (int b : {BloccoStato, BloccoConfigurazione, BloccoProduzione}) ASSERT_EQ(ModBlck::LeggiBlocco(b), EsitoOk);
@@ -58,8 +74,26 @@ protected:
     }
     QString path(const char* name) const { return root.path() + QLatin1Char('/') + name; }
 
+    // The lines of a saved file with one section's data line replaced (nullptr: the section left out).
+    void writeEdited(const QString& from, const QString& to, const char* header, const char* line) const {
+        QFile in(from), out(to);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const QList<QByteArray> lines = in.readAll().split('\n');
+        for (int i = 0; i < lines.size(); ++i) {
+            const QByteArray l = lines[i].trimmed();
+            if (l == header) {
+                if (line) out.write(l + "\r\n" + line + "\r\n");
+                ++i;
+                continue;
+            }
+            if (!l.isEmpty()) out.write(l + "\r\n");
+        }
+    }
+
     std::shared_ptr<fake::ScriptedPrompt> prompts;
     QTemporaryDir root;
+    int requestsWritten = 0;
 };
 
 std::map<std::string, std::string> sectionsOf(const QString& path) {
@@ -118,6 +152,65 @@ TEST_F(SimulatedUnitTest, AMapResetLeavesTheOtherTablesAsTheUnitHasThem) {
     EXPECT_EQ(after.at("[MAP_0]"), before.at("[MAP_0]"));
     EXPECT_EQ(after.at("[BLK_5]"), before.at("[BLK_5]"));
     EXPECT_NE(after.at("[RIT_COM]"), before.at("[RIT_COM]"));
+}
+
+// A section holding the reply of another read refuses the whole file before anything reaches the
+// unit, which keeps every value it had.
+TEST_F(SimulatedUnitTest, AFileWithAForeignFrameInASectionIsRefusedWithNothingSent) {
+    connect("key=off,seed=1");
+    const QString first = path("first.var"), bad = path("bad.var"), second = path("second.var");
+    ASSERT_EQ(ConfigFile::SalvaCentralinaSuFile(first), Esito::Riuscito);
+    const auto saved = sectionsOf(first);
+    struct Case {
+        const char* header;
+        const char* holding;
+    };
+    for (const Case& c : {Case{"[BLK_2]", "[BLK_3]"}, Case{"[MAP_0]", "[ADAT_0]"}, Case{"[COM_GAS]", "[COM_RID]"}}) {
+        SCOPED_TRACE(c.header);
+        writeEdited(first, bad, c.header, saved.at(c.holding).c_str());
+        prompts->shown.clear();
+        const int before = requestsWritten;
+        EXPECT_EQ(ConfigFile::CaricaFileInCentralina(bad, RicCaricaFile), Esito::Rifiutato);
+        EXPECT_EQ(requestsWritten, before) << "nothing may reach the unit";
+        ASSERT_EQ(prompts->shown.size(), 1u);
+        EXPECT_TRUE(prompts->shown[0].text.contains(QLatin1String(c.header))) << prompts->shown[0].text.toStdString();
+    }
+    ASSERT_EQ(ConfigFile::SalvaCentralinaSuFile(second), Esito::Riuscito);
+    for (const auto& [header, line] : sectionsOf(second)) {
+        if (header == "[BLK_1]") continue;
+        EXPECT_EQ(line, saved.at(header)) << header;
+    }
+}
+
+// An older file without the map parameters is written with every other section; the unit keeps its
+// own parameters.
+TEST_F(SimulatedUnitTest, AFileWithoutBlockFiveIsWrittenWithEveryOtherSection) {
+    connect("key=off,seed=1");
+    const QString first = path("first.var"), partial = path("partial.var"), changed = path("changed.var"),
+                  second = path("second.var");
+    ASSERT_EQ(ConfigFile::SalvaCentralinaSuFile(first), Esito::Riuscito);
+    writeEdited(first, partial, "[BLK_5]", nullptr);
+
+    ByteString delays = fake::replyData(fake::bytes(sectionsOf(first).at("[RIT_COM]")));
+    for (char& c : delays) c = char(c ^ 0x01);
+    ASSERT_TRUE(unit(EcuScriviBlocco6, delays));
+    ASSERT_TRUE(unit(EcuScriviMappa, ByteString{0, 0, 0x6E} + ByteString(110, char(0x11))));
+    ASSERT_TRUE(unit(EcuScriviMappaObd, ByteString{char(0xB8), 1, 0x70} + ByteString(112, char(0x22))));
+    ASSERT_TRUE(unit(EcuScriviParametriMappa, cfgtest::pattern(16, 3)));
+    ASSERT_EQ(ConfigFile::SalvaCentralinaSuFile(changed), Esito::Riuscito);
+
+    for (int32_t code : {RicCaricaFile, RicRipristinaMappe}) {
+        SCOPED_TRACE(code);
+        ASSERT_EQ(ConfigFile::CaricaFileInCentralina(partial, code), Esito::Riuscito);
+        EXPECT_TRUE(prompts->shown.empty());
+    }
+    ASSERT_EQ(ConfigFile::SalvaCentralinaSuFile(second), Esito::Riuscito);
+    const auto before = sectionsOf(first), middle = sectionsOf(changed), after = sectionsOf(second);
+    ASSERT_EQ(after.size(), 23u);
+    for (const auto& [header, line] : before) {
+        if (header == "[BLK_1]") continue;
+        EXPECT_EQ(after.at(header), header == "[BLK_5]" ? middle.at(header) : line) << header;
+    }
 }
 
 // The shipped default files: whole, in the format, loadable, each of its own fuel.

@@ -106,6 +106,36 @@ TEST_F(LoadTest, ABlockWhoseSectionIsMissingKeepsItsValues) {
     EXPECT_EQ(ModBlck::Blocchi[BloccoProduzione].Val, production);
 }
 
+// A missing map chunk or parameter section, or an empty data line, leaves what it would fill as it
+// was; every other chunk still goes to its own cells (nothing shifts into the gap).
+TEST_F(LoadTest, AFileWithoutAMapChunkOrParametersLoadsTheRest) {
+    Mappa oldMap, oldObd;
+    for (auto& row : oldMap) row.fill(0xEE);
+    for (auto& row : oldObd) row.fill(0xDD);
+    ModBlck::MappaCorrezione = oldMap;
+    ModBlck::MappaObd = oldObd;
+    ModBlck::ParametriMappa.fill(0x77);
+    const ParametriMappaT oldParameters = ModBlck::ParametriMappa;
+    sections.erase("[MAP_1]");
+    sections.erase("[BLK_5]");
+    writeConfig(file, sections);
+    QStringList lines = readLines(file);
+    lines[lines.indexOf(QStringLiteral("[ADAT_4]")) + 1].clear();
+    writeLines(file, lines);
+
+    ASSERT_EQ(ConfigFile::CaricaFileScollegato(RicCaricaFile, file), Esito::Riuscito);
+    EXPECT_TRUE(prompts->shown.empty());
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(ModBlck::ParametriMappa, oldParameters);
+    // Wire offset k is row k mod 23, column k div 23; chunk 1 is offsets 110..219, chunk 4 440..551.
+    for (int k = 0; k < 552; ++k) {
+        const bool inChunk1 = k >= 110 && k < 220, inChunk4 = k >= 440;
+        EXPECT_EQ(ModBlck::MappaCorrezione[k % 23][k / 23], inChunk1 ? 0xEE : link->mapCorrection[k]) << k;
+        EXPECT_EQ(ModBlck::MappaObd[k % 23][k / 23], inChunk4 ? 0xDD : link->mapObd[k]) << k;
+    }
+    EXPECT_EQ(ModBlck::Blocchi[BloccoConfigurazione].Risposta, sections.at("[BLK_3]"));
+}
+
 TEST_F(LoadTest, AnEarlierSaveWithTheUnpatchedBlockThreeChecksumLoads) {
     ByteString b3 = sections["[BLK_3]"];
     ConfigFile::PatchBlocco3(b3, false);
@@ -123,12 +153,6 @@ TEST_F(LoadTest, ABadFileIsRefusedAndChangesNothing) {
         edit(l[lineOf(header)]);
         return l;
     };
-    auto without = [&](const char* header) {
-        QStringList l = complete;
-        l.removeAt(lineOf(header) - 1);
-        l.removeAt(lineOf(header) - 1);
-        return l;
-    };
     struct Case {
         const char* name;
         std::optional<QStringList> lines;
@@ -138,9 +162,13 @@ TEST_F(LoadTest, ABadFileIsRefusedAndChangesNothing) {
         {"empty file", QStringList{}, "empty"},
         {"a file of another kind", QStringList{"[Trace]", "Giri=1"}, "not a configuration file"},
         {"the file does not exist", std::nullopt, "cannot be opened"},
-        {"cut after [MAP_1]", complete.mid(0, lineOf("[MAP_1]") + 1), "[MAP_2]"},
-        {"[ADAT_3] missing", without("[ADAT_3]"), "[ADAT_3]"},
-        {"[BLK_5] missing", without("[BLK_5]"), "[BLK_5]"},
+        {"cut in the middle of [MAP_2]", cutInside(complete, "[MAP_2]"), "[MAP_2]"},
+        {"an [ADAT_0] line under [MAP_0]", edited("[MAP_0]", [&](QString& s) { s = complete[lineOf("[ADAT_0]")]; }),
+         "command 16 instead of 12"},
+        {"the block-2 reply under [BLK_3]", edited("[BLK_3]", [&](QString& s) { s = complete[lineOf("[BLK_2]")]; }),
+         "[BLK_3]"},
+        {"the live block under [FREEZE_FRAME]", edited("[FREEZE_FRAME]", [&](QString& s) { s = complete[lineOf("[BLK_1]")]; }),
+         "[FREEZE_FRAME]"},
         {"odd number of digits", edited("[COM_RID]", [](QString& s) { s.chop(1); }), "[COM_RID]"},
         {"not hex", edited("[FW]", [](QString& s) { s[12] = 'x'; }), "[FW]"},
         {"checksum does not match", edited("[ERROR_ECU]", [](QString& s) { s[11] = s[11] == 'F' ? 'E' : 'F'; }), "[ERROR_ECU]"},

@@ -375,16 +375,20 @@ TEST_F(WriteTest, ABadFileIsRefusedBeforeAnythingIsSent) {
         {"a file of another kind", QStringList{"time;rpm;lambda", "0;800;450"}, "not a configuration file"},
         {"a frame log", QStringList{"4201630C00" + QString(190, '0') + "2E"}, "not a configuration file"},
         {"the file does not exist", std::nullopt, "cannot be opened"},
-        {"cut in the middle of [MAP_2]",
-         [&] {
-             QStringList l = complete.mid(0, lineOf("[MAP_2]") + 1);
-             l.last().truncate(l.last().size() / 2);
-             return l;
-         }(),
-         "[MAP_2]"},
-        {"[COM_GAS] missing", without("[COM_GAS]"), "[COM_GAS]"},
+        {"cut in the middle of [MAP_2]", cutInside(complete, "[MAP_2]"), "[MAP_2]"},
         {"[BLK_3] missing", without("[BLK_3]"), "[BLK_3]"},
-        {"[ADAT_4] missing", without("[ADAT_4]"), "[ADAT_4]"},
+        {"[BLK_2] missing", without("[BLK_2]"), "[BLK_2]"},
+        {"empty [BLK_3] line", edited("[BLK_3]", [](QString& s) { s.clear(); }), "[BLK_3] is empty"},
+        {"the block-3 reply under [BLK_2]", withFrame("[BLK_2]", sections.at("[BLK_3]")), "command 0E instead of 0D"},
+        {"an [ADAT_0] line under [MAP_0]", withFrame("[MAP_0]", sections.at("[ADAT_0]")), "command 16 instead of 12"},
+        {"the parameters under [MAP_4]", withFrame("[MAP_4]", sections.at("[BLK_5]")), "[MAP_4]"},
+        {"a map chunk under [BLK_5]", withFrame("[BLK_5]", sections.at("[MAP_1]")), "command 12 instead of 31"},
+        {"the freeze frame under [ERROR_ECU], a section the write does not use",
+         withFrame("[ERROR_ECU]", sections.at("[FREEZE_FRAME]")), "[ERROR_ECU]"},
+        {"block 2 one byte longer than its block",
+         withFrame("[BLK_2]", fake::unitReply(0x0D, data("[BLK_2]") + ByteString(1, '\0'))), "data bytes"},
+        {"delay table one byte shorter than its block",
+         withFrame("[RIT_COM]", fake::unitReply(0x3C, data("[RIT_COM]").substr(1))), "[RIT_COM]"},
         {"odd number of digits", edited("[BLK_2]", [](QString& s) { s += "0"; }), "[BLK_2]"},
         {"not hex", edited("[ADAT_1]", [](QString& s) { s[20] = 'G'; }), "[ADAT_1]"},
         {"blanks between bytes", edited("[RIT_COM]", [](QString& s) { s.insert(2, "  "); }), "[RIT_COM]"},
@@ -394,7 +398,6 @@ TEST_F(WriteTest, ABadFileIsRefusedBeforeAnythingIsSent) {
         {"map chunk of 100 bytes", withFrame("[MAP_3]", fake::unitReply(EcuLeggiMappa, pattern(100, 1))), "[MAP_3]"},
         {"parameters of 15 bytes", withFrame("[BLK_5]", fake::unitReply(EcuLeggiParametriMappa, pattern(15, 1))), "[BLK_5]"},
         {"block 3 too short for its block", withFrame("[BLK_3]", fake::unitReply(0x0E, pattern(10, 1))), "[BLK_3]"},
-        {"empty data line", edited("[EMULA_LAMBDA]", [](QString& s) { s.clear(); }), "[EMULA_LAMBDA]"},
         {"headers in lower case",
          [&] {
              QStringList l = complete;
@@ -420,17 +423,62 @@ TEST_F(WriteTest, ABadFileIsRefusedBeforeAnythingIsSent) {
     }
 }
 
-TEST_F(WriteTest, AMapResetNeedsOnlyItsOwnSections) {
+// A section that is missing, or whose data line is empty, is not written; the rest of the file is,
+// for every request. Only the two configuration blocks are required.
+TEST_F(WriteTest, AMissingSectionIsSkippedAndTheRestIsWritten) {
     const QStringList complete = readLines(file);
-    QStringList l = complete;
-    for (const char* h : {"[BLK_3]", "[RIT_COM]", "[COM_GAS]", "[EMULA_LAMBDA]"}) {
-        const int i = l.indexOf(QString::fromLatin1(h));
-        l.removeAt(i);
-        l.removeAt(i);
+    struct Case {
+        const char* name;
+        std::vector<const char*> missing;   // sections left out of the file
+        std::vector<const char*> emptied;   // sections whose data line is empty
+    };
+    const Case cases[] = {
+        {"no [BLK_5]", {"[BLK_5]"}, {}},
+        {"no [BLK_5] and no firmware line (old firmware)", {"[BLK_5]", "[FW]"}, {}},
+        {"no [MAP_2]", {"[MAP_2]"}, {}},
+        {"no second map at all", {"[ADAT_0]", "[ADAT_1]", "[ADAT_2]", "[ADAT_3]", "[ADAT_4]"}, {}},
+        {"empty [EMULA_LAMBDA] and [ADAT_3] lines", {}, {"[EMULA_LAMBDA]", "[ADAT_3]"}},
+        {"only the two configuration blocks",
+         {"[FW]", "[COLL]", "[BLK_1]", "[BLK_5]", "[MAP_0]", "[MAP_1]", "[MAP_2]", "[MAP_3]", "[MAP_4]", "[ADAT_0]",
+          "[ADAT_1]", "[ADAT_2]", "[ADAT_3]", "[ADAT_4]", "[RIT_COM]", "[COM_GAS]", "[COM_RID]", "[COM_PRESS]",
+          "[EMULA_LAMBDA]", "[ERROR_ECU]", "[FREEZE_FRAME]"},
+         {}},
+    };
+    // The parameter frame of a file with a firmware line: the file's own bytes (request 17 puts the
+    // parameter page's bytes 10..15 in place, which here are the file's too).
+    for (int k = 0; k < 16; ++k) ModBlck::ParametriMappa[k] = uint8_t(data("[BLK_5]")[k]);
+    for (const Case& c : cases) {
+        QStringList lines = complete;
+        for (const char* h : c.missing) {
+            const int i = lines.indexOf(QString::fromLatin1(h));
+            lines.removeAt(i);
+            lines.removeAt(i);
+        }
+        for (const char* h : c.emptied) lines[lines.indexOf(QString::fromLatin1(h)) + 1].clear();
+        writeLines(file, lines);
+        auto skipped = [&](const std::string& frame) {
+            for (const auto* list : {&c.missing, &c.emptied})
+                for (const char* h : *list) {
+                    const std::string header = h;
+                    if (!sections.count(header) || header == "[FW]") continue;
+                    if (header == "[BLK_5]" ? frame == fake::frameText(ownParametersFrame())
+                                            : frame.find(fake::hex(data(header))) != std::string::npos)
+                        return true;
+                }
+            return false;
+        };
+        for (int32_t code : {int32_t(RicCaricaFile), int32_t(RicRipristinaMappe), int32_t(9)}) {
+            SCOPED_TRACE(std::string(c.name) + ", request " + std::to_string(code));
+            link->clearRecording();
+            link->storeCount = 0;
+            ASSERT_EQ(ConfigFile::CaricaFileInCentralina(file, code), Esito::Riuscito);
+            std::vector<std::string> frames = expectedFrames(code, data("[BLK_3]"), ownParametersFrame());
+            frames.erase(std::remove_if(frames.begin(), frames.end(), skipped), frames.end());
+            EXPECT_EQ(link->trace(), wrapped(frames));
+            EXPECT_EQ(link->storeCount, 1);
+        }
     }
-    writeLines(file, l);
-    EXPECT_EQ(ConfigFile::CaricaFileInCentralina(file, RicRipristinaMappe), Esito::Riuscito);
-    EXPECT_EQ(ConfigFile::CaricaFileInCentralina(file, RicCaricaFile), Esito::Rifiutato);
+    EXPECT_TRUE(prompts->shown.empty());
 }
 
 // What the dispatcher does around a write.

@@ -1,23 +1,29 @@
 // The main window against the real communication process and its simulated unit, headless: start,
 // connect and poll; the unit falls silent and comes back; the port panel's choice is tried first after
 // a restart; closing sends the close command and the process ends with the program; pressing the
-// changeover switch changes the fuel and its LEDs follow.
+// changeover switch changes the fuel and its LEDs follow; a write the unit does not answer fails and
+// the table keeps the unit's values.
 #include "comm/MDIFrm.h"
 #include "comm/PortPanel.h"
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
 #include "lingue/ClsLingue.h"
 #include "pages/dashboard/DashboardLogic.h"
+#include "pages/config/FrmConfig.h"
 #include "pages/dashboard/FrmCommutatore.h"
+#include "pages/maps/FrmMatrix.h"
+#include "pages/maps/MapLogic.h"
 #include "pages/service/FrmFirmware.h"
 #include "platform/ChildProcess.h"
 #include "platform/Ports.h"
 #include "startup/ModMain.h"
 #include "support/FakeLink.h"
 #include <gtest/gtest.h>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -256,6 +262,68 @@ TEST_F(EndToEnd, PressingTheSwitchChangesToGasAndTheLedsFollow) {
         ASSERT_EQ(led[Benzina]->backColor(), 0u);
     }
     EXPECT_TRUE(prompts->shown.empty());
+}
+
+// The unit keeps silent on one write command: the request fails with the one failure box, the table
+// (block or map) holds the unit's values when the box shows, not the edit, and the unit never took it.
+TEST_F(EndToEnd, AWriteTheUnitDoesNotAnswerFailsAndTheTableKeepsTheUnitsValues) {
+    MappaPorte(0);
+    Avvia();
+    ASSERT_TRUE(Attendi([] { return ModMain::StatoComunicazione == StatoConnesso; }, 10000));
+    using Immagine = std::vector<int32_t>;
+    struct Case {
+        const char* name;
+        const char* silenzio;   // the unit's fault line
+        int32_t pagina;
+        std::function<void()> modifica;   // what the installer does on the page
+        std::function<Immagine()> tabella;
+    };
+    const std::vector<Case> casi = {
+        {"block-3 write", "mutecmd=11\n", PaginaConfigurazione,
+         [&] {
+             QComboBox* bobine = mdi->frmConfig->CmbNumBobine;
+             ASSERT_GE(bobine->count(), 2);
+             const int altra = (bobine->currentIndex() + 1) % bobine->count();
+             bobine->setCurrentIndex(altra);
+             emit bobine->activated(altra);
+         },
+         [] { return ModBlck::Blocchi[BloccoConfigurazione].Val; }},
+        {"map write", "mutecmd=13\n", PaginaMappaFasce,
+         [&] {
+             mdi->frmMatrix->Selezione = SelFascia4;
+             mdi->frmMatrix->CmdUp->click();
+         },
+         [] {
+             Immagine v;
+             for (const auto& riga : ModBlck::MappaCorrezione) v.insert(v.end(), riga.begin(), riga.end());
+             return v;
+         }},
+    };
+    for (const Case& c : casi) {
+        SCOPED_TRACE(c.name);
+        mdi->SelezioneScheda(c.pagina);
+        ASSERT_TRUE(Attendi([] { return ModMain::RichiestaPendente == RicNessuna; }, 3000));
+        const Immagine centralina = c.tabella();
+        Scrivi(QStringLiteral("control.txt"), c.silenzio, true);
+        std::vector<Immagine> alFallimento;
+        prompts->shown.clear();
+        prompt::setPresenter([&](const prompt::Box& box) {
+            if (box.text == Lingue.Voce(9)) alFallimento.push_back(c.tabella());
+            return prompts->next(box);
+        });
+
+        c.modifica();
+        ASSERT_NE(ModMain::RichiestaPendente, RicNessuna) << "the page posted its write";
+        ASSERT_TRUE(Attendi([&] { return !alFallimento.empty() && ModMain::RichiestaPendente == RicNessuna; }, 10000));
+        EXPECT_EQ(alFallimento.front(), centralina);
+        // The unit not answering loses the link: the program reads the unit again, which never took the edit.
+        ASSERT_TRUE(Attendi([] { return ModMain::StatoComunicazione == StatoConnesso && ModMain::FlagCollegamentoPerso == 0; },
+                            10000));
+        EXPECT_EQ(c.tabella(), centralina);
+        ASSERT_EQ(prompts->shown.size(), 1u);
+        EXPECT_EQ(prompts->shown[0].text, Lingue.Voce(9));
+        prompts->shown.clear();
+    }
 }
 
 }  // namespace

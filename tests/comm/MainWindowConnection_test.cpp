@@ -217,7 +217,10 @@ TEST_F(MainWindowTest, VersionCheckComparesMajorThenMinor) {
         {Identificazione(1, 4), Identificazione(1, 3), false, true},
         {Identificazione(2, 0), Identificazione(1, 9), false, true},
         {ByteString(), Identificazione(1, 3), true, false},   // no unit has answered: 0.0
-        {Identificazione(0x2F, 0x30), zeros, true, false},   // missing image: "0" characters read 48.48
+        // Without a usable image the unit is neither sent to the update nor refused.
+        {Identificazione(0x2F, 0x30), zeros, false, false},
+        {Identificazione(0x31, 0x30), zeros, false, false},
+        {ByteString(), zeros, false, false},
         {ByteString(), ByteString(), false, false},
     };
     for (const Case& c : cases) {

@@ -127,7 +127,7 @@ TEST_F(DictionaryTest, MalformedFilesFailWithAReasonAndLeaveAnEmptyTable) {
         QString errore;
         EXPECT_FALSE(carica(c.file, QByteArray("0\r\n"), &errore));
         EXPECT_TRUE(errore.contains(c.inReason)) << errore.toStdString();
-        EXPECT_TRUE(errore.contains("Dm3.diz")) << errore.toStdString();
+        EXPECT_TRUE(errore.startsWith("line ")) << errore.toStdString();
         EXPECT_EQ(d.UboundLingue(), 0);
         EXPECT_EQ(d.VoceDizionario(0, 0), "");
         EXPECT_EQ(d.VoceDizionario(1, 0), "");

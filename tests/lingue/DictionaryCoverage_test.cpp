@@ -80,6 +80,9 @@ const std::vector<SectionTexts> kSectionTexts = {
     {"[Frm_Logger]", "FrmLogger", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
     {"[FileConfigurazione]", "ConfigFile", {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
                                             12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}},
+    {"[FileInstallazione]", "InstallationFiles", {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                                  13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
+                                                  25, 26, 27, 28, 29, 30, 31, 32, 33, 34}},
 };
 
 std::set<QString> allMarkers() {

@@ -200,6 +200,31 @@ TEST_F(InstalledSetCom, TimingsAndLineSetting) {
     EXPECT_EQ(hex(ModBlck::ParametriLinea[0]), "00 E1 00 00");
 }
 
+TEST_F(InstalledSetCom, WhatTheReaderAlwaysAcceptedIsNoFault) {
+    // A lower-case key, a list closed by ";", no line setting and a timing given twice (the last
+    // counts) leave the definitions usable: only what the program cannot work with is refused.
+    QFile f(installedFile("bin/SetCom.ini"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromLatin1(f.readAll()).split("\r\n");
+    const qsizetype firstRecord = lines.indexOf("[MSG]");
+    lines[firstRecord] = "[msg]";
+    lines[firstRecord + 7] += ";";
+    lines.remove(lines.indexOf("[FIRMWARE]"), 2);
+    lines << "[AttesaPipe_usec]" << "2500000";
+    QTemporaryDir dir;
+    QFile out(dir.filePath("SetCom.ini"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(lines.join("\r\n").toLatin1());
+    out.close();
+
+    const ModMain::ProblemaFile problem = ModBlck::CaricaSetCom(out.fileName());
+    EXPECT_FALSE(problem) << ModMain::DescriviProblema(problem).toStdString();
+    EXPECT_EQ(ModBlck::Blocchi[0].Val.size(), 7u);
+    EXPECT_EQ(ModBlck::AttesaPipe_usec, 2500000);
+    ASSERT_EQ(ModBlck::ParametriLinea.size(), 1u);
+    EXPECT_TRUE(ModBlck::ParametriLinea[0].empty());
+}
+
 // ---- Reading one block
 
 class BlockRead : public fake::LinkTest {};

@@ -209,7 +209,9 @@ TEST_F(MapWrites, ReadBackReplacesTheWrittenChunk) {
     EXPECT_EQ(params, same) << "unchanged parameters are neither sent nor replaced";
 }
 
-TEST_F(MapWrites, FailureAtAnyStepGivesTheModeBackAndLeavesTheArrays) {
+// After a failure the map holds what the unit is known to hold: the new bytes of a chunk whose
+// write the unit answered, the old image elsewhere. The parameters keep what the caller passed.
+TEST_F(MapWrites, FailureAtAnyStepGivesTheModeBackAndLeavesTheUnitsMap) {
     // A write with one changed chunk and changed parameters makes five exchanges before the last
     // mode command: mode 2, chunk write, parameter write, chunk read-back, parameter read-back.
     Mappa base = filled(0);
@@ -223,7 +225,7 @@ TEST_F(MapWrites, FailureAtAnyStepGivesTheModeBackAndLeavesTheArrays) {
         Mappa map = base;
         ParametriMappaT params = baseParams;
         EXPECT_FALSE(ModBlck::ScriviMappa(map, filled(0), params, ParametriMappaT{}));
-        EXPECT_EQ(map, base);
+        EXPECT_EQ(map, failing <= 2 ? filled(0) : base) << "the chunk counts as taken once its write was answered";
         EXPECT_EQ(params, baseParams);
         EXPECT_EQ(link->trace().back(), modeText(SavedMode));
         EXPECT_EQ(link->trace().size(), static_cast<size_t>(failing) + 1);

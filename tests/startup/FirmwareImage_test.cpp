@@ -1,6 +1,7 @@
 // The firmware image loader, the sector file and the firmware stamp routines.
 #include "link/ModBlck.h"
 #include "startup/ModMain.h"
+#include "support/SRecords.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,18 +9,8 @@
 
 namespace {
 
-// An S2 record of `data` at `address`, with a correct byte count and checksum unless told otherwise.
 QString s2(uint32_t address, const QByteArray& data, int checksumDelta = 0, int countDelta = 0) {
-    QByteArray body;
-    body.append(static_cast<char>(data.size() + 4 + countDelta));
-    body.append(static_cast<char>(address >> 16));
-    body.append(static_cast<char>(address >> 8));
-    body.append(static_cast<char>(address));
-    body += data;
-    uint8_t sum = 0;
-    for (const char c : body) sum += static_cast<uint8_t>(c);
-    body.append(static_cast<char>(static_cast<uint8_t>(~sum) + checksumDelta));
-    return QStringLiteral("S2") + QString::fromLatin1(body.toHex().toUpper());
+    return fake::S2Record(address, data, checksumDelta, countDelta);
 }
 
 QByteArray stampedId(const QByteArray& stamp = QByteArray("\x01\x03\x12\x01\x20\x09", 6)) {
@@ -92,10 +83,13 @@ TEST_F(FirmwareImage, IdentificationAtTheDefaultAddressWithoutTheMarker) {
     EXPECT_EQ(ModMain::FormattaVersioneFw(id), "01.03 - 12/01/2009");
 }
 
-TEST_F(FirmwareImage, AnImageWithoutRecordsGivesTheErasedIdentification) {
+TEST_F(FirmwareImage, AnImageWhoseIdentificationNoRecordFillsIsRefused) {
+    // Erased flash where the identification should be: there is no firmware to offer.
     topLayout();
-    write(image, {"S0030000FC"});
-    EXPECT_EQ(ModMain::CaricaImmagineFirmware(image), ByteString(38, '\xFF'));
+    write(image, {"S0030000FC", s2(0xFF9000, "\x01\x02")});
+    EXPECT_EQ(ModMain::CaricaImmagineFirmware(image), ModMain::IdFirmwareAssente);
+    EXPECT_EQ(ModMain::ProblemaImmagine.difetto, ModMain::Difetto::IdentificazioneMancante);
+    EXPECT_EQ(ModMain::ProblemaImmagine.valori, QStringList{"00FFC000"});
 }
 
 TEST_F(FirmwareImage, CodedImageLoadsLikeThePlainOne) {
@@ -114,43 +108,73 @@ TEST_F(FirmwareImage, FourteenSectorsAreAccepted) {
     EXPECT_EQ(ModMain::SettoriFlash[13].Fine, 0xFFB7FF);
 }
 
-TEST_F(FirmwareImage, EveryFaultGivesTheMissingIdentification) {
+TEST_F(FirmwareImage, EveryFaultGivesTheMissingIdentificationAndNamesTheFile) {
+    using ModMain::Difetto;
     const QByteArray data(8, '\x42');
     struct Case {
         const char* what;
         QStringList flash;   // empty: no sector file at all
         QStringList lines;
+        bool faultInFlash;   // the sector file is the one named, else the image
+        Difetto fault;
+        QStringList values;
         bool writeImage = true;
     };
     const QStringList top{"H00FF8000 H00FFFFFF"};
     QStringList fifteen;
     for (int i = 0; i < 15; ++i) fifteen << QStringLiteral("H%1 H%2").arg(0xFF0000 + i * 0x1000, 8, 16, QChar('0')).arg(0xFF0FFF + i * 0x1000, 8, 16, QChar('0')).toUpper();
     const Case cases[] = {
-        {"record checksum wrong", top, {s2(0xFFC000, data, 1)}},
-        {"record byte count wrong", top, {s2(0xFFC000, data, 0, 1)}},
-        {"record below the first sector", top, {s2(0xFF7FFF, data)}},
-        {"record running past the last sector", top, {s2(0xFFFFFC, data)}},
-        {"data pair not hexadecimal", top, {s2(0xFFC000, data).replace(12, 2, "ZZ")}},
-        {"truncated record", top, {s2(0xFFC000, data).left(15)}},
-        {"fifteenth sector", fifteen, {s2(0xFFC000, data)}},
-        {"sector address not hexadecimal", {"H00FF8000 H00FFFFFG"}, {s2(0xFFC000, data)}},
-        {"sector line without its H", {"000FF8000 H00FFFFFF"}, {s2(0xFFC000, data)}},
-        {"sector file without sectors", {"", ""}, {s2(0xFFC000, data)}},
-        {"sectors in the wrong order", {"H00FFC000 H00FFFFFF", "H00FF8000 H00FFBFFF"}, {s2(0xFFC000, data)}},
-        {"identification outside the image", top, {"[AdrFrmwarEcu]", "00FFFFF0", s2(0xFFC000, data)}},
-        {"identification address not hexadecimal", top, {"[AdrFrmwarEcu]", "00FFC0XX"}},
-        {"marker without an address", top, {s2(0xFFC000, data), "[AdrFrmwarEcu]"}},
-        {"no sector file", {}, {s2(0xFFC000, data)}},
-        {"no image", top, {}, false},
+        {"record checksum wrong", top, {s2(0xFFC000, data, 1)}, false, Difetto::RigaS2, {"1"}},
+        {"record byte count wrong", top, {"S0030000FC", s2(0xFFC000, data, 0, 1)}, false, Difetto::RigaS2, {"2"}},
+        {"record below the first sector", top, {s2(0xFF7FFF, data)}, false, Difetto::RecordFuori, {"1", "FF7FFF"}},
+        {"record running past the last sector", top, {s2(0xFFFFFC, data)}, false, Difetto::RecordFuori, {"1", "FFFFFC"}},
+        {"data pair not hexadecimal", top, {s2(0xFFC000, data).replace(12, 2, "ZZ")}, false, Difetto::RigaS2, {"1"}},
+        {"truncated record", top, {s2(0xFFC000, data).left(15)}, false, Difetto::RigaS2, {"1"}},
+        {"fifteenth sector", fifteen, {s2(0xFFC000, data)}, true, Difetto::TroppiSettori, {"14"}},
+        {"sector address not hexadecimal", {"H00FF8000 H00FFFFFG"}, {s2(0xFFC000, data)}, true, Difetto::RigaSettore,
+         {"1", "H00FF8000 H00FFFFFG"}},
+        {"sector line without its H", {"", "000FF8000 H00FFFFFF"}, {s2(0xFFC000, data)}, true, Difetto::RigaSettore,
+         {"2", "000FF8000 H00FFFFFF"}},
+        {"sector file without sectors", {"", ""}, {s2(0xFFC000, data)}, true, Difetto::NessunSettore, {}},
+        {"sectors in the wrong order", {"H00FFC000 H00FFFFFF", "H00FF8000 H00FFBFFF"}, {s2(0xFFC000, data)}, true,
+         Difetto::SettoriDisordinati, {"2", "H00FF8000 H00FFBFFF"}},
+        {"sectors overlapping", {"H00FF8000 H00FFC000", "H00FFC000 H00FFFFFF"}, {s2(0xFFC000, data)}, true,
+         Difetto::SettoriDisordinati, {"2", "H00FFC000 H00FFFFFF"}},
+        {"sector ending before it starts", {"H00FFFFFF H00FF8000"}, {s2(0xFFC000, data)}, true,
+         Difetto::SettoreRovesciato, {"1", "H00FFFFFF H00FF8000"}},
+        // Addresses past the 24-bit flash: a sector up to 0x7FFFFFFE would size a 2 GB image, one at
+        // 0x80000000 or above would turn negative in 32 bits.
+        {"sector of 2 GB", {"H00000000 H7FFFFFFE"}, {s2(0xFFC000, data)}, true, Difetto::SettoreFuori,
+         {"1", "H00000000 H7FFFFFFE", "H00000000", "H00FFFFFF"}},
+        {"sector at 0x80000000", {"H80000000 H80007FFF"}, {s2(0xFFC000, data)}, true, Difetto::SettoreFuori,
+         {"1", "H80000000 H80007FFF", "H00000000", "H00FFFFFF"}},
+        {"sector at 0xFFFFFFFF", {"H00FF8000 HFFFFFFFF"}, {s2(0xFFC000, data)}, true, Difetto::SettoreFuori,
+         {"1", "H00FF8000 HFFFFFFFF", "H00000000", "H00FFFFFF"}},
+        {"identification outside the image", top, {"[AdrFrmwarEcu]", "00FFFFF0", s2(0xFFC000, data)}, false,
+         Difetto::IndirizzoId, {"00FFFFF0"}},
+        {"identification address not hexadecimal", top, {"[AdrFrmwarEcu]", "00FFC0XX"}, false, Difetto::IndirizzoId,
+         {"00FFC0XX"}},
+        {"identification address past 32 bits", top, {"[AdrFrmwarEcu]", "1000FFC000"}, false, Difetto::IndirizzoId,
+         {"1000FFC000"}},
+        {"marker without an address", top, {s2(0xFFC000, data), "[AdrFrmwarEcu]"}, false, Difetto::IndirizzoSenzaValore, {"2"}},
+        {"no sector file", {}, {s2(0xFFC000, data)}, true, Difetto::Manca, {}},
+        {"empty image", top, {"", ""}, false, Difetto::Vuoto, {}},
+        {"no image", top, {}, false, Difetto::Manca, {}, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         SetUp();
         QFile::remove(ModMain::PathFlash);
         QFile::remove(image);
         if (!c.flash.isEmpty()) write(ModMain::PathFlash, c.flash);
         if (c.writeImage) write(image, c.lines);
-        EXPECT_EQ(ModMain::CaricaImmagineFirmware(image), ModMain::IdFirmwareAssente) << c.what;
-        EXPECT_FALSE(ModMain::ImmagineFirmwareValida) << c.what;
+        EXPECT_EQ(ModMain::CaricaImmagineFirmware(image), ModMain::IdFirmwareAssente);
+        EXPECT_FALSE(ModMain::ImmagineFirmwareValida);
+        EXPECT_EQ(ModMain::ProblemaImmagine.percorso, c.faultInFlash ? ModMain::PathFlash : image);
+        EXPECT_EQ(ModMain::ProblemaImmagine.difetto, c.fault);
+        // The sector file is named as the third value of a fault that points into it.
+        EXPECT_EQ(ModMain::ProblemaImmagine.valori.mid(0, c.values.size()), c.values);
+        EXPECT_LE(ModMain::ImmagineFlash.size(), 0x1000000u);
     }
 }
 

@@ -43,6 +43,13 @@ dialogs::FileRequest RichiestaConfigurazione() {
     return r;
 }
 
+// Why no firmware update is offered when the image could not be loaded: the file and its fault.
+QString MotivoSenzaAggiornamento() {
+    const QString problema = ModMain::DescriviProblema(ModMain::ProblemaImmagine);
+    if (problema.isEmpty()) return QStringLiteral("---");
+    return ModMain::AggiornamentoNonDisponibile() + QStringLiteral("\r\n\r\n") + problema;
+}
+
 QString TitoloFile(const QString& path) { return QStringLiteral(" [") + QFileInfo(path).fileName() + QStringLiteral("] "); }
 
 }  // namespace
@@ -125,7 +132,7 @@ void FrmFirmware::CaricaVersioneCentralina(const ByteString& Firmware, const Byt
     const bool immagineMancante = ImmagineMancante(FirmwareFile);
     if (immagineMancante || Firmware.empty()) {
         if (immagineMancante) LblRelFle_Val->setText(QStringLiteral("---"));
-        LblMsg->setText(QStringLiteral("---"));
+        LblMsg->setText(immagineMancante ? MotivoSenzaAggiornamento() : QStringLiteral("---"));
         CmdUpdate->setEnabled(false);
         return;
     }
@@ -229,6 +236,7 @@ void FrmFirmware::CmdRun_Click() { ModMain::FlagLavoraScollegato = 1; }
 
 void FrmFirmware::CmdUpdate_Click() {
     if (ModMain::StatoComunicazione == StatoScollegato) return;
+    if (ImmagineMancante(ModMain::IdFirmwareImmagine)) return;   // nothing to write
     ModMain::FlagAggiornaFirmware = 1;
 }
 

@@ -1,0 +1,126 @@
+// The messages about damaged or missing installation files, from the dictionary's own section with
+// the English standing in wherever the dictionary cannot give a text.
+#include "startup/InstallationFiles.h"
+
+#include "lingue/ClsLingue.h"
+
+#include <QDir>
+#include <array>
+
+namespace ModMain {
+
+ProblemaFile ProblemaImmagine;
+
+namespace {
+
+const QString Marcatore = QStringLiteral("[FileInstallazione]");
+
+// The texts of the section, in offset order (offset 1 first): two headlines, the consequences, the
+// service page's line, then one text for each kind of fault from Difetto::Vuoto on, in its order.
+enum class Testo {
+    Manca = 1,
+    Danneggiato,
+    ConseguenzaChiude,
+    ConseguenzaListe,
+    ConseguenzaAggiornamento,
+    AggiornamentoNonDisponibile,
+    PrimoDifetto,
+};
+
+constexpr std::array<const char*, 34> TestiInglesi = {
+    "The installation file \"%1\" is missing.",
+    "The installation file \"%1\" is damaged: %2.",
+    "Without it the program cannot talk to a control unit, so it will close. Reinstall the program to "
+    "restore the file.",
+    "The program goes on with what it could read: the lists of injector types, gas-level sensors, lambda "
+    "probes and settings may be empty or incomplete. Reinstall the program to restore the file.",
+    "The program goes on, but the firmware update is not available. Reinstall the program to restore the "
+    "file.",
+    "The firmware update is not available.",
+    "the file is empty",
+    "it defines no block (no \"[MSG]\" line)",
+    "it defines %1 blocks where the program needs %2",
+    "block %1 (\"%2\") has the number \"%3\" where the program needs %4",
+    "block %1 (\"%2\") has the number \"%3\", outside %4 to %5",
+    "the read frame of block %1 (\"%2\"), \"%3\", is not a frame of the control unit",
+    "block %1 (\"%2\") has %3 elements where the program needs %4",
+    "element %3 of block %1 (\"%2\"), \"%4\", does not give a type, a position and a factor",
+    "element %3 of block %1 (\"%2\"), \"%4\", has a type other than UB, SB, UW, SW and SL",
+    "element %3 of block %1 (\"%2\"), \"%4\", has a position outside the reply frame (%5 to %6)",
+    "element %3 of block %1 (\"%2\"), \"%4\", has a factor that is not a whole number from %5 to %6",
+    "the key \"%1\" is missing",
+    "the value \"%2\" of \"%1\" is not a number",
+    "the value \"%2\" of \"%1\" is outside %3 to %4",
+    "the link's time-out (%1 microseconds) is not longer than the wait around the store command (%2 "
+    "microseconds)",
+    "it holds no \"%1\" section",
+    "%1 of the values in its tables cannot be read",
+    "it lists no flash sector",
+    "line %1, \"%2\", is not a flash sector (\"H\" and eight hex digits at each end)",
+    "it lists more than %1 flash sectors",
+    "line %1, \"%2\", names an address outside the control unit's flash (%3 to %4)",
+    "the sector on line %1, \"%2\", ends before it starts",
+    "the sector on line %1, \"%2\", does not come after the one before it",
+    "line %1 is not a valid S2 record",
+    "the S2 record on line %1 (address %2) lies outside the flash sectors of \"%3\"",
+    "\"[AdrFrmwarEcu]\" on line %1 has no address after it",
+    "the identification address \"%1\" is not a hex address inside the flash sectors of \"%2\"",
+    "no S2 record fills the firmware identification at address %1",
+};
+static_assert(TestiInglesi.size() == static_cast<size_t>(Testo::PrimoDifetto) - 1 +
+                                         static_cast<size_t>(Difetto::IdentificazioneMancante) -
+                                         static_cast<size_t>(Difetto::Vuoto) + 1);
+
+QString Voce(int offset) {
+    return Lingue.VoceSezioneOppure(Marcatore, offset, QString::fromUtf8(TestiInglesi[offset - 1]));
+}
+QString Voce(Testo t) { return Voce(static_cast<int>(t)); }
+QString Voce(Difetto d) {
+    return Voce(static_cast<int>(Testo::PrimoDifetto) + static_cast<int>(d) - static_cast<int>(Difetto::Vuoto));
+}
+
+// Fills %1, %2 ... in one pass, so a value that itself holds "%2" is never filled again.
+QString Riempi(const QString& testo, const QStringList& valori) {
+    QString out;
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        if (testo[i] == u'%' && i + 1 < testo.size() && testo[i + 1] >= u'1' && testo[i + 1] <= u'9') {
+            const int n = testo[i + 1].digitValue();
+            out += n <= valori.size() ? valori[n - 1] : QString();
+            ++i;
+        } else {
+            out += testo[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+QString DescriviProblema(const ProblemaFile& problema) {
+    const QString file = QDir::toNativeSeparators(problema.percorso);
+    if (!problema) return QString();
+    if (problema.difetto == Difetto::Manca) return Riempi(Voce(Testo::Manca), {file});
+    return Riempi(Voce(Testo::Danneggiato), {file, Riempi(Voce(problema.difetto), problema.valori)});
+}
+
+QString DescriviConseguenza(Conseguenza conseguenza) {
+    switch (conseguenza) {
+    case Conseguenza::Chiude: return Voce(Testo::ConseguenzaChiude);
+    case Conseguenza::ProsegueSenzaListe: return Voce(Testo::ConseguenzaListe);
+    case Conseguenza::ProsegueSenzaAggiornamento: return Voce(Testo::ConseguenzaAggiornamento);
+    }
+    return QString();
+}
+
+QString AggiornamentoNonDisponibile() { return Voce(Testo::AggiornamentoNonDisponibile); }
+
+QString MessaggioDizionarioInutilizzabile(const QString& percorso, const QString& dettaglio) {
+    const QString file = QDir::toNativeSeparators(percorso);
+    const QString titolo = dettaglio.isEmpty()
+                               ? QStringLiteral("The installation file \"%1\" is missing.").arg(file)
+                               : QStringLiteral("The installation file \"%1\" is damaged: %2.").arg(file, dettaglio);
+    return titolo + QStringLiteral(" Without it the program cannot show its texts, so it will close. "
+                                   "Reinstall the program to restore the file.");
+}
+
+}  // namespace ModMain
