@@ -8,7 +8,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
+#include "platform/Timer.h"
 
 namespace {
 // Light blue, the colour of the moving bar.
@@ -37,9 +37,9 @@ FrmRicercaPorta::FrmRicercaPorta(QWidget* parent) : QWidget(parent) {
     // Tall enough that, placed under the frame as the layout does, it clears the frame's edge.
     geom::place(CmdStop, 0, 0, 1800, 555);
     CmdStop->setCursor(Qt::ArrowCursor);
-    Timer1 = new QTimer(this);
+    Timer1 = new platform::Timer(this);
     Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    connect(Timer1, &platform::Timer::timeout, this, [this] { Timer1_Timer(); });
     connect(CmdStop, &QPushButton::clicked, this, [this] { CmdStop_Click(); });
     Form_Load();
 }

@@ -6,7 +6,9 @@
 class QFrame;
 class QLabel;
 class QPushButton;
-class QTimer;
+namespace platform {
+class Timer;
+}
 class Shape;
 
 class FrmRicercaPorta : public QWidget {
@@ -18,7 +20,7 @@ public:
     QLabel* LblTitolo = nullptr;
     QLabel* LblReading_n = nullptr;   // the track the bar moves in
     Shape* ShpReading = nullptr;      // the bar
-    QTimer* Timer1 = nullptr;         // 100 ms: moves the bar while enabled
+    platform::Timer* Timer1 = nullptr;         // 100 ms: moves the bar while enabled
     QPushButton* CmdStop = nullptr;
 
     void Form_Load();

@@ -23,6 +23,7 @@
 #include "pages/maps/FrmCompensa.h"
 #include "pages/maps/FrmMatrix.h"
 #include "pages/service/FrmFirmware.h"
+#include "platform/Timer.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModLingue.h"
 #include "startup/ModMain.h"
@@ -43,7 +44,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <array>
 #include <exception>
 
@@ -88,6 +88,13 @@ int32_t& Elemento(int blocco, int indice) {
 
 ByteString RispostaBlocco(int blocco) {
     return blocco >= 0 && blocco < static_cast<int>(Blocchi.size()) ? Blocchi[blocco].Risposta : ByteString();
+}
+
+// The search window's note on a port whose unit answers with damaged replies (our own text).
+QString TestoRispostaDisturbata(const QString& porta) {
+    QString t = Lingue.VoceSezione(QStringLiteral("[Msg_Link]"), 4);
+    if (t.isEmpty()) t = QStringLiteral("%1: a control unit answers on this port, but its replies are damaged.");
+    return t.arg(porta);
 }
 
 void BoxTesto(int testo, prompt::Icon icona = prompt::Icon::None) {
@@ -216,12 +223,12 @@ void MDIFrm::MDIForm_Load() {
     ModMain::ImpostaFontForm(this);
     MDIForm_Resize();
 
-    Timer1 = new QTimer(this);
+    Timer1 = new platform::Timer(this);
     Timer1->setInterval(50);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
-    Timer2 = new QTimer(this);
+    connect(Timer1, &platform::Timer::timeout, this, [this] { Timer1_Timer(); });
+    Timer2 = new platform::Timer(this);
     Timer2->setInterval(100);
-    connect(Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
+    connect(Timer2, &platform::Timer::timeout, this, [this] { Timer2_Timer(); });
     Timer1->start();
     Timer2->start();
 }
@@ -286,8 +293,13 @@ bool MDIFrm::MDIForm_QueryUnload(MotivoChiusura motivo) {
 }
 
 void MDIFrm::ChiudiLinea() {
-    for (int tentativo = 0; tentativo < 3; ++tentativo)
-        if (ModPipe::InviaComando(LineaChiudi, ByteString(), ModBlck::AttesaPipe_usec) == EsitoOk) return;
+    // Nothing to close without a communication program (the user was told it could not run).
+    if (ModPipe::Trasporto() == nullptr) return;
+    // Closing asks the user at most once: the tries give up silently, and one box says they failed.
+    for (int tentativo = 0; tentativo < 3 && ModPipe::Trasporto() != nullptr; ++tentativo)
+        if (ModPipe::InviaComando(LineaChiudi, ByteString(), ModBlck::AttesaPipe_usec,
+                                  ModPipe::AllaScadenza::Rinuncia) == EsitoOk)
+            return;
     prompt::show(Lingue.Voce(9));
 }
 
@@ -457,6 +469,12 @@ void MDIFrm::CollegaCentralina() {
     });
 
     FlagLavoraScollegato = 0;   // a stop asked before the search began is discarded
+    // Without its communication program the program cannot reach any unit: it works without one
+    // (the failure to start it has been reported) instead of searching for ever.
+    if (!ModPipe::ProcessoComDisponibile()) {
+        FlagLavoraScollegato = 1;
+        return;
+    }
 
     PortChoice::SequenzaRicerca ricerca;
     ricerca.maxPorta = MaxPortaCom;
@@ -470,25 +488,33 @@ void MDIFrm::CollegaCentralina() {
     frmFirmware->ElencaPorteDisponibili();
 
     int lettureFallite = 0;
+    QString notaDisturbi;   // a port where a unit answers with damaged replies, named for the rest of the search
     for (;;) {
         if (!frmRicercaPorta->Timer1->isActive()) frmRicercaPorta->Timer1->start();
+        const QString nomePorta =
+            ricerca.porta != 0 ? QStringLiteral("COM ") + QString::number(ricerca.porta) : QStringLiteral("USB");
+        QString titolo;
         if (ricerca.passaggi < 6) {
-            frmRicercaPorta->LblTitolo->setText(
-                Lingue.Voce(48) + (ricerca.porta != 0 ? QStringLiteral(": COM ") + QString::number(ricerca.porta)
-                                                      : QStringLiteral(": USB")));
+            titolo = Lingue.Voce(48) + QStringLiteral(": ") + nomePorta;
         } else {
-            frmRicercaPorta->LblTitolo->setText(Lingue.Voce(95));
+            titolo = Lingue.Voce(95);
             ricerca.passaggi = 6;
         }
+        frmRicercaPorta->LblTitolo->setText(notaDisturbi.isEmpty() ? titolo : titolo + QStringLiteral("\n") + notaDisturbi);
 
         bool trovata = false;
         try {
             const size_t k = static_cast<size_t>(ricerca.impostazione);
             if (k < ModBlck::ParametriLinea.size())
                 ModPipe::InviaComando(LineaParametri, ModBlck::ParametriLinea[k], ModBlck::AttesaPipe_usec);
+            // The communication program waits for the unit as long as the settings allow, so a slow
+            // unit is found (its default wait is shorter, and a restarted program forgets ours).
+            BlockWriters::InviaAttesa(BlockWriters::AttesaNormaleMs());
             const int32_t esito = ModPipe::InviaComando(
                 LineaApriPorta, ByteString(1, static_cast<char>(ricerca.porta)), ModBlck::AttesaPipe_usec);
             trovata = esito == EsitoOk && ModPipe::RispostaStato == 1;
+            if (!trovata && esito == EsitoOk && ModPipe::RispostaDisturbata == 1)
+                notaDisturbi = TestoRispostaDisturbata(nomePorta);
         } catch (const std::exception&) {
             trovata = false;
         }
@@ -557,10 +583,15 @@ void MDIFrm::VerificaVersioneFirmware(const ByteString& idImmagine, const ByteSt
 
 void MDIFrm::LeggiBlocchiCiclici() { BlockWriters::LeggiBlocchiCiclici(ContatorePolling); }
 
-void MDIFrm::RichiestaFallita() { prompt::show(Lingue.Voce(9)); }
+void MDIFrm::RichiestaFallita() {
+    // A request cut short by the communication program dying was reported as that already.
+    if (ModPipe::ProcessiTerminati != processiTerminatiPrima_) return;
+    prompt::show(Lingue.Voce(9));
+}
 
 void MDIFrm::EseguiRichiesta() {
     const int32_t codice = RichiestaPendente;
+    processiTerminatiPrima_ = ModPipe::ProcessiTerminati;
     try {
         EseguiCodice(codice);
     } catch (const std::exception&) {

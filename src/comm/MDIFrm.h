@@ -3,6 +3,7 @@
 // firmware update, exit); Timer2 (100 ms) refreshes the page in view from the block table.
 #pragma once
 #include "comm/ConfigFile.h"
+#include "platform/Timer.h"
 #include "startup/ModGlobFunct.h"
 #include <QString>
 #include <QWidget>
@@ -25,7 +26,6 @@ class FrmMatrix;
 class FrmParam;
 class FrmRicercaPorta;
 class FrmSchermate;
-class QTimer;
 
 class MDIFrm : public QWidget {
     Q_OBJECT
@@ -58,8 +58,8 @@ public:
     FrmConfLambda* frmConfLambda = nullptr;
     FrmParam* frmParam = nullptr;
 
-    QTimer* Timer1 = nullptr;   // 50 ms
-    QTimer* Timer2 = nullptr;   // 100 ms
+    platform::Timer* Timer1 = nullptr;   // 50 ms
+    platform::Timer* Timer2 = nullptr;   // 100 ms
     // Re-entry guards: 1 while the handler runs (the waits inside it let timers fire again).
     uint8_t Timer1Occupato = 0;
     uint8_t Timer2Occupato = 0;
@@ -132,4 +132,5 @@ private:
     void Traccia(const char* chiamata);
 
     bool chiusuraDalProgramma_ = false;
+    int processiTerminatiPrima_ = 0;   // ModPipe::ProcessiTerminati when the request began
 };

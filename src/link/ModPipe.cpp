@@ -3,25 +3,43 @@
 
 #include "lingue/ClsLingue.h"
 #include "platform/ChildProcess.h"
+#include "platform/Clock.h"
 #include "platform/System.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModLingue.h"
 #include "startup/ModMain.h"
 
+void LinkTransport::waitReadable(double usec) { ModLingue::Attesa_usec(std::min(usec, 1000.0)); }
+
 namespace ModPipe {
 
-int32_t RispostaCodice = -1, RispostaStato = 0, RispostaModo = 0, RispostaPorta = 0;
+int32_t RispostaCodice = -1, RispostaStato = 0, RispostaModo = 0, RispostaPorta = 0, RispostaDisturbata = 0;
 ByteString RispostaDati;
+int ProcessiTerminati = 0;
+std::function<void(const ByteString&)> OsservatoreRichieste;
 
 namespace {
 
 constexpr size_t HeaderLength = 8;
 constexpr size_t LongestRequest = 0xFFFF;
-constexpr double PollIntervalUsec = 1000;
 
 std::unique_ptr<LinkTransport>& transport() {
     static std::unique_ptr<LinkTransport> t;
     return t;
+}
+
+// What the module knows of the communication program beyond its pipes.
+struct ProgramState {
+    QString path;                  // the program started, and started again after it dies
+    QString lastReportedFailure;   // the start failure last told to the user
+    // Whether the program started last has answered a request; one that dies before it ever
+    // answered is not started once more (it would only die again at every request).
+    bool answered = true;
+};
+
+ProgramState& program() {
+    static ProgramState p;
+    return p;
 }
 
 class PipeTransport : public LinkTransport {
@@ -30,6 +48,8 @@ public:
     bool write(const ByteString& frame) override { return child_.write(frame); }
     int available() override { return child_.available(); }
     ByteString read(int maxBytes) override { return child_.read(maxBytes); }
+    void waitReadable(double usec) override { platform::waitReadableMicros(child_.outputDescriptor(), usec); }
+    bool alive() override { return child_.alive(); }
 
 private:
     platform::ChildProcess child_;
@@ -42,6 +62,82 @@ QString linkFailureText() {
 }
 
 QString linkTitle() { return Lingue.VoceDizionario(Lingue.IdLingua(), 0); }
+
+// Our own texts about the communication program, with English for a dictionary that lacks them.
+enum class TestoProcesso { Fermato = 0, NonAvviabile = 1, FermatoSenzaRisposta = 2 };
+QString testoProcesso(TestoProcesso n) {
+    const QString t = Lingue.VoceSezione(QStringLiteral("[Msg_Link]"), static_cast<int>(n) + 1);
+    if (!t.isEmpty()) return t;
+    switch (n) {
+    case TestoProcesso::Fermato:
+        return QStringLiteral("The communication program stopped. It has been started again and the program "
+                              "connects to the control unit again.");
+    case TestoProcesso::NonAvviabile:
+        return QStringLiteral("The communication program %1 cannot be started: %2.\n\nThe program goes on "
+                              "without the control unit. Choose a port on the service page to try again.");
+    case TestoProcesso::FermatoSenzaRisposta:
+        return QStringLiteral("The communication program stopped before it could answer. The program goes on "
+                              "without the control unit. Choose a port on the service page to try again.");
+    }
+    return QString();
+}
+
+// Stop searching for a unit and work without one, unless that is already the case or the program ends.
+void lavoraScollegato() {
+    if (ModMain::StatoComunicazione != StatoScollegato && ModMain::StatoComunicazione != StatoUscita)
+        ModMain::FlagLavoraScollegato = 1;
+}
+
+// Starts the program (remembered for starting it again); false with "path: reason".
+bool startProgram(const QString& path, QString* why) {
+    program().path = path;
+    std::unique_ptr<LinkTransport> t = CreaTrasportoProcesso(path, why);
+    if (!t) {
+        if (!why->startsWith(path)) *why = path + QStringLiteral(": ") + *why;
+        return false;
+    }
+    ImpostaTrasporto(std::move(t));
+    program().answered = false;
+    program().lastReportedFailure.clear();
+    return true;
+}
+
+// Starts the program and reports a failure once per reason.
+bool avviaERiferisci() {
+    QString why;
+    if (startProgram(program().path, &why)) return true;
+    if (why != program().lastReportedFailure) {
+        program().lastReportedFailure = why;
+        prompt::show(TestoAvvioFallito(why), prompt::Buttons::Ok, prompt::Icon::Critical, linkTitle());
+    }
+    return false;
+}
+
+// The communication program has died: say so once, start it again, and let the main window
+// reconnect as after a lost link. A program that keeps dying, or cannot be started, leaves the
+// program working without the unit.
+void processoTerminato() {
+    ImpostaTrasporto(nullptr);
+    ++ProcessiTerminati;
+    if (ModMain::StatoComunicazione == StatoUscita || ModMain::FlagUscita == 1) return;
+    if (!program().answered) {
+        prompt::show(testoProcesso(TestoProcesso::FermatoSenzaRisposta), prompt::Buttons::Ok, prompt::Icon::Critical,
+                     linkTitle());
+        program().lastReportedFailure = testoProcesso(TestoProcesso::FermatoSenzaRisposta);
+        lavoraScollegato();
+        return;
+    }
+    prompt::show(testoProcesso(TestoProcesso::Fermato), prompt::Buttons::Ok, prompt::Icon::Warning, linkTitle());
+    if (!avviaERiferisci()) {
+        lavoraScollegato();
+        return;
+    }
+    switch (ModMain::StatoComunicazione) {
+    case StatoNonConnesso:   // the search goes on with the new process by itself
+    case StatoScollegato: break;
+    default: ModMain::FlagCollegamentoPerso = 1;
+    }
+}
 
 ByteString buildRequest(uint8_t command, const uint8_t extra[5], const ByteString& payload) {
     const size_t n = HeaderLength + payload.size();
@@ -60,11 +156,9 @@ void drainStaleBytes(LinkTransport& t) {
         if (t.read(n).empty()) break;
 }
 
-void readAvailable(ByteString& into) {
-    LinkTransport* t = Trasporto();
-    if (t == nullptr) return;
-    const int n = t->available();
-    if (n > 0) into += t->read(n);
+void readAvailable(LinkTransport& t, ByteString& into) {
+    const int n = t.available();
+    if (n > 0) into += t.read(n);
 }
 
 // Whether the bytes read so far hold the whole reply its length field announces. A length below
@@ -93,21 +187,36 @@ std::unique_ptr<LinkTransport> CreaTrasportoProcesso(const QString& program, QSt
     return t;
 }
 
-bool AvviaProcessoCom(QString* errore) {
-    const QString program = platform::executableDir() + QStringLiteral("/PrjCom");
+bool AvviaProcessoCom(const QString& path, QString* errore) {
     QString why;
-    std::unique_ptr<LinkTransport> t = CreaTrasportoProcesso(program, &why);
-    if (!t) {
-        if (errore) *errore = QStringLiteral("The communication program could not be started (%1).").arg(why);
-        return false;
-    }
-    ImpostaTrasporto(std::move(t));
-    return true;
+    const bool ok = startProgram(path, &why);
+    // The caller reports this failure (start-up, once the dictionary is loaded): not again later.
+    if (!ok) program().lastReportedFailure = why;
+    if (errore) *errore = why;
+    return ok;
+}
+
+bool AvviaProcessoCom(QString* errore) {
+    return AvviaProcessoCom(platform::executableDir() + QStringLiteral("/PrjCom"), errore);
 }
 
 void AvviaProcessoCom() {
     QString why;
-    if (!AvviaProcessoCom(&why)) prompt::show(linkFailureText() + QStringLiteral("\n\n") + why);
+    if (!AvviaProcessoCom(&why)) prompt::show(TestoAvvioFallito(why), prompt::Buttons::Ok, prompt::Icon::Critical);
+}
+
+QString TestoAvvioFallito(const QString& motivo) {
+    const int colon = motivo.indexOf(QStringLiteral(": "));
+    const QString path = colon > 0 ? motivo.left(colon) : program().path;
+    const QString why = colon > 0 ? motivo.mid(colon + 2) : motivo;
+    return testoProcesso(TestoProcesso::NonAvviabile).arg(path, why);
+}
+
+bool ProcessoComDisponibile() {
+    if (LinkTransport* t = Trasporto(); t && t->alive()) return true;
+    ImpostaTrasporto(nullptr);
+    if (program().path.isEmpty()) return false;   // nothing was ever started (tests with no link)
+    return avviaERiferisci();
 }
 
 void ImpostaTrasporto(std::unique_ptr<LinkTransport> t) { transport() = std::move(t); }
@@ -127,7 +236,9 @@ int32_t WritePipe(uint8_t command, uint8_t b3, uint8_t b4, uint8_t b5, uint8_t b
     }
     const uint8_t extra[5] = {b3, b4, b5, b6, b7};
     // A write that does not reach the process shows up as the reply's time-out, as with a dead process.
-    if (LinkTransport* t = Trasporto()) t->write(buildRequest(command, extra, payload));
+    const ByteString frame = buildRequest(command, extra, payload);
+    if (OsservatoreRichieste) OsservatoreRichieste(frame);
+    if (LinkTransport* t = Trasporto()) t->write(frame);
     return EsitoOk;
 }
 
@@ -165,10 +276,22 @@ int32_t DecodificaRisposta(const ByteString& reply, int32_t& code, uint8_t statu
     }
 }
 
-int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutUsec, ByteString& raw) {
+int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutUsec, ByteString& raw,
+                     AllaScadenza scadenza) {
     raw.clear();
-    if (LinkTransport* t = Trasporto()) drainStaleBytes(*t);
+    LinkTransport* t = Trasporto();
+    // No communication program (it could not be started): the request fails at once; the user was told.
+    if (t == nullptr) return EsitoTimeout;
+    if (!t->alive()) {
+        processoTerminato();
+        return EsitoTimeout;
+    }
+    drainStaleBytes(*t);
     if (WritePipe(command, 0, 0, 0, 0, 0, payload) != EsitoOk) {
+        if (!t->alive()) {
+            processoTerminato();
+            return EsitoTimeout;
+        }
         prompt::show(linkFailureText(), prompt::Buttons::Ok, prompt::Icon::Critical, linkTitle());
         return EsitoTimeout;
     }
@@ -176,24 +299,36 @@ int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutU
     ByteString got;
     double deadline = ModGlobFunct::TempoAttuale_usec() + timeoutUsec;
     for (;;) {
-        ModLingue::Attesa_usec(PollIntervalUsec);
-        readAvailable(got);
+        readAvailable(*t, got);
         if (replyComplete(got)) break;
-        if (ModGlobFunct::TempoAttuale_usec() > deadline) {
-            const prompt::Answer a =
-                prompt::show(linkFailureText(), prompt::Buttons::RetryCancel, prompt::Icon::None, linkTitle());
-            if (a == prompt::Answer::Retry) {
+        if (!t->alive()) {
+            readAvailable(*t, got);   // what it wrote before it died
+            if (replyComplete(got)) break;
+            processoTerminato();
+            return EsitoTimeout;
+        }
+        const double now = ModGlobFunct::TempoAttuale_usec();
+        if (now > deadline) {
+            // Once the user asked to close, nothing more is asked: the time-out counts as Cancel.
+            const bool chiedi = scadenza == AllaScadenza::Chiedi && ModMain::FlagUscita != 1;
+            if (chiedi && prompt::show(linkFailureText(), prompt::Buttons::RetryCancel, prompt::Icon::None,
+                                       linkTitle()) == prompt::Answer::Retry) {
                 deadline = ModGlobFunct::TempoAttuale_usec() + timeoutUsec;   // the same reply is still awaited
                 continue;
             }
             ModMain::FlagCollegamentoPerso = 1;
             return EsitoTimeout;
         }
+        t->waitReadable(deadline - now);
+        // A handler that ran during the wait cannot replace the transport (requests never nest),
+        // but a dead program found by one would have been dropped: stop here then.
+        if (Trasporto() != t) return EsitoTimeout;
     }
 
     raw = got;
+    program().answered = true;
     uint8_t status[5] = {static_cast<uint8_t>(RispostaStato), 0, static_cast<uint8_t>(RispostaModo),
-                         static_cast<uint8_t>(RispostaPorta), 0};
+                         static_cast<uint8_t>(RispostaPorta), static_cast<uint8_t>(RispostaDisturbata)};
     int32_t code = -1;
     const int32_t result = DecodificaRisposta(got, code, status, RispostaDati);
     RispostaCodice = code;
@@ -201,6 +336,7 @@ int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutU
         RispostaStato = status[0];
         RispostaModo = status[2];
         RispostaPorta = status[3];
+        RispostaDisturbata = status[4];
     }
     if (result != EsitoOk)
         prompt::show(linkFailureText(), prompt::Buttons::Ok, prompt::Icon::Critical, linkTitle());

@@ -3,6 +3,7 @@
 #include "startup/ModGlobFunct.h"
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 enum ComandoLinea : uint8_t {
@@ -30,11 +31,19 @@ public:
     virtual bool write(const ByteString& frame) = 0;
     virtual int available() = 0;                 // bytes ready to read now (never blocks)
     virtual ByteString read(int maxBytes) = 0;   // at most maxBytes of what is available
+    // Waits until bytes may have come or `usec` has passed, serving the event loop meanwhile. The
+    // default looks again after a millisecond (in-process stand-ins have nothing to wait on).
+    virtual void waitReadable(double usec);
+    // False once the process at the other end is gone (it can never answer again).
+    virtual bool alive() { return true; }
 };
 
 namespace ModPipe {
 
 extern int32_t RispostaCodice, RispostaStato, RispostaModo, RispostaPorta;
+// Byte 8 of the last reply: 1 when the last exchange with the unit brought bytes that made no valid
+// reply (a unit answers on that port, but its replies are damaged).
+extern int32_t RispostaDisturbata;
 extern ByteString RispostaDati;
 
 // Starts root/bin/PrjCom (beside the executable) on two pipes. Reports a failure in a box.
@@ -42,6 +51,14 @@ void AvviaProcessoCom();
 // The same without a box: false with the reason in `errore` (start-up reports it once the
 // dictionary is loaded). Either way the link is usable only when it returns true.
 bool AvviaProcessoCom(QString* errore);
+// Starts the given program instead (tests); it is also the one started again after it dies.
+bool AvviaProcessoCom(const QString& program, QString* errore);
+// The box text for a communication program that cannot be started, with its path and reason.
+QString TestoAvvioFallito(const QString& motivo);
+// Whether the communication program runs. When it does not (it could not be started, or it died
+// and could not be started again), tries once to start it; a failure is reported only when its
+// reason differs from the last one reported. The connection procedure calls it before searching.
+bool ProcessoComDisponibile();
 // The pipe transport to a started program (stdin/stdout are the two pipes); nullptr with the reason
 // when it could not be started. The program is never killed: it sees end of file when dropped.
 std::unique_ptr<LinkTransport> CreaTrasportoProcesso(const QString& program, QString* errore = nullptr);
@@ -51,12 +68,24 @@ LinkTransport* Trasporto();
 
 int32_t WritePipe(uint8_t command, uint8_t b3, uint8_t b4, uint8_t b5, uint8_t b6, uint8_t b7,
                   const ByteString& payload);
+// How many times the communication program was found dead (each time the user was told); a caller
+// that sees it change across a transaction knows its failure has been reported already.
+extern int ProcessiTerminati;
+// Told every request frame as it is written (tests watch the traffic with it).
+extern std::function<void(const ByteString&)> OsservatoreRichieste;
+
+// Whether a time-out asks the user (Retry/Cancel) or just fails.
+enum class AllaScadenza { Chiedi, Rinuncia };
 // Sends one link command and waits for its whole reply (by its length field) until the time-out,
-// offering Retry/Cancel; bytes left over from an abandoned request are dropped before writing.
-int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutUsec, ByteString& raw);
-inline int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutUsec) {
+// offering Retry/Cancel; bytes left over from an abandoned request are dropped before writing. The
+// wait wakes when the reply is complete and ends at once when the communication program has died:
+// that is said once, the program is started again and the main window reconnects.
+int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutUsec, ByteString& raw,
+                     AllaScadenza scadenza = AllaScadenza::Chiedi);
+inline int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutUsec,
+                            AllaScadenza scadenza = AllaScadenza::Chiedi) {
     ByteString raw;
-    return InviaComando(command, payload, timeoutUsec, raw);
+    return InviaComando(command, payload, timeoutUsec, raw, scadenza);
 }
 // Parses one reply frame into its outs only: code := -1 and payload := empty on a failed frame check
 // (status left as it was); InviaComando copies the outs into the reply variables above.

@@ -19,6 +19,7 @@ namespace platform {
 namespace {
 
 constexpr int WriteGraceMs = 1000;
+constexpr int ReapGraceMs = 1000;
 
 void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -135,6 +136,18 @@ std::string ChildProcess::read(int maxBytes) {
     } while (n < 0 && errno == EINTR);
     out.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return out;
+}
+
+bool ChildProcess::alive() {
+    if (fromChild_ < 0) return false;
+    pollfd p{fromChild_, POLLIN, 0};
+    // A closed output with nothing left in it means the child is gone, even before it is reaped.
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) && available() == 0) {
+        // Its output closes a moment before it has quite ended: reap it then, never leave a zombie.
+        for (int ms = 0; ms < ReapGraceMs && running(); ++ms) ::usleep(1000);
+        return false;
+    }
+    return running();
 }
 
 bool ChildProcess::running() {

@@ -28,6 +28,10 @@ public:
     std::string read(int maxBytes);
     // Whether the child still runs (reaps it when it has ended).
     bool running();
+    // Whether the child can still answer: it runs and its output is not closed with nothing left to read.
+    bool alive();
+    // The descriptor of the child's output, to wait on (-1 when not started).
+    int outputDescriptor() const { return fromChild_; }
 
 private:
     void closeAll();

@@ -22,7 +22,7 @@ ByteString LinkServer::replyFrame(uint8_t code, const ByteString& payload) const
     r.push_back('\0');
     r.push_back(char(mode_));
     r.push_back(char(port_ > 0 ? port_ : 0));
-    r.push_back('\0');
+    r.push_back(char(damaged_ ? 1 : 0));
     return r + payload;
 }
 
@@ -73,25 +73,25 @@ ByteString LinkServer::handle(const ByteString& request) {
 
 void LinkServer::releasePort() {
     if (line_) line_->close();
+    line_ = nullptr;
     port_ = -1;
     answering_ = false;
+    damaged_ = false;
 }
 
 bool LinkServer::openPort(int port) {
     releasePort();
     const QString device = lookup_(port);
-    // The simulated unit lives as long as PrjCom: reopening finds the same unit, as on a real car.
-    if (!line_ || device != lineDevice_) {
-        line_ = factory_(device);
-        lineDevice_ = device;
-    }
+    std::unique_ptr<UnitLine>& kept = lines_[device];
+    if (!kept) kept = factory_(device);
     QString error;
-    if (!line_ || !line_->open(baud_, &error)) {
+    if (!kept || !kept->open(baud_, &error)) {
         if (!error.isEmpty()) std::fprintf(stderr, "PrjCom: %s\n", qPrintable(error));
-        line_.reset();
-        lineDevice_.clear();
+        lines_.erase(device);
+        line_ = nullptr;
         return false;
     }
+    line_ = kept.get();
     if (!error.isEmpty()) std::fprintf(stderr, "PrjCom: %s\n", qPrintable(error));
     port_ = port;
     answering_ = exchange(ByteString(reinterpret_cast<const char*>(kIdentification), sizeof kIdentification)).has_value();
@@ -101,6 +101,7 @@ bool LinkServer::openPort(int port) {
 std::optional<ByteString> LinkServer::exchange(const ByteString& frame) {
     if (!line_ || port_ < 0 || frame.size() < 4) return std::nullopt;
     line_->discardInput();
+    damaged_ = false;
     if (!line_->write(frame)) {
         releasePort();   // the device is gone; the next LineaApriPorta tries again
         return std::nullopt;
@@ -114,7 +115,11 @@ std::optional<ByteString> LinkServer::exchange(const ByteString& frame) {
             // A late answer to an earlier request carries that request's command: skip it.
             if (uint8_t((*reply)[3]) == command) return reply;
         }
-        if (nowUsec() >= deadline) return std::nullopt;
+        if (nowUsec() >= deadline) {
+            // Bytes came, but no reply could be made of them: a unit is there and its line is bad.
+            damaged_ = replies.rejected() > 0 || replies.pending() > 0;
+            return std::nullopt;
+        }
         chunk.clear();
         if (!line_->read(chunk, deadline)) {
             releasePort();

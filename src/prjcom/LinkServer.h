@@ -4,7 +4,8 @@
 // What the program may rely on:
 // - every request gets exactly one reply, written at once; the reply code echoes the link command;
 // - byte 4 (status) is 1 only while the unit answers (the last exchange with it got a valid reply);
-// - byte 6 is the current link mode, byte 7 the port held (0 when none);
+// - byte 6 is the current link mode, byte 7 the port held (0 when none); byte 8 is 1 when the last
+//   exchange with the unit brought bytes that made no valid reply (damaged replies), else 0;
 // - 3 opens the port's device (root/bin/Ports.ini beside PrjCom, or the file named by PRJCOM_PORTS)
 //   and sends the identification read; status 1 when a valid reply came;
 // - 6 relays one frame and returns the unit's whole reply frame (42 01 LEN ..., checksum checked,
@@ -18,6 +19,7 @@
 #include "prjcom/UnitLine.h"
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -46,13 +48,16 @@ private:
 
     DeviceLookup lookup_;
     LineFactory factory_;
-    std::unique_ptr<UnitLine> line_;
-    QString lineDevice_;
+    // Every line opened so far, by device: a simulated unit lives as long as PrjCom, so reopening
+    // its port (the search going round the ports) finds the same unit, as on a real car.
+    std::map<QString, std::unique_ptr<UnitLine>> lines_;
+    UnitLine* line_ = nullptr;   // the line of the port held
     int port_ = -1;
     uint8_t mode_ = 0;
     int waitMs_ = DefaultWaitMs;
     int baud_ = DefaultBaud;
     bool answering_ = false;
+    bool damaged_ = false;
 };
 
 }  // namespace prjcom

@@ -1,10 +1,10 @@
 // The in-process line to the simulated unit: answers arrive when the unit sends them, in real time.
 #include "prjcom/SimLine.h"
+#include "platform/Clock.h"
 #include <QFile>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 
 namespace prjcom {
 
@@ -71,7 +71,8 @@ bool SimLine::read(ByteString& into, double deadlineUsec) {
         if (now >= deadlineUsec) return true;
         double until = deadlineUsec;
         if (auto next = player_->nextDue()) until = std::min(until, *next);
-        std::this_thread::sleep_for(std::chrono::microseconds(int64_t(std::max(0.0, until - now)) + 1));
+        // On a test's virtual clock this moves the shared time on instead of sleeping.
+        platform::sleepMicros(std::max(0.0, until - now) + 1.0);
     }
 }
 

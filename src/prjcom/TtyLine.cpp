@@ -1,5 +1,6 @@
 // Raw termios access to a serial device: 8 data bits, no parity, one stop bit, no flow control.
 #include "prjcom/TtyLine.h"
+#include "platform/Clock.h"
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -10,10 +11,7 @@
 
 namespace prjcom {
 
-double nowUsec() {
-    using namespace std::chrono;
-    return double(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
-}
+double nowUsec() { return platform::monotonicMicros(); }
 
 namespace {
 speed_t speedOf(int baud) {

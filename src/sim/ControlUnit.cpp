@@ -394,6 +394,14 @@ Answer ControlUnit::receive(const ByteString& frame) {
     ++requests_;
     const int n = requests_;
     const int command = frame.size() > 3 ? uint8_t(frame[3]) : -1;
+    if (command >= 0) {
+        const int seen = ++commandsReceived_[size_t(command)];
+        // Which occurrence of its command this frame is for a rule; 0 when the rule is about another one.
+        auto occurrence = [&](const CommandRule& r) { return r.command == command ? seen - r.seenBefore : 0; };
+        if (faults_.silence.at > 0 && occurrence(faults_.silence) >= faults_.silence.at) faults_.silent = true;
+        if (faults_.refuse.at > 0 && occurrence(faults_.refuse) == faults_.refuse.at) return {};
+    }
+    if (faults_.silent) return {};
     if ((faults_.muteFrom > 0 && n >= faults_.muteFrom) || command == faults_.muteCommand) return {};
     double delay = delayMs_ * 1000.0;
     if (command == 0x15) delay += kStoreUsec;
@@ -638,6 +646,18 @@ bool ControlUnit::applyOption(const QString& key, const QString& value, QString*
         const int c = value.toInt(&okHex, 16);
         if (!okHex) return fail(QStringLiteral("a command in hex"));
         faults_.muteCommand = c;
+    } else if (key == QLatin1String("refuse") || key == QLatin1String("silent")) {
+        CommandRule& rule = key == QLatin1String("refuse") ? faults_.refuse : faults_.silence;
+        if (value == QLatin1String("off")) {
+            rule = CommandRule{};
+            if (key == QLatin1String("silent")) faults_.silent = false;
+            return true;
+        }
+        bool okHex = false, okN = false;
+        const int c = value.section(QLatin1Char(':'), 0, 0).toInt(&okHex, 16);
+        const int at = value.section(QLatin1Char(':'), 1).toInt(&okN);
+        if (!okHex || !okN || c < 0 || c > 0xFF || at < 1) return fail(QStringLiteral("HH:N, a command in hex and N from 1, or off"));
+        rule = CommandRule{c, at, commandsReceived_[size_t(c)]};
     } else if (key == QLatin1String("late")) {
         if (!parseRule(value, faults_.late)) return fail(QStringLiteral("a request number or all"));
     } else if (key == QLatin1String("latems")) {

@@ -20,6 +20,12 @@
 //   badsum=N             the Nth answer has a wrong checksum
 //   split=N splitms=MS   the Nth answer comes in two pieces MS ms apart (default 20)
 //   garbage=N            junk bytes come before the Nth answer
+// Faults on one command HH (hex), N counting the frames carrying HH from the moment the option is
+// given (at start, or by a control line later); "off" clears the fault:
+//   refuse=HH:N          the Nth frame carrying HH gets no answer (the unit refuses it once)
+//   silent=HH:N          from the Nth frame carrying HH on, the unit answers nothing at all
+// Request numbers count every frame the unit received since it was made, also across the port
+// being closed and opened again.
 #pragma once
 #include "sim/Engine.h"
 #include "sim/MessageLayout.h"
@@ -46,9 +52,19 @@ struct FaultRule {
     bool hits(int request) const { return every || (at > 0 && request == at); }
 };
 
+// A fault on the Nth frame carrying one command, counted from when the rule was given.
+struct CommandRule {
+    int command = -1;   // -1: off
+    int at = 0;         // 1-based occurrence
+    int seenBefore = 0; // frames of that command the unit had received when the rule was given
+};
+
 struct LineFaults {
     int muteFrom = 0;       // silent from this request on (0: never)
     int muteCommand = -1;   // silent for this command
+    CommandRule refuse;     // no answer to that one frame
+    CommandRule silence;    // no answer to anything from that frame on
+    bool silent = false;    // the silence rule has struck
     FaultRule late, badChecksum, split, garbage;
     double lateMs = 300.0;
     double splitMs = 20.0;
@@ -143,6 +159,7 @@ private:
     Engine engine_;
     LineFaults faults_;
     int requests_ = 0;
+    std::array<int, 256> commandsReceived_{};   // frames received, per command byte
     int baud_ = 57600;
     double delayMs_ = 0.0;
     QString statePath_;

@@ -1,12 +1,9 @@
-// Steady clock of the simulated unit.
+// The simulated unit's clock in service: the process's own (steady, or virtual in tests).
 #include "sim/SimClock.h"
-#include <chrono>
+#include "platform/Clock.h"
 
 namespace sim {
 
-double SteadyClock::nowUsec() const {
-    using namespace std::chrono;
-    return double(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
-}
+double SteadyClock::nowUsec() const { return platform::monotonicMicros(); }
 
 }  // namespace sim

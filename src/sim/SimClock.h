@@ -1,4 +1,4 @@
-// The simulated unit's time source: the steady clock in service, a clock the test drives by hand.
+// The simulated unit's time source: the process's clock in service, a clock the test drives by hand.
 #pragma once
 
 namespace sim {
@@ -9,7 +9,8 @@ public:
     virtual double nowUsec() const = 0;
 };
 
-// Microseconds on the process's steady clock.
+// Microseconds on the process's clock: the steady clock, or the virtual time a test shares with
+// the program (platform/VirtualTime.h).
 class SteadyClock : public Clock {
 public:
     double nowUsec() const override;

@@ -94,11 +94,7 @@ bool Avvio(const QString& radice) {
     }
     prompt::setApplicationTitle(Lingue.VoceDizionario(Lingue.IdLingua(), 0));
 
-    if (!comStarted) {
-        const QString linkText = Lingue.VoceDizionario(Lingue.IdLingua(), 9);
-        prompt::show((linkText.isEmpty() ? QString() : linkText + QStringLiteral("\n\n")) + comError,
-                     prompt::Buttons::Ok, prompt::Icon::Critical);
-    }
+    if (!comStarted) prompt::show(ModPipe::TestoAvvioFallito(comError), prompt::Buttons::Ok, prompt::Icon::Critical);
 
 #ifdef GASTOOL_HAS_SPLASH
     {

@@ -132,9 +132,9 @@ TEST_F(BlockWritersTest, Block5IsWrittenAndStoredBetweenTheTwoWaits) {
     ASSERT_TRUE(BlockWriters::ScriviBlocco5(trama, [&] { refreshed = true; }));
     const std::vector<std::string> expected = {modeText(2),
                                                frameText(trama),
-                                               waitText(1000),
+                                               fake::longWaitText(),
                                                frameText(EcuMemorizza),
-                                               waitText(100),
+                                               fake::normalWaitText(),
                                                frameText(ReadFrame(BloccoProduzione)),
                                                modeText(5)};
     EXPECT_EQ(link->trace(), expected);

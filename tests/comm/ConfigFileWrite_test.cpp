@@ -52,7 +52,7 @@ protected:
     }
     std::vector<std::string> wrapped(std::vector<std::string> frames) const {
         frames.insert(frames.begin(), fake::modeText(2));
-        for (const std::string& s : {fake::waitText(1000), fake::frameText(EcuMemorizza), fake::waitText(100),
+        for (const std::string& s : {fake::longWaitText(), fake::frameText(EcuMemorizza), fake::normalWaitText(),
                                      fake::modeText(5)})
             frames.push_back(s);
         return frames;

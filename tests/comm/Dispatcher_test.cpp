@@ -209,7 +209,7 @@ TEST_F(MainWindowTest, WritingAConfigurationFileReconnectsAtTheNextTick) {
     EXPECT_EQ(link->storeCount, 1);
     link->clearRecording();
     Tick();
-    EXPECT_EQ(link->trace().at(1), "3:00");
+    EXPECT_EQ(link->trace().at(2), "3:00");
     EXPECT_EQ(ModMain::StatoComunicazione, StatoConnesso);
 }
 

@@ -204,7 +204,7 @@ TEST_F(InstallationFiles, EachDamagedFileIsNamedWithWhatTheProgramDoes) {
         {"multiplier not a number", "bin/SetCom.ini", SetAfterKey("[MolAttesaGlobale]", "ten"), Outcome::Stops,
          "the value \"ten\" of \"[MolAttesaGlobale]\" is not a number"},
         {"long wait past 16 bits of milliseconds", "bin/SetCom.ini", SetAfterKey("[MolAttesaGlobale]", "1000"),
-         Outcome::Stops, "the value \"1000\" of \"[MolAttesaGlobale]\" is outside 1 to 655"},
+         Outcome::Stops, "the value \"1000\" of \"[MolAttesaGlobale]\" is outside 1 to 262"},
         {"time-out shorter than the long wait", "bin/SetCom.ini", SetAfterKey("[AttesaPipe_usec]", "900000"),
          Outcome::Stops, "the link's time-out (900000 microseconds) is not longer than the wait around the store "
                          "command (1000000 microseconds)"},

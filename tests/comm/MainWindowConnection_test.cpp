@@ -35,9 +35,10 @@ TEST_F(MainWindowTest, LoadWritesTheDefaultsAndAsksTheFirstTickToConnect) {
 TEST_F(MainWindowTest, FirstTickFindsTheUnitReadsEverythingAndPolls) {
     Tick();
     const auto trace = link->trace();
-    const std::vector<std::string> start = {"10:00 E1 00 00", "3:00",     Lettura(0), Lettura(1), Lettura(2),
-                                            Lettura(3),       Lettura(5), Lettura(6), Lettura(7), Lettura(8),
-                                            Lettura(9)};
+    // The search sets the link's wait for the unit to the settings' before it opens the port.
+    const std::vector<std::string> start = {"10:00 E1 00 00", fake::normalWaitText(), "3:00",     Lettura(0),
+                                            Lettura(1),       Lettura(2),          Lettura(3), Lettura(5),
+                                            Lettura(6),       Lettura(7),          Lettura(8), Lettura(9)};
     ASSERT_GT(trace.size(), start.size());
     EXPECT_TRUE(std::equal(start.begin(), start.end(), trace.begin()));
     // Then both maps, block 11, and the same tick's first poll (blocks 1 and 2).
@@ -168,9 +169,9 @@ TEST_F(MainWindowTest, TheUnitFallingSilentIsReconnectedByItself) {
     link->clearRecording();
     Tick();
     const auto trace = link->trace();
-    ASSERT_GE(trace.size(), 2u);
+    ASSERT_GE(trace.size(), 3u);
     EXPECT_EQ(trace[0], "10:00 E1 00 00");
-    EXPECT_EQ(trace[1], "3:00");
+    EXPECT_EQ(trace[2], "3:00");
     EXPECT_EQ(ModMain::StatoComunicazione, StatoConnesso);
     EXPECT_EQ(ModMain::FlagCollegamentoPerso, 0);
 }

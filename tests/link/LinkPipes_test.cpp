@@ -20,12 +20,13 @@ protected:
     void start(const char* script) {
         ::setenv("SCRIPTED_PRJCOM", script, 1);
         QString why;
-        auto t = ModPipe::CreaTrasportoProcesso(QStringLiteral(TESTBIN_DIR "/scripted_prjcom"), &why);
-        ASSERT_TRUE(t) << why.toStdString();
-        ModPipe::ImpostaTrasporto(std::move(t));
+        // Started as the program starts its own, so that a process that dies is started again.
+        ASSERT_TRUE(ModPipe::AvviaProcessoCom(QStringLiteral(TESTBIN_DIR "/scripted_prjcom"), &why))
+            << why.toStdString();
         prompts = fake::ScriptedPrompt::install();
         ModMain::StatoComunicazione = StatoConnesso;
         ModMain::FlagCollegamentoPerso = 0;
+        ModMain::FlagLavoraScollegato = 0;
     }
     void TearDown() override { ModPipe::ImpostaTrasporto(nullptr); }
 
@@ -132,17 +133,35 @@ TEST_F(LinkPipes, ModeReplyCarriesTheModeAndOverlongReplyIsRefused) {
     EXPECT_EQ(prompts->shown[0].icon, prompt::Icon::Critical);
 }
 
-TEST_F(LinkPipes, ProcessThatDiesGivesTimeOutsNeverAHang) {
+// A process that dies ends the wait at once (with a time-out of a minute, a wait that did not end
+// would show the time-out dialogue): the user is told once, it is started again, and the main
+// window is asked to reconnect. The new process answers.
+TEST_F(LinkPipes, ProcessThatDiesIsToldOnceAndStartedAgain) {
+    constexpr double Minute = 60e6;
     start("ok;die");
-    prompts->answers = {prompt::Answer::Cancel, prompt::Answer::Cancel};
-    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("01"), Timeout), EsitoOk);
-    const double t0 = platform::monotonicMicros();
-    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("02"), Timeout), EsitoTimeout);
-    platform::waitMicros(50'000);   // the process is gone now: the next write meets a closed pipe
-    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("03"), Timeout), EsitoTimeout);
-    EXPECT_LT(platform::monotonicMicros() - t0, 2'000'000);
-    EXPECT_EQ(prompts->shown.size(), 2u);
+    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("01"), Minute), EsitoOk);
+    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("02"), Minute), EsitoTimeout);
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::Ok);
+    EXPECT_TRUE(prompts->shown[0].text.contains("stopped"));
     EXPECT_EQ(ModMain::FlagCollegamentoPerso, 1);
+    ASSERT_NE(ModPipe::Trasporto(), nullptr);
+    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("03"), Minute), EsitoOk);
+    EXPECT_EQ(hex(ModPipe::RispostaDati), "03");
+    EXPECT_EQ(prompts->shown.size(), 1u);
+}
+
+// A process that dies before it ever answered would only die again: it is not started once more,
+// the program goes on without the unit, and later requests fail at once without asking anything.
+TEST_F(LinkPipes, ProcessThatDiesBeforeAnsweringLeavesTheProgramUnconnected) {
+    start("die");
+    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("01"), 60e6), EsitoTimeout);
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->shown[0].icon, prompt::Icon::Critical);
+    EXPECT_EQ(ModMain::FlagLavoraScollegato, 1);
+    EXPECT_EQ(ModPipe::Trasporto(), nullptr);
+    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("02"), 60e6), EsitoTimeout);
+    EXPECT_EQ(prompts->shown.size(), 1u);
 }
 
 TEST(LinkProcess, MissingProgramIsReportedWithItsReason) {

@@ -139,15 +139,15 @@ TEST(InviaComando, RequestTooLongIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(ModMain::FlagCollegamentoPerso, 0);
 }
 
-TEST(InviaComando, WithoutAProcessEveryRequestEndsInTheTimeOutDialogue) {
+// Without a communication program (it could not be started, and the user was told so) a request
+// fails at once: no time-out dialogue, no reconnection that could never succeed.
+TEST(InviaComando, WithoutAProcessEveryRequestFailsAtOnceWithoutAsking) {
     auto prompts = fake::ScriptedPrompt::install();
-    prompts->answers = {prompt::Answer::Cancel};
     ModPipe::ImpostaTrasporto(nullptr);
     ModMain::FlagCollegamentoPerso = 0;
     EXPECT_EQ(ModPipe::InviaComando(LineaChiudi, {}, 20'000), EsitoTimeout);
-    ASSERT_EQ(prompts->shown.size(), 1u);
-    EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::RetryCancel);
-    EXPECT_EQ(ModMain::FlagCollegamentoPerso, 1);
+    EXPECT_TRUE(prompts->shown.empty());
+    EXPECT_EQ(ModMain::FlagCollegamentoPerso, 0);
 }
 
 TEST(InviaComando, BytesLeftFromAnAbandonedRequestAreDropped) {

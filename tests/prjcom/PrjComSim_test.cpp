@@ -214,16 +214,21 @@ TEST_F(PrjComTest, EachLineFaultGivesItsOutcomeWithoutAHang) {
     struct Case {
         const char* options;
         bool thirdAnswered;
+        bool fourthAnswered = true;
     };
     const Case cases[] = {
         {"", true},
-        {"mute=3", false},
+        {"mute=3", false, false},
         {"mutecmd=0E", false},
         {"late=3,latems=150", false},
         {"badsum=3", false},
         {"split=3,splitms=30", true},
         {"garbage=3", true},
         {"split=all,garbage=all", true},
+        {"refuse=0E:1", false},
+        {"refuse=0D:2", true},   // the second block-2 read is the fourth request
+        {"silent=0E:1", false, false},
+        {"silent=0D:3", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
@@ -246,7 +251,8 @@ TEST_F(PrjComTest, EachLineFaultGivesItsOutcomeWithoutAHang) {
         // The next exchange gets its own reply, never a leftover of the one before.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const ByteString fourth = unit(EcuLeggiBlocco2);
-        if (QString::fromLatin1(c.options).startsWith(QLatin1String("mute="))) {
+        const bool refusedFourth = QString::fromLatin1(c.options) == QLatin1String("refuse=0D:2");
+        if (!c.fourthAnswered || refusedFourth) {
             EXPECT_TRUE(fourth.empty());
         } else {
             ASSERT_FALSE(fourth.empty());
@@ -256,6 +262,23 @@ TEST_F(PrjComTest, EachLineFaultGivesItsOutcomeWithoutAHang) {
         EXPECT_TRUE(prompts->shown.empty()) << "PrjCom always replies: no time-out box";
         stop();
     }
+}
+
+// The search going round the ports must not make a new unit each time it comes back to the
+// simulated one: its numbered faults count every frame since it was made.
+TEST_F(PrjComTest, NumberedFaultsCountAcrossReopeningsOfThePort) {
+    QTemporaryDir dir;
+    const QString ports = dir.filePath(QStringLiteral("Ports.ini"));
+    {
+        QFile f(ports);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("0=sim:refuse=21:2\r\n1=/nonexistent/ttyX\r\n");
+    }
+    start(QString(), ports);
+    EXPECT_TRUE(openPort(0));    // the first identification read
+    EXPECT_FALSE(openPort(1));
+    EXPECT_FALSE(openPort(0));   // the second one, refused
+    EXPECT_TRUE(openPort(0));
 }
 
 TEST_F(PrjComTest, ASlowUnitIsHeardOnceTheWaitIsLongEnough) {

@@ -114,6 +114,8 @@ std::string modeText(uint8_t mode) { return "4:" + hex(ch(mode)); }
 std::string frameText(uint8_t command, const ByteString& payload) { return "6:" + hex(unitRequest(command, payload)); }
 std::string frameText(const ByteString& unitFrame) { return "6:" + hex(unitFrame); }
 std::string waitText(int32_t ms) { return "8:" + hex(ch(ms) + ch(ms >> 8) + ch(0) + ch(0)); }
+std::string normalWaitText() { return waitText(ModBlck::AttesaGlobale_usec / 1000); }
+std::string longWaitText() { return waitText(ModBlck::AttesaGlobale_usec / 1000 * ModBlck::MolAttesaGlobale); }
 
 // ---- FakeLink
 

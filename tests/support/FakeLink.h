@@ -43,6 +43,9 @@ std::string modeText(uint8_t mode);                                       // "4:
 std::string frameText(uint8_t command, const ByteString& payload = {});   // "6:" + unit request frame
 std::string frameText(const ByteString& unitFrame);
 std::string waitText(int32_t milliseconds);                               // "8:lo hi 00 00"
+// The link's normal wait and the long wait around the store command, from the loaded settings.
+std::string normalWaitText();
+std::string longWaitText();
 
 // What the fake does instead of answering normally.
 enum class Fault {

@@ -1,0 +1,115 @@
+// The main window, the real communication process and the simulated unit under the faults of the
+// link: the process killed while polling and while a request runs, missing at start, a slow unit,
+// a unit whose replies are always damaged, and closing that asks at most once.
+#include "comm/FrmRicercaPorta.h"
+#include "support/LiveUnit.h"
+#include <QLabel>
+#include <cerrno>
+#include <csignal>
+#include <sys/wait.h>
+
+using live::LiveUnit;
+
+namespace {
+
+bool gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// The messages shown that are not the link's ordinary failure box.
+int stoppedMessages(const fake::ScriptedPrompt& p) {
+    int n = 0;
+    for (const auto& shown : p.shown)
+        if (shown.text.contains(QStringLiteral("communication program"))) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Killed while the program polls, and killed while a request runs (the unit made slow so that the
+// request is in progress when it dies): the program says once that the communication program
+// stopped, starts it again, reconnects and polls; the dead process is reaped, never left a zombie.
+TEST(LinkFaults, AKilledCommunicationProgramIsToldOnceStartedAgainAndPollingGoesOn) {
+    for (const bool duringRequest : {false, true}) {
+        SCOPED_TRACE(duringRequest ? "during a request" : "while polling");
+        LiveUnit unit;
+        unit.mapPorts(0);
+        unit.start();
+        ASSERT_TRUE(unit.waitConnected());
+        const pid_t first = LiveUnit::prjcomPid();
+        ASSERT_GT(first, 0);
+        // The request runs inside one tick: it is killed from a timer that fires within its waits.
+        bool killed = false;
+        auto killer = unit.every(5, [&] {
+            if (killed || (duringRequest && ModMain::StatoComunicazione != StatoEsecuzioneRichiesta)) return;
+            killed = ::kill(first, SIGKILL) == 0;
+        });
+        if (duringRequest) {
+            unit.control("delayms=150");
+            ModMain::RichiediComando(RicLeggiBlocco3);
+        }
+        ASSERT_TRUE(unit.waitFor([&] { return killed && !unit.prompts->shown.empty(); }, 10));
+        killer.reset();
+        const size_t afterKill = unit.requests.size();
+        ASSERT_TRUE(unit.waitFor(
+            [&] { return ModMain::StatoComunicazione == StatoConnesso && unit.unitFrames(0x0C, afterKill) >= 5; }, 20));
+        EXPECT_EQ(unit.prompts->shown.size(), 1u);
+        EXPECT_EQ(stoppedMessages(*unit.prompts), 1);
+        EXPECT_TRUE(gone(first));
+        EXPECT_GT(LiveUnit::prjcomPid(), 0);
+        EXPECT_NE(LiveUnit::prjcomPid(), first);
+    }
+}
+
+// Missing at start: one message with the path and the reason; the program works without a unit
+// instead of searching, and closes at once without asking anything more.
+TEST(LinkFaults, AMissingCommunicationProgramLeavesTheProgramUnconnectedAndClosingAtOnce) {
+    LiveUnit unit;
+    unit.mapPorts(0);
+    unit.start(unit.path("bin/NoSuchPrjCom"));
+    ASSERT_FALSE(unit.startError.isEmpty());
+    // Start-up tells the user once the dictionary is there.
+    prompt::show(ModPipe::TestoAvvioFallito(unit.startError), prompt::Buttons::Ok, prompt::Icon::Critical);
+    ASSERT_TRUE(unit.waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 10));
+    ASSERT_EQ(unit.prompts->shown.size(), 1u);
+    EXPECT_TRUE(unit.prompts->shown[0].text.contains(unit.path("bin/NoSuchPrjCom")));
+    EXPECT_TRUE(unit.portsOpened().empty());
+    EXPECT_TRUE(unit.mdi->windowTitle().contains(Lingue.Voce(7)));
+
+    unit.mdi->close();
+    ASSERT_TRUE(unit.waitFor([&] { return !unit.mdi->isVisible(); }, 5));
+    EXPECT_EQ(unit.prompts->shown.size(), 1u);
+}
+
+// A unit that answers 200 ms late is within the settings' wait: it is found, read and polled, on
+// the virtual clock (the process moves the shared time while the unit takes its time).
+TEST(LinkFaults, ASlowUnitIsFoundAndPolled) {
+    LiveUnit unit(live::Clock::Virtual);
+    unit.mapPorts(0, "delayms=200");
+    unit.start();
+    const double t0 = platform::monotonicMicros();
+    ASSERT_TRUE(unit.waitConnected(60));
+    const size_t connected = unit.requests.size();
+    ASSERT_TRUE(unit.waitFor([&] { return unit.unitFrames(0x0C, connected) >= 10; }, 60));
+    EXPECT_TRUE(unit.prompts->shown.empty());
+    EXPECT_EQ(unit.portsOpened(), std::vector<int>{0});
+    // Ten polls of a unit that takes 200 ms each: the shared time moved with the unit.
+    EXPECT_GE(platform::monotonicMicros() - t0, 10 * 200'000.0);
+}
+
+// A unit whose every reply has a bad checksum is named in the search window, and the search goes on.
+TEST(LinkFaults, AUnitWithDamagedRepliesIsNamedWhileTheSearchGoesOn) {
+    LiveUnit unit(live::Clock::Virtual);
+    unit.mapPorts(0, "badsum=all");
+    unit.start();
+    // The search runs inside one tick: what it shows is read from a timer within its waits, and
+    // then the installer stops it.
+    QString title;
+    auto watcher = unit.every(100, [&] {
+        if (!title.isEmpty() || unit.portsOpened().size() < 25) return;
+        title = unit.mdi->frmRicercaPorta->LblTitolo->text();
+        ModMain::FlagLavoraScollegato = 1;
+    });
+    ASSERT_TRUE(unit.waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 600));
+    EXPECT_TRUE(title.contains(QStringLiteral("USB"))) << title.toStdString();
+    EXPECT_TRUE(title.contains(QStringLiteral("damaged"))) << title.toStdString();
+    EXPECT_TRUE(unit.prompts->shown.empty());
+}
