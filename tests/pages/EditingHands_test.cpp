@@ -2,7 +2,8 @@
 // system's auto-repeated release/press pairs), a press and release delivered in one batch, the main
 // keyboard's plus and minus keys of a US and an Italian layout, Enter held on the grids that open a
 // value dialog, and a mouse drag on the configuration page's bars. Each table checks the steps taken
-// and the requests posted.
+// and the requests posted. The step loops wait on the virtual clock, so a hold lasts exactly as long
+// as the test says.
 #include "lingue/ClsLingue.h"
 #include "link/ModBlck.h"
 #include "pages/config/ConfigLogic.h"
@@ -10,12 +11,14 @@
 #include "pages/lambda/FrmConfLambda.h"
 #include "pages/maps/FrmCompensa.h"
 #include "pages/maps/FrmMatrix.h"
-#include "platform/Clock.h"
+#include "platform/Timer.h"
+#include "platform/VirtualTime.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
 #include "ui/FlexGrid.h"
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -56,10 +59,12 @@ void Accoda(QWidget* w, QEvent::Type tipo, const Tasto& t) {
 const Tasto PiuUs{"US =+ key", Qt::Key_Equal, Qt::NoModifier, "=", 21};
 const Tasto Invio{"Enter", Qt::Key_Return, Qt::NoModifier, "\r", 36};
 
-// Runs the event loop until `fatto` or `ms` milliseconds have passed.
+// Runs the event loop until `fatto` or `ms` milliseconds of real time have passed (for the modal dialogs,
+// whose own event loop the virtual clock does not drive).
 bool Attendi(const std::function<bool()>& fatto, int ms) {
-    const double fine = platform::monotonicMicros() + ms * 1000.0;
-    while (!fatto() && platform::monotonicMicros() < fine) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QElapsedTimer t;
+    t.start();
+    while (!fatto() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
     return fatto();
 }
 
@@ -75,13 +80,14 @@ struct Griglia {
     const char* suGrande;    // one Shift step up
     const char* giuGrande;   // one Shift step down
     const char* treSu;       // three small steps up
-    double periodo_usec;
+    int periodo_ms;
     int32_t richiesta;
 };
 
 class Mani : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(platform::virtualtime::enable());
         ModMain::SeparatoreDecimale = QStringLiteral(".");
         Lingue.SetPathAttualeLingua(dir_.path() + QStringLiteral("/Dm3.con"));
         ModMain::RichiestaPendente = RicNessuna;
@@ -128,8 +134,11 @@ protected:
 
         // The main window's part: it takes each posted request off the slot and notes it.
         servitore_.setInterval(1);
-        QObject::connect(&servitore_, &QTimer::timeout, [this] { Servi(); });
+        QObject::connect(&servitore_, &platform::Timer::timeout, [this] { Servi(); });
         servitore_.start();
+        reale_.setInterval(1);
+        QObject::connect(&reale_, &QTimer::timeout, [this] { Servi(); });
+        reale_.start();
     }
     void TearDown() override { prompt::setPresenter({}); }
 
@@ -148,7 +157,7 @@ protected:
                  config_->GrdTemp->setCol(2);
                  return config_->GrdTemp;
              },
-             [this] { return config_->GrdTemp->TextMatrix(1, 2); }, "10", "11", "9", "20", "0", "13", 150000,
+             [this] { return config_->GrdTemp->TextMatrix(1, 2); }, "10", "11", "9", "20", "0", "13", 150,
              RicScriviBlocco6},
             {"gas-temperature compensation grid", [this] {
                  compensa_ = std::make_unique<FrmCompensa>();
@@ -157,7 +166,7 @@ protected:
                  compensa_->GrdTemp->setCol(3);
                  return compensa_->GrdTemp;
              },
-             [this] { return compensa_->GrdTemp->TextMatrix(1, 3); }, "3", "4", "2", "13", "-7", "6", 150000,
+             [this] { return compensa_->GrdTemp->TextMatrix(1, 3); }, "3", "4", "2", "13", "-7", "6", 150,
              RicScriviCompensazioni},
             {"lambda rpm axis", [this] {
                  lambda_ = std::make_unique<FrmConfLambda>();
@@ -166,7 +175,7 @@ protected:
                  return lambda_->GrdRpm;
              },
              [this] { return lambda_->GrdRpm->TextMatrix(0, 1); }, "2000", "2100", "1900", "3000", "1000", "2300",
-             250000, RicScriviEmulazione},
+             250, RicScriviEmulazione},
             {"lambda emulation map", [this] {
                  lambda_ = std::make_unique<FrmConfLambda>();
                  lambda_->AggiornaSelezioni();
@@ -175,13 +184,14 @@ protected:
                  return lambda_->GrdEmul;
              },
              [this] { return lambda_->GrdEmul->TextMatrix(1, 1); }, "0.47", "0.49", "0.45", "0.56", "0.37", "0.52",
-             150000, RicScriviEmulazione},
+             150, RicScriviEmulazione},
         };
     }
 
     QTemporaryDir dir_;
     std::vector<int32_t> richieste;
-    QTimer servitore_;
+    platform::Timer servitore_;   // on the virtual clock, inside the step loops' waits
+    QTimer reale_;                // in real time, inside the modal dialogs' event loops
     std::unique_ptr<FrmConfig> config_;
     std::unique_ptr<FrmCompensa> compensa_;
     std::unique_ptr<FrmConfLambda> lambda_;
@@ -197,61 +207,58 @@ protected:
 // ---------------------------------------------------------------- a held step key
 
 TEST_P(ManiSuGriglia, AHeldStepKeyStepsOncePerPeriodAndWritesOnceAfterTheRealRelease) {
-    {
-        SCOPED_TRACE(g.nome);
-        richieste.clear();
-        FlexGrid* grd = g.apri();
-        ASSERT_EQ(g.cella(), QString::fromLatin1(g.inizio));
+    SCOPED_TRACE(g.nome);
+    FlexGrid* grd = g.apri();
+    ASSERT_EQ(g.cella(), QString::fromLatin1(g.inizio));
 
-        // The keyboard repeats the held key every 30 ms as an auto-repeated release and press; the key
-        // is let go as soon as the third step shows.
-        int ripetizioni = 0;
-        double alTerzoPasso = -1;
-        const double inizio = platform::monotonicMicros();
-        QTimer tastiera, occhio;
-        QObject::connect(&tastiera, &QTimer::timeout, [&] {
-            Invia(grd, QEvent::KeyRelease, PiuUs, true);
-            Invia(grd, QEvent::KeyPress, PiuUs, true);
-            ++ripetizioni;
-        });
-        QObject::connect(&occhio, &QTimer::timeout, [&] {
-            if (alTerzoPasso < 0 && g.cella() == QString::fromLatin1(g.treSu)) {
-                alTerzoPasso = platform::monotonicMicros() - inizio;
-                tastiera.stop();
-                Accoda(grd, QEvent::KeyRelease, PiuUs);
-            }
-        });
-        tastiera.start(30);
-        occhio.start(2);
-        Invia(grd, QEvent::KeyPress, PiuUs);   // returns once the key is released
+    // The keyboard repeats the held key every 30 ms as an auto-repeated release and press; the key is
+    // let go two and a half periods after it went down: a step at once and one after each full period.
+    int ripetizioni = 0;
+    platform::Timer tastiera, lascia;
+    tastiera.setInterval(30);
+    QObject::connect(&tastiera, &platform::Timer::timeout, [&] {
+        Invia(grd, QEvent::KeyRelease, PiuUs, true);
+        Invia(grd, QEvent::KeyPress, PiuUs, true);
+        ++ripetizioni;
+    });
+    lascia.setSingleShot(true);
+    lascia.setInterval(g.periodo_ms * 5 / 2);
+    QObject::connect(&lascia, &platform::Timer::timeout, [&] {
         tastiera.stop();
-        occhio.stop();
-        Attendi([] { return ModMain::RichiestaPendente == RicNessuna; }, 100);
+        Invia(grd, QEvent::KeyRelease, PiuUs);
+    });
+    tastiera.start();
+    lascia.start();
+    Invia(grd, QEvent::KeyPress, PiuUs);   // returns once the key is released
+    platform::virtualtime::runFor(5000);
 
-        EXPECT_EQ(g.cella(), QString::fromLatin1(g.treSu));
-        EXPECT_GE(alTerzoPasso, 2 * g.periodo_usec * 0.99) << "a step came sooner than one per period";
-        EXPECT_GE(ripetizioni, 5);
-        EXPECT_EQ(richieste, std::vector<int32_t>{g.richiesta});
-    }
+    EXPECT_EQ(g.cella(), QString::fromLatin1(g.treSu));
+    EXPECT_EQ(ripetizioni, g.periodo_ms * 5 / 2 / 30);
+    EXPECT_EQ(richieste, std::vector<int32_t>{g.richiesta});
 }
 
 // ---------------------------------------------------------------- press and release in one batch
 
 TEST_P(ManiSuGriglia, APressAndReleaseDeliveredTogetherGiveOneStepAndOneWrite) {
-    {
-        SCOPED_TRACE(g.nome);
-        richieste.clear();
-        FlexGrid* grd = g.apri();
-        Accoda(grd, QEvent::KeyPress, PiuUs);
+    SCOPED_TRACE(g.nome);
+    FlexGrid* grd = g.apri();
+    Accoda(grd, QEvent::KeyPress, PiuUs);
+    Accoda(grd, QEvent::KeyRelease, PiuUs);
+    // Should a hold miss its release, a late tap ends it: the extra steps then show.
+    platform::Timer tardi;
+    tardi.setSingleShot(true);
+    tardi.setInterval(1500);
+    QObject::connect(&tardi, &platform::Timer::timeout, [&] {
+        if (g.cella() == QString::fromLatin1(g.su)) return;
+        Invia(grd, QEvent::KeyPress, PiuUs);   // a loop that still runs takes the press as its key held again
         Accoda(grd, QEvent::KeyRelease, PiuUs);
-        // Should a hold miss its release, a late one ends it: the extra steps then show.
-        QTimer::singleShot(1500, grd, [grd] { Accoda(grd, QEvent::KeyRelease, PiuUs); });
-        Attendi([&] { return !richieste.empty(); }, 3000);
-        Attendi([] { return false; }, static_cast<int>(g.periodo_usec / 1000));   // nothing more follows
+    });
+    tardi.start();
+    QApplication::processEvents();   // the batch arrives
+    platform::virtualtime::runFor(2000 * 1000);
 
-        EXPECT_EQ(g.cella(), QString::fromLatin1(g.su));
-        EXPECT_EQ(richieste, std::vector<int32_t>{g.richiesta});
-    }
+    EXPECT_EQ(g.cella(), QString::fromLatin1(g.su));
+    EXPECT_EQ(richieste, std::vector<int32_t>{g.richiesta});
 }
 
 // ---------------------------------------------------------------- keyboard layouts
@@ -281,8 +288,8 @@ const TastoPasso TastiPasso[] = {
 };
 
 TEST_P(ManiSuGriglia, TheMainKeyboardsStepKeysStepOnEveryLayoutWithAndWithoutShift) {
+    SCOPED_TRACE(g.nome);
     {
-        SCOPED_TRACE(g.nome);
         for (const TastoPasso& k : TastiPasso) {
             SCOPED_TRACE(k.tasto.nome);
             richieste.clear();
@@ -292,7 +299,7 @@ TEST_P(ManiSuGriglia, TheMainKeyboardsStepKeysStepOnEveryLayoutWithAndWithoutShi
                                  : k.verso < 0 ? (grande ? g.giuGrande : g.giu) : g.inizio;
             Accoda(grd, QEvent::KeyRelease, k.tasto);   // a tap: the release reaches the hold's first wait
             Invia(grd, QEvent::KeyPress, k.tasto);
-            Attendi([&] { return !richieste.empty(); }, k.verso != 0 ? 200 : 0);
+            platform::virtualtime::runFor(5000);
             EXPECT_EQ(g.cella(), QString::fromLatin1(atteso));
             EXPECT_EQ(richieste.size(), k.verso != 0 ? 1u : 0u);
         }
@@ -456,6 +463,7 @@ TEST_F(Mani, ADragOnABarWritesWhereTheThumbIsLetGo) {
         pagina.CaricaSoglieLivello();
         Attendi([] { return false; }, 20);
         servitore_.stop();   // the slot itself shows whether anything is posted during the drag
+        reale_.stop();
         ASSERT_EQ(bar->value(), b.inizio);
 
         QPoint p = Maniglia(bar);
@@ -481,6 +489,7 @@ TEST_F(Mani, ADragOnABarWritesWhereTheThumbIsLetGo) {
         EXPECT_EQ(ModBlck::ModificheBlocco3[0].Indice, b.elemento);
         ModMain::RichiestaPendente = RicNessuna;
         servitore_.start();
+        reale_.start();
     }
 }
 
