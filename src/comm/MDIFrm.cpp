@@ -256,6 +256,7 @@ void MDIFrm::RicaricaLingua() {
     frmGenerale->CaricaLingua();
     frmInjSet->CaricaLingua();
     frmInjSet->RiempiCmbSwtch(RigheConfigScale);
+    frmLogger->CaricaLingua();
     frmSchermate->CaricaLingua();
     frmMatrix->CaricaLingua();
     frmParam->CaricaLingua();

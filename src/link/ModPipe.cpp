@@ -70,8 +70,8 @@ QString testoProcesso(TestoProcesso n) {
     if (!t.isEmpty()) return t;
     switch (n) {
     case TestoProcesso::Fermato:
-        return QStringLiteral("The communication program stopped. It has been started again and the program "
-                              "connects to the control unit again.");
+        return QStringLiteral("The communication program stopped. The program starts it again and reconnects to "
+                              "the control unit.");
     case TestoProcesso::NonAvviabile:
         return QStringLiteral("The communication program %1 cannot be started: %2.\n\nThe program goes on "
                               "without the control unit. Choose a port on the service page to try again.");
