@@ -15,6 +15,7 @@
 #include "platform/VirtualTime.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
+#include "support/ScrollBarParts.h"
 #include "ui/FlexGrid.h"
 #include <QApplication>
 #include <QDialog>
@@ -23,8 +24,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -409,22 +408,6 @@ TEST_F(Mani, EnterHeldOnAGridOpensItsDialogOnceItIsLetGoAndOnlyAFreshEnterConfir
 
 // ---------------------------------------------------------------- drags
 
-// The handle's centre of a horizontal bar, in its own pixels.
-QPoint Maniglia(QScrollBar* bar) {
-    QStyleOptionSlider opt;
-    opt.initFrom(bar);
-    opt.subControls = QStyle::SC_All;
-    opt.orientation = Qt::Horizontal;
-    opt.state |= QStyle::State_Horizontal;
-    opt.minimum = bar->minimum();
-    opt.maximum = bar->maximum();
-    opt.sliderPosition = bar->sliderPosition();
-    opt.sliderValue = bar->value();
-    opt.singleStep = bar->singleStep();
-    opt.pageStep = bar->pageStep();
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar).center();
-}
-
 void Mouse(QWidget* w, QEvent::Type tipo, QPoint p, Qt::MouseButtons tasti) {
     QMouseEvent e(tipo, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::LeftButton, tasti, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
@@ -466,7 +449,7 @@ TEST_F(Mani, ADragOnABarWritesWhereTheThumbIsLetGo) {
         reale_.stop();
         ASSERT_EQ(bar->value(), b.inizio);
 
-        QPoint p = Maniglia(bar);
+        QPoint p = testsupport::ScrollBarPart(bar, QStyle::SC_ScrollBarSlider).center();
         const int passo = std::max(3, bar->width() / 20);
         Mouse(bar, QEvent::MouseButtonPress, p, Qt::LeftButton);
         bool postatoDuranteIlTrascinamento = false;
