@@ -9,6 +9,7 @@
 #include "startup/ModMain.h"
 #include "ui/Geometry.h"
 #include "ui/ImageBox.h"
+#include "support/ScrollBarParts.h"
 #include "ui/Shape.h"
 #include <QCoreApplication>
 #include <QFile>
@@ -18,7 +19,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -329,17 +329,8 @@ TEST_F(LoggerPageTest, TheScrollBarDragsPagesAndShowsTheTime) {
     QScrollBar* bar = page->ScrlTime;
     ASSERT_EQ(bar->maximum(), 200);
 
-    QStyleOptionSlider opt;
-    opt.initFrom(bar);
-    opt.orientation = Qt::Horizontal;
-    opt.minimum = bar->minimum();
-    opt.maximum = bar->maximum();
-    opt.sliderPosition = bar->sliderPosition();
-    opt.sliderValue = bar->value();
-    opt.singleStep = bar->singleStep();
-    opt.pageStep = bar->pageStep();
-    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
-    const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, bar);
+    const QRect thumb = testsupport::ScrollBarPart(bar, QStyle::SC_ScrollBarSlider);
+    const QRect groove = testsupport::ScrollBarPart(bar, QStyle::SC_ScrollBarGroove);
     Premi(bar, Qt::LeftButton, thumb.center());
     const QPoint meta(thumb.center().x() + groove.width() / 4, thumb.center().y());
     {
@@ -358,7 +349,7 @@ TEST_F(LoggerPageTest, TheScrollBarDragsPagesAndShowsTheTime) {
 
     // An arrow click pages forwards as Next does.
     const int32_t prima = page->TempoInizioPagina;
-    const QRect freccia = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarAddLine, bar);
+    const QRect freccia = testsupport::ScrollBarPart(bar, QStyle::SC_ScrollBarAddLine);
     Clicca(bar, Qt::LeftButton, freccia.center());
     EXPECT_GT(page->TempoInizioPagina, prima);
     EXPECT_EQ(page->TempoInizioPagina % 1000, 0);
