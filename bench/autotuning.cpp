@@ -4,45 +4,50 @@
 // on top of them), and the program's CPU while the run goes on (beside it, the CPU the program takes
 // on the same page with no run: polling and the page refresh).
 // AUTOTUNE_PARATUN=path runs with another parameter file; AUTOTUNE_KEEP=dir keeps the trace there.
+#include "ProgramRun.h"
 #include "comm/MDIFrm.h"
-#include "link/ModBlck.h"
 #include "link/ModPipe.h"
-#include "lingue/ClsLingue.h"
 #include "pages/autotuning/FrmAutotuning.h"
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/autotuning/OperatoreTaratura.h"
-#include "platform/UserPrompt.h"
+#include "platform/Clock.h"
 #include "startup/ModMain.h"
-#include "BenchSupport.h"
 #include <benchmark/benchmark.h>
-#include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <sys/resource.h>
-#include <cstdio>
 #include <memory>
 
 namespace {
 
-// Counts the gas-engaging writes of phase 5 (block-2 writes before its first live read).
-struct Engaging {
-    bool liveReadInPhase5 = false;
-    int passes = 0;
-    void see(const ByteString& f) {
+using benchrun::PumpUntil;
+
+// The pipes of the started PrjCom, waited on as the program waits on them; counts the gas-engaging
+// writes of phase 5 (block-2 writes before its first live read).
+class Transport : public LinkTransport {
+public:
+    explicit Transport(std::shared_ptr<platform::ChildProcess> p) : p_(std::move(p)) {}
+    bool write(const ByteString& f) override {
         if (f.size() > 11 && static_cast<uint8_t>(f[2]) == LineaTrama && ModTaratura::FaseTaratura == 5) {
             const uint8_t cmd = static_cast<uint8_t>(f[11]);
             if (cmd == 0x0C) liveReadInPhase5 = true;
-            if (cmd == 0x10 && !liveReadInPhase5) ++passes;
+            if (cmd == 0x10 && !liveReadInPhase5) ++engagePasses;
         }
+        return p_->write(f);
     }
+    int available() override { return p_->available(); }
+    ByteString read(int n) override { return p_->read(n); }
+    void waitReadable(double usec) override { platform::waitReadableMicros(p_->outputDescriptor(), usec); }
+    bool alive() override { return p_->alive(); }
+    bool liveReadInPhase5 = false;
+    int engagePasses = 0;
+
+private:
+    std::shared_ptr<platform::ChildProcess> p_;
 };
 
-using bench::CpuSecondsSelf;
-using bench::PumpUntil;
+double CpuSeconds() { return platform::processCpuMicros() / 1e6; }
 
 // The waits a successful run is made of, from its trace: settling and sampling of each phase, the
 // gas engaging, the pauses between phases and the fixed waits of the phases' own steps.
@@ -84,49 +89,18 @@ double PrescribedSeconds(const QStringList& trace, int engagePasses) {
 }
 
 void BM_AutotuningRun(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString control = dir.filePath(QStringLiteral("control.txt"));
+    QTemporaryDir car;
+    const QString control = car.filePath(QStringLiteral("control.txt"));
     QFile(control).open(QIODevice::WriteOnly);
-    QFile ports(dir.filePath(QStringLiteral("Ports.ini")));
-    ports.open(QIODevice::WriteOnly);
-    ports.write("0=sim:control=" + control.toLocal8Bit() + ",reducer=70\r\n");
-    ports.close();
-    qputenv("PRJCOM_PORTS", ports.fileName().toLocal8Bit());
-    QFile con(dir.filePath(QStringLiteral("Dm3.con")));
-    con.open(QIODevice::WriteOnly);
-    con.write("0\r\n");
-    con.close();
-
-    ModMain::ImpostaPercorsi(QStringLiteral(ROOT_DIR));
-    ModMain::PathPortCom = dir.filePath(QStringLiteral("PortCom.ini"));
     const QString keep = qEnvironmentVariable("AUTOTUNE_KEEP");
-    ModMain::PathSatoTun = (keep.isEmpty() ? dir.path() : keep) + QStringLiteral("/SatoTun.txt");
-    if (!qEnvironmentVariableIsEmpty("AUTOTUNE_PARATUN")) ModMain::PathParaTun = qEnvironmentVariable("AUTOTUNE_PARATUN");
-    ModMain::MaxPortaCom = 19;
-    ModMain::IdFirmwareImmagine = ModMain::CaricaImmagineFirmware(ModMain::PathFirmware);
-    ModBlck::CaricaSetCom(ModMain::PathSetCom);
-    ModMain::CaricaFileRighe(ModMain::PathConfigScale, ModMain::RigheConfigScale);
-    ModBlck::LeggiTipo_Inj_SensLevel_Lambda(ModMain::RigheConfigScale);
-    ModMain::LeggiCostantiFiltro(ModMain::RigheConfigScale);
-    Lingue.SetPathDizionario(QStringLiteral(ROOT_DIR "/lng/Dm3.diz"));
-    Lingue.SetPathAttualeLingua(con.fileName());
-    Lingue.LoadDizionario();
-    prompt::setPresenter([](const prompt::Box& b) {
-        std::fprintf(stderr, "box: %s\n", qPrintable(b.text));
-        return prompt::Answer::Cancel;
-    });
-    ModMain::StatoComunicazione = StatoNonConnesso;
-    ModMain::PrimoAvvio = 1;
-
-    Engaging engaging;
-    ModPipe::OsservatoreRichieste = [&engaging](const ByteString& f) { engaging.see(f); };
-    QString why;
-    if (!ModPipe::AvviaProcessoCom(QStringLiteral(ROOT_DIR "/bin/PrjCom"), &why)) {
-        state.SkipWithError(qPrintable(why));
-        return;
-    }
-    auto mdi = std::make_unique<MDIFrm>();
-    mdi->show();
+    benchrun::Programma<Transport> p("0=sim:control=" + control.toLocal8Bit() + ",reducer=70\r\n",
+                                     [&](const QTemporaryDir& dir) {
+                                         ModMain::PathSatoTun = (keep.isEmpty() ? dir.path() : keep) +
+                                                                QStringLiteral("/SatoTun.txt");
+                                         if (!qEnvironmentVariableIsEmpty("AUTOTUNE_PARATUN"))
+                                             ModMain::PathParaTun = qEnvironmentVariable("AUTOTUNE_PARATUN");
+                                     });
+    MDIFrm* mdi = p.mdi.get();
     if (!PumpUntil([] { return ModMain::StatoComunicazione == StatoConnesso; }, 20000)) {
         state.SkipWithError("no connection");
         return;
@@ -136,21 +110,21 @@ void BM_AutotuningRun(benchmark::State& state) {
     operatore.Avvia();
     // The program on the same page with no run, for comparison: polling and the page refresh.
     PumpUntil([] { return false; }, 1000);
-    const double cpuIdle = CpuSecondsSelf();
+    const double cpuIdle = CpuSeconds();
     QElapsedTimer idle;
     idle.start();
     PumpUntil([] { return false; }, 5000);
-    const double idleCpuPct = 100.0 * (CpuSecondsSelf() - cpuIdle) / (idle.nsecsElapsed() / 1e9);
+    const double idleCpuPct = 100.0 * (CpuSeconds() - cpuIdle) / (idle.nsecsElapsed() / 1e9);
 
     for (auto _ : state) {
-        const double cpu = CpuSecondsSelf();
+        const double cpu = CpuSeconds();
         QElapsedTimer t;
         t.start();
         mdi->frmAutotuning->CmdCalStart->click();
         const bool ended = PumpUntil(
             [] { return ModMain::StatoComunicazione == StatoConnesso && ModMain::FlagAvviaTaratura == 0; }, 900000);
         const double wall = t.nsecsElapsed() / 1e9;
-        const double cpuUsed = CpuSecondsSelf() - cpu;
+        const double cpuUsed = CpuSeconds() - cpu;
         state.SetIterationTime(wall);
         if (!ended || ModTaratura::EsitoTaratura != ModTaratura::TaraturaOk) {
             state.SkipWithError(qPrintable(QStringLiteral("the run did not succeed: result %1 in phase %2")
@@ -161,7 +135,7 @@ void BM_AutotuningRun(benchmark::State& state) {
         QFile f(ModMain::PathSatoTun);
         f.open(QIODevice::ReadOnly);
         const QStringList trace = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
-        const double prescribed = PrescribedSeconds(trace, engaging.passes);
+        const double prescribed = PrescribedSeconds(trace, p.trasporto->engagePasses);
         state.counters["wall_s"] = wall;
         state.counters["prescribed_waits_s"] = prescribed;
         state.counters["overhead_ratio"] = wall / prescribed;
@@ -176,11 +150,4 @@ BENCHMARK(BM_AutotuningRun)->UseManualTime()->Iterations(1)->Unit(benchmark::kSe
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchrun::Main(argc, argv); }

@@ -1,6 +1,7 @@
 // The main window against the simulated unit through the real communication process: time from start
 // to connected, live-block reads per second while connected (paced by the 50 ms tick, and the most the
 // link can carry), and the CPU the program and the process use while connected and while idle.
+#include "ProgramRun.h"
 #include "comm/MDIFrm.h"
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
@@ -9,7 +10,6 @@
 #include "platform/UserPrompt.h"
 #include "comm/BlockWriters.h"
 #include "startup/ModMain.h"
-#include "BenchSupport.h"
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QDir>
@@ -41,6 +41,12 @@ private:
     std::shared_ptr<platform::ChildProcess> p_;
 };
 
+double CpuSecondsSelf() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 double CpuSecondsOf(pid_t pid) {
     std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
@@ -57,54 +63,9 @@ double CpuSecondsOf(pid_t pid) {
     return static_cast<double>(utime + stime) / sysconf(_SC_CLK_TCK);
 }
 
-using bench::CpuSecondsSelf;
-using bench::Pump;
-using bench::PumpUntil;
-
-// One run of the program: PrjCom with the simulated unit on port 0 and the main window.
-struct Programma {
-    QTemporaryDir dir;
-    std::shared_ptr<platform::ChildProcess> processo = std::make_shared<platform::ChildProcess>();
-    Transport* trasporto = nullptr;
-    std::unique_ptr<MDIFrm> mdi;
-
-    explicit Programma(const QByteArray& portMap) {
-        QFile ports(dir.filePath(QStringLiteral("Ports.ini")));
-        ports.open(QIODevice::WriteOnly);
-        ports.write(portMap);
-        ports.close();
-        qputenv("PRJCOM_PORTS", ports.fileName().toLocal8Bit());
-        QFile con(dir.filePath(QStringLiteral("Dm3.con")));
-        con.open(QIODevice::WriteOnly);
-        con.write("0\r\n");
-        con.close();
-        ModMain::ImpostaPercorsi(QStringLiteral(ROOT_DIR));
-        ModMain::PathPortCom = dir.filePath(QStringLiteral("PortCom.ini"));
-        ModMain::MaxPortaCom = 19;
-        ModMain::IdFirmwareImmagine = ModMain::CaricaImmagineFirmware(ModMain::PathFirmware);
-        ModBlck::CaricaSetCom(ModMain::PathSetCom);
-        ModMain::CaricaFileRighe(ModMain::PathConfigScale, ModMain::RigheConfigScale);
-        ModBlck::LeggiTipo_Inj_SensLevel_Lambda(ModMain::RigheConfigScale);
-        ModMain::LeggiCostantiFiltro(ModMain::RigheConfigScale);
-        Lingue.SetPathDizionario(QStringLiteral(ROOT_DIR "/lng/Dm3.diz"));
-        Lingue.SetPathAttualeLingua(con.fileName());
-        Lingue.LoadDizionario();
-        prompt::setPresenter([](const prompt::Box&) { return prompt::Answer::Cancel; });
-        ModMain::StatoComunicazione = StatoNonConnesso;
-        ModMain::FlagUscita = 0;
-        ModMain::PrimoAvvio = 1;
-        processo->start(QStringLiteral(ROOT_DIR "/bin/PrjCom"));
-        auto t = std::make_unique<Transport>(processo);
-        trasporto = t.get();
-        ModPipe::ImpostaTrasporto(std::move(t));
-        mdi = std::make_unique<MDIFrm>();
-        mdi->show();
-    }
-    ~Programma() {
-        mdi.reset();
-        ModPipe::ImpostaTrasporto(nullptr);
-    }
-};
+using benchrun::Pump;
+using benchrun::PumpUntil;
+using Programma = benchrun::Programma<Transport>;
 
 const QByteArray SimOnPort0 = "0=sim\r\n";
 const QByteArray NoUnit = "0=/nonexistent/usb\r\n";
@@ -186,11 +147,4 @@ BENCHMARK(BM_IdleUnconnected)->UseManualTime()->Iterations(1)->Unit(benchmark::k
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchrun::Main(argc, argv); }

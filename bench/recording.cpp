@@ -1,4 +1,4 @@
-// The live block's decoding time and the memory an hour of data-logger recording takes.
+// The live block's decoding time and the memory an hour, and eight hours, of data-logger recording take.
 #include "link/ModBlck.h"
 #include "startup/ModMain.h"
 
@@ -10,7 +10,6 @@ namespace {
 
 constexpr int FramesPerSecond = 20;
 constexpr int FramesPerHour = 3600 * FramesPerSecond;
-constexpr double Budget = 64.0 * 1024 * 1024;
 
 // A live reply as the unit sends it: header 42 01 63 0C 00, 95 data bytes, XOR. The values move
 // with n so that every frame differs.
@@ -54,54 +53,53 @@ void BM_DecodeAndRecordLiveFrame(benchmark::State& state) {
     loadDefinitions();
     const ByteString frame = liveFrame(3);
     Blocco& live = ModBlck::Blocchi[BloccoMisure];
-    ModBlck::TrameRegistrate.assign(1, Blocco());
-    ModBlck::NumTrameRegistrate = 0;
+    ModBlck::TrameRegistrate.Svuota();
     ModBlck::StatoLogger = 1;
     for (auto _ : state) {
-        if (ModBlck::NumTrameRegistrate >= FramesPerHour) {   // keep the recording an hour long at most
+        if (ModBlck::NumTrameRegistrate() >= FramesPerHour) {   // keep the recording an hour long at most
             state.PauseTiming();
-            ModBlck::TrameRegistrate.assign(1, Blocco());
-            ModBlck::NumTrameRegistrate = 0;
+            ModBlck::TrameRegistrate.Svuota();
             state.ResumeTiming();
         }
         benchmark::DoNotOptimize(ModBlck::DecodificaMessaggio(frame, live));
     }
     ModBlck::StatoLogger = 0;
-    ModBlck::TrameRegistrate.assign(1, Blocco());
-    ModBlck::NumTrameRegistrate = 0;
+    ModBlck::TrameRegistrate.Svuota();
 }
 BENCHMARK(BM_DecodeAndRecordLiveFrame)->Unit(benchmark::kMicrosecond);
 
-// One hour at 20 frames a second, as the logger's Run starts it; reports the heap it holds.
-void BM_RecordOneHour(benchmark::State& state) {
+// A recording of `frames` live frames, as the logger's Run starts it: the heap it holds in all and
+// per frame, beside the budget it may take.
+void RecordingMemory(benchmark::State& state, int frames, double budgetMiB) {
     loadDefinitions();
-    std::vector<ByteString> frames;
-    for (int n = 0; n < 64; ++n) frames.push_back(liveFrame(n));
+    std::vector<ByteString> replies;
+    for (int n = 0; n < 64; ++n) replies.push_back(liveFrame(n));
     Blocco& live = ModBlck::Blocchi[BloccoMisure];
     double bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ModBlck::TrameRegistrate = std::vector<Blocco>(1);
-        ModBlck::NumTrameRegistrate = 0;
+        ModBlck::TrameRegistrate.Svuota();
         ModBlck::StatoLogger = 1;
         malloc_trim(0);
         const size_t before = heapInUse();
         state.ResumeTiming();
-        for (int n = 0; n < FramesPerHour; ++n) ModBlck::DecodificaMessaggio(frames[static_cast<size_t>(n & 63)], live);
+        for (int n = 0; n < frames; ++n) ModBlck::DecodificaMessaggio(replies[static_cast<size_t>(n & 63)], live);
         state.PauseTiming();
         bytes = static_cast<double>(heapInUse()) - static_cast<double>(before);
         ModBlck::StatoLogger = 0;
-        ModBlck::TrameRegistrate = std::vector<Blocco>(1);
-        ModBlck::NumTrameRegistrate = 0;
+        ModBlck::TrameRegistrate.Svuota();
         state.ResumeTiming();
     }
-    state.counters["frames"] = FramesPerHour;
-    state.counters["bytes_per_frame"] = bytes / FramesPerHour;
+    state.counters["frames"] = frames;
+    state.counters["reply_bytes"] = static_cast<double>(replies[0].size());
+    state.counters["bytes_per_frame"] = bytes / frames;
     state.counters["total_MiB"] = bytes / (1024.0 * 1024.0);
-    state.counters["under_64MiB"] = bytes < Budget ? 1 : 0;
-    if (bytes >= Budget) state.SkipWithError("an hour of recording exceeds 64 MiB");
+    state.counters["target_MiB"] = budgetMiB;
+    if (bytes >= budgetMiB * 1024 * 1024) state.SkipWithError("the recording exceeds its budget");
 }
-BENCHMARK(BM_RecordOneHour)->Iterations(1)->Unit(benchmark::kMillisecond);
+// One hour at 20 frames a second, and eight hours.
+BENCHMARK_CAPTURE(RecordingMemory, OneHour, FramesPerHour, 64.0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RecordingMemory, EightHours, 8 * FramesPerHour, 96.0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

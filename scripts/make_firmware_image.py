@@ -5,7 +5,12 @@ The image holds a block of code at the start of flash, a calibration table, the 
 identification at 00FFC000 (stamp 01 03 12 01 20 09: version 1.03 of 12/01/2009) and a vector
 table at the top of flash. Everything else stays erased (0xFF). Run it again after changing it;
 the build does not depend on it.
+
+With --large PATH it writes instead an image the size of a real firmware: code filling most of
+every sector of data/root/bin/Flash.ini, with a few erased holes, and the same identification and
+vectors (the tests' and the benchmark's large image).
 """
+import argparse
 import pathlib
 
 ID_ADDRESS = 0x00FFC000
@@ -49,7 +54,36 @@ def records(address, data):
         yield s_record(2, 3, address + off, data[off:off + RECORD_DATA])
 
 
+def large_regions():
+    """Most of every 32 KiB sector of the installed layout: 30 KiB of code in three pieces with
+    erased gaps between them; the last sector keeps room for the identification and the vectors."""
+    regions = []
+    for k, sector in enumerate(range(0x00FC0000, 0x00FF8000, 0x8000)):
+        for piece in range(3):
+            start = sector + piece * 0x2A00
+            regions.append((start, pseudo_code(0x2800, 1000 + 3 * k + piece)))
+    regions.append((0x00FF8000, pseudo_code(0x3000, 77)))
+    regions.append((ID_ADDRESS, identification()))
+    regions.append((0x00FFD000, bytes(range(256)) * 8))
+    regions.append((0x00FFFF80, vectors()))
+    return regions
+
+
+def write_image(target, name, regions):
+    lines = [s_record(0, 2, 0, name.encode("ascii")), "[AdrFrmwarEcu]", "%08X" % ID_ADDRESS]
+    for address, data in regions:
+        lines.extend(records(address, data))
+    lines.append(s_record(8, 3, 0x00FC0000, b""))
+    target.write_bytes(("\r\n".join(lines) + "\r\n").encode("ascii"))
+
+
 def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--large", metavar="PATH", help="write the large test image to PATH instead")
+    args = parser.parse_args()
+    if args.large:
+        write_image(pathlib.Path(args.large), "Tessil560_large.frh", large_regions())
+        return
     regions = [
         (0x00FC0000, pseudo_code(1024, 560)),
         (0x00FD0000, pseudo_code(256, 3)),
@@ -57,12 +91,8 @@ def main():
         (ID_ADDRESS, identification()),
         (0x00FFFF80, vectors()),
     ]
-    lines = [s_record(0, 2, 0, b"Tessil560.frh"), "[AdrFrmwarEcu]", "%08X" % ID_ADDRESS]
-    for address, data in regions:
-        lines.extend(records(address, data))
-    lines.append(s_record(8, 3, 0x00FC0000, b""))
     target = pathlib.Path(__file__).resolve().parent.parent / "data/root/bin/Tessil560.frh"
-    target.write_bytes(("\r\n".join(lines) + "\r\n").encode("ascii"))
+    write_image(target, "Tessil560.frh", regions)
 
 
 if __name__ == "__main__":

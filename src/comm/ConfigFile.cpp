@@ -746,4 +746,8 @@ void EseguiRichiestaCaricamento(int32_t codice) {
     ModMain::FileDaCaricare.clear();
 }
 
+bool ScriviFileSicuro(const QString& path, const QByteArray& bytes, QString& errore) {
+    return ScriviFileIntero(path, bytes, errore);
+}
+
 }  // namespace ConfigFile

@@ -101,4 +101,8 @@ void EseguiRichiestaSalvataggio(const QString& loadedFile);
 // dictionary text 9; empties FileDaCaricare.
 void EseguiRichiestaCaricamento(int32_t codice);
 
+// Writes a file whole or not at all, as saving does (a temporary file beside the target, read back,
+// then renamed over it); false with the reason, the previous file left as it was.
+bool ScriviFileSicuro(const QString& path, const QByteArray& bytes, QString& errore);
+
 }  // namespace ConfigFile

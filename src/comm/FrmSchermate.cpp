@@ -85,6 +85,15 @@ int32_t FrmSchermate::PaginaDellaScheda(int tab) {
     return -1;
 }
 
+int FrmSchermate::SchedaDellaPagina(int32_t pagina) {
+    if (pagina >= 0 && pagina <= 9) return pagina;
+    if (pagina == PaginaMappaLibera) return PaginaMappaFasce;
+    if (pagina == PaginaLogger) return 10;
+    return -1;
+}
+
+void FrmSchermate::MostraPagina(int32_t pagina) { SSTab1->showTab(SchedaDellaPagina(pagina)); }
+
 void FrmSchermate::SSTab1_Click() {
     const int32_t pagina = PaginaDellaScheda(SSTab1->Tab());
     if (pagina < 0) return;

@@ -31,6 +31,10 @@ public:
 
     // The page a tab selects; -1 for no page.
     static int32_t PaginaDellaScheda(int tab);
+    // The tab that stands for a page (the free map is reached from the map's tab); -1 for none.
+    static int SchedaDellaPagina(int32_t pagina);
+    // Shows the page in view as the current tab, without selecting it again.
+    void MostraPagina(int32_t pagina);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -256,9 +256,11 @@ void MDIFrm::RicaricaLingua() {
     frmGenerale->CaricaLingua();
     frmInjSet->CaricaLingua();
     frmInjSet->RiempiCmbSwtch(RigheConfigScale);
+    frmLogger->CaricaLingua();
     frmSchermate->CaricaLingua();
     frmMatrix->CaricaLingua();
     frmParam->CaricaLingua();
+    ImpostaCaption(StatoComunicazione == StatoScollegato);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -765,6 +767,7 @@ void MDIFrm::SelezioneScheda(int32_t pagina) {
     tab->setTabsPerRow(6);
     tab->setTabs(11);
     for (int i = 0; i <= 10; ++i) tab->setTabVisible(i, true);
+    frmSchermate->MostraPagina(pagina);   // the strip always shows the page in view
     const bool scollegato = StatoComunicazione == StatoScollegato;
 
     if (pagina == PaginaGenerale) {

@@ -13,8 +13,6 @@ namespace ModBlck {
 Blocco Blocco1Filtrato;
 float CostanteGiri = 15000000.0f;   // 4 coils, 4 cylinders until the unit says otherwise
 uint8_t StatoLogger = 0;
-std::vector<Blocco> TrameRegistrate(1);
-int32_t NumTrameRegistrate = 0;
 std::function<void()> DrawLineeRunMode;
 
 namespace {
@@ -35,12 +33,31 @@ std::optional<int32_t> rounded32(double v) {
     return as32(ModGlobFunct::Arrotonda(v));
 }
 
+// The variable types, told apart once per variable (the codes are compared exactly, upper case).
+enum class Tipo { Ignoto, UB, SB, UW, SW, SL };
+
+Tipo typeOf(const Blocco& b, size_t i) {
+    if (i >= b.Tipi.size() || b.Tipi[i].size() != 2) return Tipo::Ignoto;
+    const char16_t a = b.Tipi[i][0].unicode(), c = b.Tipi[i][1].unicode();
+    if (a == u'U' && c == u'B') return Tipo::UB;
+    if (a == u'S' && c == u'B') return Tipo::SB;
+    if (a == u'U' && c == u'W') return Tipo::UW;
+    if (a == u'S' && c == u'W') return Tipo::SW;
+    if (a == u'S' && c == u'L') return Tipo::SL;
+    return Tipo::Ignoto;
+}
+
 // Bytes a variable of this type needs from its position on: the last 1-based position it reads is
 // position + span - 1. Zero for a type the decoder does not know.
-int spanOf(const QString& type) {
-    if (type == QLatin1String("UB") || type == QLatin1String("SB")) return 1;
-    if (type == QLatin1String("UW") || type == QLatin1String("SW")) return 2;
-    if (type == QLatin1String("SL")) return 5;   // the position byte itself is skipped
+int spanOf(Tipo type) {
+    switch (type) {
+        case Tipo::UB:
+        case Tipo::SB: return 1;
+        case Tipo::UW:
+        case Tipo::SW: return 2;
+        case Tipo::SL: return 5;   // the position byte itself is skipped
+        case Tipo::Ignoto: break;
+    }
     return 0;
 }
 
@@ -51,7 +68,6 @@ int64_t factorOf(const Blocco& b, size_t i) {
     return f == 0 ? 1 : f;
 }
 
-QString typeOf(const Blocco& b, size_t i) { return i < b.Tipi.size() ? b.Tipi[i] : QString(); }
 int32_t positionOf(const Blocco& b, size_t i) { return i < b.Posizioni.size() ? b.Posizioni[i] : 0; }
 
 // The frame length the variable list needs, in bytes.
@@ -65,14 +81,14 @@ size_t neededLength(const Blocco& b) {
     return need;
 }
 
-// The raw number of one variable (the frame is known to be long enough).
-int64_t rawValue(const std::vector<uint8_t>& f, const QString& type, size_t p) {
+// The raw number of one variable of a known type (the frame is known to be long enough).
+int64_t rawValue(const std::vector<uint8_t>& f, Tipo type, size_t p) {
     const size_t at = p - 1;   // 0-based index of position p
-    if (type == QLatin1String("UB")) return f[at];
-    if (type == QLatin1String("SB")) return static_cast<int8_t>(f[at]);
+    if (type == Tipo::UB) return f[at];
+    if (type == Tipo::SB) return static_cast<int8_t>(f[at]);
     const uint32_t word = f[at] | (static_cast<uint32_t>(f[at + 1]) << 8);
-    if (type == QLatin1String("UW")) return word;
-    if (type == QLatin1String("SW")) return static_cast<int16_t>(word);
+    if (type == Tipo::UW) return word;
+    if (type == Tipo::SW) return static_cast<int16_t>(word);
     // "SL": two words after the position byte, the low word first, each high byte first.
     const uint32_t v = f[at + 2] | (static_cast<uint32_t>(f[at + 1]) << 8) | (static_cast<uint32_t>(f[at + 4]) << 16) |
                        (static_cast<uint32_t>(f[at + 3]) << 24);
@@ -121,59 +137,40 @@ void convertLiveValues(Blocco& b) {
 // The displays' copy: the whole record, with pressures and lambda voltages smoothed against the
 // values the copy held before.
 void refreshFilteredCopy(const Blocco& b, const ByteString& frame) {
-    struct Smoothed {
-        size_t k;
-        int32_t weight;
-    };
-    const Smoothed smoothed[] = {{35, ModMain::K_Lambda},  {36, ModMain::K_Lambda},  {38, ModMain::K_Lambda},
-                                 {39, ModMain::K_Lambda},  {33, ModMain::K_Pressure}, {34, ModMain::K_Pressure},
-                                 {46, ModMain::K_Pressure}};
-    int32_t filtered[std::size(smoothed)];
-    for (size_t j = 0; j < std::size(smoothed); ++j) {
-        const size_t k = smoothed[j].k;
+    int32_t filtered[ElementiSmussati.size()];
+    for (size_t j = 0; j < ElementiSmussati.size(); ++j) {
+        const size_t k = static_cast<size_t>(ElementiSmussati[j]);
         if (k >= b.Val.size()) continue;
-        const double w = smoothed[j].weight / 10.0;
+        const int32_t weight = j < NumElementiLambdaSmussati ? ModMain::K_Lambda : ModMain::K_Pressure;
+        const double w = weight / 10.0;
         const double previous = k < Blocco1Filtrato.Val.size() ? Blocco1Filtrato.Val[k] : b.Val[k];
         filtered[j] = rounded32(w * b.Val[k] + (1.0 - w) * previous).value_or(b.Val[k]);
     }
     Blocco1Filtrato = b;
     Blocco1Filtrato.Risposta = frame;   // the frame these values came from, whoever stores it later
-    for (size_t j = 0; j < std::size(smoothed); ++j)
-        if (smoothed[j].k < b.Val.size()) Blocco1Filtrato.Val[smoothed[j].k] = filtered[j];
+    for (size_t j = 0; j < ElementiSmussati.size(); ++j)
+        if (static_cast<size_t>(ElementiSmussati[j]) < b.Val.size())
+            Blocco1Filtrato.Val[static_cast<size_t>(ElementiSmussati[j])] = filtered[j];
 }
 
-// One recorded frame. The logger uses a frame's values, raw reply and time; the variable list is
-// the same for every frame and stays with the block table, which keeps an hour of frames small.
+// Only frames read from the unit are recorded: a configuration file loaded while working
+// unconnected also decodes a block-1 reply, which is no live frame.
 void recordFrame() {
-    const size_t index = static_cast<size_t>(std::max(0, NumTrameRegistrate));
-    if (TrameRegistrate.capacity() < index + 1) {
-        const size_t capacity = TrameRegistrate.capacity();
-        TrameRegistrate.reserve(std::max(index + 1, capacity + capacity / 8 + 64));
-    }
-    TrameRegistrate.resize(index + 1);
-    Blocco& r = TrameRegistrate[index];
-    r.Id = Blocco1Filtrato.Id;
-    r.Nome = Blocco1Filtrato.Nome;
-    r.Richiesta = Blocco1Filtrato.Richiesta;
-    r.Val = Blocco1Filtrato.Val;
-    r.Risposta = Blocco1Filtrato.Risposta;
-    r.TempoMs = static_cast<int32_t>(ModGlobFunct::Arrotonda(ModGlobFunct::TempoAttuale_usec() / 1000.0));
-    NumTrameRegistrate = static_cast<int32_t>(index) + 1;
+    if (ModMain::StatoComunicazione == StatoScollegato) return;
+    TrameRegistrate.Aggiungi(
+        Blocco1Filtrato, static_cast<int32_t>(ModGlobFunct::Arrotonda(ModGlobFunct::TempoAttuale_usec() / 1000.0)));
     if (ModMain::PaginaAttiva == PaginaLogger && DrawLineeRunMode) DrawLineeRunMode();
 }
 
-}  // namespace
-
-int32_t LunghezzaRisposta(const Blocco& block) { return static_cast<int32_t>(neededLength(block)); }
-
-bool DecodificaMessaggio(const ByteString& frame, Blocco& block) {
+// The values of a reply, with the live block's conversions and the production block's rule.
+bool decodeValues(const ByteString& frame, Blocco& block) {
     std::vector<uint8_t> bytes;
     if (!ModGlobFunct::ConvertiStringaInByte(frame, bytes)) return false;
     if (bytes.size() < neededLength(block)) return false;
 
     block.TempoMs = 0;
     for (size_t i = 0; i < block.Val.size(); ++i) {
-        const QString type = typeOf(block, i);
+        const Tipo type = typeOf(block, i);
         const int32_t p = positionOf(block, i);
         if (spanOf(type) == 0 || p < 1) {
             block.Val[i] = 0;   // nothing readable: no value left over from an earlier reply
@@ -184,8 +181,6 @@ bool DecodificaMessaggio(const ByteString& frame, Blocco& block) {
 
     if (block.Id == 1) {
         convertLiveValues(block);
-        refreshFilteredCopy(block, frame);
-        if (StatoLogger == 1) recordFrame();
     } else if (block.Id == 5 && block.Val.size() > 6) {
         int32_t& cylinders = block.Val[6];
         if (cylinders != 4 && cylinders != 6) cylinders = 8;
@@ -193,23 +188,38 @@ bool DecodificaMessaggio(const ByteString& frame, Blocco& block) {
     return true;
 }
 
+}  // namespace
+
+int32_t LunghezzaRisposta(const Blocco& block) { return static_cast<int32_t>(neededLength(block)); }
+
+bool DecodificaMessaggio(const ByteString& frame, Blocco& block) {
+    if (!decodeValues(frame, block)) return false;
+    if (block.Id == 1) {
+        refreshFilteredCopy(block, frame);
+        if (StatoLogger == 1) recordFrame();
+    }
+    return true;
+}
+
+bool DecodificaValori(const ByteString& frame, Blocco& block) { return decodeValues(frame, block); }
+
 void CodificaMessaggio(ByteString& data, const Blocco& block) {
     data.clear();
     auto put = [&](int64_t v, int bytes) {
         for (int k = 0; k < bytes; ++k) data.push_back(static_cast<char>((static_cast<uint64_t>(v) >> (8 * k)) & 0xFF));
     };
     for (size_t i = 0; i < block.Val.size(); ++i) {
-        const QString type = typeOf(block, i);
+        const Tipo type = typeOf(block, i);
         const double q = static_cast<double>(block.Val[i]) / static_cast<double>(factorOf(block, i));
         // Every known type always gives its full width, so the bytes after it keep their places;
         // a quotient beyond the conversion's range is limited to it before the byte is taken.
-        if (type == QLatin1String("UB")) {
+        if (type == Tipo::UB) {
             put(std::clamp<int64_t>(ModGlobFunct::Arrotonda(q), -32768, 32767), 1);
-        } else if (type == QLatin1String("SB")) {
+        } else if (type == Tipo::SB) {
             put(std::clamp<int64_t>(static_cast<int64_t>(std::floor(std::clamp(q, -32768.0, 32767.0))), -128, 127), 1);
-        } else if (type == QLatin1String("UW") || type == QLatin1String("SW")) {
+        } else if (type == Tipo::UW || type == Tipo::SW) {
             put(std::clamp<int64_t>(ModGlobFunct::Arrotonda(q), Int32Min, Int32Max), 2);
-        } else if (type == QLatin1String("SL")) {
+        } else if (type == Tipo::SL) {
             put(std::clamp<int64_t>(ModGlobFunct::Arrotonda(q), Int32Min, Int32Max), 4);
         }
     }

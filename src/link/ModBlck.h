@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // One unit block as described by a "[MSG]" record of SetCom.ini.
@@ -122,6 +123,11 @@ DefinizioniSetCom LeggiDefinizioni(const QString& path);
 ModMain::ProblemaFile CaricaSetCom(const QString& path);
 
 // ---- Decoding and encoding
+// Live-block elements the displays' copy smooths: the lambda voltages (weight K_Lambda), then the
+// pressures (weight K_Pressure); and the engine speed, which the decoder works out from a period.
+inline constexpr std::array<int32_t, 7> ElementiSmussati = {35, 36, 38, 39, 33, 34, 46};
+inline constexpr size_t NumElementiLambdaSmussati = 4;
+inline constexpr int32_t ElementoGiri = 32;
 extern float CostanteGiri;
 extern float SommaTempoInj_usec;
 // Returns false (and decodes nothing) when the frame is too short for the block's variable list.
@@ -146,13 +152,55 @@ int32_t LeggiBlocco(int32_t index);
 
 // ---- Recording shared with the data logger
 extern uint8_t StatoLogger;
-// Each recorded frame holds Id, Nome, Richiesta, Val (as the displays show them), Risposta (the raw
-// frame) and TempoMs; the variable list (Tipi, Posizioni, Fattori) stays with Blocchi(1), which
-// keeps an hour of recording near 37 MB.
-extern std::vector<Blocco> TrameRegistrate;
-extern int32_t NumTrameRegistrate;
+
+// The live frames recorded while StatoLogger is 1. A frame keeps its reception time, its raw reply
+// and the few values the reply alone cannot give back (the smoothed ones, which depend on the frames
+// before, and the engine speed, which depends on block 3 at the time); every other value is decoded
+// again from the reply when asked for. So a frame costs little more than its reply bytes, and eight
+// hours of frames stay well under 100 MiB.
+class RegistrazioneTrame {
+public:
+    RegistrazioneTrame();
+    ~RegistrazioneTrame();
+    RegistrazioneTrame(const RegistrazioneTrame&) = delete;
+    RegistrazioneTrame& operator=(const RegistrazioneTrame&) = delete;
+
+    // No frames (the logger's Run).
+    void Svuota();
+    // Appends the displays' copy of the live block as it stands, with its time in ms.
+    void Aggiungi(const Blocco& filtrato, int32_t tempoMs);
+
+    int32_t Numero() const { return static_cast<int32_t>(inizi_.size()); }
+    // Frame i (0 .. Numero() - 1): its time, its raw reply, its values as the displays showed them
+    // (indexed like block 1's; empty when i is out of range).
+    int32_t TempoMs(int32_t i) const;
+    ByteString Risposta(int32_t i) const;
+    std::vector<int32_t> Valori(int32_t i) const;
+    // One value of frame i, 0 when the frame or the element does not exist.
+    int32_t Valore(int32_t i, int32_t elemento) const;
+
+    // Bytes the recording holds on the heap.
+    size_t MemoriaOccupata() const;
+
+private:
+    const uint8_t* Dati(int32_t i) const;
+
+    std::vector<std::unique_ptr<uint8_t[]>> pezzi_;   // storage in large pieces, never moved
+    size_t usatiUltimo_ = 0;                          // bytes used in the last piece
+    std::vector<uint32_t> inizi_;                     // where each frame starts: piece and offset
+    // The last frame decoded by Valore, so that reading a frame's values one by one decodes it once.
+    mutable int32_t ultimaDecodificata_ = -1;
+    mutable std::vector<int32_t> valoriUltima_;
+};
+
+extern RegistrazioneTrame TrameRegistrate;
+inline int32_t NumTrameRegistrate() { return TrameRegistrate.Numero(); }
 // Called after each live frame recorded while the logger page is in view (set by the GUI).
 extern std::function<void()> DrawLineeRunMode;
+
+// Decodes a reply into a record as DecodificaMessaggio does, live-block conversions included, but
+// touches nothing else: neither the displays' copy nor the recording. Reading a saved log uses it.
+bool DecodificaValori(const ByteString& frame, Blocco& block);
 
 // ---- Frames
 ByteString CreaTrama(uint8_t a1, uint8_t a2, uint8_t command, const ByteString& payload);

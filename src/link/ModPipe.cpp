@@ -70,8 +70,8 @@ QString testoProcesso(TestoProcesso n) {
     if (!t.isEmpty()) return t;
     switch (n) {
     case TestoProcesso::Fermato:
-        return QStringLiteral("The communication program stopped. It has been started again and the program "
-                              "connects to the control unit again.");
+        return QStringLiteral("The communication program stopped. The program starts it again and reconnects to "
+                              "the control unit.");
     case TestoProcesso::NonAvviabile:
         return QStringLiteral("The communication program %1 cannot be started: %2.\n\nThe program goes on "
                               "without the control unit. Choose a port on the service page to try again.");
@@ -308,7 +308,7 @@ int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutU
             return EsitoTimeout;
         }
         const double now = ModGlobFunct::TempoAttuale_usec();
-        if (now > deadline) {
+        if (now >= deadline) {   // a clock that stops exactly at the deadline (a virtual one) must end the wait too
             // Once the user asked to close, nothing more is asked: the time-out counts as Cancel.
             const bool chiedi = scadenza == AllaScadenza::Chiedi && ModMain::FlagUscita != 1;
             if (chiedi && prompt::show(linkFailureText(), prompt::Buttons::RetryCancel, prompt::Icon::None,

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <ctime>
+#include <memory>
 #include <thread>
 #include <poll.h>
 
@@ -43,17 +44,23 @@ bool onApplicationThread() {
     return app != nullptr && QThread::currentThread() == app->thread();
 }
 
-// Runs a local event loop until `ms` milliseconds have passed. Returns false when the loop could not
-// run (the application is quitting and every loop returns at once), so the caller sleeps instead.
-bool blockInEventLoop(int ms) {
+// Runs a local event loop until `ms` milliseconds have passed, or sooner when `fd` (if not -1)
+// becomes readable. Returns false when the loop could not run (the application is quitting and
+// every loop returns at once), so the caller sleeps instead.
+bool blockInEventLoop(int ms, int fd = -1) {
     QEventLoop loop;
+    std::unique_ptr<QSocketNotifier> notifier;
+    if (fd >= 0) {
+        notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    }
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(ms);
     loop.exec();
-    return !timer.isActive();
+    return notifier || !timer.isActive();
 }
 
 }  // namespace
@@ -124,15 +131,7 @@ void waitReadableMicros(int fd, double usec) {
         readableNow(fd, ms);
         return;
     }
-    QEventLoop loop;
-    QSocketNotifier notifier(fd, QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(ms);
-    loop.exec();
+    blockInEventLoop(ms, fd);
 }
 
 }  // namespace platform

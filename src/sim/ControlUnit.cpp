@@ -380,7 +380,8 @@ void ControlUnit::restart() {
     map_ = kept_->map;
     mapObd_ = kept_->mapObd;
     params_ = kept_->params;
-    programming_ = false;
+    // A flash erased and not finished holds no firmware to start: the unit stays in its loader.
+    programming_ = firmwareIncomplete_;
     // The unit starts on petrol; errors present come back by themselves, the stored ones were not kept.
     if (kIndexStato < int(blocks_.size()) && v(kIndexStato).size() > 1) v(kIndexStato)[b2::CarburanteAttivo] = b2::Benzina;
     phaseTime_ = 0.0;
@@ -541,6 +542,7 @@ std::optional<ByteString> ControlUnit::programmingReply(int command, const ByteS
             for (uint32_t a = start; a <= end && a - flashBase_ < flash_.size(); ++a) flash_[a - flashBase_] = 0xFF;
         }
         flashRewritten_ = true;
+        firmwareIncomplete_ = true;
         // The new firmware starts from its factory configuration.
         factoryReset();
         keep();
@@ -549,21 +551,29 @@ std::optional<ByteString> ControlUnit::programmingReply(int command, const ByteS
         if (!programming_ || payload.size() != 4 + 128 || payload[0] != '\0') return std::nullopt;
         const uint32_t address = (uint32_t(uint8_t(payload[1])) << 16) | (uint32_t(uint8_t(payload[2])) << 8) |
                                  uint32_t(uint8_t(payload[3]));
-        const bool inside = std::any_of(sectors_.begin(), sectors_.end(), [&](const auto& s) {
-            return address >= s.first && address + 127 <= s.second;
-        });
-        if (!inside || address + 127 - flashBase_ >= flash_.size()) return std::nullopt;
-        // Programming only clears bits: a block over data that was not erased is refused.
-        for (int i = 0; i < 128; ++i) {
+        auto inSector = [this](uint32_t a) {
+            return a - flashBase_ < flash_.size() &&
+                   std::any_of(sectors_.begin(), sectors_.end(), [a](const auto& s) { return a >= s.first && a <= s.second; });
+        };
+        // Every byte lands in a sector, except erased-state padding (0xFF) beyond the flash, which
+        // programs nothing; and programming only clears bits, so data over bytes that were not erased
+        // is refused.
+        for (uint32_t i = 0; i < 128; ++i) {
             const uint8_t d = uint8_t(payload[size_t(4 + i)]);
-            if ((flash_[address - flashBase_ + size_t(i)] & d) != d) return std::nullopt;
+            if (!inSector(address + i)) {
+                if (d != 0xFF) return std::nullopt;
+                continue;
+            }
+            if ((flash_[address + i - flashBase_] & d) != d) return std::nullopt;
         }
-        for (int i = 0; i < 128; ++i) flash_[address - flashBase_ + size_t(i)] = uint8_t(payload[size_t(4 + i)]);
+        for (uint32_t i = 0; i < 128; ++i)
+            if (inSector(address + i)) flash_[address + i - flashBase_] = uint8_t(payload[size_t(4 + i)]);
         return replyFrame(command, {});
     }
     case 0x0A:
         if (!programming_ || !payload.empty()) return std::nullopt;
         programming_ = false;   // the unit restarts on its new firmware
+        firmwareIncomplete_ = false;
         saveKept();
         return replyFrame(command, {});
     default:

@@ -179,6 +179,7 @@ private:
     uint32_t flashBase_ = 0;
     uint32_t idAddress_ = 0x00FFC000;
     bool programming_ = false;
+    bool firmwareIncomplete_ = false;   // erased and not yet closed with the end command
 
     // Car and unit state that the blocks do not hold.
     Engine::Inputs inputs_;

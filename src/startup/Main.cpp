@@ -10,6 +10,8 @@
 #include "ui/MessageBoxes.h"
 
 #include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QEventLoop>
 #include <algorithm>
 #include <vector>
@@ -140,7 +142,16 @@ bool Main() {
     // The main window lives for the rest of the run and deletes itself when it closes.
     auto* main = new MDIFrm();
     main->setAttribute(Qt::WA_DeleteOnClose);
-    main->show();
+    // On a screen smaller than the window's designed size (a 1024 x 768 workshop laptop) the window
+    // fills the screen instead of running off its edges.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : main->geometry();
+    if (room.width() < main->width() || room.height() < main->height()) {
+        main->setGeometry(room);   // where no window manager maximizes it
+        main->showMaximized();
+    } else {
+        main->show();
+    }
     return true;
 #else
     // Without the main window there is nothing to run: end cleanly.

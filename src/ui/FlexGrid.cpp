@@ -65,6 +65,11 @@ int FlexGrid::keyCodeOf(int qtKey) {
     }
 }
 
+int FlexGrid::keyCodeOf(const QKeyEvent& e) {
+    const int step = ui::stepKeyCode(e);
+    return step != 0 ? step : keyCodeOf(e.key());
+}
+
 int FlexGrid::shiftOf(Qt::KeyboardModifiers m) {
     return (m & Qt::ShiftModifier ? ShiftMask : 0) | (m & Qt::ControlModifier ? CtrlMask : 0) |
            (m & Qt::AltModifier ? AltMask : 0);
@@ -565,8 +570,9 @@ void FlexGrid::resizeEvent(QResizeEvent*) { updateScrollBars(); }
 // ---- keyboard -------------------------------------------------------------------------------------------
 
 void FlexGrid::keyPressEvent(QKeyEvent* e) {
+    releases_.pressed(*e);
     int shift = shiftOf(e->modifiers());
-    int code = keyCodeOf(e->key());
+    int code = keyCodeOf(*e);
     if (code) emit KeyDown(code, shift);
     if (code && rows_ > fixedRows_ && cols_ > fixedCols_) {
         // Navigation among the non-fixed cells; Shift moves the selection end instead of the current cell.
@@ -609,7 +615,7 @@ void FlexGrid::keyPressEvent(QKeyEvent* e) {
 }
 
 void FlexGrid::keyReleaseEvent(QKeyEvent* e) {
-    int code = keyCodeOf(e->key());
+    int code = releases_.realRelease(*e) ? keyCodeOf(*e) : 0;
     if (code) emit KeyUp(code, shiftOf(e->modifiers()));
     e->accept();
 }

@@ -18,13 +18,17 @@
 // - Colours are colour numbers (r + 256 g + 65536 b), sizes and mouse positions are twips.
 // - Key codes are the model's key codes (flexkey::Left = 37 ...), Shift is a bit set (1 shift, 2 ctrl, 4 alt),
 //   Button a bit set (1 left, 2 right, 4 middle). A KeyDown/KeyPress handler may set the code to 0 to
-//   swallow the key (use a direct connection).
+//   swallow the key (use a direct connection). A held key raises KeyDown again at the keyboard's repeat
+//   rate and KeyUp once, when it is really let go (the window system's repeated releases are dropped, as
+//   are releases of keys pressed before the grid had the keyboard).
 #pragma once
+#include "ui/StepKeys.h"
 #include <QString>
 #include <QVector>
 #include <QWidget>
 #include <cstdint>
 
+class QKeyEvent;
 class QScrollBar;
 
 // Key codes raised by FlexGrid::KeyDown/KeyUp (letters and digits are their upper-case character codes).
@@ -61,6 +65,9 @@ public:
 
     // The model's key code for a Qt key (letters and digits are their upper-case character codes), 0 if none.
     static int keyCodeOf(int qtKey);
+    // The same for a key event, where the step keys are told by the physical key (ui/StepKeys.h): the
+    // keypad's plus and minus give 107 and 109, the main keyboard's plus and minus keys 187 and 189.
+    static int keyCodeOf(const QKeyEvent& e);
     static int shiftOf(Qt::KeyboardModifiers m);
 
     explicit FlexGrid(QWidget* parent = nullptr);
@@ -259,6 +266,7 @@ private:
     bool dragWholeCols_ = false;  // the drag started on a column header (or the corner)
     bool dragWholeRows_ = false;  // the drag started on a row header (or the corner)
     bool inScrollUpdate_ = false;
+    ui::KeyReleaseGate releases_;
     QScrollBar* hBar_ = nullptr;  // owned by this widget (Qt parent)
     QScrollBar* vBar_ = nullptr;
 };

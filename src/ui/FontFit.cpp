@@ -4,6 +4,7 @@
 #include "ui/Geometry.h"
 
 #include <QFontMetrics>
+#include <QRect>
 #include <QVariant>
 #include <QWidget>
 
@@ -23,6 +24,19 @@ TextMeasurer& misuratore() {
     return m;
 }
 
+// Grows the font from 8 to 50 points and returns the size in force before the first that overflows.
+double DimensioneInVigore(const QFont& font, const std::function<bool(const QFont&)>& sborda) {
+    QFont prova(font);
+    prova.setPointSizeF(DimensioneIniziale);
+    double inVigore = prova.pointSizeF();
+    for (int s = DimensioneMinimaProvata; s <= DimensioneMassimaProvata; ++s) {
+        inVigore = prova.pointSizeF();
+        prova.setPointSizeF(s);
+        if (sborda(prova)) break;
+    }
+    return inVigore;
+}
+
 }  // namespace
 
 void setTextMeasurer(TextMeasurer m) { misuratore() = std::move(m); }
@@ -33,17 +47,22 @@ double ResizeMyFont(int widthTwips, int heightTwips, bool threeDimensional, cons
     const int h = heightTwips - margine;
     const TextMeasurer misura = misuratore() ? misuratore() : TextMeasurer(misuraConToolkit);
 
-    QFont prova(font);
-    prova.setPointSizeF(DimensioneIniziale);
     const QString testo = tx + QLatin1Char(' ');  // keeps one blank's margin at the right
-    double inVigore = prova.pointSizeF();
-    for (int s = DimensioneMinimaProvata; s <= DimensioneMassimaProvata; ++s) {
-        inVigore = prova.pointSizeF();
-        prova.setPointSizeF(s);
+    return DimensioneInVigore(font, [&](const QFont& prova) {
         const QSize estensione = misura(prova, testo);
-        if (geom::twips(estensione.width()) > w || geom::twips(estensione.height()) > h) break;
-    }
-    return inVigore;
+        return geom::twips(estensione.width()) > w || geom::twips(estensione.height()) > h;
+    });
+}
+
+double ResizeMyFontWrapped(const QSize& box, const QFont& font, const QString& tx) {
+    const auto sborda = [&](const QFont& f) {
+        const QFontMetrics fm(f);
+        for (const QString& parola : tx.split(QLatin1Char(' ')))
+            if (fm.horizontalAdvance(parola) > box.width()) return true;
+        const QRect righe = fm.boundingRect(QRect(0, 0, box.width(), 1 << 20), Qt::TextWordWrap, tx);
+        return righe.height() > box.height();
+    };
+    return DimensioneInVigore(font, sborda);
 }
 
 double ResizeMyFont(const QWidget* obj, const QString& tx) {

@@ -24,4 +24,9 @@ double ResizeMyFont(const QWidget* obj, const QString& tx);
 // The same with the box given directly in twips (used by the overload above and by tests).
 double ResizeMyFont(int widthTwips, int heightTwips, bool threeDimensional, const QFont& font, const QString& tx);
 
+// For a caption that wraps at blanks onto more lines (WrapButton): the size in force just before the first
+// size from 8 to 50 at which a word is wider than the box or the wrapped lines are higher; 7 at the least
+// and 49 at the most. The box is given in pixels.
+double ResizeMyFontWrapped(const QSize& boxPixels, const QFont& font, const QString& tx);
+
 }  // namespace ui

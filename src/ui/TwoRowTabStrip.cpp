@@ -31,6 +31,12 @@ void TwoRowTabStrip::setTab(int t) {
     emit currentChanged(t);
 }
 
+void TwoRowTabStrip::showTab(int t) {
+    if (t < 0 || t >= Tabs() || t == current_) return;
+    current_ = t;
+    update();
+}
+
 QString TwoRowTabStrip::TabCaption(int i) const {
     return (i >= 0 && i < Tabs()) ? tabs_[static_cast<size_t>(i)].caption : QString();
 }

@@ -17,6 +17,8 @@ public:
     // The current tab; setting another one emits currentChanged, setting the same one does nothing.
     int Tab() const { return current_; }
     void setTab(int t);
+    // Makes a tab the current one without emitting currentChanged: for showing a choice made elsewhere.
+    void showTab(int t);
     QString TabCaption(int i) const;
     void setTabCaption(int i, const QString& text);
     bool TabVisible(int i) const;

@@ -1,5 +1,6 @@
 // Shared set-up of the main-window tests (see MainWindowFixture.h).
 #include "MainWindowFixture.h"
+#include "support/TestWindow.h"
 #include "comm/ConfigFile.h"
 #include "comm/PortPanel.h"
 #include "lingue/ClsLingue.h"
@@ -63,13 +64,7 @@ void MainWindowTest::SetUp() {
     ModPipe::RispostaModo = 0;
     link->mode = 0;
 
-    mdi = std::make_unique<MDIFrm>();
-    mdi->Timer1->stop();
-    mdi->Timer2->stop();
-    mdi->PausaTraTentativi_usec = 0;
-    mdi->AttesaUnitaTrovata_usec = 0;
-    mdi->AttesaLampeggio_usec = 0;
-    mdi->frmFirmware->FrmCom->PortaEsiste = [](int32_t) { return false; };
+    mdi = fake::FinestraDiProva();
     mdi->OsservatoreChiamate = [this](const QString& c) { calls.push_back(c); };
     link->clearRecording();
     prompts->shown.clear();

@@ -8,6 +8,7 @@
 #include "pages/dashboard/FrmCommutatore.h"
 #include "pages/service/FrmFirmware.h"
 #include "startup/ModMain.h"
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -176,6 +177,11 @@ TEST_F(MainWindowTest, TheLogOpensWhileUnconnectedWithOrWithoutARequest) {
 }
 
 TEST_F(MainWindowTest, TheFirmwareUpdateIsPreparedWithTheKeyOffAndEndedWithAReconnection) {
+    // The installed image, which the update checks before it starts.
+    for (const char* f : {"bin/Flash.ini", "bin/Tessil560.frh"})
+        ASSERT_TRUE(QFile::copy(installedFile(QString::fromLatin1(f)), Radice(QString::fromLatin1(f))));
+    ModMain::CaricaImmagineFirmware(ModMain::PathFirmware);
+    ASSERT_TRUE(ModMain::ImmagineFirmwareValida);
     Connetti();
     mdi->Timer2->start();
     // Key off, engine stopped.

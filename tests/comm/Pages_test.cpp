@@ -25,7 +25,10 @@
 #include "ui/Geometry.h"
 #include "ui/Shape.h"
 #include "ui/TwoRowTabStrip.h"
+#include "ui/WrapButton.h"
 #include <QApplication>
+#include <algorithm>
+#include <functional>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -36,6 +39,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -207,6 +211,64 @@ TEST_F(MainWindowTest, TabsSelectTheirPagesAlsoWhenSetFromCode) {
     tab->setTab(8);   // already current: nothing
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(FrmSchermate::PaginaDellaScheda(11), -1);
+}
+
+TEST_F(MainWindowTest, TheTabStripAlwaysShowsThePageInView) {
+    TwoRowTabStrip* tab = mdi->frmSchermate->SSTab1;
+    mdi->show();
+    struct Caso {
+        const char* what;
+        std::function<void()> azione;
+        int32_t pagina;
+        int scheda;
+        const char* preparazione;   // traced once per selection of the page
+    };
+    const Caso casi[] = {
+        {"the errors tab clicked", [&] { tab->setTab(7); }, PaginaErrori, 7, "FrmError.AggiornaAbilitazioni"},
+        {"the logger picture clicked", [&] { mdi->frmSchermate->CmdOscillo->click(); }, PaginaLogger, 10, nullptr},
+        {"the map's tab", [&] { tab->setTab(6); }, PaginaMappaFasce, 6, nullptr},
+        {"the map's free mode, reached from the map's tab", [&] { mdi->frmMatrix->ChkFreeT->click(); },
+         PaginaMappaLibera, 6, nullptr},
+        {"a page chosen by the program: selected once, not again by its tab",
+         [&] { mdi->SelezioneScheda(PaginaServizio); }, PaginaServizio, 8, "FrmFirmware.SettaPortaDiComunicazione"},
+        {"the logger picture from there", [&] { mdi->frmSchermate->CmdOscillo->click(); }, PaginaLogger, 10, nullptr},
+    };
+    for (const Caso& c : casi) {
+        calls.clear();
+        c.azione();
+        EXPECT_EQ(ModMain::PaginaAttiva, c.pagina) << c.what;
+        EXPECT_EQ(tab->Tab(), c.scheda) << c.what;
+        if (c.preparazione)
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), QString::fromLatin1(c.preparazione)), 1) << c.what;
+    }
+}
+
+TEST_F(MainWindowTest, LiveDisplaysShowTheTableConnectedOrUnconnectedAndNothingWhileTheLinkIsDown) {
+    // A file loaded without a unit: its speed and switch state are in the table as a unit's would be.
+    ModMain::FlagCollegamentoPerso = 0;
+    ModMain::FlagLavoraScollegato = 1;
+    Tick();
+    ASSERT_EQ(ModMain::StatoComunicazione, StatoScollegato);
+    auto& b1 = ModBlck::Blocchi[BloccoMisure].Val;
+    b1[32] = 1234;       // engine speed
+    b1[47] = 0x0300;     // switch LED 0 lit
+    struct Caso { const char* what; int32_t stato; const char* giri; uint32_t led; };
+    const Caso casi[] = {
+        {"unconnected work on the loaded file", StatoScollegato, "1234", 65280},
+        {"connected", StatoConnesso, "1234", 65280},
+        {"link lost or searched", StatoNonConnesso, "---", 0},
+    };
+    for (const Caso& c : casi) {
+        ModMain::StatoComunicazione = c.stato;
+        mdi->SelezioneScheda(PaginaConfigurazione);
+        ModMain::RichiestaPendente = RicNessuna;
+        mdi->Timer2_Timer();
+        EXPECT_EQ(mdi->frmBar->TxtBarRpm->text(), QString::fromLatin1(c.giri)) << c.what;
+        EXPECT_EQ(mdi->frmCommutatore->ShpLevAct[0]->backColor(), c.led) << c.what;
+        mdi->SelezioneScheda(PaginaGenerale);
+        mdi->Timer2_Timer();
+        EXPECT_EQ(mdi->frmGenerale->LabelRPM->text(), QString::fromLatin1(c.giri)) << c.what;
+    }
 }
 
 TEST_F(MainWindowTest, TheTabCaptionsFollowTheDictionary) {
@@ -392,10 +454,17 @@ TEST_F(MainWindowTest, TheLanguageListSelectsTheCurrentLanguageWithoutSwitching)
 }
 
 TEST_F(MainWindowTest, ChoosingALanguageReTextsTheWindowsAndShowsThePageAgain) {
+    // The minimum-time group of the injector page has its caption from the start.
+    const QString gruppoMinimo = QStringLiteral("[Frm_InjSet]");
+    EXPECT_FALSE(Lingue.VoceSezione(gruppoMinimo, 12).isEmpty());
+    EXPECT_EQ(mdi->frmInjSet->FrmCmbMinOn->title(), Lingue.VoceSezione(gruppoMinimo, 12));
     mdi->SelezioneScheda(PaginaConfigurazione);
     calls.clear();
     mdi->frmFirmware->OptLng[1]->click();
     EXPECT_EQ(Lingue.IdLingua(), 1);
+    EXPECT_EQ(mdi->windowTitle(), Lingue.VoceDizionario(1, 0) + VersioneProgramma);
+    EXPECT_EQ(mdi->frmInjSet->FrmCmbMinOn->title(), Lingue.VoceSezione(gruppoMinimo, 12));
+    EXPECT_NE(Lingue.VoceDizionario(1, 0), Lingue.VoceDizionario(0, 0));
     const int marker = Lingue.IndiceSezione(QStringLiteral("[FrmSchermate]"));
     EXPECT_EQ(mdi->frmSchermate->SSTab1->TabCaption(0), Lingue.VoceDizionario(1, marker + 1));
     EXPECT_EQ(mdi->frmFirmware->CmdRun->text(), Lingue.VoceSezione(QStringLiteral("[FrmMisc]"), 8));

@@ -258,13 +258,13 @@ TEST_F(InstalledCodec, ShortLiveFrameTouchesNeitherCopyNorRecording) {
     decodeLive({{33, 700}}, 33);
     ModBlck::StatoLogger = 1;
     const Blocco before = ModBlck::Blocco1Filtrato;
-    const int32_t recorded = ModBlck::NumTrameRegistrate;
+    const int32_t recorded = ModBlck::NumTrameRegistrate();
     ByteString frame = liveFrame({{33, 900}});
     frame.resize(60);
     EXPECT_FALSE(ModBlck::DecodificaMessaggio(frame, block(BloccoMisure)));
     EXPECT_EQ(block(BloccoMisure).Val[33], 700);
     EXPECT_EQ(ModBlck::Blocco1Filtrato.Val, before.Val);
-    EXPECT_EQ(ModBlck::NumTrameRegistrate, recorded);
+    EXPECT_EQ(ModBlck::NumTrameRegistrate(), recorded);
 }
 
 TEST_F(InstalledCodec, MaximumCylindersAreFourSixOrEight) {
@@ -286,32 +286,71 @@ TEST_F(InstalledCodec, RecordingAppendsFramesAndDrawsOnTheLoggerPage) {
     int drawn = 0;
     ModBlck::DrawLineeRunMode = [&] { ++drawn; };
     // The logger's Run: an emptied recording.
-    ModBlck::TrameRegistrate.assign(1, Blocco());
-    ModBlck::NumTrameRegistrate = 0;
+    ModBlck::TrameRegistrate.Svuota();
     ModBlck::StatoLogger = 1;
+    ModMain::StatoComunicazione = StatoConnesso;
+    ModMain::K_Lambda = 5;
+    ModMain::K_Pressure = 5;
 
     ModMain::PaginaAttiva = PaginaGenerale;
-    const ByteString first = liveFrame({{33, 1000}});
+    const ByteString first = liveFrame({{33, 1000}, {35, 512}, {42, 70}});
     const double before = ModGlobFunct::TempoAttuale_usec() / 1000;
     ASSERT_TRUE(ModBlck::DecodificaMessaggio(first, block(BloccoMisure)));
+    const std::vector<int32_t> shownFirst = ModBlck::Blocco1Filtrato.Val;
     ModMain::PaginaAttiva = PaginaLogger;
-    ASSERT_TRUE(ModBlck::DecodificaMessaggio(liveFrame({{33, 2000}}), block(BloccoMisure)));
+    ASSERT_TRUE(ModBlck::DecodificaMessaggio(liveFrame({{33, 2000}, {35, 0}, {42, 71}}), block(BloccoMisure)));
+    const std::vector<int32_t> shownSecond = ModBlck::Blocco1Filtrato.Val;
     const double after = ModGlobFunct::TempoAttuale_usec() / 1000;
 
-    ASSERT_EQ(ModBlck::NumTrameRegistrate, 2);
-    ASSERT_EQ(ModBlck::TrameRegistrate.size(), 2u);
+    ASSERT_EQ(ModBlck::NumTrameRegistrate(), 2);
     EXPECT_EQ(drawn, 1) << "drawn only while the logger page is in view";
-    EXPECT_EQ(ModBlck::TrameRegistrate[0].Val[33], 1000);
-    EXPECT_EQ(ModBlck::TrameRegistrate[1].Val[33], 2000);
-    EXPECT_EQ(ModBlck::TrameRegistrate[0].Risposta, first) << "each record keeps the frame it came from";
-    EXPECT_EQ(ModBlck::TrameRegistrate[0].Id, 1);
-    EXPECT_GE(ModBlck::TrameRegistrate[0].TempoMs, static_cast<int32_t>(before) - 1);
-    EXPECT_LE(ModBlck::TrameRegistrate[1].TempoMs, static_cast<int32_t>(after) + 1);
+    // Each frame gives back the values the displays showed, smoothed ones included, and its reply.
+    EXPECT_EQ(ModBlck::TrameRegistrate.Valori(0), shownFirst);
+    EXPECT_EQ(ModBlck::TrameRegistrate.Valori(1), shownSecond);
+    EXPECT_NE(shownSecond[33], 2000) << "the pressure is smoothed, so the reply alone does not give it";
+    EXPECT_EQ(ModBlck::TrameRegistrate.Valore(1, 42), 71);
+    EXPECT_EQ(ModBlck::TrameRegistrate.Risposta(0), first) << "each record keeps the frame it came from";
+    EXPECT_GE(ModBlck::TrameRegistrate.TempoMs(0), static_cast<int32_t>(before) - 1);
+    EXPECT_LE(ModBlck::TrameRegistrate.TempoMs(1), static_cast<int32_t>(after) + 1);
     EXPECT_EQ(block(BloccoMisure).TempoMs, 0) << "the table's own record has no time";
 
     ModBlck::StatoLogger = 2;
     ASSERT_TRUE(ModBlck::DecodificaMessaggio(liveFrame({{33, 3000}}), block(BloccoMisure)));
-    EXPECT_EQ(ModBlck::NumTrameRegistrate, 2) << "a stopped recording takes no more frames";
+    EXPECT_EQ(ModBlck::NumTrameRegistrate(), 2) << "a stopped recording takes no more frames";
+}
+
+// The engine speed depends on block 3 at the time of the frame, so a frame keeps it as shown.
+TEST_F(InstalledCodec, RecordedSpeedSurvivesAChangeOfBlockThree) {
+    ModBlck::TrameRegistrate.Svuota();
+    ModBlck::StatoLogger = 1;
+    ModMain::StatoComunicazione = StatoConnesso;
+    ModMain::PaginaAttiva = PaginaGenerale;
+    ASSERT_TRUE(ModBlck::DecodificaMessaggio(liveFrame({{32, 5000}, {37, 1}}), block(BloccoMisure)));
+    const int32_t shown = ModBlck::Blocco1Filtrato.Val[32];
+    ASSERT_GT(shown, 0);
+    ModBlck::CostanteGiri *= 2;
+    EXPECT_EQ(ModBlck::TrameRegistrate.Valore(0, 32), shown);
+}
+
+// A configuration file loaded while working unconnected decodes its block-1 reply: that is no live
+// frame and stays out of a recording; decoding a log's reply touches neither copy nor recording.
+TEST_F(InstalledCodec, OnlyLiveFramesAreRecorded) {
+    ModBlck::TrameRegistrate.Svuota();
+    ModBlck::StatoLogger = 1;
+    ModMain::PaginaAttiva = PaginaGenerale;
+    ModMain::StatoComunicazione = StatoScollegato;
+    ASSERT_TRUE(ModBlck::DecodificaMessaggio(liveFrame({{33, 900}}), block(BloccoMisure)));
+    EXPECT_EQ(ModBlck::NumTrameRegistrate(), 0);
+
+    ModMain::StatoComunicazione = StatoConnesso;
+    const Blocco shown = ModBlck::Blocco1Filtrato;
+    Blocco copy = block(BloccoMisure);
+    ASSERT_TRUE(ModBlck::DecodificaValori(liveFrame({{33, 1500}, {35, 1024}}), copy));
+    EXPECT_EQ(copy.Val[33], 1500);
+    EXPECT_EQ(copy.Val[35], 5000) << "the live conversions apply";
+    EXPECT_EQ(ModBlck::NumTrameRegistrate(), 0);
+    EXPECT_EQ(ModBlck::Blocco1Filtrato.Val, shown.Val);
+    EXPECT_EQ(ModBlck::Blocco1Filtrato.Risposta, shown.Risposta);
 }
 
 TEST_F(InstalledCodec, RpmConstantFollowsBlockThree) {

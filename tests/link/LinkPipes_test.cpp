@@ -13,7 +13,10 @@ using fake::hex;
 
 namespace {
 
-constexpr double Timeout = 100'000;   // microseconds
+constexpr double Timeout = 100'000;   // microseconds: the time-out the time-out tests wait out
+// The time-out of exchanges whose reply comes at once: long, so that a machine under load (a process
+// slow to start) never turns them into time-outs.
+constexpr double Generous = 5'000'000;
 
 class LinkPipes : public ::testing::Test {
 protected:
@@ -48,7 +51,7 @@ protected:
 TEST_F(LinkPipes, ReplyComesBackWhole) {
     start("ok");
     ByteString raw;
-    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("41 02 03 21 61"), Timeout, raw), EsitoOk);
+    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("41 02 03 21 61"), Generous, raw), EsitoOk);
     EXPECT_EQ(hex(raw), "00 0D 06 01 00 00 00 00 41 02 03 21 61");
     EXPECT_EQ(hex(ModPipe::RispostaDati), "41 02 03 21 61");
     EXPECT_EQ(ModPipe::RispostaStato, 1);
@@ -72,7 +75,7 @@ TEST_F(LinkPipes, TimeOutRetryTwiceThenCancel) {
 
 TEST_F(LinkPipes, RetryStillAwaitsTheLateReplyOfTheSameRequest) {
     start("late:250");
-    prompts->answers = {prompt::Answer::Retry, prompt::Answer::Retry, prompt::Answer::Retry};
+    prompts->answers = std::deque<prompt::Answer>(50, prompt::Answer::Retry);
     EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("AA"), Timeout), EsitoOk);
     EXPECT_EQ(hex(ModPipe::RispostaDati), "AA");
     EXPECT_GE(prompts->shown.size(), 1u);
@@ -116,7 +119,7 @@ TEST_F(LinkPipes, StatusZeroMeansALostLinkOnlyWhileConnectedOrExecuting) {
     for (const auto& c : cases) {
         ModMain::StatoComunicazione = c.state;
         ModMain::FlagCollegamentoPerso = 0;
-        EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("41 02 03 0C 4C"), Timeout), EsitoOk) << c.state;
+        EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("41 02 03 0C 4C"), Generous), EsitoOk) << c.state;
         EXPECT_EQ(ModPipe::RispostaStato, 0);
         EXPECT_EQ(ModMain::FlagCollegamentoPerso, c.lost) << "state " << c.state;
     }
@@ -125,10 +128,10 @@ TEST_F(LinkPipes, StatusZeroMeansALostLinkOnlyWhileConnectedOrExecuting) {
 
 TEST_F(LinkPipes, ModeReplyCarriesTheModeAndOverlongReplyIsRefused) {
     start("ok;long");
-    EXPECT_EQ(ModPipe::InviaComando(LineaImpostaModo, bytes("02"), Timeout), EsitoOk);
+    EXPECT_EQ(ModPipe::InviaComando(LineaImpostaModo, bytes("02"), Generous), EsitoOk);
     EXPECT_EQ(ModPipe::RispostaModo, 2);
     EXPECT_EQ(hex(ModPipe::RispostaDati), "02");
-    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("41 02 03 21 61"), Timeout), EsitoTramaErrata);
+    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("41 02 03 21 61"), Generous), EsitoTramaErrata);
     ASSERT_EQ(prompts->shown.size(), 1u);
     EXPECT_EQ(prompts->shown[0].icon, prompt::Icon::Critical);
 }

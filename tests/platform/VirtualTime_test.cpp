@@ -6,6 +6,7 @@
 #include "platform/VirtualTime.h"
 #include "startup/ModLingue.h"
 
+#include "platform/PlatformApp.h"
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <string>
@@ -13,12 +14,7 @@
 
 namespace {
 
-struct App {
-    int argc = 1;
-    char name[8] = "tests";
-    char* argv[1] = {name};
-    QCoreApplication app{argc, argv};
-};
+using platformtest::App;
 
 // A timer that notes "<name>@<ms since t0>" each time it fires, then runs `then`.
 struct Noted {

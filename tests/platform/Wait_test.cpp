@@ -3,18 +3,14 @@
 #include "startup/ModGlobFunct.h"
 #include "startup/ModLingue.h"
 
+#include "platform/PlatformApp.h"
 #include <QCoreApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct App {
-    int argc = 1;
-    char name[8] = "tests";
-    char* argv[1] = {name};
-    QCoreApplication app{argc, argv};
-};
+using platformtest::App;
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 #include "support/FakeLink.h"
 #include <gtest/gtest.h>
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QString>
 #include <cstdlib>
 #include <memory>
@@ -65,6 +67,15 @@ protected:
                send(LineaAttesa, wait(normal)) == EsitoOk;
     }
     int32_t value(int block, int element) { return ModBlck::Blocchi[size_t(block)].Val.at(size_t(element)); }
+
+    // A port map file in `dir` with the given lines.
+    static QString portMap(const QTemporaryDir& dir, const QByteArray& lines) {
+        const QString path = dir.filePath(QStringLiteral("Ports.ini"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines);
+        return path;
+    }
 
     static void setOrClear(const char* name, const QString& value) {
         if (value.isEmpty()) ::unsetenv(name);

@@ -268,13 +268,7 @@ TEST_F(PrjComTest, EachLineFaultGivesItsOutcomeWithoutAHang) {
 // simulated one: its numbered faults count every frame since it was made.
 TEST_F(PrjComTest, NumberedFaultsCountAcrossReopeningsOfThePort) {
     QTemporaryDir dir;
-    const QString ports = dir.filePath(QStringLiteral("Ports.ini"));
-    {
-        QFile f(ports);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("0=sim:refuse=21:2\r\n1=/nonexistent/ttyX\r\n");
-    }
-    start(QString(), ports);
+    start(QString(), portMap(dir, "0=sim:refuse=21:2\r\n1=/nonexistent/ttyX\r\n"));
     EXPECT_TRUE(openPort(0));    // the first identification read
     EXPECT_FALSE(openPort(1));
     EXPECT_FALSE(openPort(0));   // the second one, refused
@@ -291,13 +285,7 @@ TEST_F(PrjComTest, ASlowUnitIsHeardOnceTheWaitIsLongEnough) {
 // ---- The link commands themselves.
 TEST_F(PrjComTest, LinkCommandsReportModePortAndStatus) {
     QTemporaryDir dir;
-    const QString ports = dir.filePath(QStringLiteral("Ports.ini"));
-    {
-        QFile f(ports);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("0=sim\r\n3=sim:rpm=2000\r\n5=/nonexistent/ttyX\r\n");
-    }
-    start(QString(), ports);
+    start(QString(), portMap(dir, "0=sim\r\n3=sim:rpm=2000\r\n5=/nonexistent/ttyX\r\n"));
     ByteString raw;
 
     EXPECT_EQ(send(LineaTrama, ModBlck::CreaTrama(0x41, 0x02, 0x0C, {})), EsitoOk);

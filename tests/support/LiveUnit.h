@@ -3,10 +3,13 @@
 // the window tests include it.
 #pragma once
 #include "comm/MDIFrm.h"
+#include "comm/PortPanel.h"
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
 #include "lingue/ClsLingue.h"
+#include "pages/service/FrmFirmware.h"
 #include "platform/Clock.h"
+#include "platform/Ports.h"
 #include "platform/Timer.h"
 #include "platform/VirtualTime.h"
 #include "startup/ModMain.h"
@@ -17,7 +20,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -109,6 +111,9 @@ public:
         mdi = std::make_unique<MDIFrm>();
         mdi->AttesaUnitaTrovata_usec = 50000;
         mdi->AttesaLampeggio_usec = 10000;
+        // The port panel lists the ports of this installation's map, as PrjCom opens them.
+        const QString bin = path("bin");
+        mdi->frmFirmware->FrmCom->PortaEsiste = [bin](int32_t n) { return ports::portExists(n, bin); };
         mdi->show();
     }
 

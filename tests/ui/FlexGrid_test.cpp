@@ -317,6 +317,32 @@ TEST_F(FlexGridTest, KeyEventsComeInTheModelsOrder) {
     EXPECT_EQ(events, (QStringList{"KeyDown 65 1", "KeyPress 65", "KeyUp 65 1"}));
 }
 
+TEST_F(FlexGridTest, AHeldKeyRepeatsItsKeyDownAndRaisesKeyUpOnlyWhenReallyLetGo) {
+    struct Ev { QEvent::Type type; bool repeat; };
+    const QEvent::Type P = QEvent::KeyPress, R = QEvent::KeyRelease;
+    struct Caso { const char* what; std::vector<Ev> evs; QStringList expected; };
+    const Caso casi[] = {
+        {"held: auto-repeated release/press pairs, then the release",
+         {{P, false}, {R, true}, {P, true}, {R, true}, {P, true}, {R, false}},
+         {"KeyDown 66 0", "KeyDown 66 0", "KeyDown 66 0", "KeyUp 66 0"}},
+        {"held where the system repeats presses only", {{P, false}, {P, true}, {P, true}, {R, false}},
+         {"KeyDown 66 0", "KeyDown 66 0", "KeyDown 66 0", "KeyUp 66 0"}},
+        {"a release whose press went elsewhere", {{R, false}}, {}},
+        {"a release counts once", {{P, false}, {R, false}, {R, false}}, {"KeyDown 66 0", "KeyUp 66 0"}},
+    };
+    for (const Caso& c : casi) {
+        events.clear();
+        for (const Ev& e : c.evs) {
+            QKeyEvent k(e.type, Qt::Key_B, Qt::NoModifier, QString(), e.repeat);
+            QCoreApplication::sendEvent(&grid, &k);
+        }
+        QStringList keys;
+        for (const QString& ev : events)
+            if (ev.startsWith(QLatin1String("Key"))) keys << ev;
+        EXPECT_EQ(keys, c.expected) << c.what;
+    }
+}
+
 TEST_F(FlexGridTest, KeyDownHandlerCanSwallowTheKey) {
     select(2, 2, 2, 2);
     QObject::connect(&grid, &FlexGrid::KeyDown, [](int& k, int) {

@@ -4,8 +4,8 @@
 #include "comm/MDIFrm.h"
 #include "lingue/ClsLingue.h"
 #include "pages/config/ConfigLogic.h"
+#include "pages/injectors/FrmInjSet.h"
 #include "platform/UserPrompt.h"
-#include "startup/ModLingue.h"
 #include "startup/ModMain.h"
 #include "ui/FlexGrid.h"
 #include "ui/FontFit.h"
@@ -96,6 +96,7 @@ FrmConfig::FrmConfig(QWidget* parent) : QWidget(parent) {
     SldSens = new QScrollBar(Qt::Horizontal, fs);
     SldSens->setRange(1, 25);
     SldSens->setPageStep(1);
+    SldSens->setTracking(false);   // a drag writes where the thumb is let go
     LblBancata = lbl(fs), CmbBancata = cmb(fs), LblTipoSensMap = lbl(fs), CmbTipoSensMap = cmb(fs);
     CmdSensPressPannello = new QPushButton(fs);
     LblTipoLev = lbl(fs), CmbTipoLev = cmb(fs);
@@ -121,6 +122,7 @@ FrmConfig::FrmConfig(QWidget* parent) : QWidget(parent) {
         HScrLevel[k]->setRange(0, 1023);
         HScrLevel[k]->setSingleStep(16);
         HScrLevel[k]->setPageStep(80);
+        HScrLevel[k]->setTracking(false);
         LblLevelVal[k] = lbl(FrmLivello);
         LblLevelVal[k]->setAlignment(Qt::AlignCenter);
         connect(HScrLevel[k], &QScrollBar::valueChanged, this, [this, k] { HScrLevel_Change(k); });
@@ -225,6 +227,8 @@ FrmConfig::FrmConfig(QWidget* parent) : QWidget(parent) {
     connect(CmdSensPressPannello, &QPushButton::clicked, this, &FrmConfig::CmdSensPressPannello_Click);
     connect(GrdTemp, &FlexGrid::KeyDown, this, [this](int& k, int s) { GrdTemp_KeyDown(k, s); });
     connect(GrdTemp, &FlexGrid::KeyUp, this, [this](int&, int) { GrdTemp_KeyUp(); });
+    // A grid that loses the keyboard will not see the release: the held step ends there.
+    connect(GrdTemp, &FlexGrid::LostFocus, this, [this] { TastoPremuto.release(); });
     connect(GrdTemp, &FlexGrid::EnterCell, this, &FrmConfig::EvidenziaCella);
     connect(GrdTemp, &FlexGrid::GotFocus, this, &FrmConfig::EvidenziaCella);
     connect(GrdTemp, &FlexGrid::MouseDown, this, [this] { EvidenziaCella(); });
@@ -279,7 +283,10 @@ void FrmConfig::CaricaLingua() {
     LblNumCil->setText(v("[Frm_InjSet]", 8));
     LblBadBit->setText(v("[Frm_InjSet]", 10));
     LblTipoCarburante->setText(v("[Frm_InjSet]", 11));
-    // Text +12 of "[Frm_InjSet]" captions the injector page's minimum-time frame; that page sets it itself.
+    // Text +12 of "[Frm_InjSet]" captions the injector page's minimum-time group.
+    if (FrmInjSet* iniettori = parentWidget() ? parentWidget()->findChild<FrmInjSet*>(QString(), Qt::FindDirectChildrenOnly)
+                                              : nullptr)
+        iniettori->FrmCmbMinOn->setTitle(v("[Frm_InjSet]", 12));
     ModMain::ImpostaFontForm(this, Lingue.CharsetLingua(Lingue.IdLingua()), Lingue.FontLingua(Lingue.IdLingua()));
 }
 
@@ -582,6 +589,7 @@ void FrmConfig::HScrLevel_Change(int index) {
 }
 
 bool FrmConfig::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::KeyPress) rilasci_.pressed(*static_cast<QKeyEvent*>(e));
     if (e->type() == QEvent::KeyRelease) TastoRilasciato(static_cast<QKeyEvent*>(e));
     for (int k = 0; k < 4; ++k) {
         if (o != HScrLevel[k]) continue;
@@ -625,26 +633,23 @@ void FrmConfig::CmbSwtchRitardo_Click() {
     ScriviBlocco6DaGriglia();
 }
 
-void FrmConfig::ModificaCella(int keyCode, int shift, int32_t lo, int32_t hi) {
-    TastoPremuto = true;
+bool FrmConfig::ModificaCella(int keyCode, int shift, int32_t lo, int32_t hi) {
     const int r = GrdTemp->Row(), c = GrdTemp->Col();
-    do {
-        const int32_t v = NumeroIntero(GrdTemp->TextMatrix(r, c)).value_or(0);
-        GrdTemp->setTextMatrix(r, c, QString::number(Passo(v, keyCode, shift, lo, hi)));
-        ModLingue::Attesa_usec(AttesaPasso_usec);
-    } while (TastoPremuto);
+    int32_t v = NumeroIntero(GrdTemp->TextMatrix(r, c)).value_or(0);
+    return TastoPremuto.hold(keyCode, AttesaPasso_usec, [&] {
+        v = Passo(v, keyCode, shift, lo, hi);
+        GrdTemp->setTextMatrix(r, c, QString::number(v));
+    });
 }
 
 void FrmConfig::GrdTemp_KeyDown(int keyCode, int shift) {
-    if (TastoPremuto || DirezioneTasto(keyCode) == 0) return;
-    if (GrdTemp->RowSel() == 1)
-        ModificaCella(keyCode, shift, RitardoMin, RitardoMax);
-    else if (GrdTemp->RowSel() == 0)
-        ModificaCella(keyCode, shift, TemperaturaMin, TemperaturaMax);
-    ScriviBlocco6DaGriglia();
+    if (DirezioneTasto(keyCode) == 0) return;
+    const bool ritardo = GrdTemp->RowSel() == 1;
+    if (ModificaCella(keyCode, shift, ritardo ? RitardoMin : TemperaturaMin, ritardo ? RitardoMax : TemperaturaMax))
+        ScriviBlocco6DaGriglia();
 }
 
-void FrmConfig::GrdTemp_KeyUp() { TastoPremuto = false; }
+void FrmConfig::GrdTemp_KeyUp() { TastoPremuto.release(); }
 
 // ---------------------------------------------------------------- panels and layout
 
@@ -696,6 +701,11 @@ void FrmConfig::Form_KeyUp(int keyCode, int shift) {
     ModMain::GestisciTasto(static_cast<int16_t>(keyCode));
 }
 
+void FrmConfig::keyPressEvent(QKeyEvent* e) {
+    rilasci_.pressed(*e);
+    QWidget::keyPressEvent(e);
+}
+
 void FrmConfig::keyReleaseEvent(QKeyEvent* e) {
     TastoRilasciato(e);
     QWidget::keyReleaseEvent(e);
@@ -703,11 +713,9 @@ void FrmConfig::keyReleaseEvent(QKeyEvent* e) {
 
 void FrmConfig::TastoRilasciato(QKeyEvent* e) {
     // The page sees a release before its controls; a release passed on from a control to the page is
-    // the same event and is handled once.
-    if ((e == ultimoTasto_ && e->timestamp() == ultimoTempo_) || e->isAutoRepeat()) return;
-    ultimoTasto_ = e;
-    ultimoTempo_ = e->timestamp();
-    Form_KeyUp(FlexGrid::keyCodeOf(e->key()), FlexGrid::shiftOf(e->modifiers()));
+    // the same event, and the gate counts it once.
+    if (!rilasci_.realRelease(*e)) return;
+    Form_KeyUp(FlexGrid::keyCodeOf(*e), FlexGrid::shiftOf(e->modifiers()));
 }
 
 void FrmConfig::resizeEvent(QResizeEvent*) { Form_Resize(); }

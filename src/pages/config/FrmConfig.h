@@ -2,6 +2,7 @@
 // changeover-delay grid; every choice is queued as a block-3 or block-6 write for the main window.
 #pragma once
 #include "link/ModBlck.h"
+#include "ui/StepKeys.h"
 #include <QPixmap>
 #include <QStringList>
 #include <QWidget>
@@ -51,12 +52,12 @@ public:
     uint8_t InAggiornamento = 0;
     // The level panel's own guard while its code moves the list or the bars.
     bool InAggiornamentoLivello = false;
-    // A step key is held on the delay grid.
-    bool TastoPremuto = false;
+    // The step key held on the delay grid and its repeat loop.
+    ui::HeldStepKey TastoPremuto;
     // Words before the immediate and the filtered level voltage.
     QString Str_Immediato, Str_Filtrato;
-    // Wait between two steps of a held key, in µs (tests shorten it).
-    double AttesaPasso_usec = 150000;
+    // Wait between two steps of a held key, in µs.
+    static constexpr double AttesaPasso_usec = 150000;
 
     void CaricaLingua();
     void AggiornaSelezioni();
@@ -101,13 +102,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void EvidenziaCella();
     void RipristinaCella();
-    void ModificaCella(int keyCode, int shift, int32_t lo, int32_t hi);
+    // Steps the current cell while the key is held; false when the key was a repeat of a held one.
+    bool ModificaCella(int keyCode, int shift, int32_t lo, int32_t hi);
     void ScriviBlocco6DaGriglia();
     void PostaBlocco3(const ListaModifiche& l);
     void ImpostaSpanner(QPushButton* b, bool aperto);
@@ -115,7 +118,6 @@ private:
     void TastoRilasciato(QKeyEvent* e);
 
     QPixmap spannerOn_, spannerOff_;
-    // The release handled last (a passed-on release is the same event with the same time stamp).
-    const QEvent* ultimoTasto_ = nullptr;
-    quint64 ultimoTempo_ = 0;
+    // The page previews its controls' keys: each real release reaches Form_KeyUp once.
+    ui::KeyReleaseGate rilasci_;
 };

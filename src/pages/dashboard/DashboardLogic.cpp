@@ -22,6 +22,10 @@ bool UnitaInLinea(int32_t statoComunicazione) {
            statoComunicazione == StatoTaratura;
 }
 
+bool MostraTabella(int32_t statoComunicazione) {
+    return UnitaInLinea(statoComunicazione) || statoComunicazione == StatoScollegato;
+}
+
 int32_t Intero(double v) {
     if (std::isnan(v)) return 0;
     const double lim = std::clamp(v, double(std::numeric_limits<int32_t>::min()),
@@ -50,6 +54,7 @@ const std::vector<int32_t>& ValoriBlocco(int indice) {
 IngressiLive LeggiIngressiLive() {
     IngressiLive in;
     in.InLinea = UnitaInLinea(ModMain::StatoComunicazione);
+    in.Valori = MostraTabella(ModMain::StatoComunicazione);
     in.RispostaStato = ModPipe::RispostaStato;
     in.B1 = ValoriBlocco(BloccoMisure);
     in.B2 = ValoriBlocco(BloccoStato);
@@ -305,7 +310,7 @@ std::array<RettangoloBarra, 6> RettangoliBarra(const GeometriaBarre& g, int32_t 
 }
 
 uint32_t ColoreTempoGas(const IngressiLive& in) {
-    if (!in.InLinea) return 0;
+    if (!in.Valori) return 0;
     const auto carb = Elemento(in.B2, el::CarburanteAttivo);
     const auto benz = Elemento(in.B1, el::TempoInjBenzina0);
     const auto corr = Elemento(in.B1, el::TempoInjCorrezione0);
@@ -317,8 +322,8 @@ uint32_t ColoreTempoGas(const IngressiLive& in) {
 VistaTempi CalcolaTempi(const IngressiLive& in, int iniettore, const QString& testoNonDisponibile) {
     VistaTempi t;
     t.NumeroBarre = std::clamp<int32_t>(Elemento(in.B3, el::NumCilindri).value_or(0), 0, 8);
-    if (!in.InLinea) {
-        // Nothing live while the unit does not answer: empty bars, no times.
+    if (!in.Valori) {
+        // Nothing while the link is lost or searched: empty bars, no times.
         t.Benzina = t.Gas = NonDisponibile;
         for (int i = 0; i < t.NumeroBarre; ++i) t.Benzine[i] = t.Gasi[i] = 0;
         return t;
@@ -354,7 +359,7 @@ VistaLambda CalcolaLambda(const IngressiLive& in, int elConfig, int elTensione, 
         return v;
     }
     v.ScalaVisibile = true;
-    if (!in.InLinea) {
+    if (!in.Valori) {
         v.Cursore = AzioneCursore::Nascondi;
         return v;
     }
@@ -381,7 +386,7 @@ VistaStatoEcu CalcolaStatoEcu(const IngressiLive& in) {
     v.Com = collegata ? Lampada::Ciano : Lampada::Grigia;
     v.LblCom = collegata ? Dicitura::ECUPlugON : Dicitura::ECUPlugOFF;
 
-    if (in.InLinea) {
+    if (in.Valori) {
         const auto stato = Elemento(in.B1, el::StatoEcu);
         const auto carb = Elemento(in.B2, el::CarburanteAttivo);
         if (stato) {
@@ -454,7 +459,7 @@ LayoutBarra CalcolaLayoutBarra(double FW, double FH) {
 VistaBarra CalcolaBarra(const IngressiLive& in, const QString& testoNonDisponibile) {
     VistaBarra v;
     v.Tempi = CalcolaTempi(in, 0, testoNonDisponibile);
-    if (in.InLinea) {
+    if (in.Valori) {
         const auto stato = Elemento(in.B1, el::StatoEcu);
         const auto carb = Elemento(in.B2, el::CarburanteAttivo);
         const bool key = Bit(stato, BitChiave);

@@ -22,6 +22,10 @@ std::optional<int32_t> Elemento(const std::vector<int32_t>& val, int i);
 
 // True while the unit answers and the live values in the tables are current.
 bool UnitaInLinea(int32_t statoComunicazione);
+// True while the live displays show the block table: the unit answers, or a file is worked on without
+// a unit. While the link is lost or being searched they show nothing, so that stale values never pass
+// for live ones.
+bool MostraTabella(int32_t statoComunicazione);
 
 // Round to nearest with halves to even, held inside the 32-bit range.
 int32_t Intero(double v);
@@ -62,6 +66,7 @@ constexpr int ConfigSonda1 = 69, ConfigSonda2 = 70;  // block 11
 // Everything the live displays read, taken from the tables in one go.
 struct IngressiLive {
     bool InLinea = false;        // the unit answers (communication state)
+    bool Valori = false;         // the displays show the table's values (MostraTabella)
     int32_t RispostaStato = 0;   // status byte of the last link reply
     std::vector<int32_t> B1, B2, B3, B11, Filtrati;
     // The probe record of block 3's probe type: its index (-1 none) and its scale ends.

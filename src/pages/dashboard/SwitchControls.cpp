@@ -93,8 +93,8 @@ void Commutatore::ColoraLed(const std::array<uint32_t, 7>& colori) {
 void Commutatore::VisualizzaStatoCommutatore() {
     Stato.Avanza([] { return ModGlobFunct::TempoAttuale_usec(); });
     std::optional<int32_t> led, stato;
-    // While the unit does not answer, the LEDs show nothing: every one is black.
-    if (UnitaInLinea(ModMain::StatoComunicazione) && ModBlck::Blocchi.size() > static_cast<size_t>(BloccoMisure)) {
+    // While the link is lost or searched, the LEDs show nothing: every one is black.
+    if (MostraTabella(ModMain::StatoComunicazione) && ModBlck::Blocchi.size() > static_cast<size_t>(BloccoMisure)) {
         const auto& val = ModBlck::Blocchi[BloccoMisure].Val;
         led = Elemento(val, el::LedCommutatore);
         stato = Elemento(val, el::StatoEcu);

@@ -3,6 +3,7 @@
 #include "pages/injectors/FrmInjSet.h"
 #include "comm/MDIFrm.h"
 #include "lingue/ClsLingue.h"
+#include "pages/config/FrmConfig.h"
 #include "pages/injectors/InjectorLogic.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
@@ -199,6 +200,10 @@ FrmInjSet::FrmInjSet(QWidget* parent) : QWidget(parent) {
         break;
     }
     RiempiCmbSwtch(righe);
+    // The minimum-time group takes its caption from the configuration page's text loader; when that page
+    // was made first, it captions the group now.
+    if (FrmConfig* config = parent ? parent->findChild<FrmConfig*>(QString(), Qt::FindDirectChildrenOnly) : nullptr)
+        config->CaricaLingua();
 }
 
 void FrmInjSet::CaricaLingua() {

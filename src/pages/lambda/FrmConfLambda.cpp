@@ -5,7 +5,6 @@
 #include "pages/lambda/FrmEnterValueLambda.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModGlobFunct.h"
-#include "startup/ModLingue.h"
 #include "startup/ModMain.h"
 #include "ui/FlexGrid.h"
 #include "ui/FontFit.h"
@@ -137,28 +136,16 @@ FrmConfLambda::FrmConfLambda(QWidget* parent) : QWidget(parent) {
         connect(g, &FlexGrid::LeaveCell, this, [this, g] { if (InAggiornamento == 0) RipristinaCelle(g); });
         connect(g, &FlexGrid::LostFocus, this, [this, g] { if (InAggiornamento == 0) RipristinaCelle(g); });
     }
-    // The hold loops run the message loop, so the key events are queued rather than handled inline.
-    connect(GrdBar, &FlexGrid::KeyDown, this, [this](int& k, int s) {
-        const int key = k, shift = s;
-        QMetaObject::invokeMethod(this, [this, key, shift] { GrdBar_KeyDown(key, shift); }, Qt::QueuedConnection);
-    });
-    connect(GrdRpm, &FlexGrid::KeyDown, this, [this](int& k, int s) {
-        const int key = k, shift = s;
-        QMetaObject::invokeMethod(this, [this, key, shift] { GrdRpm_KeyDown(key, shift); }, Qt::QueuedConnection);
-    });
-    connect(GrdEmul, &FlexGrid::KeyDown, this, [this](int& k, int s) {
-        const int key = k, shift = s;
-        QMetaObject::invokeMethod(this, [this, key, shift] { GrdEmul_KeyDown(key, shift); }, Qt::QueuedConnection);
-    });
-    // A held key repeats its presses only: the release that ends a hold is the real one.
-    for (FlexGrid* g : {GrdRpm, GrdBar, GrdEmul}) g->installEventFilter(this);
-    connect(GrdBar, &FlexGrid::KeyUp, this, [this](int&, int) { TastoPremuto = 0; });
-    connect(GrdRpm, &FlexGrid::KeyUp, this, [this](int&, int) { TastoPremuto = 0; });
-    connect(GrdEmul, &FlexGrid::KeyUp, this, [this](int& k, int) {
-        const int key = k;
-        TastoPremuto = 0;
-        QMetaObject::invokeMethod(this, [this, key] { GrdEmul_KeyUp(key); }, Qt::QueuedConnection);
-    });
+    // Step keys are handled as they arrive: the hold loop sees the release of a press and release that
+    // came in one batch in its first wait.
+    connect(GrdBar, &FlexGrid::KeyDown, this, [this](int& k, int s) { GrdBar_KeyDown(k, s); });
+    connect(GrdRpm, &FlexGrid::KeyDown, this, [this](int& k, int s) { GrdRpm_KeyDown(k, s); });
+    connect(GrdEmul, &FlexGrid::KeyDown, this, [this](int& k, int s) { GrdEmul_KeyDown(k, s); });
+    connect(GrdBar, &FlexGrid::KeyUp, this, [this](int&, int) { TastoPremuto.release(); });
+    connect(GrdRpm, &FlexGrid::KeyUp, this, [this](int&, int) { TastoPremuto.release(); });
+    connect(GrdEmul, &FlexGrid::KeyUp, this, [this](int& k, int) { GrdEmul_KeyUp(k); });
+    // A grid that loses the keyboard will not see the release: the held step ends there.
+    for (FlexGrid* g : {GrdRpm, GrdBar, GrdEmul}) connect(g, &FlexGrid::LostFocus, this, [this] { TastoPremuto.release(); });
 
     PicMtx = new PictureBox(this);
     PicMtx->setObjectName(QStringLiteral("PicMtx"));
@@ -368,7 +355,7 @@ void FrmConfLambda::RipristinaCelle(FlexGrid* grid) {
     RipristinoInCorso = 0;
 }
 
-void FrmConfLambda::ModificaAsse(FlexGrid* grid, int keyCode, int shift, bool bar) {
+bool FrmConfLambda::ModificaAsse(FlexGrid* grid, int keyCode, int shift, bool bar) {
     const LimitiAsse& a = bar ? AsseBar : AsseRpm;
     const Tasto t = DirezioneTasto(keyCode, true);
     const bool grande = PassoGrande(shift);
@@ -379,20 +366,17 @@ void FrmConfLambda::ModificaAsse(FlexGrid* grid, int keyCode, int shift, bool ba
     const int32_t superiore = fine + 1 < n ? R(LeggiNumero(testo(fine + 1)).value_or(a.Massimo)) : a.Massimo;
     const int32_t inferiore = fine > 0 ? R(LeggiNumero(testo(fine - 1)).value_or(0)) : 0;
     auto v = LeggiNumero(testo(corrente));
-    TastoPremuto = -1;
-    do {
-        if (v) {
-            v = PassoAsse(R(*v), t, grande, a, inferiore, superiore);
-            if (bar) grid->setTextMatrix(corrente, 0, QString::number(R(*v)));
-            else grid->setTextMatrix(0, corrente, QString::number(R(*v)));
-        }
-        ModLingue::Attesa_usec(AttesaAsse_usec * ScalaAttesa);
-    } while (TastoPremuto != 0);
+    return TastoPremuto.hold(keyCode, AttesaAsse_usec, [&] {
+        if (!v) return;
+        v = PassoAsse(R(*v), t, grande, a, inferiore, superiore);
+        if (bar) grid->setTextMatrix(corrente, 0, QString::number(R(*v)));
+        else grid->setTextMatrix(0, corrente, QString::number(R(*v)));
+    });
 }
 
 void FrmConfLambda::GrdBar_KeyDown(int keyCode, int shift) {
-    if (ModMain::RichiestaPendente != 0 || TastoPremuto != 0 || DirezioneTasto(keyCode, true) == Tasto::Nessuno) return;
-    ModificaAsse(GrdBar, keyCode, shift, true);
+    if (ModMain::RichiestaPendente != 0 || DirezioneTasto(keyCode, true) == Tasto::Nessuno) return;
+    if (!ModificaAsse(GrdBar, keyCode, shift, true)) return;
     QStringList testi;
     for (int r = 0; r < NumRighe; ++r) testi << GrdBar->TextMatrix(r, 0);
     ModBlck::ModificheBlocco11 = CodaAsse(testi, ElAssePressione);
@@ -400,38 +384,36 @@ void FrmConfLambda::GrdBar_KeyDown(int keyCode, int shift) {
 }
 
 void FrmConfLambda::GrdRpm_KeyDown(int keyCode, int shift) {
-    if (ModMain::RichiestaPendente != 0 || TastoPremuto != 0 || DirezioneTasto(keyCode, true) == Tasto::Nessuno) return;
-    ModificaAsse(GrdRpm, keyCode, shift, false);
+    if (ModMain::RichiestaPendente != 0 || DirezioneTasto(keyCode, true) == Tasto::Nessuno) return;
+    if (!ModificaAsse(GrdRpm, keyCode, shift, false)) return;
     QStringList testi;
     for (int c = 0; c < NumColonne; ++c) testi << GrdRpm->TextMatrix(0, c);
     ModBlck::ModificheBlocco11 = CodaAsse(testi, ElAsseGiri);
     ModMain::RichiediComando(RicScriviEmulazione);
 }
 
-void FrmConfLambda::ModificaCelleEmulazione(FlexGrid* grid, int keyCode, int shift) {
+bool FrmConfLambda::ModificaCelleEmulazione(FlexGrid* grid, int keyCode, int shift) {
     const Tasto t = DirezioneTasto(keyCode, false);
     const bool grande = PassoGrande(shift);
     const int r1 = std::min(grid->Row(), grid->RowSel()), r2 = std::max(grid->Row(), grid->RowSel());
     const int c1 = std::min(grid->Col(), grid->ColSel()), c2 = std::max(grid->Col(), grid->ColSel());
     const int sonda = CmbSondaSel->currentIndex();
-    TastoPremuto = -1;
-    do {
+    const bool rilasciato = TastoPremuto.hold(keyCode, AttesaMappa_usec, [&] {
         for (int r = r1; r <= r2; ++r)
             for (int c = c1; c <= c2; ++c)
                 grid->setTextMatrix(r, c, PassoCella(grid->TextMatrix(r, c), t, grande, Modo(), sonda));
-        ModLingue::Attesa_usec(AttesaMappa_usec * ScalaAttesa);
-    } while (TastoPremuto != 0);
-    AccodaMappa();
+    });
+    if (rilasciato) AccodaMappa();
+    return rilasciato;
 }
 
 void FrmConfLambda::GrdEmul_KeyDown(int keyCode, int shift) {
-    if (ModMain::RichiestaPendente != 0 || TastoPremuto != 0 || DirezioneTasto(keyCode, false) == Tasto::Nessuno) return;
-    ModificaCelleEmulazione(GrdEmul, keyCode, shift);
-    ModMain::RichiediComando(RicScriviEmulazione);
+    if (ModMain::RichiestaPendente != 0 || DirezioneTasto(keyCode, false) == Tasto::Nessuno) return;
+    if (ModificaCelleEmulazione(GrdEmul, keyCode, shift)) ModMain::RichiediComando(RicScriviEmulazione);
 }
 
 void FrmConfLambda::GrdEmul_KeyUp(int keyCode) {
-    TastoPremuto = 0;
+    TastoPremuto.release();
     if (keyCode != 13 || ModMain::RichiestaPendente != 0) return;
     InAggiornamento = -1;
     OperazioneSceltaLambda = OpAnnullata;
@@ -652,14 +634,11 @@ void FrmConfLambda::resizeEvent(QResizeEvent* e) {
 }
 
 void FrmConfLambda::keyReleaseEvent(QKeyEvent* e) {
-    ModMain::GestisciTasto(static_cast<int16_t>(FlexGrid::keyCodeOf(e->key())));
+    ModMain::GestisciTasto(static_cast<int16_t>(FlexGrid::keyCodeOf(*e)));
     QWidget::keyReleaseEvent(e);
 }
 
 bool FrmConfLambda::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == GrdRpm || watched == GrdBar || watched == GrdEmul) && event->type() == QEvent::KeyRelease &&
-        static_cast<QKeyEvent*>(event)->isAutoRepeat())
-        return true;
     if ((watched == PicMtx || watched == TxtMtx) && event->type() == QEvent::MouseButtonPress) {
         PicMtx_Click();
         return true;
@@ -667,11 +646,9 @@ bool FrmConfLambda::eventFilter(QObject* watched, QEvent* event) {
     if (auto* box = qobject_cast<QLineEdit*>(watched); box && LivelloDi(box) >= 0) {
         if (event->type() == QEvent::FocusIn) Livello_GotFocus(box);
         else if (event->type() == QEvent::FocusOut) Livello_LostFocus(box);
-        else if (event->type() == QEvent::KeyRelease) {
-            auto* k = static_cast<QKeyEvent*>(event);
-            const int code = (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) ? 13 : FlexGrid::keyCodeOf(k->key());
-            Livello_KeyUp(box, code);
-        }
+        else if (event->type() == QEvent::KeyPress) rilasciLivelli_.pressed(*static_cast<QKeyEvent*>(event));
+        else if (event->type() == QEvent::KeyRelease && rilasciLivelli_.realRelease(*static_cast<QKeyEvent*>(event)))
+            Livello_KeyUp(box, FlexGrid::keyCodeOf(*static_cast<QKeyEvent*>(event)));
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 // emulation map with its axes; every edit is queued for the emulation block and posted as a request.
 #pragma once
 #include "pages/lambda/LambdaLogic.h"
+#include "ui/StepKeys.h"
 #include <QStringList>
 #include <QWidget>
 #include <array>
@@ -35,15 +36,14 @@ public:
 
     // ---- Form state
     int16_t InAggiornamento = 0;
-    int16_t TastoPremuto = 0;
+    // The step key held on one of the three grids and its repeat loop.
+    ui::HeldStepKey TastoPremuto;
     int16_t RipristinoInCorso = 0;
     int32_t NumRighe = lambda::NumRighe;
     int32_t NumColonne = lambda::NumColonne;
     double ValorePrecedente = 0;
     // The map mode ("0" volts, "1" offsets), kept as GrdEmul's tag.
     QString GrdEmulTag = QStringLiteral("0");
-    // Multiplies the waits of the step-key loops (1 in the program, smaller in tests).
-    double ScalaAttesa = 1;
     // Shows the value dialog modally; tests replace it with a scripted answer.
     std::function<void()> MostraDialogoValore;
     // Sounds the cancel beep (frequency Hz, duration ms); tests count it.
@@ -86,8 +86,9 @@ protected:
 private:
     void Form_Resize();
     void DimensionaGriglie();
-    void ModificaAsse(FlexGrid* grid, int keyCode, int shift, bool bar);
-    void ModificaCelleEmulazione(FlexGrid* grid, int keyCode, int shift);
+    // The steppers; false when the key was a repeat of a held one (nothing to write then).
+    bool ModificaAsse(FlexGrid* grid, int keyCode, int shift, bool bar);
+    bool ModificaCelleEmulazione(FlexGrid* grid, int keyCode, int shift);
     void ApplicaOperazioneCelle(FlexGrid* grid, double valore, int32_t operazione);
     void AccodaMappa();
     void CalcolaCellaLavoro(int& riga, int& colonna) const;
@@ -98,6 +99,9 @@ private:
     QLineEdit* Livello(int l) const;
     lambda::ModoCelle Modo() const;
     bool Occupato() const;
+
+    // Real releases on the level boxes (a held Enter confirms once, when let go).
+    ui::KeyReleaseGate rilasciLivelli_;
 
     QLabel* titolo_ = nullptr;
     int rigaLavoro_ = 0, colonnaLavoro_ = 0;

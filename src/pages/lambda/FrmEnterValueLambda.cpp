@@ -118,14 +118,15 @@ void FrmEnterValueLambda::closeEvent(QCloseEvent* e) {
 
 bool FrmEnterValueLambda::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(event);
+        rilasci_.pressed(*k);
         // Esc and Enter act on release, as the dialog's own handlers expect; the default button
         // and the dialog's own Esc handling must not act on the press.
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+        if (k->key() == Qt::Key_Escape || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) return true;
     }
     if (event->type() == QEvent::KeyRelease) {
         const auto* k = static_cast<QKeyEvent*>(event);
-        if (k->isAutoRepeat()) return QDialog::eventFilter(watched, event);
+        if (!rilasci_.realRelease(*k)) return true;
         const int code = k->key() == Qt::Key_Escape ? 27
                          : (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) ? 13 : k->key();
         if (code == 27) {
@@ -136,4 +137,15 @@ bool FrmEnterValueLambda::eventFilter(QObject* watched, QEvent* event) {
         else if (watched == CmdRet) CmdRet_Click();
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void FrmEnterValueLambda::keyPressEvent(QKeyEvent* e) {
+    rilasci_.pressed(*e);
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(e);
+}
+
+void FrmEnterValueLambda::keyReleaseEvent(QKeyEvent* e) {
+    if (rilasci_.realRelease(*e) && e->key() == Qt::Key_Escape) Form_KeyUp(27);
+    else QDialog::keyReleaseEvent(e);
 }

@@ -1,5 +1,6 @@
 // The small modal dialog that asks for one operation and one value for the selected emulation-map cells.
 #pragma once
+#include "ui/StepKeys.h"
 #include <QDialog>
 #include <cstdint>
 
@@ -28,6 +29,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
@@ -36,4 +39,6 @@ private:
     int OpzioneScelta() const;
     void Disponi();
     bool chiusoDalProgramma_ = false;
+    // Keys act when really let go, and only keys pressed while the dialog was open.
+    ui::KeyReleaseGate rilasci_;
 };

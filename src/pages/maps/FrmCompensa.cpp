@@ -3,7 +3,6 @@
 #include "lingue/ClsLingue.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModGlobFunct.h"
-#include "startup/ModLingue.h"
 #include "startup/ModMain.h"
 #include "ui/FlexGrid.h"
 #include "ui/Geometry.h"
@@ -11,11 +10,12 @@
 #include "ui/Shape.h"
 #include "ui/WaitCursor.h"
 #include <QCheckBox>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 
 using namespace compensa;
 
@@ -68,7 +68,6 @@ FrmCompensa::FrmCompensa(QWidget* parent) : QWidget(parent) {
         Carattere(f, 9.75, true);
     Carattere(LblHelp, 12, true);
     Carattere(CmdZeroset, 12, true);
-    AttesaPasso = [] { ModLingue::Attesa_usec(150000); };
 
     for (const auto& t : Tavole()) {
         Carattere(t.chk, 9.75, true);
@@ -76,13 +75,13 @@ FrmCompensa::FrmCompensa(QWidget* parent) : QWidget(parent) {
         t.marker->setAutoFillBackground(true);
         t.marker->setAttribute(Qt::WA_TransparentForMouseEvents);
         t.grd->setScrollBars(FlexGrid::ScrollBarNone);
-        t.grd->installEventFilter(this);
         FlexGrid* g = t.grd;
         connect(g, &FlexGrid::EnterCell, this, [this, g] { EvidenziaCella(g); });
         connect(g, &FlexGrid::GotFocus, this, [this, g] { EvidenziaCella(g); });
         connect(g, &FlexGrid::MouseDown, this, [this, g](int, int, double, double) { EvidenziaCella(g); });
         connect(g, &FlexGrid::LeaveCell, this, [this, g] { RipristinaCella(g); });
         connect(g, &FlexGrid::LostFocus, this, [this, g] {
+            TastoPremuto.release();   // the release will not reach a grid without the keyboard
             RipristinaCella(g);
             if (g == GrdPres) CmdZeroset->setEnabled(false);
         });
@@ -92,6 +91,13 @@ FrmCompensa::FrmCompensa(QWidget* parent) : QWidget(parent) {
         connect(box, &QCheckBox::clicked, this, [this, box] { Chk_Click(box); });
     }
     connect(CmdZeroset, &QPushButton::pressed, this, [this] { CmdZeroset_MouseDown(); });
+    // Activation: the keyboard comes back to the page from another window of the main window (the
+    // status bar, the switch panel); boxes and dialogs of its own do not count.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* prima, QWidget* ora) {
+        if (ora && isAncestorOf(ora) && prima && !isAncestorOf(prima) && prima != this &&
+            prima->window() == window() && window() != this)
+            Form_Activate();
+    });
 
     // Form_Load.
     InCaricamento = true;
@@ -203,29 +209,29 @@ std::array<int32_t, ColonneGriglia> FrmCompensa::ValoriAsse(const Tavola& t) con
 
 void FrmCompensa::Grd_KeyDown(FlexGrid* grd, int keyCode, int shift) {
     const auto su = TastoPasso(keyCode);
-    if (!su || TastoPremuto || ModMain::RichiestaPendente != RicNessuna) return;
+    if (!su || ModMain::RichiestaPendente != RicNessuna) return;
     const auto t = TavolaDi(grd);
     if (!t) return;
     const Tavola tav = *t;
-    if (grd->Row() == 1) Modifica(tav, Stepper::Percentuale, *su, shift);
+    bool rilasciato = false;
+    if (grd->Row() == 1) rilasciato = Modifica(tav, Stepper::Percentuale, keyCode, *su, shift);
     else if (grd->Row() == 0)
-        Modifica(tav, tav.asse == Asse::Pressione ? Stepper::Pressione : Stepper::Temperatura, *su, shift);
-    else return;
-    ModMain::RichiediComando(RicScriviCompensazioni);
+        rilasciato = Modifica(tav, tav.asse == Asse::Pressione ? Stepper::Pressione : Stepper::Temperatura, keyCode,
+                              *su, shift);
+    if (rilasciato) ModMain::RichiediComando(RicScriviCompensazioni);
 }
 
-void FrmCompensa::Modifica(const Tavola& t, Stepper s, bool su, int shift) {
-    TastoPremuto = true;
+bool FrmCompensa::Modifica(const Tavola& t, Stepper s, int keyCode, bool su, int shift) {
     const int r = t.grd->Row(), c = t.grd->Col();
     int32_t v = ValoreCella(t.grd->TextMatrix(r, c), t.asse, r == 0);
-    do {
-        v = UnPasso(s, v, su, shift, RigaEvidenziata == 0, ColonnaEvidenziata, ValoriAsse(t));
-        t.grd->setTextMatrix(r, c, TestoPasso(s, v));
-        if (AttesaPasso) AttesaPasso();
-        else TastoPremuto = false;
-    } while (TastoPremuto);
+    if (!TastoPremuto.hold(keyCode, AttesaPasso_usec, [&] {
+            v = UnPasso(s, v, su, shift, RigaEvidenziata == 0, ColonnaEvidenziata, ValoriAsse(t));
+            t.grd->setTextMatrix(r, c, TestoPasso(s, v));
+        }))
+        return false;
     AggiornaVettoridaTabelle();
     ModBlck::SelezioneCompensazione = t.selettore;
+    return true;
 }
 
 void FrmCompensa::Chk_Click(QCheckBox* box) {
@@ -285,12 +291,11 @@ void FrmCompensa::VisualizzaPuntoTabella() {
 
 // ---------------------------------------------------------------- layout
 
-bool FrmCompensa::eventFilter(QObject* obj, QEvent* ev) {
-    // A held key repeats as release/press pairs: only the real release ends a step loop.
-    if ((ev->type() == QEvent::KeyRelease || ev->type() == QEvent::KeyPress) && TavolaDi(obj) &&
-        static_cast<QKeyEvent*>(ev)->isAutoRepeat())
-        return true;
-    return QWidget::eventFilter(obj, ev);
+void FrmCompensa::Form_Activate() { AggiornaTabelledaVettori(); }
+
+void FrmCompensa::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!e->spontaneous()) Form_Activate();
 }
 
 void FrmCompensa::resizeEvent(QResizeEvent* e) {

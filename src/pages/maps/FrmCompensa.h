@@ -3,6 +3,7 @@
 // live marker on each table.
 #pragma once
 #include "pages/maps/CompensaLogic.h"
+#include "ui/StepKeys.h"
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -40,12 +41,13 @@ public:
 
     bool InCaricamento = false;
     bool InAggiornamento = false;
-    bool TastoPremuto = false;
+    // The step key held on one of the grids and its repeat loop (one for the page).
+    ui::HeldStepKey TastoPremuto;
     int32_t RigaEvidenziata = -1;
     int32_t ColonnaEvidenziata = -1;
 
-    // The wait between two steps of a held key (150 ms, letting window events run); tests replace it.
-    std::function<void()> AttesaPasso;
+    // The wait between two steps of a held key, in µs.
+    static constexpr double AttesaPasso_usec = 150000;
 
     void CaricaLingua();
     // Grids and enable boxes from blocks 8, 7 and 9.
@@ -56,16 +58,18 @@ public:
 
     // Event handlers (public so that tests can drive them as the installer does).
     void Grd_KeyDown(FlexGrid* grd, int keyCode, int shift);
-    void Grd_KeyUp() { TastoPremuto = false; }
+    void Grd_KeyUp() { TastoPremuto.release(); }
     void Chk_Click(QCheckBox* box);
     void CmdZeroset_MouseDown();
     void EvidenziaCella(FlexGrid* grd);
     void RipristinaCella(FlexGrid* grd);
     void Form_Resize();
+    // The page comes back in front of the installer: the grids show the block table again.
+    void Form_Activate();
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
-    bool eventFilter(QObject* obj, QEvent* ev) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     struct Tavola {
@@ -82,5 +86,6 @@ private:
     std::optional<Tavola> TavolaDi(const QObject* o) const;
     compensa::Tabella LeggiTabella(const Tavola& t) const;
     std::array<int32_t, compensa::ColonneGriglia> ValoriAsse(const Tavola& t) const;
-    void Modifica(const Tavola& t, compensa::Stepper s, bool su, int shift);
+    // Steps the current cell while the key is held; false when the key was a repeat of a held one.
+    bool Modifica(const Tavola& t, compensa::Stepper s, int keyCode, bool su, int shift);
 };

@@ -53,6 +53,7 @@ FrmEnterValue::FrmEnterValue(QWidget* parent) : QDialog(parent) {
     TxtValue->setFocus();
     TxtValue->installEventFilter(this);
     CmdRet->installEventFilter(this);
+    for (auto* o : OptTipoOper) o->installEventFilter(this);
     connect(CmdRet, &QPushButton::clicked, this, [this] { CmdRet_Click(); });
 }
 
@@ -91,8 +92,15 @@ void FrmEnterValue::reject() {
 }
 
 bool FrmEnterValue::eventFilter(QObject* obj, QEvent* ev) {
+    if (ev->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(ev);
+        rilasci_.pressed(*k);
+        // Enter and Esc act on release only, as the checks below expect.
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Escape) return true;
+    }
     if (ev->type() == QEvent::KeyRelease) {
         auto* k = static_cast<QKeyEvent*>(ev);
+        if (!rilasci_.realRelease(*k)) return true;
         if (k->key() == Qt::Key_Escape) {
             reject();
             return true;
@@ -101,20 +109,21 @@ bool FrmEnterValue::eventFilter(QObject* obj, QEvent* ev) {
             TxtValue_KeyUp(13);
             return true;
         }
-        if (obj == CmdRet && !k->isAutoRepeat()) {
+        if (obj == CmdRet) {
             CmdRet_Click();   // every key released on the button confirms
             return true;
         }
     }
-    if (ev->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(ev);
-        // Enter and Esc act on release only, as the checks above expect.
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Escape) return true;
-    }
     return QDialog::eventFilter(obj, ev);
 }
 
+void FrmEnterValue::keyPressEvent(QKeyEvent* e) {
+    rilasci_.pressed(*e);
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(e);
+}
+
 void FrmEnterValue::keyReleaseEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) reject();
+    if (rilasci_.realRelease(*e) && e->key() == Qt::Key_Escape) reject();
     else QDialog::keyReleaseEvent(e);
 }

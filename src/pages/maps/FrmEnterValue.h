@@ -1,5 +1,6 @@
 // The map editor's value dialog: one whole number and the operation to apply with it (add, percent, set).
 #pragma once
+#include "ui/StepKeys.h"
 #include <QDialog>
 #include <array>
 
@@ -27,5 +28,10 @@ private:
     bool VerificaValore();
     int OpzioneScelta() const;
     bool eventFilter(QObject* obj, QEvent* ev) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+
+    // Keys act when really let go, and only keys pressed while the dialog was open: a held Enter
+    // confirms once, and the Enter that opened the dialog cannot confirm it.
+    ui::KeyReleaseGate rilasci_;
 };

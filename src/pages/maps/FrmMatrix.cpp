@@ -11,6 +11,7 @@
 #include "ui/LanguageFont.h"
 #include "ui/Shape.h"
 #include "ui/WaitCursor.h"
+#include "ui/WrapButton.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -48,13 +49,9 @@ FrmMatrix::FrmMatrix(QWidget* parent) : QWidget(parent) {
     CmdUp->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     CmdUndo->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     for (auto* b : {CmdDw, CmdUp, CmdUndo}) SetTag(b, false);
-    CmdResMap = new QPushButton(this);
-    ChkFreeT = new QCheckBox(this);
-    // Drawn as a toggle button: no tick mark, pressed look while ticked.
-    ChkFreeT->setStyleSheet(QStringLiteral(
-        "QCheckBox::indicator { width: 0px; height: 0px; }"
-        "QCheckBox { border: 1px solid #808080; border-radius: 3px; padding: 2px; background: #e8e8e8; }"
-        "QCheckBox:checked { background: #b0b0b0; border: 2px inset #606060; }"));
+    CmdResMap = new WrapButton(this);
+    ChkFreeT = new WrapButton(this);
+    ChkFreeT->setCheckable(true);   // drawn as a toggle button: pressed look while ticked
     ChkAbilitaAll = new QCheckBox(this);
     ChkAbilitaAll->hide();
     Image1 = new QLabel(this);
@@ -81,7 +78,7 @@ FrmMatrix::FrmMatrix(QWidget* parent) : QWidget(parent) {
     connect(CmdUp, &QPushButton::clicked, this, [this] { CmdUp_Click(); });
     connect(CmdUndo, &QPushButton::clicked, this, [this] { CmdUndo_Click(); });
     connect(CmdResMap, &QPushButton::clicked, this, [this] { CmdResMap_Click(); });
-    connect(ChkFreeT, &QCheckBox::clicked, this, [this] { ChkFreeT_Click(); });
+    connect(ChkFreeT, &QAbstractButton::clicked, this, [this] { ChkFreeT_Click(); });
     connect(ChkAbilitaAll, &QCheckBox::clicked, this, [this] { ChkAbilitaAll_Click(); });
     connect(GrdInj, &FlexGrid::Click, this, [this] { GrdInj_Click(); });
     connect(GrdInj, &FlexGrid::KeyUp, this, [this](int& key, int) { GrdInj_KeyUp(key); });
@@ -114,6 +111,17 @@ void FrmMatrix::CaricaLingua() {
     ChkFreeT->setText(Voce(ChkFreeT->isChecked() ? 15 : 14));
     CmdResMap->setText(Voce(88));
     ModMain::ImpostaFontForm(this);
+    AdattaDidascalie();
+}
+
+void FrmMatrix::AdattaDidascalie() {
+    // The two captions wrap onto more lines on their square buttons; their size follows every new
+    // caption (a language, the mode) as well as every new size, so that no word is ever cut.
+    for (WrapButton* b : {ChkFreeT, CmdResMap}) {
+        QFont fb = b->font();
+        fb.setPointSizeF(ui::ResizeMyFontWrapped(b->captionRect().size(), fb, b->text()));
+        b->setFont(fb);
+    }
 }
 
 // ---------------------------------------------------------------- grid contents
@@ -229,6 +237,7 @@ void FrmMatrix::CambiaTipoGriglia(int32_t pagina) {
     if (pagina == PaginaMappaFasce || pagina == PaginaMappaLibera) {
         ChkFreeT->setChecked(pagina == PaginaMappaLibera);
         ChkFreeT->setText(Voce(pagina == PaginaMappaLibera ? 15 : 14));
+        AdattaDidascalie();
     }
     RicaricaGriglia();
     AbilitaTasti();
@@ -240,6 +249,7 @@ void FrmMatrix::ChkFreeT_Click() {
     if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->SelezioneScheda(libera ? PaginaMappaLibera : PaginaMappaFasce);
     else CambiaTipoGriglia(libera ? PaginaMappaLibera : PaginaMappaFasce);
     ChkFreeT->setText(Voce(libera ? 15 : 14));
+    AdattaDidascalie();
 }
 
 void FrmMatrix::ChkAbilitaAll_Click() {
@@ -477,11 +487,7 @@ void FrmMatrix::Form_Resize() {
     f.setPointSizeF(ui::ResizeMyFont(lblfantoccio, lblfantoccio->text()));
     GrdInj->setFont(f);
     TxtMtx->setFont(f);
-    for (QWidget* w : std::initializer_list<QWidget*>{ChkFreeT, CmdResMap}) {
-        QFont fb = w->font();
-        fb.setPointSizeF(ui::ResizeMyFont(w, static_cast<QAbstractButton*>(w)->text()));
-        w->setFont(fb);
-    }
+    AdattaDidascalie();
     geom::place(LblRpm, gLeft, 30, 2000, 255);
     geom::place(Lblms, 150, gTop + 23 * rowH, lato + 150, rowH);
     geom::place(ChkAbilitaAll, 150, gTop, lato, lato);

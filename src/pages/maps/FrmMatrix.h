@@ -12,6 +12,7 @@ class FlexGrid;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class WrapButton;
 class Shape;
 
 class FrmMatrix : public QWidget {
@@ -23,9 +24,9 @@ public:
     QPushButton* CmdDw = nullptr;       // one step down, or a boundary up the screen
     QPushButton* CmdUp = nullptr;       // one step up, or a boundary down the screen / the column mark right
     QPushButton* CmdUndo = nullptr;     // undo; a second press redoes
-    QPushButton* CmdResMap = nullptr;   // both maps from the fuel's default file
+    WrapButton* CmdResMap = nullptr;    // both maps from the fuel's default file
     QCheckBox* ChkAbilitaAll = nullptr; // show both maps summed (band grid only)
-    QCheckBox* ChkFreeT = nullptr;      // band grid / free grid
+    WrapButton* ChkFreeT = nullptr;     // band grid / free grid: a check box drawn as a toggle button
     QLabel* Image1 = nullptr;           // the summed-view box's pictures, ticked and unticked
     QLabel* Image2 = nullptr;
     QWidget* PicMtx = nullptr;          // the working-point cursor
@@ -78,6 +79,8 @@ protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
 private:
+    // Fits the wrapped captions of the free-mode and reset buttons to their buttons.
+    void AdattaDidascalie();
     void Passo(bool su);
     void DisabilitaTasti(QPushButton* premuto);
     void RicaricaGriglia();

@@ -1,10 +1,11 @@
 // The service page (page 8).
 #include "pages/service/FrmFirmware.h"
-#include "comm/BlockWriters.h"
 #include "comm/FrmSelezAlim.h"
 #include "comm/MDIFrm.h"
+#include "comm/FrmSchermate.h"
 #include "comm/PortPanel.h"
 #include "pages/diagnostics/FrmAbout.h"
+#include "platform/UserPrompt.h"
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
 #include "lingue/ClsLingue.h"
@@ -12,9 +13,11 @@
 #include "ui/FileDialogs.h"
 #include "ui/Geometry.h"
 #include "ui/LanguageFont.h"
+#include "ui/PageTitle.h"
 #include "ui/Shape.h"
 #include "ui/WaitCursor.h"
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -51,6 +54,24 @@ QString MotivoSenzaAggiornamento() {
 }
 
 QString TitoloFile(const QString& path) { return QStringLiteral(" [") + QFileInfo(path).fileName() + QStringLiteral("] "); }
+
+// The progress display of the update: the bar drawn over the label that names the phase.
+class VistaPagina : public Reflash::Vista {
+public:
+    explicit VistaPagina(FrmFirmware& p) : p_(p) {}
+    void TestoFase(const QString& testo) override { p_.LblBackBar->setText(testo); }
+    double LarghezzaBarra() const override { return geom::widthTw(p_.ShpBarUpDate); }
+    void ImpostaLarghezzaBarra(double larghezza) override {
+        p_.ShpBarUpDate->resize(std::max(0, geom::px(std::min(larghezza, LarghezzaPiena()))), p_.ShpBarUpDate->height());
+    }
+    double LarghezzaPiena() const override { return geom::widthTw(p_.LblBackBar) - 90; }
+    bool BarraVisibile() const override { return p_.ShpBarUpDate->isVisible(); }
+    void MostraBarra(bool visibile) override { p_.ShpBarUpDate->setVisible(visibile); }
+    QString Titolo() const override { return p_.windowTitle(); }
+
+private:
+    FrmFirmware& p_;
+};
 
 }  // namespace
 
@@ -92,14 +113,20 @@ FrmFirmware::FrmFirmware(QWidget* parent) : QWidget(parent) {
     ShpBarUpDate->setBackStyle(1);
     ShpBarUpDate->setBackColor(geom::Green);
     ShpBarUpDate->hide();
+    // The phase text stays readable over the bar that grows beneath it.
     LblBackBar = new QLabel(FrmFirmwareFrame);
+    LblBackBar->setAttribute(Qt::WA_TranslucentBackground);
+    LblBackBar->setAlignment(Qt::AlignCenter);
+    LblBackBar->raise();
     CmdOk->setEnabled(false);
     CmdCancel->setEnabled(false);
     connect(CmdUpdate, &QPushButton::clicked, this, [this] { CmdUpdate_Click(); });
     connect(CmdOk, &QPushButton::clicked, this, [this] { CmdOk_Click(); });
     connect(CmdCancel, &QPushButton::clicked, this, [this] { CmdCancel_Click(); });
+    connect(CmdAbout, &QPushButton::clicked, this, [this] { CmdAbout_Click(); });
 
     CaricaLingua();
+    LblMsg->setText(Lingue.Voce(29) + QStringLiteral(" ") + CmdUpdate->text());
 }
 
 void FrmFirmware::CaricaLingua() {
@@ -119,6 +146,8 @@ void FrmFirmware::CaricaLingua() {
     CmdOk->setText(Lingue.VoceSezione(m, 13));
     CmdCancel->setText(Lingue.VoceSezione(m, 14));
     CmdAbout->setText(Lingue.VoceSezione(m, 15));
+    // The page's caption titles its warning boxes.
+    setWindowTitle(ui::TestoTitoloPagina(PaginaServizio));
     // The unit-information page is opened from here, and its exit button takes its caption from here.
     if (MDIFrm* mdi = MDIFrm::Istanza(); mdi && mdi->frmAbout && mdi->frmAbout->CmdExitfromAbout)
         mdi->frmAbout->CmdExitfromAbout->setText(Lingue.Voce(57));
@@ -130,6 +159,15 @@ void FrmFirmware::CaricaVersioneCentralina(const ByteString& Firmware, const Byt
     LblRelEcu_Val->setText(FormattaVersioneFw(Firmware));
     LblRelFle_Val->setText(FormattaVersioneFw(FirmwareFile));
     const bool immagineMancante = ImmagineMancante(FirmwareFile);
+    // An update that changed a unit and did not finish comes first: the page offers to finish it.
+    if (const auto sospeso = Reflash::LeggiSospeso(); sospeso && !immagineMancante && !inCorso_) {
+        LblMsg->setText(Reflash::Messaggio(Reflash::Testo::AggiornamentoSospeso)
+                            .arg(QDir::toNativeSeparators(sospeso->backup), CmdUpdate->text()));
+        CmdUpdate->setEnabled(true);
+        CmdOk->setEnabled(false);
+        CmdCancel->setEnabled(false);
+        return;
+    }
     if (immagineMancante || Firmware.empty()) {
         if (immagineMancante) LblRelFle_Val->setText(QStringLiteral("---"));
         LblMsg->setText(immagineMancante ? MotivoSenzaAggiornamento() : QStringLiteral("---"));
@@ -235,25 +273,130 @@ void FrmFirmware::CmdRipristinaTutto_Click() {
 void FrmFirmware::CmdRun_Click() { ModMain::FlagLavoraScollegato = 1; }
 
 void FrmFirmware::CmdUpdate_Click() {
+    recupero_ = false;
+    if (const auto sospeso = Reflash::LeggiSospeso()) {
+        const auto risposta = prompt::show(Reflash::Messaggio(Reflash::Testo::DomandaRecupero)
+                                               .arg(QDir::toNativeSeparators(sospeso->backup)),
+                                           prompt::Buttons::YesNoCancel, prompt::Icon::Question, windowTitle());
+        if (risposta == prompt::Answer::Yes) {
+            // A unit waiting in its loader cannot be connected: this is asked also while working unconnected.
+            recupero_ = true;
+            ModMain::FlagAggiornaFirmware = 1;
+            return;
+        }
+        if (risposta != prompt::Answer::No) return;
+        Reflash::CancellaSospeso();
+    }
     if (ModMain::StatoComunicazione == StatoScollegato) return;
     if (ImmagineMancante(ModMain::IdFirmwareImmagine)) return;   // nothing to write
     ModMain::FlagAggiornaFirmware = 1;
 }
 
-void FrmFirmware::CmdOk_Click() {}
+bool FrmFirmware::PreparaRecupero() {
+    recupero_ = false;
+    const auto sospeso = Reflash::LeggiSospeso();
+    if (!sospeso) return false;
+    Reflash::Backup letto;
+    QString problema;
+    if (!Reflash::CaricaFileBackup(sospeso->backup, letto, problema)) {
+        LblMsg->setText(Reflash::Messaggio(Reflash::Testo::BackupIlleggibile)
+                            .arg(QDir::toNativeSeparators(sospeso->backup), problema));
+        return false;
+    }
+    backup_ = letto;
+    ripresa_ = sospeso->ripresa;
+    esito_ = Reflash::Esito();
+    esito_.programmazioneIniziata = true;
+    portaUnita_ = sospeso->porta;
+    // Not connected: the unit waits in its loader on the port it was updated on, which the port
+    // search left; open it again (the unit does not answer the identification there).
+    if (ModMain::StatoComunicazione != StatoConnesso)
+        ModPipe::InviaComando(LineaApriPorta, ByteString(1, char(portaUnita_)), ModBlck::AttesaPipe_usec);
+    return true;
+}
+
+void FrmFirmware::CmdOk_Click() {
+    MDIFrm* mdi = MDIFrm::Istanza();
+    if (inCorso_ || ModMain::StatoComunicazione != StatoAggiornamentoFirmware) return;
+    // A click served inside one of the main window's own exchanges must not start a second user of the link.
+    if (mdi && mdi->Timer1Occupato == 1) return;
+    inCorso_ = true;
+    if (ripresa_ == Reflash::Inizio::Backup) portaUnita_ = ModPipe::RispostaPorta;
+    // The update owns the link until it ends: the main window's tick, the only other place that
+    // starts exchanges (reconnections included), stays out meanwhile.
+    if (mdi) mdi->Timer1Occupato = 1;
+    CmdOk->setEnabled(false);
+    CmdUpdate->setEnabled(false);
+    CmdCancel->setEnabled(false);
+    if (mdi) mdi->AbilitaNavigazione(false);
+    AbilitaRestoDellaPagina(false);
+
+    VistaPagina vista(*this);
+    esito_ = Reflash::Esegui(vista, ripresa_, backup_, esito_.programmazioneIniziata && ripresa_ != Reflash::Inizio::Backup);
+    LblMsg->setText(Reflash::MessaggioEsito(esito_, backup_, CmdOk->text()));
+    if (esito_.classe == Reflash::NessunErrore) {
+        if (ripresa_ != Reflash::Inizio::Backup) Reflash::CancellaSospeso();
+        ripresa_ = Reflash::Inizio::Backup;
+        if (mdi) mdi->AbilitaNavigazione(true);
+        AbilitaRestoDellaPagina(true);
+        ModMain::FlagAggiornaFirmware = 2;
+    } else {
+        // A unit the update has changed is finished by running it again, from where it failed;
+        // a reconnection asked meanwhile would only search for a unit that cannot answer yet.
+        ripresa_ = Reflash::RipresaDopo(esito_);
+        CmdOk->setEnabled(ripresa_ != Reflash::Inizio::Backup);
+        // Kept on disk until the update is finished, also by a later run of the program.
+        if (ripresa_ != Reflash::Inizio::Backup) Reflash::ScriviSospeso({backup_.percorso, ripresa_, portaUnita_});
+        CmdCancel->setEnabled(true);
+        ModMain::FlagCollegamentoPerso = 0;
+    }
+    if (mdi) mdi->Timer1Occupato = 0;
+    inCorso_ = false;
+}
 
 void FrmFirmware::CmdCancel_Click() {
+    if (ripresa_ != Reflash::Inizio::Backup &&
+        prompt::show(Reflash::Messaggio(Reflash::Testo::ConfermaUscita), prompt::Buttons::YesNo, prompt::Icon::Question,
+                     windowTitle()) != prompt::Answer::Yes)
+        return;
+    ripresa_ = Reflash::Inizio::Backup;
     if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->AbilitaNavigazione(true);
+    AbilitaRestoDellaPagina(true);
     ShpBarUpDate->hide();
     LblBackBar->setText(QString());
     ModMain::FlagAggiornaFirmware = 2;
 }
 
-bool FrmFirmware::EraseAllFlash() {
-    const ByteString trama = ModBlck::CreaTrama(0x41, 0x02, EcuCancellaFlash, ByteString());
-    const int32_t esito = ModPipe::InviaComando(LineaTrama, trama, 2.0 * ModBlck::AttesaPipe_usec);
-    return esito == EsitoOk && ModPipe::RispostaStato == 1;
+void FrmFirmware::AbilitaRestoDellaPagina(bool abilita) {
+    for (QWidget* w : std::initializer_list<QWidget*>{FrmLingua, FrmCom, Frmtasti}) w->setEnabled(abilita);
 }
+
+void FrmFirmware::CmdAbout_Click() {
+    MDIFrm* mdi = MDIFrm::Istanza();
+    if (!mdi || !mdi->frmAbout) return;
+    PosizionaAbout();
+    mdi->frmAbout->show();
+    mdi->frmAbout->raise();
+}
+
+// The unit-information page covers the tab strip and this page together.
+void FrmFirmware::PosizionaAbout() {
+    MDIFrm* mdi = MDIFrm::Istanza();
+    if (!mdi || !mdi->frmAbout || !mdi->frmSchermate) return;
+    const QWidget* tab = mdi->frmSchermate;
+    mdi->frmAbout->setGeometry(tab->x(), tab->y(), tab->width(), tab->height() + height());
+}
+
+bool FrmFirmware::EraseAllFlash() {
+    const Reflash::EsitoCancellazione esito = Reflash::CancellaFlash(ModMain::PathFirmware);
+    if (esito == Reflash::EsitoCancellazione::NessunIndirizzo)
+        prompt::show(Lingue.Voce(26), prompt::Buttons::Ok, prompt::Icon::Warning, windowTitle());
+    return esito == Reflash::EsitoCancellazione::Riuscita;
+}
+
+QStringList FrmFirmware::CaricaAdrFlash(const QString& path) { return Reflash::CaricaAdrFlash(path); }
+
+QString FrmFirmware::WriteMemoryToTab(int32_t indirizzo) { return Reflash::ScriviBloccoFlash(indirizzo); }
 
 void FrmFirmware::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -289,26 +432,61 @@ void FrmFirmware::Form_Resize() {
     place(LblRelEcu_Val, 300, 400 + riga, fw * 0.3, riga);
     place(LblRelFle, 300, 500 + 2 * riga, fw * 0.3, riga);
     place(LblRelFle_Val, 300, 500 + 3 * riga, fw * 0.3, riga);
-    place(LblMsg, 300 + fw * 0.32, 400, fw * 0.4, fh - 800);
+    // The progress row along the bottom of the frame; the message fills the space above it.
+    const double altezzaBarra = geom::twips(FrmFirmwareFrame->fontMetrics().height() + 10);
+    place(LblMsg, 300 + fw * 0.32, 400, fw * 0.4, std::max(0.0, fh - 400 - 450 - altezzaBarra));
     const double xb = fw * 0.76, wb = fw * 0.22;
     QPushButton* comandi[4] = {CmdUpdate, CmdOk, CmdCancel, CmdAbout};
     for (int i = 0; i < 4; ++i) place(comandi[i], xb, 400 + i * (altezzaBottone + 120), wb, altezzaBottone);
-    place(ShpBarUpDate, 300, fh - 500, 45, 240);
-    place(LblBackBar, 300, fh - 800, fw * 0.7, 260);
+    // The bar keeps its width (the update sets it); the label it grows over spans the frame.
+    place(LblBackBar, 300, fh - 300 - altezzaBarra, fw - 600, altezzaBarra);
+    place(ShpBarUpDate, 300, fh - 300 - altezzaBarra, std::max(45.0, double(geom::widthTw(ShpBarUpDate))), altezzaBarra);
+    LblBackBar->raise();
+    PosizionaAbout();
 }
 
 namespace ModMain {
 
 bool PredisponiUpdateFirmware() {
-    const auto& b = ModBlck::Blocchi;
-    const bool chiave = b.size() > BloccoMisure && b[BloccoMisure].Val.size() > 37 && (b[BloccoMisure].Val[37] & 0x01) != 0;
-    const bool motoreFermo = b.size() > BloccoMisure && b[BloccoMisure].Val.size() > 32 && b[BloccoMisure].Val[32] <= 0;
-    if (!chiave && motoreFermo) {
-        BlockWriters::ImpostaModo(2);
+    MDIFrm* mdi = MDIFrm::Istanza();
+    auto messaggio = [mdi](const QString& testo) {
+        if (mdi && mdi->frmFirmware) mdi->frmFirmware->LblMsg->setText(testo);
+    };
+    try {
+        const auto& b = ModBlck::Blocchi;
+        const bool chiave = b.size() > BloccoMisure && b[BloccoMisure].Val.size() > 37 && (b[BloccoMisure].Val[37] & 0x01) != 0;
+        const bool motoreFermo = b.size() > BloccoMisure && b[BloccoMisure].Val.size() > 32 && b[BloccoMisure].Val[32] <= 0;
+        // Finishing an update on a unit that cannot be connected: it reports neither key nor engine.
+        const bool recupero = mdi && mdi->frmFirmware && mdi->frmFirmware->RecuperoRichiesto();
+        const bool misureVive = !recupero || StatoComunicazione == StatoConnesso;
+        if (misureVive && (chiave || !motoreFermo)) {
+            messaggio(Lingue.Voce(25));
+            return false;
+        }
+        // A bad image is refused before anything is sent to the unit.
+        switch (Reflash::ControllaImmagine(PathFirmware)) {
+            case Reflash::StatoImmagine::Valida: break;
+            case Reflash::StatoImmagine::SenzaRecord: messaggio(Lingue.Voce(26)); return false;
+            case Reflash::StatoImmagine::FuoriSettori:
+                messaggio(Reflash::Messaggio(Reflash::Testo::ImmagineFuoriSettori));
+                return false;
+            case Reflash::StatoImmagine::NonCaricata:
+                messaggio(Reflash::Messaggio(Reflash::Testo::ImmagineNonValida));
+                return false;
+        }
+        if (recupero && !mdi->frmFirmware->PreparaRecupero()) return false;
+        // The link reports its own failures in its boxes; the page says the update did not start.
+        if (ModPipe::InviaComando(LineaImpostaModo, ByteString(1, '\x02'), ModBlck::AttesaPipe_usec) != EsitoOk) {
+            messaggio(Lingue.Voce(9));
+            return false;
+        }
         return true;
+    } catch (const std::exception& e) {
+        ModGlobFunct::VisualizzaErrore(QStringLiteral("PredisponiUpdateFirmware_Err"),
+                                       QStringLiteral("PredisponiUpdateFirmware_Err"), false, 1,
+                                       QString::fromLocal8Bit(e.what()));
+        return false;
     }
-    if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->frmFirmware->LblMsg->setText(Lingue.Voce(25));
-    return false;
 }
 
 }  // namespace ModMain

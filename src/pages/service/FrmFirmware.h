@@ -1,7 +1,9 @@
 // The service page (page 8): configuration files, unconnected work, the port panel, the language
 // choice and the firmware-update panel.
 #pragma once
+#include "pages/service/Reflash.h"
 #include "startup/ModGlobFunct.h"
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -65,16 +67,47 @@ public:
     void CmdRipristinaTutto_Click();
     void CmdRun_Click();
     void CmdUpdate_Click();
+    // The firmware update, run to its end inside the handler.
     void CmdOk_Click();
     void CmdCancel_Click();
+    // Brings up the unit-information page over the tab strip and this page.
+    void CmdAbout_Click();
 
-    // Sends the unit's flash-erase frame; true when the exchange succeeded and the unit answered.
+    // Checks that the image's records lie in the flash sectors, then erases the unit's flash; true
+    // when the unit answered the erase. An image without records is reported with text 26.
     bool EraseAllFlash();
+    // The six-digit address of every S2 record of the image file; one empty text when there is none.
+    QStringList CaricaAdrFlash(const QString& path);
+    // Writes the image's 128-byte block at this flash address ("%OK", also for a blank block not
+    // sent, or "%KO").
+    QString WriteMemoryToTab(int32_t indirizzo);
+
+    // The unit's data saved by the last update (empty before the first), and how that update ended.
+    const Reflash::Backup& BackupSalvato() const { return backup_; }
+    const Reflash::Esito& UltimoEsito() const { return esito_; }
+    // True while CmdOk_Click runs.
+    bool AggiornamentoInCorso() const { return inCorso_; }
+    // True when the installer chose to finish an update that did not finish; the permission then
+    // takes the saved data from their file and reopens the unit's port (PredisponiUpdateFirmware).
+    bool RecuperoRichiesto() const { return recupero_; }
+    bool PreparaRecupero();
 
     void Form_Resize();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void AbilitaRestoDellaPagina(bool abilita);
+    void PosizionaAbout();
+
+    Reflash::Backup backup_;
+    Reflash::Esito esito_;
+    // Where CmdOk starts: a new update, or the rest of one that failed after it had changed the unit.
+    Reflash::Inizio ripresa_ = Reflash::Inizio::Backup;
+    bool inCorso_ = false;
+    bool recupero_ = false;
+    int portaUnita_ = 0;   // the port the unit was on when the update began
 };
 
 namespace ModMain {

@@ -7,7 +7,9 @@
 #include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
 #include "ui/FlexGrid.h"
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -48,7 +50,6 @@ protected:
             return answer_;
         });
         page_ = std::make_unique<FrmConfig>();
-        page_->AttesaPasso_usec = 1000;
     }
     void TearDown() override { prompt::setPresenter({}); }
 
@@ -203,7 +204,7 @@ TEST_F(FrmConfigTest, HeldStepKeyStepsUntilReleasedThenWritesOnce) {
     QTimer::singleShot(0, [this] { page_->GrdTemp_KeyUp(); });
     page_->GrdTemp_KeyDown(120, 1);
     EXPECT_EQ(page_->GrdTemp->TextMatrix(1, 1), "180");
-    EXPECT_FALSE(page_->TastoPremuto);
+    EXPECT_FALSE(page_->TastoPremuto.held());
     EXPECT_EQ(ModMain::RichiestaPendente, RicScriviBlocco6);
 
     // Other keys do nothing.
@@ -237,6 +238,27 @@ TEST_F(FrmConfigTest, PanelsShareOneArea) {
     p.CmdSensPressPannello_Click();
     p.CmdSensPressPannello_Click();
     EXPECT_EQ(stato(), (S{false, false, false, false, false}));
+}
+
+TEST_F(FrmConfigTest, TheDelayGridChordActsOnceWhenReallyLetGo) {
+    const auto tutti = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    QWidget* lista = page_->CmbSwtchRpm;   // the page previews its controls' keys
+    const auto invia = [&](QEvent::Type t, bool ripetuto) {
+        QKeyEvent e(t, Qt::Key_J, tutti, 44, 0, 0, QString(), ripetuto);
+        QApplication::sendEvent(lista, &e);
+    };
+    struct Caso { const char* what; std::vector<std::pair<QEvent::Type, bool>> eventi; bool aperto; };
+    const Caso casi[] = {
+        {"a release whose press the page did not see", {{QEvent::KeyRelease, false}}, false},
+        {"held: auto-repeated pairs, then the release", {{QEvent::KeyPress, false}, {QEvent::KeyRelease, true},
+          {QEvent::KeyPress, true}, {QEvent::KeyRelease, true}, {QEvent::KeyPress, true}, {QEvent::KeyRelease, false}},
+         true},
+        {"pressed and let go again", {{QEvent::KeyPress, false}, {QEvent::KeyRelease, false}}, false},
+    };
+    for (const Caso& c : casi) {
+        for (const auto& [tipo, ripetuto] : c.eventi) invia(tipo, ripetuto);
+        EXPECT_EQ(!page_->FrmHiddenConfig->isHidden(), c.aperto) << c.what;
+    }
 }
 
 TEST_F(FrmConfigTest, LayoutKeepsEveryControlInsideThePage) {

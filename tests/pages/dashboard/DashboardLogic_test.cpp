@@ -13,10 +13,16 @@ protected:
     void SetUp() override { ModMain::SeparatoreDecimale = QStringLiteral("."); }
 };
 
+// The displays' view of a communication state: connected, unconnected work on a file, link lost.
+void Stato(IngressiLive& in, int32_t statoComunicazione) {
+    in.InLinea = UnitaInLinea(statoComunicazione);
+    in.Valori = MostraTabella(statoComunicazione);
+}
+
 // A unit answering, idling on petrol with the key on and a known probe (record 1, 0..1000 mV).
 IngressiLive Unita() {
     IngressiLive in;
-    in.InLinea = true;
+    Stato(in, StatoConnesso);
     in.RispostaStato = 1;
     in.B1.assign(50, 0);
     in.B2.assign(7, 0);
@@ -216,21 +222,24 @@ TEST_F(Dashboard, BarRectanglesOfOneCylinder) {
 }
 
 TEST_F(Dashboard, GasTimeWarning) {
-    struct Caso { const char* what; int32_t carburante, benzina, correzione, minimo; bool inLinea; uint32_t colore; };
+    struct Caso { const char* what; int32_t carburante, benzina, correzione, minimo, com; uint32_t colore; };
+    const int32_t connessa = StatoConnesso;
     const Caso casi[] = {
-        {"on gas, sum equals the minimum", 3, 2000, 500, 2500, true, 0},
-        {"on gas, sum below the minimum", 3, 2000, 500, 2501, true, 255},
-        {"negative correction", 3, 2000, -600, 1500, true, 255},
-        {"on petrol", 0, 2000, 500, 9999, true, 0},
-        {"gas phase 1", 1, 2000, 500, 9999, true, 0},
-        {"gas phase 2", 2, 2000, 500, 9999, true, 0},
-        {"unit not answering", 3, 2000, 500, 9999, false, 0},
-        {"sum beyond 32 bits", 3, std::numeric_limits<int32_t>::max(), 10, std::numeric_limits<int32_t>::max(), true, 0},
+        {"on gas, sum equals the minimum", 3, 2000, 500, 2500, connessa, 0},
+        {"on gas, sum below the minimum", 3, 2000, 500, 2501, connessa, 255},
+        {"negative correction", 3, 2000, -600, 1500, connessa, 255},
+        {"on petrol", 0, 2000, 500, 9999, connessa, 0},
+        {"gas phase 1", 1, 2000, 500, 9999, connessa, 0},
+        {"gas phase 2", 2, 2000, 500, 9999, connessa, 0},
+        {"link lost", 3, 2000, 500, 9999, StatoNonConnesso, 0},
+        {"a loaded file worked on without a unit", 3, 2000, 500, 9999, StatoScollegato, 255},
+        {"sum beyond 32 bits", 3, std::numeric_limits<int32_t>::max(), 10, std::numeric_limits<int32_t>::max(),
+         connessa, 0},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.what);
         IngressiLive in = Unita();
-        in.InLinea = c.inLinea;
+        Stato(in, c.com);
         in.B2[el::CarburanteAttivo] = c.carburante;
         in.B1[el::TempoInjBenzina0] = c.benzina;
         in.B1[el::TempoInjCorrezione0] = c.correzione;
@@ -271,12 +280,20 @@ TEST_F(Dashboard, TimeTextsAndBarInputs) {
     EXPECT_EQ(t.Gas, QStringLiteral("n/a"));
     EXPECT_EQ(t.Benzine[0], 3456);
 
-    // The unit not answering: no times, empty bars.
-    in.InLinea = false;
+    // Link lost or being searched: no times, empty bars.
+    in.B1[el::StatoEcu] &= ~BitTempiNonDisponibili;
+    Stato(in, StatoNonConnesso);
     t = CalcolaTempi(in, 0, QStringLiteral("n/a"));
     EXPECT_EQ(t.Benzina, NonDisponibile);
     EXPECT_EQ(t.Benzine[0], 0);
     EXPECT_EQ(t.Gasi[3], 0);
+
+    // Unconnected work: the loaded file's times, as if a unit had reported them.
+    Stato(in, StatoScollegato);
+    t = CalcolaTempi(in, 0, QStringLiteral("n/a"));
+    EXPECT_EQ(t.Benzina, QStringLiteral("3.45"));
+    EXPECT_EQ(t.Benzine[0], 3456);
+    EXPECT_EQ(t.Gasi[3], 4030);
 }
 
 TEST_F(Dashboard, NumberOfBarsFollowsTheCylinderCount) {
@@ -296,36 +313,38 @@ TEST_F(Dashboard, NumberOfBarsFollowsTheCylinderCount) {
 TEST_F(Dashboard, LampsAndCaptionsOverLinkKeyAndFuel) {
     struct Caso {
         const char* what;
-        bool inLinea;
-        int32_t risposta, stato, carburante;
+        int32_t link, risposta, stato, carburante;
         Lampada com, ev, key, alim;
         Dicitura lblCom, lblEv, lblKey, lblAlim;
         const char* map1;
     };
     using L = Lampada;
     using D = Dicitura;
+    const int32_t connessa = StatoConnesso, persa = StatoNonConnesso, scollegata = StatoScollegato;
     const Caso casi[] = {
-        {"no unit, no reply", false, 0, 0, 0, L::Grigia, L::Grigia, L::Grigia, L::Grigia, D::ECUPlugOFF, D::Nessuna,
-         D::Nessuna, D::Nessuna, "---"},
-        {"no unit, stale reply state and stale key", false, 1, 3, 3, L::Grigia, L::Grigia, L::Grigia, L::Grigia,
+        {"link searched, no reply", persa, 0, 0, 0, L::Grigia, L::Grigia, L::Grigia, L::Grigia, D::ECUPlugOFF,
+         D::Nessuna, D::Nessuna, D::Nessuna, "---"},
+        {"link lost, stale reply state and stale key", persa, 1, 3, 3, L::Grigia, L::Grigia, L::Grigia, L::Grigia,
          D::ECUPlugOFF, D::Nessuna, D::Nessuna, D::Nessuna, "---"},
-        {"answering, key off, petrol", true, 1, 0, 0, L::Ciano, L::Grigia, L::Grigia, L::Grigia, D::ECUPlugON,
+        {"answering, key off, petrol", connessa, 1, 0, 0, L::Ciano, L::Grigia, L::Grigia, L::Grigia, D::ECUPlugON,
          D::EVGAsOFF, D::KeyOFF, D::Petrol, "---"},
-        {"key on, petrol", true, 1, 1, 0, L::Ciano, L::Grigia, L::Rossa, L::Rossa, D::ECUPlugON, D::EVGAsOFF, D::KeyON,
-         D::Petrol, "---"},
-        {"key off, gas selected", true, 1, 0, 3, L::Ciano, L::Grigia, L::Grigia, L::Verde, D::ECUPlugON, D::EVGAsOFF,
-         D::KeyOFF, D::Gas, "---"},
-        {"key on, gas phase 1", true, 1, 1, 1, L::Ciano, L::Grigia, L::Rossa, L::Verde, D::ECUPlugON, D::EVGAsOFF,
+        {"key on, petrol", connessa, 1, 1, 0, L::Ciano, L::Grigia, L::Rossa, L::Rossa, D::ECUPlugON, D::EVGAsOFF,
+         D::KeyON, D::Petrol, "---"},
+        {"key off, gas selected", connessa, 1, 0, 3, L::Ciano, L::Grigia, L::Grigia, L::Verde, D::ECUPlugON,
+         D::EVGAsOFF, D::KeyOFF, D::Gas, "---"},
+        {"key on, gas phase 1", connessa, 1, 1, 1, L::Ciano, L::Grigia, L::Rossa, L::Verde, D::ECUPlugON, D::EVGAsOFF,
          D::KeyON, D::Gas, "1.20"},
-        {"key on, valve open, on gas", true, 1, 3, 3, L::Ciano, L::Gialla, L::Rossa, L::Verde, D::ECUPlugON, D::EVGAsON,
-         D::KeyON, D::Gas, "1.20"},
-        {"connected state but the last reply failed", true, 0, 1, 0, L::Grigia, L::Grigia, L::Rossa, L::Rossa,
+        {"key on, valve open, on gas", connessa, 1, 3, 3, L::Ciano, L::Gialla, L::Rossa, L::Verde, D::ECUPlugON,
+         D::EVGAsON, D::KeyON, D::Gas, "1.20"},
+        {"connected state but the last reply failed", connessa, 0, 1, 0, L::Grigia, L::Grigia, L::Rossa, L::Rossa,
          D::ECUPlugOFF, D::EVGAsOFF, D::KeyON, D::Petrol, "---"},
+        {"a loaded file worked on without a unit: no link, the file's state", scollegata, 1, 3, 3, L::Grigia, L::Gialla,
+         L::Rossa, L::Verde, D::ECUPlugOFF, D::EVGAsON, D::KeyON, D::Gas, "1.20"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.what);
         IngressiLive in = Unita();
-        in.InLinea = c.inLinea;
+        Stato(in, c.link);
         in.RispostaStato = c.risposta;
         in.B1[el::StatoEcu] = c.stato;
         in.B2[el::CarburanteAttivo] = c.carburante;
@@ -343,29 +362,44 @@ TEST_F(Dashboard, LampsAndCaptionsOverLinkKeyAndFuel) {
     }
 }
 
-TEST_F(Dashboard, LiveValuesOnlyWhileTheUnitAnswers) {
+TEST_F(Dashboard, ValuesFromTheTableExceptWhileTheLinkIsLostOrSearched) {
     IngressiLive in = Unita();
     in.B1[el::Giri] = 812;
     in.B1[el::TemperaturaRiduttore] = 45;
     in.B1[el::TemperaturaGas] = -5;
     in.Filtrati[el::PressioneCollettore] = -350;
-    VistaStatoEcu v = CalcolaStatoEcu(in);
-    EXPECT_EQ(v.Rpm, QStringLiteral("812"));
-    EXPECT_EQ(v.Temp1, QStringLiteral("45"));
-    EXPECT_EQ(v.Temp2, QStringLiteral("-5"));
-    EXPECT_EQ(v.Map2, QStringLiteral("-0.35"));   // manifold pressure whatever the key and fuel
-
-    in.InLinea = false;
-    v = CalcolaStatoEcu(in);
-    for (const QString& s : {v.Rpm, v.Temp1, v.Temp2, v.Map1, v.Map2, v.Lambda1.Testo, v.Lambda2.Testo})
-        EXPECT_EQ(s, NonDisponibile);
-    EXPECT_EQ(v.Lambda1.Cursore, AzioneCursore::Nascondi);
-    EXPECT_TRUE(v.GaugeVisibili);   // the configuration still says which gauges exist
+    in.Filtrati[el::TensioneLambda1] = 450;
+    struct Caso { const char* what; int32_t com; bool valori; };
+    const Caso casi[] = {
+        {"connected", StatoConnesso, true},
+        {"executing a request", StatoEsecuzioneRichiesta, true},
+        {"unconnected work on a loaded file", StatoScollegato, true},
+        {"link lost or searched", StatoNonConnesso, false},
+        {"closing", StatoUscita, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.what);
+        Stato(in, c.com);
+        const VistaStatoEcu v = CalcolaStatoEcu(in);
+        EXPECT_TRUE(v.GaugeVisibili);   // the configuration says which gauges exist in every state
+        if (c.valori) {
+            EXPECT_EQ(v.Rpm, QStringLiteral("812"));
+            EXPECT_EQ(v.Temp1, QStringLiteral("45"));
+            EXPECT_EQ(v.Temp2, QStringLiteral("-5"));
+            EXPECT_EQ(v.Map2, QStringLiteral("-0.35"));   // manifold pressure whatever the key and fuel
+            EXPECT_EQ(v.Lambda1.Testo, QStringLiteral("0.45"));
+            EXPECT_EQ(v.Lambda1.Cursore, AzioneCursore::Muovi);
+        } else {
+            for (const QString& s : {v.Rpm, v.Temp1, v.Temp2, v.Map1, v.Map2, v.Lambda1.Testo, v.Lambda2.Testo})
+                EXPECT_EQ(s, NonDisponibile);
+            EXPECT_EQ(v.Lambda1.Cursore, AzioneCursore::Nascondi);
+        }
+    }
 
     // A live block too short for a value shows "---" for that value only.
-    in.InLinea = true;
+    Stato(in, StatoConnesso);
     in.B1.resize(40);
-    v = CalcolaStatoEcu(in);
+    const VistaStatoEcu v = CalcolaStatoEcu(in);
     EXPECT_EQ(v.Rpm, QStringLiteral("812"));
     EXPECT_EQ(v.Temp1, NonDisponibile);
 }
@@ -435,18 +469,20 @@ TEST_F(Dashboard, StatusBarLayout) {
 }
 
 TEST_F(Dashboard, StatusBarHighlightsAndPressure) {
-    struct Caso { const char* what; bool inLinea; int32_t stato, carburante; bool ipt, iga; const char* pre; };
+    struct Caso { const char* what; int32_t com, stato, carburante; bool ipt, iga; const char* pre; };
+    const int32_t connessa = StatoConnesso;
     const Caso casi[] = {
-        {"key off, on gas", true, 0, 3, false, false, "---"},
-        {"key on, petrol", true, 1, 0, true, false, "---"},
-        {"key on, gas phase 2", true, 1, 2, false, true, "1.10"},
-        {"key on, on gas", true, 1, 3, false, true, "1.10"},
-        {"unit not answering", false, 1, 3, false, false, "---"},
+        {"key off, on gas", connessa, 0, 3, false, false, "---"},
+        {"key on, petrol", connessa, 1, 0, true, false, "---"},
+        {"key on, gas phase 2", connessa, 1, 2, false, true, "1.10"},
+        {"key on, on gas", connessa, 1, 3, false, true, "1.10"},
+        {"link lost", StatoNonConnesso, 1, 3, false, false, "---"},
+        {"a loaded file worked on without a unit", StatoScollegato, 1, 3, false, true, "1.10"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.what);
         IngressiLive in = Unita();
-        in.InLinea = c.inLinea;
+        Stato(in, c.com);
         in.B1[el::StatoEcu] = c.stato;
         in.B2[el::CarburanteAttivo] = c.carburante;
         in.Filtrati[el::PressioneGas] = 1100;

@@ -200,18 +200,21 @@ TEST_F(DashboardWindows, FirstPaintAdvancesThePhaseAndTheWindowsBlinkApart) {
     EXPECT_EQ(g.ShpLevAct[0]->backColor(), 65280u);   // never painted: still its designed green
 }
 
-TEST_F(DashboardWindows, LedsAreDarkWhileTheUnitDoesNotAnswerOrTheBlockIsShort) {
+TEST_F(DashboardWindows, LedsAreDarkWhileTheLinkIsDownOrTheBlockIsShort) {
     FrmCommutatore c;
     B1(el::StatoEcu) = BitChiave;
     B1(el::LedCommutatore) = 0x3FFF;
-    for (int32_t stato : {int32_t(StatoNonConnesso), int32_t(StatoScollegato), int32_t(StatoAggiornamentoFirmware)}) {
+    for (int32_t stato : {int32_t(StatoNonConnesso), int32_t(StatoAggiornamentoFirmware), int32_t(StatoUscita)}) {
         ModMain::StatoComunicazione = stato;
         c.VisualizzaStatoCommutatore();
         EXPECT_EQ(Colori(c.ShpLevAct), (std::array<uint32_t, 7>{})) << stato;
     }
-    ModMain::StatoComunicazione = StatoConnesso;
-    c.VisualizzaStatoCommutatore();
-    EXPECT_EQ(c.ShpLevAct[5]->backColor(), 255u);
+    // Connected, and in unconnected work on a loaded file, the LEDs show the table.
+    for (int32_t stato : {int32_t(StatoConnesso), int32_t(StatoScollegato)}) {
+        ModMain::StatoComunicazione = stato;
+        c.VisualizzaStatoCommutatore();
+        EXPECT_EQ(c.ShpLevAct[5]->backColor(), 255u) << stato;
+    }
     ModBlck::Blocchi[BloccoMisure].Val.resize(47);
     c.VisualizzaStatoCommutatore();
     EXPECT_EQ(Colori(c.ShpLevAct), (std::array<uint32_t, 7>{}));

@@ -9,6 +9,7 @@
 #include "pages/service/FrmFirmware.h"
 #include "startup/ModMain.h"
 #include "support/FakeLink.h"
+#include "support/TestWindow.h"
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -44,13 +45,7 @@ protected:
         link->setBlockData(BloccoConfigurazione, b3);
         ModPipe::RispostaModo = 0;
         link->mode = 0;
-        mdi_ = std::make_unique<MDIFrm>();
-        mdi_->Timer1->stop();
-        mdi_->Timer2->stop();
-        mdi_->PausaTraTentativi_usec = 0;
-        mdi_->AttesaUnitaTrovata_usec = 0;
-        mdi_->AttesaLampeggio_usec = 0;
-        mdi_->frmFirmware->FrmCom->PortaEsiste = [](int32_t) { return false; };
+        mdi_ = fake::FinestraDiProva();
         mdi_->Timer1_Timer();   // connects
         ASSERT_EQ(ModMain::StatoComunicazione, StatoConnesso);
         prompts->shown.clear();

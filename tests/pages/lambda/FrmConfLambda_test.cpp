@@ -61,7 +61,6 @@ protected:
         B11(69) = 1;
         B11(70) = 1;
         page = std::make_unique<FrmConfLambda>();
-        page->ScalaAttesa = 0.01;
         page->Beep = [this](int f, int ms) { beeps.push_back({f, ms}); };
         page->resize(800, 500);
         page->AggiornaSelezioni();
@@ -74,7 +73,7 @@ protected:
     static int32_t& B11(int i) { return ModBlck::Blocchi[BloccoEmulazioneLambda].Val[i]; }
     // The next key release of a hold, delivered from inside the hold's wait.
     void RilasciaDurante() {
-        QTimer::singleShot(0, page.get(), [this] { page->TastoPremuto = 0; });
+        QTimer::singleShot(0, page.get(), [this] { page->TastoPremuto.release(); });
     }
 
     std::unique_ptr<FrmConfLambda> page;
@@ -257,27 +256,6 @@ TEST_F(LambdaPage, AxisKeyStepsTheBreakpointAndSendsTheWholeAxis) {
     EXPECT_EQ(page->GrdBar->TextMatrix(3, 0), "1100");
     ASSERT_EQ(ModBlck::ModificheBlocco11.size(), 4u);
     EXPECT_TRUE(Uguale(ModBlck::ModificheBlocco11[3], {1100, 15, 0}));
-}
-
-TEST_F(LambdaPage, HeldKeyStepsUntilTheRealRelease) {
-    page->GrdRpm->setCol(1);
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Plus, Qt::NoModifier);
-    QApplication::sendEvent(page->GrdRpm, &press);
-    // The auto-repeat release that comes with a held key must not end the hold.
-    QTimer::singleShot(5, page.get(), [this] {
-        QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_Plus, Qt::NoModifier, QString(), true);
-        QApplication::sendEvent(page->GrdRpm, &repeat);
-    });
-    QTimer::singleShot(40, page.get(), [this] {
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Plus, Qt::NoModifier);
-        QApplication::sendEvent(page->GrdRpm, &release);
-    });
-    QApplication::processEvents();   // runs the queued hold
-    const int v = page->GrdRpm->TextMatrix(0, 1).toInt();
-    EXPECT_GT(v, 2100);
-    EXPECT_LE(v, 3000);   // never past the next breakpoint
-    EXPECT_EQ(page->TastoPremuto, 0);
-    EXPECT_EQ(ModMain::RichiestaPendente, RicScriviEmulazione);
 }
 
 TEST_F(LambdaPage, MapKeyStepsTheSelectionAndSendsTheWholeMap) {

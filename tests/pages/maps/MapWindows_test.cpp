@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -232,15 +234,17 @@ TEST_F(Pagine, CompensationPageLoadsAndStepsWithHeldKey) {
     EXPECT_TRUE(f.ChkGrdTemp->isChecked());
     EXPECT_FALSE(f.ChkGrdPres->isChecked());
 
-    // Percentage of point 3 held for two waits: three steps, then one write of block 8.
-    int attese = 0;
-    f.AttesaPasso = [&] {
-        if (++attese == 3) f.Grd_KeyUp();
-    };
+    // Percentage of point 3 held until its third step: one write of block 8 after the release.
+    QTimer osservatore;
+    QObject::connect(&osservatore, &QTimer::timeout, [&] {
+        if (f.GrdTemp->TextMatrix(1, 3) == QLatin1String("6")) f.Grd_KeyUp();
+    });
+    osservatore.start(5);
     f.GrdTemp->setRow(1);
     f.GrdTemp->setCol(3);
     f.EvidenziaCella(f.GrdTemp);
     f.Grd_KeyDown(f.GrdTemp, 107, 0);
+    osservatore.stop();
     EXPECT_EQ(f.GrdTemp->TextMatrix(1, 3), "6");
     EXPECT_EQ(ModMain::RichiestaPendente, RicScriviCompensazioni);
     EXPECT_EQ(ModBlck::SelezioneCompensazione, CompTempGas);
@@ -259,6 +263,34 @@ TEST_F(Pagine, CompensationPageLoadsAndStepsWithHeldKey) {
     EXPECT_EQ(f.GrdTemp->TextMatrix(1, 3), "6");
     EXPECT_EQ(ModBlck::TramaBlocco9, prima);
     EXPECT_TRUE(messaggi.empty());
+}
+
+TEST_F(Pagine, CompensationPageShowsTheTableAgainWhenItComesBack) {
+    // The page among the main window's other windows: the switch panel beside it.
+    QWidget principale;
+    auto* f = new FrmCompensa(&principale);
+    auto* pannello = new QLineEdit(&principale);
+    f->setGeometry(0, 0, 900, 500);
+    pannello->setGeometry(0, 510, 100, 20);
+    principale.show();
+    principale.activateWindow();
+    QApplication::processEvents();
+    struct Caso { const char* what; std::function<void()> ritorno; };
+    const Caso casi[] = {
+        {"shown again after another page", [&] { f->hide(); f->show(); }},
+        {"the keyboard back from another window of the main window", [&] {
+             pannello->setFocus();
+             QApplication::processEvents();
+             f->GrdTemp->setFocus();
+             QApplication::processEvents();
+             EXPECT_TRUE(f->GrdTemp->hasFocus());
+         }},
+    };
+    for (const Caso& c : casi) {
+        f->GrdTemp->setTextMatrix(1, 3, QStringLiteral("42"));   // an edit the unit never took
+        c.ritorno();
+        EXPECT_EQ(f->GrdTemp->TextMatrix(1, 3), "3") << c.what;
+    }
 }
 
 TEST_F(Pagine, CompensationEnableBoxAndZeroSet) {

@@ -1,0 +1,584 @@
+// The firmware update as a transaction (see Reflash.h).
+#include "pages/service/Reflash.h"
+#include "comm/ConfigFile.h"
+#include "lingue/ClsLingue.h"
+#include "link/LinkSteps.h"
+#include "link/ModBlck.h"
+#include "link/ModPipe.h"
+#include "platform/UserPrompt.h"
+#include "startup/ModMain.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <array>
+
+namespace Reflash {
+
+namespace {
+
+using ModBlck::Blocchi;
+
+constexpr size_t IntestazioneRisposta = 5;
+constexpr int ByteParametri = 16;
+constexpr double PausaBackup_usec = 2000;
+constexpr double PausaProgrammazione_usec = 20000;
+constexpr double Lampeggio_usec = 100000;
+constexpr double PassoBarra = 15;
+constexpr double BarraIniziale = 45;
+
+// The five chunks of both maps: offset low, offset high, length.
+const std::array<ByteString, 5> Pezzi = {
+    ByteString("\x00\x00\x6E", 3), ByteString("\x6E\x00\x6E", 3), ByteString("\xDC\x00\x6E", 3),
+    ByteString("\x4A\x01\x6E", 3), ByteString("\xB8\x01\x70", 3)};
+
+std::string SezionePezzo(const char* prefisso, int k) { return prefisso + std::to_string(k) + "]"; }
+std::string Mappa(int k) { return SezionePezzo("[MAP_", k); }
+std::string MappaObd(int k) { return SezionePezzo("[ADAT_", k); }
+
+ByteString Dati(const ByteString& frame) {
+    return frame.size() > IntestazioneRisposta ? frame.substr(IntestazioneRisposta, frame.size() - IntestazioneRisposta - 1)
+                                                : ByteString();
+}
+
+// ---- The view's progress steps
+
+void PassoPausa(Vista& v, double usec) {
+    v.ImpostaLarghezzaBarra(v.LarghezzaBarra() + PassoBarra);
+    ModBlck::steps::pause(usec);
+}
+void GruppoPause(Vista& v, double usec) {
+    for (int i = 0; i < 6; ++i) PassoPausa(v, usec);
+}
+void Lampeggi(Vista& v, int volte) {
+    for (int i = 0; i < volte; ++i) {
+        v.MostraBarra(!v.BarraVisibile());
+        ModBlck::steps::pause(Lampeggio_usec);
+    }
+}
+
+// ---- Reading the unit's data
+
+// What one section of the backup is read with and how long its data must be.
+struct Lettura {
+    std::string sezione;
+    ByteString trama;
+    int blocco = -1;          // the block whose variable list the reply must fill, or -1
+    int lunghezzaDati = -1;   // the exact data length, or -1
+};
+
+ByteString RichiestaBlocco(int indice) {
+    return size_t(indice) < Blocchi.size() ? ModGlobFunct::ConvertiHexInStringa(Blocchi[indice].Richiesta) : ByteString();
+}
+Lettura LetturaBlocco(const char* sezione, int indice) { return {sezione, RichiestaBlocco(indice), indice, -1}; }
+Lettura LetturaComando(const std::string& sezione, uint8_t comando, const ByteString& payload, int lunghezza) {
+    return {sezione, ModBlck::CreaTrama(0x41, 0x02, comando, payload), -1, lunghezza};
+}
+
+// A reply counts only when the unit answered with a whole, well-formed frame of the right size.
+bool Leggi(const Lettura& l, Backup& b) {
+    if (ModBlck::steps::sendFrame(l.trama) != EsitoOk) return false;
+    const ByteString risposta = ModPipe::RispostaDati;
+    if (risposta.size() < 4 || l.trama.size() < 4 || risposta[3] != l.trama[3]) return false;   // another read's reply
+    ByteString controllata;
+    QString problema;
+    if (!ConfigFile::ControllaRiga(l.sezione, ModGlobFunct::ConvertiStringaInHex(risposta), controllata, problema))
+        return false;
+    if (l.lunghezzaDati >= 0 && Dati(risposta).size() != size_t(l.lunghezzaDati)) return false;
+    if (l.blocco >= 0) {
+        Blocco copia = Blocchi[l.blocco];
+        copia.Id = -1;   // a check only: no live-block processing
+        if (!ModBlck::DecodificaMessaggio(risposta, copia)) return false;
+    }
+    b.trame[l.sezione] = risposta;
+    return true;
+}
+
+bool LeggiTutte(std::initializer_list<Lettura> letture, Backup& b) {
+    for (const Lettura& l : letture)
+        if (!Leggi(l, b)) return false;
+    return true;
+}
+
+// ---- Restore
+
+struct Scrittura {
+    std::string sezione;   // the saved frame, or for a bare command the text reported when it fails
+    uint8_t comando;
+    ByteString prefisso;   // payload bytes before the data (the map chunk)
+    bool soloComando = false;
+};
+
+// A line of a file: header, then data.
+void AggiungiRiga(QByteArray& testo, const QByteArray& riga) { testo += riga + "\r\n"; }
+
+}  // namespace
+
+bool Backup::valido() const {
+    for (const char* s : {"[FW]", "[BLK_2]", "[COLL]", "[BLK_5]", "[RIT_COM]", "[COM_RID]", "[COM_GAS]", "[COM_PRESS]",
+                          "[EMULA_LAMBDA]"})
+        if (!trame.count(s)) return false;
+    for (int k = 0; k < 5; ++k)
+        if (!trame.count(Mappa(k)) || !trame.count(MappaObd(k))) return false;
+    return trame.count(SezioneBlocco3Centralina) && trame.count(SezioneParametriRipristino);
+}
+
+void Backup::svuota() {
+    trame.clear();
+    percorso.clear();
+}
+
+// ---- The image
+
+std::vector<RecordS2> LeggiRecordS2(const QString& path) {
+    std::vector<RecordS2> out;
+    if (!ModGlobFunct::FileEsiste(path)) return out;
+    for (const QString& riga : ModBlck::LeggiFileQualsiasi(path)) {
+        if (!riga.startsWith(QLatin1String("S2"))) continue;
+        RecordS2 r;
+        r.indirizzo = riga.mid(4, 6);
+        bool ok = false;
+        const qlonglong valore = r.indirizzo.toLongLong(&ok, 16);
+        r.inizio = ok && r.indirizzo.size() == 6 ? valore : -1;
+        r.lunghezza = std::max<int64_t>(0, (riga.size() - 12) / 2);
+        out.push_back(r);
+    }
+    return out;
+}
+
+QStringList CaricaAdrFlash(const QString& path) {
+    QStringList out;
+    for (const RecordS2& r : LeggiRecordS2(path)) out << r.indirizzo;
+    if (out.isEmpty()) out << QString();
+    return out;
+}
+
+int SettoreDi(int64_t indirizzo) {
+    for (int k = 0; k < int(ModMain::SettoriFlash.size()); ++k) {
+        const auto& s = ModMain::SettoriFlash[size_t(k)];
+        if (s.Inizio <= indirizzo && indirizzo <= s.Fine) return k;
+    }
+    return -1;
+}
+
+StatoImmagine ControllaImmagine(const QString& path) {
+    if (!ModMain::ImmagineFirmwareValida || ModMain::ImmagineFlash.empty()) return StatoImmagine::NonCaricata;
+    const std::vector<RecordS2> records = LeggiRecordS2(path);
+    if (records.empty()) return StatoImmagine::SenzaRecord;
+    for (const RecordS2& r : records) {
+        // The whole record must lie in one sector: the unit programs nothing outside them.
+        const int k = SettoreDi(r.inizio);
+        if (r.inizio < 0 || k < 0 || r.inizio + std::max<int64_t>(r.lunghezza, 1) - 1 > ModMain::SettoriFlash[size_t(k)].Fine)
+            return StatoImmagine::FuoriSettori;
+    }
+    return StatoImmagine::Valida;
+}
+
+ByteString BloccoImmagine(int64_t offset) {
+    ByteString out(ByteBlocco, char(0xFF));
+    const auto& img = ModMain::ImmagineFlash;
+    for (int64_t i = 0; i < ByteBlocco; ++i) {
+        const int64_t k = offset + i;
+        if (k >= 0 && k < int64_t(img.size())) out[size_t(i)] = char(img[size_t(k)]);
+    }
+    return out;
+}
+
+// ---- Programming steps
+
+bool Passo(uint8_t comando, const ByteString& payload) { return ModBlck::steps::sendCommand(comando, payload) == EsitoOk; }
+
+bool PassoAttesa(double millisecondi) {
+    // A link setting, not an exchange with the unit: the status byte it returns reports the last
+    // exchange, which may have failed before (a restore item, a unit waiting in its loader).
+    return ModBlck::steps::setWait(millisecondi) == EsitoOk;
+}
+
+EsitoCancellazione CancellaFlash(const QString& pathImmagine) {
+    std::array<bool, 14> usati{};
+    for (const QString& a : CaricaAdrFlash(pathImmagine)) {
+        if (a.isEmpty()) return EsitoCancellazione::NessunIndirizzo;
+        bool ok = false;
+        const qlonglong valore = a.toLongLong(&ok, 16);
+        if (const int k = ok ? SettoreDi(valore) : -1; k >= 0) usati[size_t(k)] = true;
+    }
+    if (std::none_of(usati.begin(), usati.end(), [](bool u) { return u; })) return EsitoCancellazione::NessunSettore;
+    // The erase takes the unit a while: twice the usual time-out.
+    const bool ok = ModPipe::InviaComando(LineaTrama, ModBlck::CreaTrama(0x41, 0x02, EcuCancellaFlash, {}),
+                                          2.0 * ModBlck::AttesaPipe_usec) == EsitoOk &&
+                    ModPipe::RispostaStato == 1;
+    return ok ? EsitoCancellazione::Riuscita : EsitoCancellazione::Fallita;
+}
+
+QString ScriviBloccoFlash(int32_t indirizzo) {
+    const ByteString dati = BloccoImmagine(int64_t(indirizzo) - ModMain::SettoriFlash[0].Inizio);
+    if (std::all_of(dati.begin(), dati.end(), [](char c) { return uint8_t(c) == 0xFF; })) return QStringLiteral("%OK");
+    ByteString payload;
+    payload.push_back('\0');
+    payload.push_back(char((indirizzo >> 16) & 0xFF));
+    payload.push_back(char((indirizzo >> 8) & 0xFF));
+    payload.push_back(char(indirizzo & 0xFF));
+    payload += dati;
+    return Passo(EcuScriviFlash, payload) ? QStringLiteral("%OK") : QStringLiteral("%KO");
+}
+
+// ---- Parameter patch
+
+EsitoPatch PatchParametri(ByteString& parametri, const ByteString& identificazione, const QString& pathPredefinito) {
+    const ByteString soglia = ModGlobFunct::ConvertiHexInStringa(std::string("010122022008"));
+    const ByteString timbro = Dati(identificazione).substr(0, 6);
+    if (!ModGlobFunct::DataFwPiuRecente(soglia, timbro)) return EsitoPatch::NonServe;
+    const std::string riga = ConfigFile::LeggiBlocco5DaFile(pathPredefinito);
+    if (riga.empty()) return EsitoPatch::SenzaRiga;
+    ByteString predefinita;
+    QString problema;
+    if (!ConfigFile::ControllaRiga("[BLK_5]", riga, predefinita, problema) || uint8_t(predefinita[3]) != EcuLeggiParametriMappa ||
+        Dati(predefinita).size() != size_t(ByteParametri) || parametri.size() < 7)
+        return EsitoPatch::RigaDanneggiata;
+    // Data bytes 10 to 15 and the XOR from the default file, then the XOR made right again.
+    parametri = parametri.substr(0, parametri.size() - 7) + predefinita.substr(predefinita.size() - 7);
+    parametri.back() = char(ModBlck::CalcolaChecksum(parametri.substr(0, parametri.size() - 1)));
+    return EsitoPatch::Applicata;
+}
+
+// ---- Backup
+
+bool LeggiDatiCentralina(Backup& b, Vista& v) {
+    b.trame.clear();
+    auto pausa = [&v] { GruppoPause(v, PausaBackup_usec); };
+    if (!LeggiTutte({LetturaBlocco("[FW]", BloccoFirmware), LetturaBlocco("[BLK_2]", BloccoStato)}, b)) return false;
+    pausa();
+    if (!LeggiTutte({LetturaBlocco("[BLK_3]", BloccoConfigurazione), LetturaBlocco("[COLL]", BloccoProduzione)}, b))
+        return false;
+    pausa();
+    for (int k = 0; k < 5; ++k) {
+        if (!Leggi(LetturaComando(Mappa(k), EcuLeggiMappa, Pezzi[k], uint8_t(Pezzi[k][2])), b)) return false;
+        pausa();
+    }
+    if (!Leggi(LetturaComando("[BLK_5]", EcuLeggiParametriMappa, {}, ByteParametri), b)) return false;
+    ByteString parametri = b.trame["[BLK_5]"];
+    if (PatchParametri(parametri, b.trame["[FW]"], ModMain::PathXarGpl) == EsitoPatch::RigaDanneggiata) {
+        prompt::show(Messaggio(Testo::PredefinitoDanneggiato).arg(QDir::toNativeSeparators(ModMain::PathXarGpl)),
+                     prompt::Buttons::Ok, prompt::Icon::Warning, v.Titolo());
+        return false;
+    }
+    b.trame[SezioneParametriRipristino] = parametri;
+    pausa();
+    for (int k = 0; k < 5; ++k) {
+        if (!Leggi(LetturaComando(MappaObd(k), EcuLeggiMappaObd, Pezzi[k], uint8_t(Pezzi[k][2])), b)) return false;
+        if (k < 4) pausa();
+    }
+    if (!Leggi(LetturaBlocco("[RIT_COM]", BloccoRitardoCommutazione), b)) return false;
+    pausa();
+    if (!LeggiTutte({LetturaBlocco("[COM_RID]", BloccoCompensazioneRiduttore),
+                     LetturaBlocco("[COM_GAS]", BloccoCompensazioneGas),
+                     LetturaBlocco("[COM_PRESS]", BloccoCompensazionePressione),
+                     LetturaBlocco("[EMULA_LAMBDA]", BloccoEmulazioneLambda)},
+                    b))
+        return false;
+    pausa();
+    // The rest of a configuration file, so that the backup also opens as one.
+    if (!LeggiTutte({LetturaBlocco("[BLK_1]", BloccoMisure), LetturaBlocco("[ERROR_ECU]", BloccoErrori),
+                     LetturaBlocco("[FREEZE_FRAME]", BloccoFreezeFrame)},
+                    b))
+        return false;
+    b.trame[SezioneBlocco3Centralina] = b.trame["[BLK_3]"];
+    ConfigFile::PatchBlocco3(b.trame["[BLK_3]"], true);
+    return true;
+}
+
+QString CartellaBackup(const Backup& b) {
+    bool cng = false;
+    if (auto it = b.trame.find(SezioneBlocco3Centralina); it != b.trame.end() && Blocchi.size() > size_t(BloccoConfigurazione)) {
+        Blocco copia = Blocchi[BloccoConfigurazione];
+        copia.Id = -1;
+        cng = ModBlck::DecodificaMessaggio(it->second, copia) && copia.Val.size() > 33 && (copia.Val[33] & 0x20) != 0;
+    }
+    return cng ? ModMain::CartellaConfigCng : ModMain::CartellaConfigGpl;
+}
+
+QString NomeFileBackup(const QString& cartella, const QDateTime& quando) {
+    const QString base = QStringLiteral("Backup_") + quando.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    QString nome = base + QStringLiteral(".var");
+    for (int n = 2; QFileInfo::exists(QDir(cartella).filePath(nome)); ++n)
+        nome = base + QLatin1Char('_') + QString::number(n) + QStringLiteral(".var");
+    return QDir(cartella).filePath(nome);
+}
+
+namespace {
+
+std::vector<std::string> SezioniBackup() {
+    std::vector<std::string> s = ConfigFile::IntestazioniSezioni();
+    s.push_back(SezioneBlocco3Centralina);
+    s.push_back(SezioneParametriRipristino);
+    return s;
+}
+
+}  // namespace
+
+bool ScriviFileBackup(const Backup& b, const QString& path, QString& errore) {
+    QByteArray testo;
+    AggiungiRiga(testo, "[INFO]");
+    AggiungiRiga(testo, ConfigFile::RigaTitolo(QDate::currentDate()).toUtf8());
+    for (const std::string& s : SezioniBackup()) {
+        auto it = b.trame.find(s);
+        AggiungiRiga(testo, QByteArray::fromStdString(s));
+        AggiungiRiga(testo, QByteArray::fromStdString(it == b.trame.end() ? std::string()
+                                                                          : ModGlobFunct::ConvertiStringaInHex(it->second)));
+    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        errore = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+        return false;
+    }
+    return ConfigFile::ScriviFileSicuro(path, testo, errore);
+}
+
+bool CaricaFileBackup(const QString& path, Backup& b, QString& problema) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        problema = f.errorString();
+        return false;
+    }
+    const std::vector<std::string> sezioni = SezioniBackup();
+    Backup letto;
+    const QList<QByteArray> righe = f.readAll().split('\n');
+    for (qsizetype i = 0; i + 1 < righe.size(); ++i) {
+        const std::string header = righe[i].trimmed().toStdString();
+        if (std::find(sezioni.begin(), sezioni.end(), header) == sezioni.end()) continue;
+        const std::string hex = righe[i + 1].trimmed().toStdString();
+        ++i;
+        if (hex.empty()) continue;
+        ByteString trama;
+        if (!ConfigFile::ControllaRiga(header, hex, trama, problema)) return false;
+        letto.trame[header] = trama;
+    }
+    letto.percorso = path;
+    if (!letto.valido()) return false;
+    b = letto;
+    return true;
+}
+
+// ---- Restore
+
+EsitoRipristino Ripristina(const Backup& b, Vista& v) {
+    EsitoRipristino esito;
+    // Reducing the saved items to their data: the bar moves on one step per item.
+    for (size_t i = 0; i < b.trame.size(); ++i) PassoPausa(v, PausaProgrammazione_usec);
+
+    auto pausa = [&v] { GruppoPause(v, PausaProgrammazione_usec); };
+    auto scrivi = [&](std::initializer_list<Scrittura> lista) {
+        for (const Scrittura& s : lista) {
+            bool ok;
+            if (s.soloComando) {
+                ok = Passo(s.comando, {});
+            } else {
+                auto it = b.trame.find(s.sezione);
+                ok = it != b.trame.end() && Passo(s.comando, s.prefisso + Dati(it->second));
+            }
+            if (!ok) esito.nonRipristinati.push_back(s.sezione);
+        }
+    };
+    scrivi({{"[BLK_2]", EcuScriviBlocco2, {}}, {SezioneBlocco3Centralina, EcuScriviBlocco3, {}}});
+    pausa();
+    scrivi({{SezioneParametriRipristino, EcuScriviParametriMappa, {}}, {"[COLL]", EcuScriviBlocco5, {}}});
+    pausa();
+    scrivi({{Mappa(0), EcuScriviMappa, Pezzi[0]}, {Mappa(1), EcuScriviMappa, Pezzi[1]}, {Mappa(2), EcuScriviMappa, Pezzi[2]}});
+    pausa();
+    scrivi({{Mappa(3), EcuScriviMappa, Pezzi[3]}, {Mappa(4), EcuScriviMappa, Pezzi[4]}});
+    pausa();
+    scrivi({{MappaObd(0), EcuScriviMappaObd, Pezzi[0]}, {MappaObd(1), EcuScriviMappaObd, Pezzi[1]},
+            {MappaObd(2), EcuScriviMappaObd, Pezzi[2]}});
+    pausa();
+    scrivi({{MappaObd(3), EcuScriviMappaObd, Pezzi[3]}, {MappaObd(4), EcuScriviMappaObd, Pezzi[4]},
+            {"[RIT_COM]", EcuScriviBlocco6, {}}, {"[COM_RID]", EcuScriviBlocco7, {}}, {"[COM_GAS]", EcuScriviBlocco8, {}}});
+    pausa();
+    scrivi({{"[COM_PRESS]", EcuScriviBlocco9, {}}, {"[EMULA_LAMBDA]", EcuScriviBlocco11, {}},
+            {"[ERROR_ECU]", EcuCancellaErrori, {}, true}, {"0x1D", EcuComando1D, {}, true}});
+    pausa();
+    scrivi({{"0x1E", EcuComando1E, {}, true}});
+
+    v.ImpostaLarghezzaBarra(v.LarghezzaPiena());
+    v.TestoFase(Lingue.Voce(47));
+    // What was written is made permanent even when something else failed, so that it is not lost.
+    esito.memorizzato = PassoAttesa(ModBlck::steps::longWaitMs()) && Passo(EcuMemorizza, {}) &&
+                        PassoAttesa(ModBlck::steps::normalWaitMs());
+    if (esito.memorizzato) {
+        v.TestoFase(Lingue.Voce(54));
+        Lampeggi(v, 10);
+    }
+    return esito;
+}
+
+// ---- The whole run
+
+Esito Esegui(Vista& v, Inizio inizio, Backup& b, bool programmazioneGiaIniziata) {
+    Esito e;
+    e.programmazioneIniziata = programmazioneGiaIniziata;
+    int32_t& classe = e.classe;
+    auto fallisce = [&](bool ok, int32_t c) {
+        if (classe == NessunErrore && !ok) classe = c;
+        return classe == NessunErrore;
+    };
+
+    v.TestoFase(Lingue.Voce(3));
+    v.ImpostaLarghezzaBarra(BarraIniziale);
+    v.MostraBarra(true);
+
+    if (inizio == Inizio::Backup) {
+        b.svuota();
+        bool ok = LeggiDatiCentralina(b, v);
+        if (ok) {
+            // Saved to disk before the unit is touched: from the erase on, this file is all there is.
+            const QString path = NomeFileBackup(CartellaBackup(b), QDateTime::currentDateTime());
+            QString errore;
+            ok = ScriviFileBackup(b, path, errore);
+            if (ok) {
+                b.percorso = path;
+            } else {
+                prompt::show(Messaggio(Testo::BackupNonScritto).arg(QDir::toNativeSeparators(path), errore),
+                             prompt::Buttons::Ok, prompt::Icon::Warning, v.Titolo());
+            }
+        }
+        fallisce(ok, ErroreBackup);
+    }
+
+    if (inizio != Inizio::Ripristino) {
+        if (classe == NessunErrore) {
+            v.TestoFase(Lingue.Voce(4));
+            if (fallisce(PassoAttesa(ModBlck::steps::longWaitMs()), ErroreAttesaLunga))
+                GruppoPause(v, PausaProgrammazione_usec);
+        }
+        if (classe == NessunErrore) {
+            e.programmazioneIniziata = true;
+            fallisce(Passo(EcuAvviaProgrammazione, {}), ErroreAvvio);
+        }
+        if (classe == NessunErrore) {
+            v.TestoFase(Lingue.Voce(43));
+            GruppoPause(v, PausaProgrammazione_usec);
+            const EsitoCancellazione c = CancellaFlash(ModMain::PathFirmware);
+            if (c == EsitoCancellazione::NessunIndirizzo)
+                prompt::show(Lingue.Voce(26), prompt::Buttons::Ok, prompt::Icon::Warning, v.Titolo());
+            fallisce(c == EsitoCancellazione::Riuscita, ErroreCancellazione);
+        }
+        if (classe == NessunErrore) fallisce(PassoAttesa(ModBlck::steps::normalWaitMs()), ErroreAttesaNormale);
+        if (classe == NessunErrore) {
+            v.TestoFase(Lingue.Voce(44));
+            const int32_t base = ModMain::SettoriFlash[0].Inizio;
+            const int32_t dimensione = ModMain::DimensioneImmagine;
+            for (int32_t offset = 0; offset <= dimensione; offset += ByteBlocco) {
+                if (ScriviBloccoFlash(base + offset) == QLatin1String("%KO")) {
+                    classe = ErroreScrittura;
+                    break;
+                }
+                if (dimensione > 0) v.ImpostaLarghezzaBarra(v.LarghezzaPiena() * offset / dimensione);
+            }
+            v.TestoFase(Lingue.Voce(45));
+            Lampeggi(v, 10);
+            v.MostraBarra(true);
+        }
+        if (classe == NessunErrore) fallisce(PassoAttesa(ModBlck::steps::longWaitMs()), ErroreAttesaFine);
+        if (classe == NessunErrore) fallisce(Passo(EcuFineProgrammazione, {}), ErroreCancellazione);
+        if (classe == NessunErrore) fallisce(PassoAttesa(ModBlck::steps::normalWaitMs()), ErroreAttesaDopoFine);
+        // The unit restarts on its new firmware.
+        if (classe == NessunErrore) {
+            Lampeggi(v, 130);
+            v.MostraBarra(true);
+        }
+    }
+
+    if (classe == NessunErrore) {
+        v.TestoFase(Lingue.Voce(46));
+        v.ImpostaLarghezzaBarra(BarraIniziale);
+        e.ripristino = Ripristina(b, v);
+        fallisce(e.ripristino.riuscito(), ErroreRipristino);
+    }
+
+    v.MostraBarra(false);
+    v.TestoFase(QString());
+    return e;
+}
+
+Inizio RipresaDopo(const Esito& e) {
+    switch (e.classe) {
+        case ErroreAttesaDopoFine:
+        case ErroreRipristino: return Inizio::Ripristino;
+        case ErroreBackup:
+        case ErroreAttesaLunga: return e.programmazioneIniziata ? Inizio::Programmazione : Inizio::Backup;
+        default: return e.classe == NessunErrore ? Inizio::Backup : Inizio::Programmazione;
+    }
+}
+
+QString MessaggioEsito(const Esito& e, const Backup& b, const QString& didascaliaAvvio) {
+    const QString a_capo = QStringLiteral("\r\n");
+    auto coppia = [&](int t1, int t2) { return a_capo + Lingue.Voce(t1) + a_capo + Lingue.Voce(t2); };
+    if (e.classe == NessunErrore) return a_capo + Lingue.Voce(36);
+    // A failure before programming leaves the unit as it was, unless an earlier run had begun it.
+    if (!e.programmazioneIniziata) return coppia(30, 31);
+    QString testo = e.classe == ErroreAttesaDopoFine || e.classe == ErroreRipristino ? coppia(34, 35) : coppia(32, 33);
+    if (e.classe == ErroreRipristino) {
+        if (!e.ripristino.nonRipristinati.empty()) {
+            QStringList sezioni;
+            for (const std::string& s : e.ripristino.nonRipristinati) sezioni << QString::fromStdString(s);
+            testo += a_capo + Messaggio(Testo::NonRipristinati).arg(sezioni.join(QStringLiteral(", ")));
+        }
+        if (!e.ripristino.memorizzato) testo += a_capo + Messaggio(Testo::NonMemorizzato);
+    }
+    if (!b.percorso.isEmpty()) testo += a_capo + Messaggio(Testo::DoveBackup).arg(QDir::toNativeSeparators(b.percorso));
+    testo += a_capo + Messaggio(Testo::RipetiAggiornamento).arg(didascaliaAvvio);
+    return testo;
+}
+
+QString PathSospeso() { return QDir(ModMain::CartellaRadice).filePath(QStringLiteral("Kest/AggiornamentoFirmware.ini")); }
+
+bool ScriviSospeso(const Sospeso& s) {
+    QByteArray testo;
+    AggiungiRiga(testo, "Backup=" + s.backup.toUtf8());
+    AggiungiRiga(testo, QByteArray("Ripresa=") + (s.ripresa == Inizio::Ripristino ? "Ripristino" : "Programmazione"));
+    AggiungiRiga(testo, "Porta=" + QByteArray::number(s.porta));
+    QString errore;
+    return QDir().mkpath(QFileInfo(PathSospeso()).absolutePath()) && ConfigFile::ScriviFileSicuro(PathSospeso(), testo, errore);
+}
+
+std::optional<Sospeso> LeggiSospeso() {
+    QFile f(PathSospeso());
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    Sospeso s;
+    for (const QByteArray& riga : f.readAll().split('\n')) {
+        const QString r = QString::fromUtf8(riga).trimmed();
+        const QString valore = r.section(QLatin1Char('='), 1);
+        if (r.startsWith(QLatin1String("Backup="))) s.backup = valore;
+        else if (r.startsWith(QLatin1String("Ripresa="))) s.ripresa = valore == QLatin1String("Ripristino") ? Inizio::Ripristino : Inizio::Programmazione;
+        else if (r.startsWith(QLatin1String("Porta="))) s.porta = valore.toInt();
+    }
+    if (s.backup.isEmpty()) return std::nullopt;
+    return s;
+}
+
+void CancellaSospeso() { QFile::remove(PathSospeso()); }
+
+QString Messaggio(Testo t) {
+    static const std::array<const char*, 12> inglese = {
+        "The control unit data could not be saved to \"%1\" (%2): the update has been stopped before anything was "
+        "changed.",
+        "The control unit data are saved in \"%1\".",
+        "Keep the control unit connected and press %1 to run the update again: the saved data will be written back.",
+        "Not restored: %1.",
+        "The control unit did not store its data.",
+        "The map parameters of the LPG default configuration \"%1\" are damaged, so those of the old firmware cannot "
+        "be converted: the update has been stopped before anything was changed.",
+        "The firmware file has data outside the flash memory of the control unit: the update cannot be carried out.",
+        "The firmware file could not be read: the update cannot be carried out.",
+        "The control unit has no usable firmware or data yet, and stays so until the update is run again. Leave "
+        "the update anyway?",
+        "A firmware update did not finish: the control unit data are saved in \"%1\". Connect that control unit and "
+        "press %2 to finish it.",
+        "Finish the firmware update that did not finish, and write back the data saved in \"%1\"? The control "
+        "unit connected must be the one that was being updated. Yes: finish it now. No: forget it (the data stay "
+        "in that file). Cancel: not now.",
+        "The saved data \"%1\" cannot be read (%2): the update cannot be finished with them.",
+    };
+    const int offset = static_cast<int>(t);
+    return Lingue.VoceSezioneOppure(QStringLiteral("[Msg_Firmware]"), offset, QString::fromUtf8(inglese[size_t(offset - 1)]));
+}
+
+}  // namespace Reflash

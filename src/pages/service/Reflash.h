@@ -1,0 +1,169 @@
+// The firmware update as a transaction, apart from the window that shows it: the image checks, the
+// backup of the unit's data (kept in memory and in a configuration file), the programming in 128-byte
+// blocks, the restore of the data, and the texts that report the outcome.
+#pragma once
+#include "startup/ModGlobFunct.h"
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Reflash {
+
+// The phase of the first failure of a run (0: none). Once set, no later phase runs.
+enum ClasseErrore : int32_t {
+    NessunErrore = 0,
+    ErroreBackup = 1,            // reading the unit's data, or writing the backup file
+    ErroreAttesaLunga = 2,       // the long link wait before programming
+    ErroreAvvio = 3,             // entering programming
+    ErroreCancellazione = 4,     // the erase, and also leaving programming
+    ErroreAttesaNormale = 5,     // the normal link wait after the erase
+    ErroreScrittura = 6,         // a block of the image
+    ErroreAttesaFine = 7,        // the long link wait before leaving programming
+    ErroreAttesaDopoFine = 9,    // the normal link wait after leaving programming
+    ErroreRipristino = 10,       // the restore of the data or the final store
+};
+
+// Where a run starts: a new update, or again after a failure with the data already saved.
+enum class Inizio { Backup, Programmazione, Ripristino };
+
+// The unit's data as read before programming: every reply frame whole, by the configuration-file
+// section that holds it. Besides the file's own sections it holds the two frames the restore writes
+// that a configuration file keeps in another form: block 3 as the unit sent it (a file keeps it
+// with the injector states normalised) and the map parameters as they go back to the unit.
+struct Backup {
+    std::map<std::string, ByteString> trame;
+    QString percorso;   // the file it was saved to
+    bool valido() const;
+    void svuota();
+};
+inline const std::string SezioneBlocco3Centralina = "[BACKUP_BLK_3]";
+inline const std::string SezioneParametriRipristino = "[BACKUP_BLK_5]";
+
+// What the window shows while the update runs. Widths in twips.
+class Vista {
+public:
+    virtual ~Vista() = default;
+    virtual void TestoFase(const QString& testo) = 0;   // the label under the progress bar
+    virtual double LarghezzaBarra() const = 0;
+    virtual void ImpostaLarghezzaBarra(double larghezza) = 0;
+    virtual double LarghezzaPiena() const = 0;          // the label's width less 90
+    virtual bool BarraVisibile() const = 0;
+    virtual void MostraBarra(bool visibile) = 0;
+    virtual QString Titolo() const = 0;                 // title of the page's warning boxes
+};
+
+// ---- The image
+
+// Every S2 record of the image file (plain or coded): its address and how many data bytes it holds.
+struct RecordS2 {
+    QString indirizzo;   // the six hex digits as written
+    int64_t inizio = -1;
+    int64_t lunghezza = 0;
+};
+std::vector<RecordS2> LeggiRecordS2(const QString& path);
+// The six-digit address of every S2 record, in file order; one empty text when there is none.
+QStringList CaricaAdrFlash(const QString& path);
+// The first flash sector that holds the address, or -1.
+int SettoreDi(int64_t indirizzo);
+
+// Whether the image may be written: it loaded whole, has records, and every record lies inside a
+// flash sector. Checked before anything is sent to the unit.
+enum class StatoImmagine { Valida, NonCaricata, SenzaRecord, FuoriSettori };
+StatoImmagine ControllaImmagine(const QString& path);
+
+// The 128 bytes of the flash image from `offset` on; past the end of the image they are 0xFF.
+ByteString BloccoImmagine(int64_t offset);
+constexpr int ByteBlocco = 128;
+
+// ---- Programming steps (one link exchange each unless said)
+
+// A step succeeds when the unit answered it with a whole reply frame; a link wait, when the link took it.
+bool Passo(uint8_t comando, const ByteString& payload);
+bool PassoAttesa(double millisecondi);
+
+enum class EsitoCancellazione { Riuscita, NessunIndirizzo, NessunSettore, Fallita };
+// The sector check on the image's record addresses, then the erase command with twice the time-out.
+EsitoCancellazione CancellaFlash(const QString& pathImmagine);
+// Writes the block of the image at this flash address; a blank block is not sent. "%OK" or "%KO".
+QString ScriviBloccoFlash(int32_t indirizzo);
+
+// ---- The map parameters of old firmware
+
+// Firmware dated before 22/02/2008 takes the last six map-parameter bytes from the LPG default file.
+// `parametri` is the unit's parameter reply, `identificazione` its identification reply (both whole
+// frames). The default file's line is checked as a configuration file's line is.
+enum class EsitoPatch { NonServe, Applicata, SenzaRiga, RigaDanneggiata };
+EsitoPatch PatchParametri(ByteString& parametri, const ByteString& identificazione, const QString& pathPredefinito);
+
+// ---- Backup and restore
+
+// Reads the unit's data into `b` (with the pause steps on the view); false at the first failed read.
+bool LeggiDatiCentralina(Backup& b, Vista& v);
+// The configuration folder of the unit's fuel, from the saved block 3.
+QString CartellaBackup(const Backup& b);
+// A name that does not exist yet, with the date and time: "Backup_2024-05-01_14-30-05.var".
+QString NomeFileBackup(const QString& cartella, const QDateTime& quando);
+// The backup as a configuration file (the 23 sections, then the restore's own two). Whole or not at all.
+bool ScriviFileBackup(const Backup& b, const QString& path, QString& errore);
+bool CaricaFileBackup(const QString& path, Backup& b, QString& problema);
+
+struct EsitoRipristino {
+    std::vector<std::string> nonRipristinati;   // sections (and commands) whose write failed
+    bool memorizzato = false;                   // the store command went through
+    bool riuscito() const { return nonRipristinati.empty() && memorizzato; }
+};
+// Writes every saved item back, whatever failed before it, then makes the unit store its data.
+EsitoRipristino Ripristina(const Backup& b, Vista& v);
+
+// ---- The whole run
+
+struct Esito {
+    int32_t classe = NessunErrore;
+    bool programmazioneIniziata = false;   // the unit was told to enter programming (in this or an earlier run)
+    EsitoRipristino ripristino;
+};
+// Runs the update from `inizio`. `b` must hold the saved data unless the run starts with the backup.
+Esito Esegui(Vista& v, Inizio inizio, Backup& b, bool programmazioneGiaIniziata = false);
+// Where a run after this failure starts; Inizio::Backup when the update cannot be run again as it is.
+Inizio RipresaDopo(const Esito& e);
+
+// ---- An update that changed the unit and did not finish
+
+// Kept in a small file until the update is finished, so that the program, also after a restart,
+// can finish it with the saved data: the backup file, where the next run starts, and the port.
+struct Sospeso {
+    QString backup;
+    Inizio ripresa = Inizio::Programmazione;
+    int porta = 0;
+};
+QString PathSospeso();
+bool ScriviSospeso(const Sospeso& s);
+std::optional<Sospeso> LeggiSospeso();
+void CancellaSospeso();
+
+// The result text of a run for the message label; `didascaliaAvvio` is the start button's caption.
+QString MessaggioEsito(const Esito& e, const Backup& b, const QString& didascaliaAvvio);
+
+// Our own messages, in the current language (the English when the dictionary has none).
+enum class Testo {
+    BackupNonScritto = 1,      // "%1" path, "%2" reason
+    DoveBackup,                // "%1" path
+    RipetiAggiornamento,       // "%1" start button's caption
+    NonRipristinati,           // "%1" list of sections
+    NonMemorizzato,
+    PredefinitoDanneggiato,    // "%1" path
+    ImmagineFuoriSettori,
+    ImmagineNonValida,
+    ConfermaUscita,
+    AggiornamentoSospeso,      // "%1" backup path, "%2" update button's caption
+    DomandaRecupero,           // "%1" backup path
+    BackupIlleggibile,         // "%1" path, "%2" reason
+};
+QString Messaggio(Testo t);
+
+}  // namespace Reflash

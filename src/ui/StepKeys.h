@@ -1,0 +1,73 @@
+// Keys as a person's hands meet them on the editing grids: which physical key a step key is whatever the
+// keyboard layout and Shift, which key releases are real ones, and the held-key loop that steps a value
+// once per period while the key stays down and hands back after the release.
+#pragma once
+#include <QtGlobal>
+#include <functional>
+#include <vector>
+
+class QKeyEvent;
+
+namespace ui {
+
+// The model's key codes of the step keys.
+namespace stepkey {
+constexpr int KeypadPlus = 107, KeypadMinus = 109;   // plus and minus of the numeric keypad
+constexpr int Plus = 187, Minus = 189;               // the main keyboard's plus key and minus key
+}  // namespace stepkey
+
+// How the window system numbers keys in a key event's native fields.
+enum class NativeKeys {
+    Windows,   // virtual-key codes: the system already names the key carrying "+" or "-" on every layout
+    Xkb,       // X keycodes (evdev code + 8), as the X11 and Wayland platforms report them
+};
+NativeKeys platformNativeKeys();
+
+// The step-key code of a key press or release: the keypad's plus and minus give 107 and 109; the main
+// keyboard's key that carries "+" gives 187 and the one that carries "-" gives 189, with or without Shift
+// (on a US keyboard the "=+" key, "-_"; on an Italian one "+*" and "-_"). 0 for every other key.
+int stepKeyCode(const QKeyEvent& e, NativeKeys native = platformNativeKeys());
+
+// Tells a key's real release from the window system's repeats: a release counts only when it is not an
+// auto-repeat and the key's press was seen here since its last counted release. So a held key acts once,
+// when it is let go, and a key held down before a window opened cannot act in it.
+class KeyReleaseGate {
+public:
+    void pressed(const QKeyEvent& e);
+    // True once for each real release of a key whose press was seen.
+    bool realRelease(const QKeyEvent& e);
+    void forget() { down_.clear(); }
+
+private:
+    static quint32 identity(const QKeyEvent& e);
+    std::vector<quint32> down_;
+};
+
+// The held-step-key loop of an editing page (one per page: one key is held at a time). A step key going
+// down calls hold(): one step at once, one more after every wait of the period while the key stays down,
+// and the call returns after the wait in which the release arrived, so the page writes once. The waits
+// run the message loop; the key's own repeats that arrive meanwhile start no second loop inside them.
+class HeldStepKey {
+public:
+    using Wait = std::function<void(double usec)>;
+    // The wait between two steps; the program's message-serving wait unless given.
+    explicit HeldStepKey(Wait wait = {});
+
+    // Runs the loop for the step key `keyCode` and returns true once it has been released. Returns false
+    // at once when a loop is already running: a repeat of the held key, or the same key pressed again
+    // before the last wait ended (the running loop then goes on stepping); any other key is ignored.
+    bool hold(int keyCode, double periodUsec, const std::function<void()>& step);
+    // A real key release on the page's grids, or the grid losing the keyboard (the release will not
+    // reach it): the loop ends after its current wait.
+    void release() { held_ = false; }
+    bool held() const { return held_; }
+    bool running() const { return running_; }
+
+private:
+    Wait wait_;
+    bool held_ = false;
+    bool running_ = false;
+    int key_ = 0;
+};
+
+}  // namespace ui

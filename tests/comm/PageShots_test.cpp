@@ -1,0 +1,150 @@
+// The editing pages as the installer sees them in the main window, in English and Italian, at the
+// smallest and a large screen: every caption fits its control, and (with PAGE_SHOTS_DIR set) pictures
+// of each page for looking at by eye. Run the pictures by hand, under a display server as the program runs:
+//   PAGE_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24"
+//       build/tests/comm_tests --gtest_filter='*PageShots*'
+#include "MainWindowFixture.h"
+#include "comm/FrmSchermate.h"
+#include "lingue/ClsLingue.h"
+#include "link/ModBlck.h"
+#include "pages/service/FrmFirmware.h"
+#include "startup/ModMain.h"
+#include "ui/WrapButton.h"
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace mwtest;
+
+namespace {
+
+struct Pagina {
+    const char* nome;
+    int32_t pagina;
+};
+const Pagina Pagine[] = {
+    {"configuration", PaginaConfigurazione}, {"injectors", PaginaIniettori}, {"map", PaginaMappaFasce},
+    {"map-free", PaginaMappaLibera},         {"compensation", PaginaCompensazioni}, {"lambda", PaginaLambda},
+    {"errors", PaginaErrori},
+};
+
+int Larghezza(const QFontMetrics& fm, const QString& testo) {
+    int w = 0;
+    for (const QString& riga : testo.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(riga));
+    return w;
+}
+
+// How a control's caption overflows its room (text width > room, in pixels); empty when it fits or the
+// control shows no caption.
+std::optional<QString> Eccesso(QWidget* w) {
+    const QFontMetrics fm(w->font());
+    const auto oltre = [](int testo, int spazio) -> std::optional<QString> {
+        if (testo <= spazio) return std::nullopt;
+        return QStringLiteral("%1 > %2").arg(testo).arg(spazio);
+    };
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->text().isEmpty() || !l->pixmap().isNull()) return std::nullopt;
+        const QRect r = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+        if (!l->wordWrap()) return oltre(Larghezza(fm, l->text()), r.width());
+        // Wrapped: no word wider than the label, and every line within its height.
+        for (const QString& parola : l->text().split(QLatin1Char(' ')))
+            if (auto o = oltre(fm.horizontalAdvance(parola), r.width())) return o;
+        return oltre(fm.boundingRect(r, Qt::TextWordWrap | l->alignment(), l->text()).height(), r.height());
+    }
+    if (auto* b = qobject_cast<WrapButton*>(w)) {
+        // A caption that wraps: no word wider than its box, and the lines within its height.
+        const QRect r = b->captionRect();
+        for (const QString& parola : b->text().split(QLatin1Char(' ')))
+            if (auto o = oltre(fm.horizontalAdvance(parola), r.width())) return o;
+        return oltre(fm.boundingRect(r, Qt::TextWordWrap | Qt::AlignCenter, b->text()).height(), r.height());
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        if (b->text().isEmpty()) return std::nullopt;
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        QStyle::SubElement contenuto = QStyle::SE_PushButtonContents;
+        if (qobject_cast<QCheckBox*>(b)) contenuto = QStyle::SE_CheckBoxContents;
+        if (qobject_cast<QRadioButton*>(b)) contenuto = QStyle::SE_RadioButtonContents;
+        return oltre(Larghezza(fm, b->text()), b->style()->subElementRect(contenuto, &opt, b).width());
+    }
+    if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        if (g->title().isEmpty()) return std::nullopt;
+        return oltre(Larghezza(fm, g->title()), g->width() - 2 * fm.averageCharWidth());
+    }
+    return std::nullopt;
+}
+
+class PageShots : public MainWindowTest {
+protected:
+    // The installed scale file, so that every list and axis holds what the installer sees.
+    void SetUp() override {
+        ModMain::CaricaFileRighe(installedFile(QStringLiteral("lng/ConfigScale.ini")), ModMain::RigheConfigScale);
+        ModBlck::LeggiTipo_Inj_SensLevel_Lambda(ModMain::RigheConfigScale);
+        MainWindowTest::SetUp();
+    }
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        ModMain::RigheConfigScale.clear();
+    }
+
+    // The captions of the page in view that do not fit their controls.
+    QStringList Tagliate(QWidget* pagina) {
+        QStringList tagliate;
+        for (QWidget* w : pagina->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(mdi.get()) || w->width() <= 0) continue;
+            if (const auto e = Eccesso(w))
+                tagliate << QStringLiteral("%1 \"%2\" (%3)")
+                                .arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                               : w->objectName())
+                                .arg(w->property("text").toString() + w->property("title").toString(), *e);
+        }
+        return tagliate;
+    }
+};
+
+TEST_F(PageShots, EveryCaptionFitsInEnglishAndItalianOnSmallAndLargeScreens) {
+    Connetti();
+    const QString dir = qEnvironmentVariable("PAGE_SHOTS_DIR");
+    if (!dir.isEmpty()) QDir().mkpath(dir);
+    mdi->show();
+    for (int lingua : {1, 0}) {
+        if (Lingue.IdLingua() != lingua) mdi->frmFirmware->OptLng[lingua]->click();
+        ASSERT_EQ(Lingue.IdLingua(), lingua);
+        for (const QSize schermo : {QSize(1024, 768), QSize(1920, 1080)}) {
+            mdi->resize(schermo);
+            for (const Pagina& p : Pagine) {
+                mdi->SelezioneScheda(p.pagina);
+                ModMain::RichiestaPendente = RicNessuna;
+                mdi->Timer2_Timer();
+                for (int i = 0; i < 3; ++i) QApplication::processEvents();
+                QWidget* finestra = nullptr;
+                for (QWidget* w : mdi->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    if (w->isVisible() && w->width() > schermo.width() / 2 && w->height() > schermo.height() / 3 &&
+                        w != static_cast<QWidget*>(mdi->frmSchermate))
+                        finestra = w;
+                ASSERT_NE(finestra, nullptr) << p.nome;
+                const QString nome = QStringLiteral("%1-%2-%3x%4")
+                                         .arg(QString::fromLatin1(p.nome), lingua == 1 ? "it" : "en")
+                                         .arg(schermo.width())
+                                         .arg(schermo.height());
+                EXPECT_EQ(Tagliate(finestra).join(QStringLiteral("; ")).toStdString(), "") << nome.toStdString();
+                if (!dir.isEmpty()) {
+                    ASSERT_TRUE(mdi->grab().save(dir + QLatin1Char('/') + nome + ".png"));
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,592 @@
+// The logger page in the main window, driven by clicks, keys and the main window's ticks: recording,
+// the button table, saving and opening logs with their companion files, the faults the page mends
+// (unsaved recordings, busy request slot, stop by code, the state a saved log is drawn in, set-up
+// files that cannot be written or read whole), the trace controls, the cursor and the scroll bar.
+#include "LoggerFixture.h"
+#include "LoggerSupport.h"
+#include "link/ModBlck.h"
+#include "lingue/ClsLingue.h"
+#include "startup/ModMain.h"
+#include "ui/Geometry.h"
+#include "ui/ImageBox.h"
+#include "support/ScrollBarParts.h"
+#include "ui/Shape.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace loggertest;
+using ModBlck::StatoLogger;
+
+namespace {
+
+class LoggerPageTest : public LoggerPage {
+protected:
+    // Run, a few polled frames, Stop.
+    void Registra(int frames) {
+        Clicca(page->OptRun[0]);
+        ASSERT_EQ(StatoLogger, 1);
+        for (int i = 0; i < frames; ++i) {
+            DatiVivi({{37, 1}, {32, 5000}, {15, 2000 + 100 * i}, {33, 1000 + i}});
+            Tick();
+        }
+        Clicca(page->OptRun[1]);
+        ASSERT_EQ(StatoLogger, 2);
+    }
+    bool Abilitato(QWidget* w) const { return w->isEnabled(); }
+    // How many pixels of the plot have this colour.
+    int Pixel(uint32_t colore) const {
+        const QImage& img = page->Pct->Immagine();
+        const QRgb c = geom::colour(colore).rgb();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) == c) ++n;
+        return n;
+    }
+    // Whether the plot has this colour in column x within a row of y (pixels).
+    bool Vicino(int x, double y, QRgb c) const {
+        const QImage& img = page->Pct->Immagine();
+        for (int r = static_cast<int>(y) - 1; r <= static_cast<int>(y) + 1; ++r)
+            if (r >= 0 && r < img.height() && img.pixel(x, r) == c) return true;
+        return false;
+    }
+    // Picks row `riga` of the open quantity list with the mouse.
+    void ScegliGrandezza(int riga) {
+        QCoreApplication::processEvents();
+        QListWidgetItem* item = page->LstVar->item(riga);
+        ASSERT_NE(item, nullptr);
+        Clicca(page->LstVar->viewport(), Qt::LeftButton, page->LstVar->visualItemRect(item).center());
+    }
+    QString Log(const char* nome) const { return root.filePath(QStringLiteral("Kest/Acquisizioni/") + QLatin1String(nome)); }
+};
+
+TEST_F(LoggerPageTest, RunAndStopFollowTheButtonTable) {
+    EXPECT_EQ(StatoLogger, 0);
+    EXPECT_TRUE(page->OptRun[1]->isChecked());
+    EXPECT_FALSE(Abilitato(page->CmdSaveLogOsc));
+    EXPECT_TRUE(page->CmdEsporta->isHidden());
+
+    Clicca(page->OptRun[0]);
+    EXPECT_EQ(StatoLogger, 1);
+    for (QWidget* w : {static_cast<QWidget*>(page->CmdNext), static_cast<QWidget*>(page->CmdPrev),
+                       static_cast<QWidget*>(page->CmdZin), static_cast<QWidget*>(page->CmdZOut),
+                       static_cast<QWidget*>(page->CmdSaveLogOsc), static_cast<QWidget*>(page->CmdOpen)})
+        EXPECT_FALSE(Abilitato(w));
+    EXPECT_TRUE(page->ScrlTime->isHidden());
+    for (QWidget* w : {static_cast<QWidget*>(page->CmdReset), static_cast<QWidget*>(page->CmdUp),
+                       static_cast<QWidget*>(page->CmdZoomIn)})
+        EXPECT_TRUE(Abilitato(w));
+
+    for (int i = 0; i < 5; ++i) Tick();
+    EXPECT_EQ(ModBlck::NumTrameRegistrate(), 5) << "every poll of the live block is recorded";
+
+    Clicca(page->OptRun[1]);
+    EXPECT_EQ(StatoLogger, 2);
+    EXPECT_TRUE(Abilitato(page->CmdSaveLogOsc));
+    EXPECT_TRUE(Abilitato(page->CmdOpen));
+    EXPECT_FALSE(Abilitato(page->CmdNext));
+    EXPECT_TRUE(page->ScrlTime->isHidden());
+    Tick();
+    EXPECT_EQ(ModBlck::NumTrameRegistrate(), 5);
+}
+
+TEST_F(LoggerPageTest, RunOverAnUnsavedRecordingAsksFirst) {
+    Registra(4);
+    prompts->answers = {prompt::Answer::No};
+    Clicca(page->OptRun[0]);
+    ASSERT_EQ(Box(Messaggio(5)), 1);
+    EXPECT_EQ(prompts->shown.back().buttons, prompt::Buttons::YesNo);
+    EXPECT_EQ(StatoLogger, 2);
+    EXPECT_TRUE(page->OptRun[1]->isChecked());
+    EXPECT_EQ(ModBlck::NumTrameRegistrate(), 4);
+    EXPECT_TRUE(Abilitato(page->CmdSaveLogOsc));
+    EXPECT_TRUE(Abilitato(page->CmdOpen));
+
+    prompts->answers = {prompt::Answer::Yes};
+    Clicca(page->OptRun[0]);
+    EXPECT_EQ(StatoLogger, 1);
+    EXPECT_EQ(ModBlck::NumTrameRegistrate(), 0);
+}
+
+// The main window going unconnected while the page records: selecting the page again selects Stop
+// by code, and that runs the Stop handling, so saving is possible.
+TEST_F(LoggerPageTest, StopSelectedByTheMainWindowStopsTheRecording) {
+    Clicca(page->OptRun[0]);
+    Tick();
+    Tick();
+    ModMain::FlagLavoraScollegato = 1;
+    Tick();
+    ASSERT_EQ(ModMain::StatoComunicazione, StatoScollegato);
+    mdi->SelezioneScheda(PaginaGenerale);
+    mdi->SelezioneScheda(PaginaLogger);
+    EXPECT_TRUE(page->OptRun[1]->isChecked());
+    EXPECT_FALSE(Abilitato(page->OptRun[0]));
+    EXPECT_EQ(StatoLogger, 2);
+    EXPECT_TRUE(Abilitato(page->CmdSaveLogOsc));
+    EXPECT_TRUE(Abilitato(page->CmdOpen));
+
+    // Saved while unconnected: the log and its table, and no configuration asked for.
+    const QString p = Log("offline.vfl");
+    Scegli(p);
+    Clicca(page->CmdSaveLogOsc);
+    EXPECT_TRUE(QFile::exists(p));
+    EXPECT_TRUE(QFile::exists(p + ".csv"));
+    EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
+    EXPECT_TRUE(prompts->shown.empty());
+}
+
+TEST_F(LoggerPageTest, SavingWritesTheLogItsTableAndAsksForTheConfiguration) {
+    Registra(30);
+    const QString p = Log("run1.vfl");
+    Scegli(p);
+    bool barraVista = false;   // the writer lets the message loop run: the bar shows meanwhile
+    QTimer::singleShot(0, [&] { barraVista = page->LblBarra->isVisible() && page->ShpBarra->isVisible(); });
+    EXPECT_TRUE(page->ScrlTime->isHidden()) << "nothing to scroll before a log is shown";
+    Clicca(page->CmdSaveLogOsc);
+    EXPECT_TRUE(barraVista);
+    EXPECT_FALSE(page->LblBarra->isVisible());
+    ASSERT_TRUE(QFile::exists(p));
+    EXPECT_EQ(ModMain::FileLogger, p);
+    const QList<QByteArray> csv = LeggiFile(p + ".csv").split('\n');
+    ASSERT_EQ(csv.size(), 31) << "header, 29 samples, final line end";
+    EXPECT_TRUE(csv[0].startsWith("Time,Petrol time inj. 1,Gas time inj. 1,"));
+    EXPECT_EQ(NumCampioni(page->Campioni), 29);
+    EXPECT_EQ(page->Campioni[1], 2100) << "the second frame's petrol time";
+
+    // The first page is drawn as a log: grid labels, paging, cursor on the page's positions.
+    EXPECT_EQ(StatoLogger, 0);
+    ASSERT_FALSE(page->LblRifTempo.empty());
+    EXPECT_TRUE(page->LblRifTempo[0]->isVisible());
+    EXPECT_EQ(page->LblRifTempo[0]->text(), QStringLiteral("0s"));
+    EXPECT_GT(page->PosizioniPagina.size(), 1u);
+    EXPECT_FALSE(Abilitato(page->CmdSaveLogOsc));
+    for (QWidget* w : {static_cast<QWidget*>(page->CmdPrev), static_cast<QWidget*>(page->CmdZin),
+                       static_cast<QWidget*>(page->CmdZOut)})
+        EXPECT_TRUE(Abilitato(w));
+    EXPECT_TRUE(page->ScrlTime->isVisible());
+
+    EXPECT_EQ(ModMain::RichiestaPendente, RicSalvaFile);
+    EXPECT_EQ(ModMain::FileDaSalvare, p + ".var");
+    Tick();
+    EXPECT_TRUE(QFile::exists(p + ".var"));
+    EXPECT_TRUE(prompts->shown.size() == 1 && prompts->shown[0].text.contains(Lingue.Voce(84)));
+}
+
+TEST_F(LoggerPageTest, ACancelledSaveIsSilentAndAFailedOneSaysSo) {
+    Registra(3);
+    Scegli(QString());
+    Clicca(page->CmdSaveLogOsc);
+    EXPECT_EQ(StatoLogger, 2);
+    EXPECT_TRUE(Abilitato(page->CmdSaveLogOsc));
+    EXPECT_TRUE(prompts->shown.empty());
+
+    Scegli(root.filePath(QStringLiteral("no/such/folder/run.vfl")));
+    Clicca(page->CmdSaveLogOsc);
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_TRUE(prompts->shown[0].text.startsWith(Messaggio(6).section(QLatin1Char('"'), 0, 0)));
+    EXPECT_TRUE(prompts->shown[0].text.contains(QStringLiteral("run.vfl")));
+    EXPECT_EQ(StatoLogger, 2) << "the recording can be saved again";
+    EXPECT_TRUE(Abilitato(page->CmdSaveLogOsc));
+    EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
+}
+
+TEST_F(LoggerPageTest, AConfigurationThatCannotBeAskedForIsReported) {
+    Registra(3);
+    ModMain::FileDaSalvare = QStringLiteral("another page's file.var");
+    ModMain::RichiediComando(RicSalvaFile);
+    Scegli(Log("busy.vfl"));
+    Clicca(page->CmdSaveLogOsc);
+    EXPECT_TRUE(QFile::exists(Log("busy.vfl")));
+    EXPECT_EQ(Box(Messaggio(9)), 1);
+    EXPECT_EQ(ModMain::FileDaSalvare, QStringLiteral("another page's file.var")) << "the waiting save keeps its file";
+}
+
+TEST_F(LoggerPageTest, OpeningWaitsForAnotherPagesRequestThenLoadsTheConfigurationUnconnected) {
+    const QString p = Log("old.vfl");
+    ScriviLog(p, 400, true);
+    // Another page's edit waits in the slot when the log is chosen.
+    ModBlck::ModificheBlocco3 = {{5, 1, 0}};
+    ModMain::RichiediComando(RicScriviBlocco3);
+    link->clearRecording();
+    Scegli(p);
+    Clicca(page->CmdOpen);
+    EXPECT_EQ(ModMain::RichiestaPendente, RicScriviBlocco3);
+    EXPECT_EQ(ModMain::FlagLavoraScollegato, 0);
+    EXPECT_FALSE(Abilitato(page->CmdOpen));
+
+    Tick();   // the edit is written to the unit
+    bool scritto = false;
+    for (const ByteString& f : link->unitFrames())
+        if (f.size() > 3 && static_cast<uint8_t>(f[3]) == EcuScriviBlocco3) scritto = true;
+    EXPECT_TRUE(scritto);
+    ASSERT_TRUE(Attendi([] { return ModMain::FlagLavoraScollegato == 1; }));
+    EXPECT_EQ(ModMain::RichiestaPendente, RicCaricaFile);
+    EXPECT_EQ(ModMain::FileDaCaricare, p + ".var");
+    EXPECT_FALSE(Abilitato(page->OptRun[0]));
+    EXPECT_FALSE(Abilitato(page->OptRun[1]));
+
+    Tick();
+    EXPECT_EQ(ModMain::StatoComunicazione, StatoScollegato);
+    EXPECT_EQ(Box(Lingue.Voce(85)), 1);
+    EXPECT_EQ(NumCampioni(page->Campioni), 400);
+    EXPECT_EQ(StatoLogger, 0);
+    EXPECT_EQ(page->TempoInizioPagina, 50);
+    EXPECT_TRUE(page->LblRifTempo[0]->isVisible());
+    EXPECT_TRUE(Abilitato(page->CmdNext)) << "20 s of samples are more than a page";
+}
+
+TEST_F(LoggerPageTest, OpeningGivesUpWhenTheSlotStaysBusy) {
+    const QString p = Log("old.vfl");
+    ScriviLog(p, 5, true);
+    page->AttesaMassimaRichiesta_ms = 150;
+    ModMain::RichiediComando(RicLeggiBlocco3);
+    Scegli(p);
+    Clicca(page->CmdOpen);
+    ASSERT_TRUE(Attendi([&] { return Box(Messaggio(10)) == 1; }));
+    EXPECT_EQ(ModMain::RichiestaPendente, RicLeggiBlocco3);
+    EXPECT_EQ(ModMain::FlagLavoraScollegato, 0);
+    EXPECT_EQ(ModMain::FlagApriFileLogger, 0);
+    EXPECT_TRUE(Abilitato(page->CmdOpen));
+    EXPECT_TRUE(Abilitato(page->OptRun[0]));
+}
+
+TEST_F(LoggerPageTest, ALogWithoutItsConfigurationIsOpenedAfterOneMessage) {
+    const QString p = Log("bare.vfl");
+    ScriviLog(p, 10, false);
+    Apri(p);
+    EXPECT_EQ(Box(Lingue.VoceSezione(QStringLiteral("[Frm_Logger]"), 14)), 1);
+    EXPECT_EQ(prompts->shown[0].icon, prompt::Icon::Critical);
+    EXPECT_EQ(ModMain::StatoComunicazione, StatoScollegato);
+    EXPECT_EQ(NumCampioni(page->Campioni), 10);
+    EXPECT_FALSE(Abilitato(page->CmdNext)) << "half a second fits one page";
+}
+
+TEST_F(LoggerPageTest, OpeningOverAnUnsavedRecordingAsksFirst) {
+    Registra(3);
+    const QString p = Log("old.vfl");
+    ScriviLog(p, 5, true);
+    prompts->answers = {prompt::Answer::No};
+    Scegli(p);
+    Clicca(page->CmdOpen);
+    EXPECT_EQ(Box(Messaggio(5)), 1);
+    EXPECT_EQ(ModMain::FlagApriFileLogger, 0);
+    EXPECT_EQ(StatoLogger, 2);
+    EXPECT_TRUE(Abilitato(page->OptRun[0]));
+}
+
+TEST_F(LoggerPageTest, PagingZoomAndCursorOnAnOpenedLog) {
+    const QString p = Log("long.vfl");
+    ScriviLog(p, 400, false);
+    Apri(p);
+    const int32_t limite = page->LimiteDestroPagina;
+    ASSERT_GT(limite, 1150);
+
+    Clicca(page->CmdNext);
+    const int32_t inizio = (static_cast<int32_t>(std::lround(limite / 2.0)) + 50) / 1000 * 1000;
+    EXPECT_EQ(page->TempoInizioPagina, inizio);
+    EXPECT_EQ(page->Campioni[static_cast<size_t>(page->IndiceInizioPagina)], inizio + 50);
+    EXPECT_EQ(page->ScrlTime->value(), page->IndiceInizioPagina / 90);
+    Clicca(page->CmdPrev);
+    EXPECT_EQ(page->TempoInizioPagina, 50);
+    EXPECT_EQ(page->IndiceInizioPagina, 0);
+
+    // The cursor follows the mouse: the sample held under it, in the traces' units.
+    const int xPx = geom::px(150 + 1000);   // one second into the page: sample 20 is held there
+    Muovi(page->Pct, QPoint(xPx, 40));
+    const double x = geom::twips(xPx);
+    EXPECT_EQ(page->Pct->CursoreX(), x);
+    const int s = static_cast<int>((x - 150) / 50) + 1;   // held from the previous sample's x to its own
+    EXPECT_EQ(page->LblSignal[0]->text(),
+              QStringLiteral("Petrol time inj. 1 [x150]\r\n%1 ms").arg(page->Campioni[static_cast<size_t>(9 * s + 1)] / 1000.0));
+    EXPECT_EQ(page->LblTime->text(), QStringLiteral("Time: 0'%1\"%2").arg(static_cast<int>(x - 150) / 1000).arg(static_cast<int>(x - 150) % 1000));
+    Muovi(page->Pct, QPoint(2, 40));   // left of the margin: nothing changes
+    EXPECT_EQ(page->Pct->CursoreX(), x);
+
+    for (int i = 0; i < 3; ++i) Clicca(page->CmdZin);
+    EXPECT_EQ(page->ScalaTempi, 10);
+    EXPECT_FALSE(Abilitato(page->CmdZin));
+    EXPECT_EQ(page->LblRifTempo[1]->text(), QStringLiteral("+10s"));
+    for (int i = 0; i < 3; ++i) Clicca(page->CmdZOut);
+    EXPECT_EQ(page->ScalaTempi, 100);
+    EXPECT_FALSE(Abilitato(page->CmdZOut));
+    EXPECT_TRUE(Abilitato(page->CmdZin));
+}
+
+// The scroll bar: dragging the thumb shows the time there and starts the page there on release;
+// an arrow pages forwards; a key held down pages once per repeat.
+TEST_F(LoggerPageTest, TheScrollBarDragsPagesAndShowsTheTime) {
+    const QString p = Log("long.vfl");
+    ScriviLog(p, 2000, false);
+    Apri(p);
+    QScrollBar* bar = page->ScrlTime;
+    ASSERT_EQ(bar->maximum(), 200);
+
+    const QRect thumb = testsupport::ScrollBarPart(bar, QStyle::SC_ScrollBarSlider);
+    const QRect groove = testsupport::ScrollBarPart(bar, QStyle::SC_ScrollBarGroove);
+    Premi(bar, Qt::LeftButton, thumb.center());
+    const QPoint meta(thumb.center().x() + groove.width() / 4, thumb.center().y());
+    {
+        QMouseEvent e(QEvent::MouseMove, meta, bar->mapToGlobal(meta), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &e);
+    }
+    const int valore = bar->sliderPosition();
+    ASSERT_GT(valore, 20);
+    EXPECT_TRUE(page->LblTempoScroll->isVisible());
+    const int32_t sec = page->Campioni[static_cast<size_t>(valore * 90)] / 1000;
+    EXPECT_EQ(page->LblTempoScroll->text(), QStringLiteral("0'%1").arg(sec / 60, 2, 10, QLatin1Char('0')));
+    Rilascia(bar, Qt::LeftButton, meta);
+    EXPECT_FALSE(page->LblTempoScroll->isVisible());
+    EXPECT_EQ(page->IndiceInizioPagina, valore * 90);
+    EXPECT_EQ(page->TempoInizioPagina, page->Campioni[static_cast<size_t>(valore * 90)]);
+
+    // An arrow click pages forwards as Next does.
+    const int32_t prima = page->TempoInizioPagina;
+    const QRect freccia = testsupport::ScrollBarPart(bar, QStyle::SC_ScrollBarAddLine);
+    Clicca(bar, Qt::LeftButton, freccia.center());
+    EXPECT_GT(page->TempoInizioPagina, prima);
+    EXPECT_EQ(page->TempoInizioPagina % 1000, 0);
+
+    // A held key: each press, auto-repeated ones too, pages once; the release hides the time.
+    const int32_t daTastiera = page->TempoInizioPagina;
+    Tasto(bar, QEvent::KeyPress, Qt::Key_Right);
+    const int32_t dopoUno = page->TempoInizioPagina;
+    EXPECT_GT(dopoUno, daTastiera);
+    Tasto(bar, QEvent::KeyRelease, Qt::Key_Right, true);
+    Tasto(bar, QEvent::KeyPress, Qt::Key_Right, true);
+    EXPECT_GT(page->TempoInizioPagina, dopoUno);
+    Tasto(bar, QEvent::KeyRelease, Qt::Key_Right);
+    EXPECT_FALSE(page->LblTempoScroll->isVisible());
+}
+
+TEST_F(LoggerPageTest, ARightClickOpensTheQuantityListAndEscClosesIt) {
+    const QString p = Log("old.vfl");
+    ScriviLog(p, 40, false);
+    Apri(p);
+    Premi(page->LblSignal[2], Qt::RightButton);
+    EXPECT_EQ(page->TracciaSelezionata, 2);
+    ASSERT_TRUE(page->LstVar->isVisible());
+    EXPECT_EQ(page->LstVar->currentItem()->text(), page->TracceOscillo[2].Nome);
+    EXPECT_EQ(page->LstVar->y(), page->LblSignal[2]->y());
+    EXPECT_EQ(page->TracceOscillo[2].IdGrandezza, 33) << "opening the list binds nothing";
+    Tasto(page->LstVar, QEvent::KeyPress, Qt::Key_Escape);
+    Tasto(page->LstVar, QEvent::KeyRelease, Qt::Key_Escape);
+    EXPECT_FALSE(page->LstVar->isVisible());
+
+    // Choosing another quantity binds it, saves the set-up and reads the shown log again.
+    Premi(page->LblSignal[2], Qt::RightButton);
+    int riga = -1;
+    for (int i = 0; i < page->LstVar->count(); ++i)
+        if (page->LstVar->item(i)->text() == QStringLiteral("Engine speed")) riga = i;
+    ASSERT_GE(riga, 0);
+    ScegliGrandezza(riga);
+    EXPECT_FALSE(page->LstVar->isVisible());
+    EXPECT_EQ(page->TracceOscillo[2].IdGrandezza, 32);
+    EXPECT_EQ(page->LblSignal[2]->text(), QStringLiteral("Engine speed"));
+    EXPECT_EQ(page->Campioni[3], 3000) << "trace 2 now carries the engine speed: 15,000,000 / 5000";
+    EXPECT_TRUE(LeggiFile(ModMain::PathOsciSetUp).contains("[Var]\r\n 2 \r\n 32 \r\n"));
+}
+
+TEST_F(LoggerPageTest, TheEyeHidesAndShowsATrace) {
+    const QString p = Log("old.vfl");
+    ScriviLog(p, 40, false);
+    Apri(p);
+    const uint32_t colore = static_cast<uint32_t>(page->TracceOscillo[0].Colore);
+    const int prima = Pixel(colore);
+    ASSERT_GT(prima, 20);
+    Clicca(page->PctMostra[0]);
+    EXPECT_FALSE(page->TracceOscillo[0].Visibile);
+    EXPECT_TRUE(page->LblSignal[0]->text().isEmpty());
+    EXPECT_FALSE(page->LblFreccia[0]->isVisible());
+    EXPECT_TRUE(page->PctMostra[0]->picture().isNull());
+    EXPECT_EQ(Pixel(colore), 0);
+    EXPECT_TRUE(LeggiFile(ModMain::PathOsciSetUp).contains("[Var]\r\n 0 \r\n 15 \r\n 0 \r\n"));
+    Clicca(page->PctMostra[0]);
+    EXPECT_EQ(page->LblSignal[0]->text(), QStringLiteral("Petrol time inj. 1 [x150]"));
+    EXPECT_TRUE(page->LblFreccia[0]->isVisible());
+    EXPECT_EQ(Pixel(colore), prima);
+}
+
+TEST_F(LoggerPageTest, ZoomAndBaselineButtonsActOnTheSelectedTrace) {
+    Clicca(page->LblSignal[4]);   // lambda 1, zoom 600
+    ASSERT_EQ(page->TracciaSelezionata, 4);
+    Clicca(page->CmdZoomIn);
+    EXPECT_EQ(page->TracceOscillo[4].ZoomPercento, 700);
+    Clicca(page->CmdZoomOut);
+    Clicca(page->CmdZoomOut);
+    EXPECT_EQ(page->TracceOscillo[4].ZoomPercento, 500);
+    const int arrowTop = page->LblFreccia[4]->y();
+    for (int i = 0; i < 5; ++i) Clicca(page->CmdUp);
+    EXPECT_EQ(page->TracceOscillo[4].OffsetPercento, 55 - 5);
+    EXPECT_LT(page->LblFreccia[4]->y(), arrowTop);
+    EXPECT_TRUE(LeggiFile(ModMain::PathOsciSetUp).contains("[Var]\r\n 4 \r\n 35 \r\n-1 \r\n 33023 \r\n 50 \r\n 500 \r\n"));
+
+    Clicca(page->PctMostra[7]);
+    Clicca(page->CmdReset);
+    for (int k = 0; k < 7; ++k) EXPECT_EQ(page->TracceOscillo[k].OffsetPercento, 12 * (k + 1)) << k;
+    EXPECT_EQ(page->TracceOscillo[7].OffsetPercento, 88) << "a hidden trace keeps its baseline";
+}
+
+TEST_F(LoggerPageTest, ASetUpFileThatCannotBeWrittenIsReportedOnce) {
+    ModMain::PathOsciSetUp = root.filePath(QStringLiteral("no/such/folder/OsciSetUp.ini"));
+    Clicca(page->CmdZoomIn);
+    Clicca(page->CmdZoomIn);
+    EXPECT_EQ(prompts->shown.size(), 1u);
+    EXPECT_TRUE(prompts->shown[0].text.contains(QStringLiteral("OsciSetUp.ini")));
+    EXPECT_EQ(page->TracceOscillo[0].ZoomPercento, 170) << "the page goes on with the change";
+}
+
+// The live sweep draws each new frame: a tick, the held value and its riser, and clears only the
+// band ahead of it; the rest of the plot stays as it was.
+TEST_F(LoggerPageTest, TheSweepDrawsTheNewFrameAndClearsOneBandAhead) {
+    Clicca(page->OptRun[0]);
+    PlotLogger* plot = page->Pct;
+    const int destra = plot->Immagine().width() - 5;
+    plot->Linea(geom::twips(destra), 100, geom::twips(destra), 1000, 0x123456);   // a mark far right
+    const uint32_t colore = static_cast<uint32_t>(page->TracceOscillo[7].Colore);   // engine speed
+    ModMain::PaginaAttiva = PaginaLogger;
+    loggertest::Registra(1000, RispostaViva({{37, 1}, {32, 6000}}));   // 2500 rpm
+    page->DrawLineeRunMode();
+    EXPECT_EQ(page->Sweep.XRunMode, logger::MargineSinistro) << "the first frame draws nothing";
+    loggertest::Registra(1300, RispostaViva({{37, 1}, {32, 5000}}));
+    page->DrawLineeRunMode();
+    EXPECT_EQ(page->Sweep.XRunMode, 450);
+    EXPECT_EQ(page->Sweep.XPulitoRunMode, 375);
+    const QImage& img = plot->Immagine();
+    const int h = img.height();
+    EXPECT_TRUE(Vicino(30, h - 4.2, qRgb(255, 255, 255))) << "the tick at 450 twips";
+    const double baseline = page->Pct->AltezzaTw() / 100 * page->TracceOscillo[7].OffsetPercento;
+    const int32_t giri = ModBlck::TrameRegistrate.Valore(1, 32);
+    ASSERT_EQ(giri, 3000);
+    const double livello = baseline - page->TracceOscillo[7].ZoomPercento / 1000.0 * giri;
+    EXPECT_TRUE(Vicino(20, livello / 15, geom::colour(colore).rgb())) << "the value held from 150 to 450 twips";
+    // Its riser at the margin, from the previous frame's level (500 rpm lower: 100 twips below).
+    EXPECT_TRUE(Vicino(10, (livello + 50) / 15, geom::colour(colore).rgb())) << "its riser at the margin";
+    EXPECT_FALSE(Vicino(12, (livello + 50) / 15, geom::colour(colore).rgb()));
+    EXPECT_EQ(img.pixel(destra, 20), geom::colour(0x123456).rgb()) << "no full repaint";
+}
+
+TEST_F(LoggerPageTest, RunOverAShownLogEmptiesThePage) {
+    const QString p = Log("old.vfl");
+    ScriviLog(p, 40, false);
+    Apri(p);
+    ModMain::FlagCollegamentoPerso = 1;
+    Tick();
+    mdi->SelezioneScheda(PaginaLogger);
+    ASSERT_TRUE(Abilitato(page->OptRun[0]));
+    const uint32_t colore = static_cast<uint32_t>(page->TracceOscillo[0].Colore);
+    ASSERT_GT(Pixel(colore), 20);
+    prompts->shown.clear();
+    Clicca(page->OptRun[0]);
+    EXPECT_TRUE(prompts->shown.empty()) << "a shown log is no unsaved recording";
+    EXPECT_EQ(page->Campioni, CampioniLogger{0});
+    EXPECT_LT(Pixel(colore), 100) << "only the dotted baseline is left";
+    EXPECT_FALSE(page->LblRifTempo[0]->isVisible());
+
+    // Choosing a quantity while recording binds it without drawing the old log again.
+    Premi(page->LblSignal[0], Qt::RightButton);
+    ScegliGrandezza(3);
+    ASSERT_EQ(page->TracceOscillo[0].IdGrandezza, page->ListaGrandezze[3].Id);
+    EXPECT_EQ(page->Campioni, CampioniLogger{0});
+    EXPECT_EQ(StatoLogger, 1);
+}
+
+// The page lets the message loop run while it draws; its buttons are disabled meanwhile, and a
+// frame arriving then is not drawn into the page being drawn.
+TEST_F(LoggerPageTest, WhileAPageIsDrawnTheButtonsWaitAndTheSweepHoldsBack) {
+    const QString p = Log("long.vfl");
+    ScriviLog(p, 400, false);
+    Apri(p);
+    for (int i = 0; i < 3; ++i) Clicca(page->CmdZin);   // 10 %: a page of many samples
+    bool visto = false, abilitato = true;
+    int32_t xSweep = -1;
+    StatoLogger = 1;
+    loggertest::Registra(1000, RispostaViva({}));
+    loggertest::Registra(1050, RispostaViva({}));
+    QTimer::singleShot(0, [&] {
+        visto = page->DisegnoInCorso();
+        abilitato = page->Frame1->isEnabled();
+        page->DrawLineeRunMode();
+        xSweep = page->Sweep.XRunMode;
+    });
+    page->Sweep.XRunMode = logger::MargineSinistro;
+    page->DisegnaPagina();
+    EXPECT_TRUE(visto);
+    EXPECT_FALSE(abilitato);
+    EXPECT_EQ(xSweep, logger::MargineSinistro);
+    EXPECT_TRUE(page->Frame1->isEnabled());
+}
+
+TEST_F(LoggerPageTest, TextsFollowTheLanguage) {
+    EXPECT_EQ(page->CmdZoomOut->toolTip(), Lingue.VoceSezione(QStringLiteral("[Frm_Logger]"), 1));
+    EXPECT_EQ(page->CmdNext->toolTip(), Lingue.VoceSezione(QStringLiteral("[Frm_Logger]"), 13));
+    EXPECT_EQ(page->OptRun[0]->text(), QStringLiteral("Run"));
+    Lingue.SetIdLingua(1);
+    mdi->RicaricaLingua();
+    EXPECT_EQ(page->OptRun[0]->text(), QStringLiteral("Registra"));
+    EXPECT_EQ(page->CmdSaveLogOsc->text(), QStringLiteral("Salva"));
+    EXPECT_EQ(page->CmdZoomOut->toolTip(), Lingue.VoceDizionario(1, page->IndiceSezione + 1));
+    EXPECT_NE(page->CmdZoomOut->toolTip(), Lingue.VoceDizionario(0, page->IndiceSezione + 1));
+}
+
+// ---- The page alone, with damaged installation files
+
+class LoggerFilesAtLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        CaricaDefinizioni();
+        ModMain::PathOsciSetUp = dir.filePath(QStringLiteral("OsciSetUp.ini"));
+        ModMain::PathOsciList = dir.filePath(QStringLiteral("OsciList.ini"));
+        ScriviFile(dir.filePath(QStringLiteral("Dm3.con")), "0\r\n");
+        Lingue.SetPathDizionario(SorgenteDati("lng/Dm3.diz"));
+        Lingue.SetPathAttualeLingua(dir.filePath(QStringLiteral("Dm3.con")));
+        ASSERT_TRUE(Lingue.LoadDizionario());
+        prompt::setPresenter([this](const prompt::Box& b) {
+            boxes.push_back(b);
+            return prompt::Answer::Ok;
+        });
+    }
+    void TearDown() override { prompt::setPresenter(nullptr); }
+    QTemporaryDir dir;
+    std::vector<prompt::Box> boxes;
+};
+
+TEST_F(LoggerFilesAtLoad, ShortSetUpAndBadQuantitiesFallBackWithOneMessage) {
+    ScriviFile(ModMain::PathOsciSetUp, "[Var]\r\n0\r\n33\r\n-1\r\n255\r\n20\r\n300\r\n[Var]\r\n1\r\n46\r\n-1\r\n");
+    ScriviFile(ModMain::PathOsciList, "[Var]\r\nGas pressure\r\n33\r\n1000\r\nbar\r\n[Var]\r\nBroken\r\n32\r\n0\r\nrpm\r\n"
+                                      "[Var]\r\nFar\r\n99\r\n1\r\nx\r\n[Var]\r\nWord\r\nx\r\n1\r\nx\r\n");
+    FrmLogger page;
+    ASSERT_EQ(boxes.size(), 1u);
+    const QString& t = boxes[0].text;
+    EXPECT_TRUE(t.contains(QStringLiteral("OsciSetUp.ini")));
+    EXPECT_TRUE(t.contains(QStringLiteral("line 6")) && t.contains(QStringLiteral("the divisor is 0")));
+    EXPECT_TRUE(t.contains(QStringLiteral("line 11")) && t.contains(QStringLiteral("element 99 is not in the live block (0 to 49)")));
+    EXPECT_TRUE(t.contains(QStringLiteral("line 16")) && t.contains(QStringLiteral("the element number is not a number")));
+    EXPECT_EQ(page.LstVar->count(), 1);
+    EXPECT_EQ(page.TracceOscillo[0].IdGrandezza, 33);
+    EXPECT_EQ(page.TracceOscillo[0].Nome, QStringLiteral("Gas pressure"));
+    const logger::Tracce base = logger::TracceIniziali();
+    for (int k = 1; k < 8; ++k) EXPECT_EQ(page.TracceOscillo[k].IdGrandezza, base[k].IdGrandezza) << k;
+    // The page draws and reads out without a fault.
+    page.resize(900, 600);
+    page.show();
+    page.AggiornaCursore(400);
+}
+
+TEST_F(LoggerFilesAtLoad, WithoutFilesThePageKeepsItsDefaultsSilently) {
+    FrmLogger page;
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(page.LstVar->count(), 0);
+    EXPECT_EQ(page.TracceOscillo[3].IdGrandezza, 46);
+    EXPECT_TRUE(page.LblSignal[3]->text().isEmpty());
+}
+
+}  // namespace

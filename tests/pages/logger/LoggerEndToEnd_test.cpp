@@ -1,0 +1,119 @@
+// The logger against the real communication process and its simulated unit: record a few seconds
+// of live frames, stop, save (the log, its table and the unit's configuration beside it), open the
+// saved log again, which switches to unconnected work, and find the same samples and the
+// configuration loaded.
+#include "LoggerFixture.h"
+#include "LoggerSupport.h"
+#include "comm/FrmSchermate.h"
+#include "comm/MDIFrm.h"
+#include "support/LiveUnit.h"
+#include "lingue/ClsLingue.h"
+#include "link/ModBlck.h"
+#include "pages/logger/FrmLogger.h"
+#include "startup/ModMain.h"
+#include "ui/FileDialogs.h"
+#include "ui/TwoRowTabStrip.h"
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+using namespace loggertest;
+
+namespace {
+
+class LoggerEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* f : {"lng/OsciSetUp.ini", "lng/OsciList.ini"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(ROOT_DIR "/") + f, unit.path(f))) << f;
+        QFile::setPermissions(unit.path("lng/OsciSetUp.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ModMain::SeparatoreDecimale = QStringLiteral(".");
+        unit.mapPorts(0);
+        unit.start();
+    }
+    void TearDown() override { dialogs::setChooser(nullptr); }
+
+    live::LiveUnit unit{live::Clock::Virtual};
+};
+
+TEST_F(LoggerEndToEnd, ARecordingSavedAndOpenedAgainGivesTheSameSamplesAndTheUnitsConfiguration) {
+    ASSERT_TRUE(unit.waitConnected());
+    unit.mdi->frmSchermate->SSTab1->setTab(10);
+    FrmLogger* page = unit.mdi->frmLogger;
+    auto& prompts = unit.prompts;
+    ASSERT_TRUE(page->isVisible());
+
+    Clicca(page->OptRun[0]);
+    ASSERT_EQ(ModBlck::StatoLogger, 1);
+    ASSERT_TRUE(unit.waitFor([] { return ModBlck::NumTrameRegistrate() >= 40; }, 5));
+    Clicca(page->OptRun[1]);
+    ASSERT_EQ(ModBlck::StatoLogger, 2);
+    EXPECT_GT(page->Sweep.XRunMode, logger::MargineSinistro) << "the frames were swept across the plot";
+
+    // What the recording holds: per frame after the first, its time from the first and its reply.
+    const ModBlck::RegistrazioneTrame& r = ModBlck::TrameRegistrate;
+    const int32_t n = r.Numero();
+    std::vector<int32_t> tempi;
+    std::vector<ByteString> risposte;
+    std::vector<std::vector<int32_t>> mostrati;
+    for (int32_t i = 1; i < n; ++i) {
+        tempi.push_back(r.TempoMs(i) - r.TempoMs(0));
+        risposte.push_back(r.Risposta(i));
+        mostrati.push_back(r.Valori(i));
+    }
+    EXPECT_GE(tempi.back(), 39 * 50) << "frames come every poll, 50 ms apart or a little more";
+    EXPECT_LT(tempi.back(), 39 * 80);
+
+    const QString log = unit.path("Kest/Acquisizioni/drive.vfl");
+    dialogs::setChooser([log](const dialogs::FileRequest& req) {
+        EXPECT_TRUE(req.save);
+        EXPECT_EQ(req.folder, ModMain::PathAcquisizioni);
+        return log;
+    });
+    Clicca(page->CmdSaveLogOsc);
+    ASSERT_TRUE(QFile::exists(log));
+    ASSERT_TRUE(QFile::exists(log + ".csv"));
+    ASSERT_TRUE(unit.waitFor([&] { return QFile::exists(log + ".var") && ModMain::RichiestaPendente == RicNessuna; }, 5));
+    EXPECT_EQ(ModBlck::StatoLogger, 0);
+
+    // The program's image of the unit is changed; opening the log brings back the unit's as saved.
+    const std::vector<int32_t> blocco3 = ModBlck::Blocchi[BloccoConfigurazione].Val;
+    const Mappa mappa = ModBlck::MappaCorrezione;
+    ModBlck::Blocchi[BloccoConfigurazione].Val[1] = 99;
+    ModBlck::MappaCorrezione[3][4] ^= 0x55;
+    prompts->shown.clear();
+
+    dialogs::setChooser([log](const dialogs::FileRequest&) { return log; });
+    Clicca(page->CmdOpen);
+    ASSERT_TRUE(unit.waitFor([] { return ModMain::StatoComunicazione == StatoScollegato && ModMain::FlagApriFileLogger == 0; }, 5));
+    // Block 3 as saved (the saving sets the injectors' states to 1, so those are left aside).
+    EXPECT_EQ(ModBlck::Blocchi[BloccoConfigurazione].Val[1], blocco3[1]);
+    EXPECT_EQ(ModBlck::Blocchi[BloccoConfigurazione].Val[36], blocco3[36]);
+    EXPECT_EQ(ModBlck::MappaCorrezione, mappa);
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->shown[0].text, Lingue.Voce(85));
+    EXPECT_FALSE(page->OptRun[0]->isEnabled());
+
+    ASSERT_EQ(NumCampioni(page->Campioni), n - 1);
+    const logger::Tracce& tracce = page->TracceOscillo;
+    for (int32_t s = 0; s < n - 1; ++s) {
+        EXPECT_EQ(page->Campioni[static_cast<size_t>(9 * s)], tempi[static_cast<size_t>(s)]) << "sample " << s;
+        Blocco atteso = ModBlck::Blocchi[BloccoMisure];
+        ASSERT_TRUE(ModBlck::DecodificaValori(risposte[static_cast<size_t>(s)], atteso));
+        for (int k = 0; k < 8; ++k) {
+            const size_t e = static_cast<size_t>(tracce[k].IdGrandezza);
+            const int32_t letto = page->Campioni[static_cast<size_t>(9 * s + 1 + k)];
+            EXPECT_EQ(letto, atteso.Val[e]) << "sample " << s << " trace " << k;
+            // Values the displays do not smooth read back as they were shown while recording.
+            if (std::find(ModBlck::ElementiSmussati.begin(), ModBlck::ElementiSmussati.end(), tracce[k].IdGrandezza) ==
+                ModBlck::ElementiSmussati.end()) {
+                EXPECT_EQ(letto, mostrati[static_cast<size_t>(s)][e]) << "sample " << s << " trace " << k;
+            }
+        }
+    }
+    EXPECT_GT(page->Campioni[1], 0) << "the simulated engine runs: a petrol time";
+}
+
+}  // namespace

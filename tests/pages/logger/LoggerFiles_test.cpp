@@ -1,0 +1,355 @@
+// The logger's files: the frame log written and read back, the reader's bad records, the trace
+// set-up's number form and round trip, the quantity list and the table of samples.
+#include "LoggerSupport.h"
+#include "link/ModBlck.h"
+#include "pages/logger/LoggerLogic.h"
+#include "pages/logger/ModOscillo.h"
+#include "startup/ModMain.h"
+#include <set>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace loggertest;
+
+namespace {
+
+std::vector<TracciaOscillo> Tracce() {
+    const logger::Tracce t = logger::TracceIniziali();
+    return {t.begin(), t.end()};
+}
+
+class LoggerFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        CaricaDefinizioni();
+        ModBlck::TrameRegistrate.Svuota();
+    }
+    QString Percorso(const char* nome) const { return dir.filePath(QLatin1String(nome)); }
+
+    // The samples of a log file holding `testo`.
+    CampioniLogger Leggi(const QByteArray& testo) {
+        ScriviFile(Percorso("log.vfl"), testo);
+        CampioniLogger c;
+        ModOscillo::CaricaFileLogger(c, Percorso("log.vfl"), Tracce(), {});
+        return c;
+    }
+
+    QTemporaryDir dir;
+};
+
+// A record of the log as the writer lays it out.
+QByteArray Record(const char* marcatore, const QByteArray& tempo, const QByteArray& risposta) {
+    return QByteArray(marcatore) + "\r\n" + tempo + " T 4102032161\r\n" + tempo + " R " + risposta + "\r\n";
+}
+
+QByteArray Hex(const ByteString& b) { return QByteArray(b.data(), static_cast<qsizetype>(b.size())).toHex().toUpper(); }
+
+TEST_F(LoggerFiles, ARecordingWrittenAndReadBackGivesOneSamplePerFrameAfterTheFirst) {
+    const ByteString a = RispostaViva({{15, 3000}, {33, 1100}, {35, 512}, {42, 60}});
+    const ByteString b = RispostaViva({{15, 3100}, {33, 1150}, {35, 100}, {42, 61}, {7, 4200}});
+    const ByteString c = RispostaViva({{15, 2900}, {33, 1200}, {35, 900}, {42, 62}, {46, 400}});
+    Registra(70000, a);
+    Registra(70050, b);
+    Registra(70103, c);
+    int passi = 0;
+    double ultimo = -1;
+    ModOscillo::Avanzamento av{[&](double f) { ultimo = f; }, [&] { ++passi; }};
+    ASSERT_TRUE(ModOscillo::SalvaFileLogger(ModBlck::TrameRegistrate, Percorso("run.vfl"), av));
+    EXPECT_EQ(ultimo, 1.0);
+    EXPECT_EQ(passi, 2) << "the message loop runs after every record";
+
+    const QList<QByteArray> righe = LeggiFile(Percorso("run.vfl")).split('\n');
+    ASSERT_EQ(righe.size(), 8) << "a header, two records of three lines, and the final line end";
+    EXPECT_TRUE(righe[0].startsWith("0 TimerApi_uSec 70000 Now ")) << righe[0].toStdString();
+    EXPECT_EQ(righe[1], "CMD_READ_MEM1\r");
+    EXPECT_EQ(righe[2], "50 T 4102032161\r");
+    EXPECT_EQ(righe[3], "50 R " + Hex(b) + "\r");
+    EXPECT_EQ(righe[6], "103 R " + Hex(c) + "\r");
+    EXPECT_EQ(righe[7], "");
+
+    CampioniLogger campioni;
+    ModOscillo::CaricaFileLogger(campioni, Percorso("run.vfl"), Tracce(), {});
+    ASSERT_EQ(NumCampioni(campioni), 2);
+    // Each sample: its time, then the values of the traces' quantities as the decoder gives them.
+    int k = 0;
+    for (const auto& [tempo, risposta] : {std::pair{50, b}, std::pair{103, c}}) {
+        Blocco atteso = ModBlck::Blocchi[BloccoMisure];
+        ASSERT_TRUE(ModBlck::DecodificaValori(risposta, atteso));
+        EXPECT_EQ(campioni[static_cast<size_t>(9 * k)], tempo);
+        for (int t = 0; t < 8; ++t)
+            EXPECT_EQ(campioni[static_cast<size_t>(9 * k + 1 + t)], atteso.Val[static_cast<size_t>(Tracce()[t].IdGrandezza)])
+                << "sample " << k << " trace " << t;
+        ++k;
+    }
+    EXPECT_EQ(campioni[5], 488) << "trace 4 shows lambda 1 in mV: 100 x 5000 / 1024 = 488.28";
+}
+
+TEST_F(LoggerFiles, ASingleFrameGivesAHeaderOnlyAndNoSample) {
+    Registra(1234, RispostaViva({}));
+    ASSERT_TRUE(ModOscillo::SalvaFileLogger(ModBlck::TrameRegistrate, Percorso("one.vfl"), {}));
+    EXPECT_EQ(LeggiFile(Percorso("one.vfl")).count("\r\n"), 1);
+    CampioniLogger c{1, 2, 3};
+    ModOscillo::CaricaFileLogger(c, Percorso("one.vfl"), Tracce(), {});
+    EXPECT_EQ(c, CampioniLogger{0});
+}
+
+TEST_F(LoggerFiles, AFileThatCannotBeWrittenIsReportedAndNothingIsLeftBehind) {
+    Registra(0, RispostaViva({}));
+    Registra(50, RispostaViva({}));
+    QString errore;
+    EXPECT_FALSE(ModOscillo::SalvaFileLogger(ModBlck::TrameRegistrate, Percorso("missing/run.vfl"), {}, &errore));
+    EXPECT_FALSE(errore.isEmpty());
+    EXPECT_FALSE(QFile::exists(Percorso("missing/run.vfl")));
+}
+
+// A reply with the live block's header and a valid checksum, but too short for its definitions.
+ByteString RispostaCorta() {
+    ByteString f = {0x42, 0x01, 0x09, 0x0C, 0x00, 1, 2, 3, 4, 5};
+    f.push_back(static_cast<char>(ModBlck::CalcolaChecksum(f)));
+    return f;
+}
+
+// Each bad record stands between two good ones; the good ones are read whatever the bad one holds.
+TEST_F(LoggerFiles, BadRecordsAreSkippedAndTheirNeighboursRead) {
+    const QByteArray hex = Hex(RispostaViva({{15, 2000}}));
+    QByteArray alterata = hex;
+    alterata[20] = alterata[20] == '0' ? '1' : '0';
+    struct Caso {
+        const char* nome;
+        QByteArray record;
+    };
+    const Caso casi[] = {
+        {"prefix in lower case", Record("CMD_READ_MEM1", "50", hex.left(10).toLower() + hex.mid(10))},
+        {"a byte altered, so the XOR is not 0", Record("CMD_READ_MEM1", "50", alterata)},
+        {"two fields only", "CMD_READ_MEM1\r\n50 T 4102032161\r\n50 " + hex + "\r\n"},
+        {"an empty second field", "CMD_READ_MEM1\r\n50 T 4102032161\r\n50  R " + hex + "\r\n"},
+        {"a reply that is no hex", Record("CMD_READ_MEM1", "50", hex.left(12) + "ZZ" + hex.mid(14))},
+        {"a reply of odd length", Record("CMD_READ_MEM1", "50", hex + "0")},
+        {"a time that is not a number", Record("CMD_READ_MEM1", "5O", hex)},
+        {"a marker with a trailing space", Record("CMD_READ_MEM1 ", "50", hex)},
+        {"an OBD record with the live prefix", Record("CMD_READ_OBD_DATA", "50", hex)},
+        {"a reply too short for the live block", Record("CMD_READ_MEM1", "50", Hex(RispostaCorta()))},
+    };
+    for (const Caso& c : casi) {
+        const QByteArray testo = "0 TimerApi_uSec 5 Now x\r\n" + Record("CMD_READ_MEM1", "10", hex) + c.record +
+                                 Record("CMD_READ_MEM1", "90", hex);
+        const CampioniLogger campioni = Leggi(testo);
+        ASSERT_EQ(NumCampioni(campioni), 2) << c.nome;
+        EXPECT_EQ(campioni[0], 10) << c.nome;
+        EXPECT_EQ(campioni[9], 90) << c.nome;
+        EXPECT_EQ(campioni[1], 2000) << c.nome;
+        EXPECT_EQ(campioni[10], 2000) << c.nome;
+    }
+}
+
+TEST_F(LoggerFiles, AnObdRecordRepeatsTheValuesBeforeItWithItsOwnTime) {
+    ByteString risposta = {0x42, 0x01, 0x58, 0x44, 0x00, 9, 9, 9};
+    risposta.push_back(static_cast<char>(ModBlck::CalcolaChecksum(risposta)));
+    const QByteArray obd = Hex(risposta);
+    const QByteArray viva = Hex(RispostaViva({{15, 2500}, {7, 3000}}));
+    const CampioniLogger c = Leggi("0 TimerApi_uSec 5 Now x\r\n" + Record("CMD_READ_OBD_DATA", "20", obd) +
+                                   Record("CMD_READ_MEM1", "70", viva) + Record("CMD_READ_OBD_DATA", "120", obd));
+    ASSERT_EQ(NumCampioni(c), 3);
+    EXPECT_EQ(CampioniLogger(c.begin(), c.begin() + 9), (CampioniLogger{20, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(CampioniLogger(c.begin() + 10, c.begin() + 18), CampioniLogger(c.begin() + 19, c.begin() + 27));
+    EXPECT_EQ(c[10], 2500);
+    EXPECT_EQ(c[11], 3000);
+    EXPECT_EQ(c[18], 120);
+}
+
+TEST_F(LoggerFiles, ARecordWhoseReplyLineWouldBePastTheEndIsNotRead) {
+    const QByteArray hex = Hex(RispostaViva({}));
+    const QByteArray testo = "0 TimerApi_uSec 5 Now x\r\n" + Record("CMD_READ_MEM1", "10", hex);
+    EXPECT_EQ(NumCampioni(Leggi(testo)), 1);
+    EXPECT_EQ(NumCampioni(Leggi(testo.chopped(2))), 1) << "a reply on the very last line is read";
+    // A marker on one of the last two lines: the reply line it needs is past the end.
+    EXPECT_EQ(NumCampioni(Leggi(testo + "CMD_READ_MEM1\r\n10 T 4102032161")), 1);
+    EXPECT_EQ(NumCampioni(Leggi(testo + "CMD_READ_MEM1\r\n10 R " + hex)), 1);
+    // Bare line feeds are line ends too.
+    QByteArray lf = testo;
+    lf.replace("\r\n", "\n");
+    EXPECT_EQ(NumCampioni(Leggi(lf)), 1);
+    CampioniLogger c{7};
+    ModOscillo::CaricaFileLogger(c, Percorso("absent.vfl"), Tracce(), {});
+    EXPECT_EQ(c, CampioniLogger{0});
+}
+
+// Reading a log while the unit is being recorded changes neither the recording nor the displays.
+TEST_F(LoggerFiles, ReadingALogLeavesTheLiveDataAlone) {
+    ModBlck::StatoLogger = 1;
+    Registra(100, RispostaViva({{33, 900}}));
+    ModBlck::Blocco1Filtrato = ModBlck::Blocchi[BloccoMisure];
+    ModBlck::Blocco1Filtrato.Val[33] = 777;
+    const QByteArray hex = Hex(RispostaViva({{33, 1500}}));
+    const CampioniLogger c =
+        Leggi("0 TimerApi_uSec 5 Now x\r\n" + Record("CMD_READ_MEM1", "10", hex) + Record("CMD_READ_MEM1", "60", hex));
+    EXPECT_EQ(NumCampioni(c), 2);
+    EXPECT_EQ(ModBlck::NumTrameRegistrate(), 1);
+    EXPECT_EQ(ModBlck::Blocco1Filtrato.Val[33], 777);
+    ModBlck::StatoLogger = 0;
+}
+
+// ---- Trace set-up
+
+TEST_F(LoggerFiles, TheSetUpIsWrittenInTheTextFilesNumberForm) {
+    logger::Tracce t = logger::TracceIniziali();
+    t[0].Colore = 33023;
+    ASSERT_TRUE(ModOscillo::SalvaSetUpOscillo(Percorso("set.ini"), {t.begin(), t.end()}));
+    const QByteArray testo = LeggiFile(Percorso("set.ini"));
+    EXPECT_TRUE(testo.startsWith("[Desc]\r\nid\r\nid_grandezza_blocco1\r\nVisibile\r\nColore\r\noffset_%_altezza_video\r\n"
+                                 "zoom_percentuale\r\n\r\n[Var]\r\n 0 \r\n 15 \r\n-1 \r\n 33023 \r\n 0 \r\n 100 \r\n\r\n[Var]\r\n 1 \r\n"))
+        << testo.toStdString();
+    EXPECT_EQ(testo.count("[Var]"), 8);
+    EXPECT_TRUE(testo.endsWith(" 100 \r\n\r\n"));
+
+    for (const auto& [v, atteso] : {std::pair{int64_t(7), " 7 "}, std::pair{int64_t(-1), "-1 "}, std::pair{int64_t(0), " 0 "}})
+        EXPECT_EQ(ModOscillo::NumeroTesto(v), QLatin1String(atteso));
+}
+
+TEST_F(LoggerFiles, TheSetUpReadsBackEveryField) {
+    std::vector<TracciaOscillo> scritte = Tracce();
+    for (int k = 0; k < 8; ++k) {
+        scritte[k].Visibile = k % 3 != 0;
+        scritte[k].Colore = 1000 * k + 7;
+        scritte[k].OffsetPercento = 10 * k + 3;
+        scritte[k].ZoomPercento = k == 5 ? 12000 : 150 + k;
+        scritte[k].IdGrandezza = 40 + k;
+    }
+    ASSERT_TRUE(ModOscillo::SalvaSetUpOscillo(Percorso("set.ini"), scritte));
+    const ModOscillo::SetUpLetto letto = ModOscillo::CaricaSetUpOscillo(Percorso("set.ini"));
+    ASSERT_TRUE(letto.esiste);
+    ASSERT_EQ(letto.tracce.size(), 8u);
+    EXPECT_FALSE(letto.ultimoTroncato);
+    for (int k = 0; k < 8; ++k) {
+        const TracciaOscillo& a = scritte[k];
+        const TracciaOscillo& b = letto.tracce[k];
+        EXPECT_EQ(std::tie(a.Id, a.IdGrandezza, a.Visibile, a.Colore, a.OffsetPercento, a.ZoomPercento),
+                  std::tie(b.Id, b.IdGrandezza, b.Visibile, b.Colore, b.OffsetPercento, b.ZoomPercento))
+            << "trace " << k;
+    }
+}
+
+TEST_F(LoggerFiles, SetUpRecordsStartAtATrimmedMarkerAndOnlyMinusOneIsVisible) {
+    ScriviFile(Percorso("set.ini"), "[Desc]\r\n  [Var] \r\n0\r\n33\r\n1\r\n255\r\n10\r\n100\r\n[Var]\r\n1\r\nx\r\nTrue\r\n"
+                                    "5\r\n20\r\n200\r\n[Var]\r\n2\r\n7\r\n -1\r\n9\r\n");
+    const ModOscillo::SetUpLetto letto = ModOscillo::CaricaSetUpOscillo(Percorso("set.ini"));
+    ASSERT_EQ(letto.tracce.size(), 3u);
+    EXPECT_EQ(letto.tracce[0].IdGrandezza, 33);
+    EXPECT_FALSE(letto.tracce[0].Visibile) << "1 is not -1";
+    EXPECT_EQ(letto.tracce[1].IdGrandezza, 0) << "a value that is not a number reads 0";
+    EXPECT_FALSE(letto.tracce[1].Visibile) << "True is not -1";
+    EXPECT_TRUE(letto.tracce[2].Visibile);
+    EXPECT_EQ(letto.tracce[2].Colore, 9);
+    EXPECT_TRUE(letto.ultimoTroncato);
+    EXPECT_FALSE(ModOscillo::CaricaSetUpOscillo(Percorso("none.ini")).esiste);
+}
+
+// The page takes eight traces from whatever the file holds: the missing ones keep their defaults.
+TEST_F(LoggerFiles, TheSetUpMakesEightTracesOutOfFewerOrMoreRecords) {
+    auto record = [](int k) {
+        TracciaOscillo t;
+        t.Id = k;
+        t.IdGrandezza = 40 + k;
+        t.Visibile = true;
+        t.Colore = 100 + k;
+        t.ZoomPercento = 200;
+        return t;
+    };
+    struct Caso {
+        int records;
+        bool troncato;
+        int presi;
+        bool completo;
+    };
+    for (const Caso c : {Caso{8, false, 8, true}, Caso{3, false, 3, false}, Caso{10, false, 8, false},
+                         Caso{8, true, 7, false}, Caso{0, false, 0, false}}) {
+        ModOscillo::SetUpLetto letto;
+        letto.esiste = true;
+        for (int k = 0; k < c.records; ++k) letto.tracce.push_back(record(k));
+        letto.ultimoTroncato = c.troncato;
+        const auto [tracce, completo] = logger::TracceDaSetUp(letto);
+        EXPECT_EQ(completo, c.completo) << c.records;
+        const logger::Tracce base = logger::TracceIniziali();
+        for (int k = 0; k < 8; ++k) {
+            EXPECT_EQ(tracce[k].Id, k);
+            EXPECT_EQ(tracce[k].IdGrandezza, k < c.presi ? 40 + k : base[k].IdGrandezza) << c.records << " trace " << k;
+        }
+    }
+}
+
+// ---- Quantity list
+
+TEST_F(LoggerFiles, TheQuantityListKeepsGoodEntriesAndNamesTheBadOnes) {
+    ScriviFile(Percorso("list.ini"), "; comment\r\n"
+                                     "[Var]\r\n Gas pressure \r\n33\r\n10\r\n bar \r\n"                // line 2
+                                     " [Var]\r\nnot an entry\r\n1\r\n1\r\nx\r\n"                        // line 7: no marker
+                                     "[Var]\r\nBad index\r\nthree\r\n1\r\nu\r\n"                         // line 12
+                                     "[Var]\r\nZero\r\n32\r\n0\r\nrpm\r\n"                               // line 17
+                                     "[Var]\r\nWord\r\n32\r\nten\r\nrpm\r\n"                             // line 22
+                                     "[Var]\r\nOutside\r\n50\r\n1\r\nx\r\n"                              // line 27
+                                     "[Var]\r\nHalf\r\n46\r\n0,5\r\nbar\r\n"                             // line 32
+                                     "[Var]\r\nCut\r\n3\r\n");                                            // line 37
+    std::vector<GrandezzaOscillo> lista{{QStringLiteral("old"), 1, 1, {}}};
+    std::vector<ModOscillo::ProblemaGrandezza> problemi;
+    ASSERT_TRUE(ModOscillo::CaricaListaGrandezze(Percorso("list.ini"), 50, lista, problemi));
+    ASSERT_EQ(lista.size(), 2u);
+    EXPECT_EQ(lista[0].Nome, QStringLiteral(" Gas pressure "));
+    EXPECT_EQ(lista[0].Unita, QStringLiteral(" bar "));
+    EXPECT_EQ(lista[0].Id, 33);
+    EXPECT_FLOAT_EQ(lista[0].Fattore, 0.1f);
+    EXPECT_EQ(lista[1].Nome, QStringLiteral("Half"));
+    EXPECT_FLOAT_EQ(lista[1].Fattore, 2.0f);
+
+    using P = ModOscillo::ProblemaGrandezza;
+    std::vector<std::pair<int, P::Motivo>> trovati;
+    for (const P& p : problemi) trovati.emplace_back(p.riga, p.motivo);
+    const std::vector<std::pair<int, P::Motivo>> attesi = {
+        {12, P::IndiceNonNumerico}, {17, P::DivisoreZero}, {22, P::DivisoreNonNumerico}, {27, P::FuoriBlocco}, {37, P::Troncata}};
+    EXPECT_EQ(trovati, attesi);
+    EXPECT_EQ(problemi[3].indice, 50);
+
+    lista = {{QStringLiteral("kept"), 1, 1, {}}};
+    EXPECT_FALSE(ModOscillo::CaricaListaGrandezze(Percorso("none.ini"), 50, lista, problemi));
+    EXPECT_EQ(lista.size(), 1u) << "a missing file leaves the list as it was";
+}
+
+TEST_F(LoggerFiles, TheInstalledFilesGiveEightReadableTraces) {
+    std::vector<GrandezzaOscillo> lista;
+    std::vector<ModOscillo::ProblemaGrandezza> problemi;
+    ASSERT_TRUE(ModOscillo::CaricaListaGrandezze(SorgenteDati("lng/OsciList.ini"),
+                                                 static_cast<int32_t>(ModBlck::Blocchi[BloccoMisure].Val.size()), lista,
+                                                 problemi));
+    EXPECT_TRUE(problemi.empty());
+    const auto [tracce, completo] = logger::TracceDaSetUp(ModOscillo::CaricaSetUpOscillo(SorgenteDati("lng/OsciSetUp.ini")));
+    ASSERT_TRUE(completo);
+    std::set<int32_t> colori, basi;
+    for (TracciaOscillo t : tracce) {
+        logger::LegaGrandezza(t, lista);
+        EXPECT_FALSE(t.Nome.isEmpty()) << "quantity " << t.IdGrandezza << " is in the list";
+        EXPECT_TRUE(t.Visibile);
+        EXPECT_NE(t.Colore, 0) << "no trace is black on the black plot";
+        colori.insert(t.Colore);
+        basi.insert(t.OffsetPercento);
+    }
+    EXPECT_EQ(colori.size(), 8u);
+    EXPECT_EQ(basi.size(), 8u);
+    const logger::Tracce base = logger::TracceIniziali();
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(tracce[k].IdGrandezza, base[k].IdGrandezza);
+}
+
+// ---- Table of samples
+
+TEST_F(LoggerFiles, TheTableOfSamplesHasANamedHeaderAndRawIntegers) {
+    std::vector<TracciaOscillo> t = Tracce();
+    for (int k = 0; k < 8; ++k) t[k].Nome = QStringLiteral("Q%1").arg(k);
+    const CampioniLogger c = {50, 1, -2, 3, 4, 5, 6, 7, 8, 100, 0, 0, 0, 0, 0, 0, 0, -12345};
+    EXPECT_EQ(ModOscillo::IntestazioneCsv(t), QStringLiteral("Time,Q0,Q1,Q2,Q3,Q4,Q5,Q6,Q7"));
+    EXPECT_EQ(ModOscillo::RigaCsv(c, 0), QStringLiteral("50,1,-2,3,4,5,6,7,8"));
+    EXPECT_EQ(ModOscillo::RigaCsv(c, 1), QStringLiteral("100,0,0,0,0,0,0,0,-12345"));
+    ASSERT_TRUE(ModOscillo::SalvaCsv(Percorso("t.csv"), c, t));
+    EXPECT_EQ(LeggiFile(Percorso("t.csv")),
+              QByteArray("Time,Q0,Q1,Q2,Q3,Q4,Q5,Q6,Q7\r\n50,1,-2,3,4,5,6,7,8\r\n100,0,0,0,0,0,0,0,-12345\r\n"));
+}
+
+}  // namespace

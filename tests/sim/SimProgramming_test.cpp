@@ -1,0 +1,66 @@
+// The simulated unit being programmed: a last block padded past the end of its flash, and a power
+// cycle in the middle of programming, after which the unit waits in its loader for the update.
+#include "SimFixture.h"
+#include "startup/ModMain.h"
+#include "support/SRecords.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace simtest;
+
+ByteString Blocco(uint32_t address, const ByteString& data) {
+    ByteString p{'\0', char(address >> 16), char(address >> 8), char(address)};
+    return p + data;
+}
+
+TEST_F(UnitTest, ABlockPaddedPastTheEndOfTheFlashIsTakenWhenThePaddingIsErased) {
+    // A flash from 0xFF8000 to 0xFFC04F: its last block holds 80 bytes.
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("bin")) && QDir(root.path()).mkpath(QStringLiteral("lng")));
+    ASSERT_TRUE(QFile::copy(binDir() + QStringLiteral("/SetCom.ini"), root.filePath(QStringLiteral("bin/SetCom.ini"))));
+    ASSERT_TRUE(QFile::copy(binDir() + QStringLiteral("/../lng/ConfigScale.ini"), root.filePath(QStringLiteral("lng/ConfigScale.ini"))));
+    auto scrivi = [&](const char* nome, const QByteArray& testo) {
+        QFile f(root.filePath(QString::fromLatin1(nome)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(testo);
+    };
+    scrivi("bin/Flash.ini", "H00FF8000 - H00FFC04F\r\n");
+    const QByteArray id = QByteArray("\x01\x03\x12\x01\x20\x09", 6).leftJustified(38, ' ');
+    scrivi("bin/Tessil560.frh", ("[AdrFrmwarEcu]\r\n00FFC000\r\n" + fake::S2Record(0xFFC000, id) + "\r\n").toLatin1());
+    unit = std::make_unique<sim::ControlUnit>(sim::ControlUnit::Setup{root.filePath(QStringLiteral("bin")), &clock});
+    ASSERT_TRUE(unit->valid());
+    ASSERT_FALSE(ask(0x06).empty());
+    ASSERT_FALSE(ask(0x07).empty());
+
+    const ByteString dati = ByteString(80, '\x42');
+    EXPECT_TRUE(ask(0x08, Blocco(0xFFC000, dati + ByteString(48, '\x00'))).empty()) << "data beyond the flash";
+    EXPECT_FALSE(ask(0x08, Blocco(0xFFC000, dati + ByteString(48, '\xFF'))).empty());
+    ASSERT_FALSE(ask(0x0A).empty());
+    EXPECT_EQ(unit->identification(), ByteString(38, '\x42'));
+}
+
+TEST_F(UnitTest, APowerCycleDuringProgrammingLeavesTheUnitWaitingForItsFirmware) {
+    const struct {
+        const char* nome;
+        std::vector<uint8_t> prima;
+        bool inProgrammazione;
+    } casi[] = {
+        {"entered, not erased", {0x06}, false},
+        {"erased", {0x06, 0x07}, true},
+        {"erased and closed", {0x06, 0x07, 0x0A}, false},
+    };
+    for (const auto& c : casi) {
+        make();
+        for (uint8_t comando : c.prima) ASSERT_FALSE(ask(comando).empty()) << c.nome;
+        unit->restart();
+        EXPECT_EQ(unit->programming(), c.inProgrammazione) << c.nome;
+        EXPECT_EQ(ask(0x0C).empty(), c.inProgrammazione) << c.nome << ": live block";
+        // The update can always start again.
+        EXPECT_FALSE(ask(0x06).empty()) << c.nome;
+    }
+}
+
+}  // namespace
