@@ -29,12 +29,7 @@ ByteString Identificazione(uint8_t major, uint8_t minor, uint8_t day, uint8_t mo
 
 void MainWindowTest::SetUp() {
     LinkTest::SetUp();
-    ASSERT_TRUE(root.isValid());
-    for (const char* d : {"bin", "lng", "Kest/ConfigLPG", "Kest/ConfigCNG", "Kest/Acquisizioni"})
-        ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromLatin1(d)));
-    ModMain::ImpostaPercorsi(root.path());
-    ModMain::MaxPortaCom = 19;
-    ModMain::PrimoAvvio = 1;
+    ASSERT_TRUE(fake::RadiceDiProva(root));
 
     // The installed dictionary, English chosen.
     {

@@ -14,6 +14,7 @@
 #include "platform/VirtualTime.h"
 #include "startup/ModMain.h"
 #include "support/FakeLink.h"
+#include "support/TestWindow.h"
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
@@ -37,16 +38,12 @@ public:
     // does. On the virtual clock, PrjCom started later shares the test's time.
     explicit LiveUnit(Clock clock = Clock::Real) : clock_(clock) {
         if (clock == Clock::Virtual) EXPECT_TRUE(platform::virtualtime::enable());
-        EXPECT_TRUE(root.isValid());
-        for (const char* d : {"bin", "lng", "Kest/ConfigLPG", "Kest/ConfigCNG", "Kest/Acquisizioni"})
-            QDir(root.path()).mkpath(QString::fromLatin1(d));
+        EXPECT_TRUE(fake::RadiceDiProva(root));
         for (const char* f : {"bin/SetCom.ini", "bin/Flash.ini", "bin/Tessil560.frh", "lng/Dm3.diz",
                               "lng/ConfigScale.ini", "lng/selvo.xar", "lng/selvocng.xar"})
             QFile::copy(QStringLiteral(ROOT_DIR "/") + QString::fromLatin1(f), path(f));
         write("lng/Dm3.con", "0\r\n");
         write("control.txt", "");
-        ModMain::ImpostaPercorsi(root.path());
-        ModMain::MaxPortaCom = 19;
         ModMain::StatoComunicazione = StatoNonConnesso;
         ModMain::FlagUscita = 0;
         ModMain::FlagLavoraScollegato = 0;

@@ -65,12 +65,7 @@ bool Attendi(const std::function<bool()>& fatto, int ms) {
 
 void LoggerPage::SetUp() {
     LinkTest::SetUp();
-    ASSERT_TRUE(root.isValid());
-    for (const char* d : {"bin", "lng", "Kest/ConfigLPG", "Kest/ConfigCNG", "Kest/Acquisizioni"})
-        ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromLatin1(d)));
-    ModMain::ImpostaPercorsi(root.path());
-    ModMain::MaxPortaCom = 19;
-    ModMain::PrimoAvvio = 1;
+    ASSERT_TRUE(fake::RadiceDiProva(root));
     ModMain::SeparatoreDecimale = QStringLiteral(".");
     for (const char* f : {"lng/OsciSetUp.ini", "lng/OsciList.ini"})
         ASSERT_TRUE(QFile::copy(SorgenteDati(f), Radice(QString::fromLatin1(f))));
