@@ -164,14 +164,7 @@ static_assert(TestiInglesi.size() == size_t(Testo::ByteBloccoSbagliati));
 // incomplete message.
 QString Messaggio(Testo t) {
     const int offset = static_cast<int>(t);
-    const QString inglese = QString::fromUtf8(TestiInglesi[offset - 1]);
-    const QString voce = Lingue.VoceSezione(MarcatoreMessaggi, offset);
-    if (voce.trimmed().isEmpty() || voce == QLatin1String("_BLANK_")) return inglese;
-    for (int n = 1; n <= 9; ++n) {
-        const QString segnaposto = QLatin1Char('%') + QString::number(n);
-        if (inglese.contains(segnaposto) && !voce.contains(segnaposto)) return inglese;
-    }
-    return voce;
+    return Lingue.VoceSezioneOppure(MarcatoreMessaggi, offset, QString::fromUtf8(TestiInglesi[offset - 1]));
 }
 
 // ---- Boxes

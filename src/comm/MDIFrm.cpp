@@ -92,9 +92,10 @@ ByteString RispostaBlocco(int blocco) {
 
 // The search window's note on a port whose unit answers with damaged replies (our own text).
 QString TestoRispostaDisturbata(const QString& porta) {
-    QString t = Lingue.VoceSezione(QStringLiteral("[Msg_Link]"), 4);
-    if (t.isEmpty()) t = QStringLiteral("%1: a control unit answers on this port, but its replies are damaged.");
-    return t.arg(porta);
+    return Lingue
+        .VoceSezioneOppure(QStringLiteral("[Msg_Link]"), 4,
+                           QStringLiteral("%1: a control unit answers on this port, but its replies are damaged."))
+        .arg(porta);
 }
 
 void BoxTesto(int testo, prompt::Icon icona = prompt::Icon::None) {

@@ -66,20 +66,15 @@ QString linkTitle() { return Lingue.VoceDizionario(Lingue.IdLingua(), 0); }
 // Our own texts about the communication program, with English for a dictionary that lacks them.
 enum class TestoProcesso { Fermato = 0, NonAvviabile = 1, FermatoSenzaRisposta = 2 };
 QString testoProcesso(TestoProcesso n) {
-    const QString t = Lingue.VoceSezione(QStringLiteral("[Msg_Link]"), static_cast<int>(n) + 1);
-    if (!t.isEmpty()) return t;
-    switch (n) {
-    case TestoProcesso::Fermato:
-        return QStringLiteral("The communication program stopped. The program starts it again and reconnects to "
-                              "the control unit.");
-    case TestoProcesso::NonAvviabile:
-        return QStringLiteral("The communication program %1 cannot be started: %2.\n\nThe program goes on "
-                              "without the control unit. Choose a port on the service page to try again.");
-    case TestoProcesso::FermatoSenzaRisposta:
-        return QStringLiteral("The communication program stopped before it could answer. The program goes on "
-                              "without the control unit. Choose a port on the service page to try again.");
-    }
-    return QString();
+    static const char* const inglese[] = {
+        "The communication program stopped. The program starts it again and reconnects to the control unit.",
+        "The communication program %1 cannot be started: %2.\n\nThe program goes on without the control unit. "
+        "Choose a port on the service page to try again.",
+        "The communication program stopped before it could answer. The program goes on without the control unit. "
+        "Choose a port on the service page to try again.",
+    };
+    const int i = static_cast<int>(n);
+    return Lingue.VoceSezioneOppure(QStringLiteral("[Msg_Link]"), i + 1, QString::fromUtf8(inglese[i]));
 }
 
 // Stop searching for a unit and work without one, unless that is already the case or the program ends.
