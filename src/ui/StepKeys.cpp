@@ -7,6 +7,16 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#if GASTOOL_XCB_XKB
+#include <QtGui/qguiapplication_platform.h>
+// The keyboard extension's C header names a field "explicit", a word C++ keeps for itself.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#endif
 
 namespace ui {
 
@@ -68,16 +78,52 @@ int stepKeyCode(const QKeyEvent& e, NativeKeys native) {
 
 // ---------------------------------------------------------------- real releases
 
+namespace {
+
+bool askDetectableAutoRepeat() {
+#if GASTOOL_XCB_XKB
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return false;
+    // The toolkit has already opened the keyboard extension on this connection; the flag is the
+    // connection's own, so it changes nothing for any other program.
+    constexpr uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+    xcb_generic_error_t* error = nullptr;
+    xcb_xkb_per_client_flags_reply_t* reply = xcb_xkb_per_client_flags_reply(
+        c, xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0), &error);
+    const bool granted = reply && (reply->value & flag);
+    std::free(reply);
+    std::free(error);
+    if (!granted) qWarning("The X server does not report held keys without their repeated releases.");
+    return granted;
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+bool useDetectableAutoRepeat() {
+    static std::optional<bool> on;
+    if (!on && qGuiApp) on = askDetectableAutoRepeat();
+    return on.value_or(false);
+}
+
 quint32 KeyReleaseGate::identity(const QKeyEvent& e) {
     // The physical key when the system names it (Shift pressed or let go meanwhile changes the
     // character, not the key); otherwise the key code.
     return e.nativeScanCode() != 0 ? e.nativeScanCode() | 0x80000000u : static_cast<quint32>(e.key());
 }
 
-void KeyReleaseGate::pressed(const QKeyEvent& e) {
-    if (e.isAutoRepeat()) return;
+KeyReleaseGate::KeyReleaseGate() { useDetectableAutoRepeat(); }
+
+bool KeyReleaseGate::pressed(const QKeyEvent& e) {
+    if (e.isAutoRepeat()) return false;
     const quint32 id = identity(e);
-    if (std::find(down_.begin(), down_.end(), id) == down_.end()) down_.push_back(id);
+    if (std::find(down_.begin(), down_.end(), id) != down_.end()) return false;
+    down_.push_back(id);
+    return true;
 }
 
 bool KeyReleaseGate::realRelease(const QKeyEvent& e) {

@@ -31,9 +31,17 @@ int stepKeyCode(const QKeyEvent& e, NativeKeys native = platformNativeKeys());
 // Tells a key's real release from the window system's repeats: a release counts only when it is not an
 // auto-repeat and the key's press was seen here since its last counted release. So a held key acts once,
 // when it is let go, and a key held down before a window opened cannot act in it.
+//
+// The toolkit's repeat flag alone cannot be trusted under X11: a held key arrives there as release/press
+// pairs, and the toolkit calls such a release real whenever the press behind it has not been read yet
+// (often on a busy or single-core machine). So the first gate made asks the X server for detectable
+// auto-repeat, after which a held key sends presses only and its one release is the real one; and a
+// press of a key already down counts as a repeat whatever its flag says.
 class KeyReleaseGate {
 public:
-    void pressed(const QKeyEvent& e);
+    KeyReleaseGate();
+    // Notes a press; false when it is a repeat of a key already down.
+    bool pressed(const QKeyEvent& e);
     // True once for each real release of a key whose press was seen.
     bool realRelease(const QKeyEvent& e);
     void forget() { down_.clear(); }
@@ -42,6 +50,11 @@ private:
     static quint32 identity(const QKeyEvent& e);
     std::vector<quint32> down_;
 };
+
+// Asks the X server to report a held key as presses only, without the release of each repeat, on the
+// program's own connection. True when it is on; false on every other window system (whose repeats the
+// toolkit flags reliably) or when the server refuses. Done once; later calls give the first answer.
+bool useDetectableAutoRepeat();
 
 // The held-step-key loop of an editing page (one per page: one key is held at a time). A step key going
 // down calls hold(): one step at once, one more after every wait of the period while the key stays down,

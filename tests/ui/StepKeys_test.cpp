@@ -77,6 +77,14 @@ TEST(StepKeys, OnlyTheRealReleaseOfASeenPressCounts) {
     gate.pressed(ev(QEvent::KeyPress, Qt::Key_A, 38));
     gate.forget();
     EXPECT_FALSE(gate.realRelease(ev(QEvent::KeyRelease, Qt::Key_A, 38)));
+
+    // With the X server's detectable auto-repeat a held key sends unflagged presses only: every press
+    // after the first is a repeat, and the one release is real.
+    EXPECT_TRUE(gate.pressed(ev(QEvent::KeyPress, Qt::Key_Return, 36)));
+    EXPECT_FALSE(gate.pressed(ev(QEvent::KeyPress, Qt::Key_Return, 36)));
+    EXPECT_FALSE(gate.pressed(ev(QEvent::KeyPress, Qt::Key_Return, 36, true)));
+    EXPECT_TRUE(gate.realRelease(ev(QEvent::KeyRelease, Qt::Key_Return, 36)));
+    EXPECT_TRUE(gate.pressed(ev(QEvent::KeyPress, Qt::Key_Return, 36)));   // pressed anew
 }
 
 // The loop's waits, scripted: each wait runs what the keyboard does meanwhile.

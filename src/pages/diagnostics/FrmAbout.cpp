@@ -189,10 +189,14 @@ bool FrmAbout::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
         case QEvent::FocusIn: Text1_GotFocus(k); break;
         case QEvent::FocusOut: Text1_LostFocus(k); break;
-        case QEvent::KeyPress: Text1_KeyDown(k); break;
+        case QEvent::KeyPress:
+            rilasciTesti_.pressed(*static_cast<QKeyEvent*>(event));
+            rilasciPagina_.pressed(*static_cast<QKeyEvent*>(event));
+            Text1_KeyDown(k);
+            break;
         case QEvent::KeyRelease: {
             auto* e = static_cast<QKeyEvent*>(event);
-            if (!e->isAutoRepeat()) Text1_KeyUp(k, CodiceTasto(e->key()));
+            if (rilasciTesti_.realRelease(*e)) Text1_KeyUp(k, CodiceTasto(e->key()));
             break;
         }
         default: break;
@@ -201,8 +205,13 @@ bool FrmAbout::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void FrmAbout::keyPressEvent(QKeyEvent* e) {
+    rilasciPagina_.pressed(*e);
+    QWidget::keyPressEvent(e);
+}
+
 void FrmAbout::keyReleaseEvent(QKeyEvent* e) {
-    if (!e->isAutoRepeat()) Form_KeyUp(CodiceTasto(e->key()), ShiftDi(e->modifiers()));
+    if (rilasciPagina_.realRelease(*e)) Form_KeyUp(CodiceTasto(e->key()), ShiftDi(e->modifiers()));
 }
 
 // ---------------------------------------------------------------- layout

@@ -4,6 +4,7 @@
 #include "startup/ModGlobFunct.h"
 #include "ui/RichTextBox.h"
 #include "ui/Shape.h"
+#include "ui/StepKeys.h"
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,10 +48,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Form_Resize();
     void ColoraBox(int index, bool inModifica);
+
+    // A held key acts once, when it is really let go: Enter in a box (which writes the unit) and the
+    // chord on the page each judge the release on their own, since the box's release reaches the page too.
+    ui::KeyReleaseGate rilasciTesti_, rilasciPagina_;
 };

@@ -200,6 +200,7 @@ FrmInjSet::FrmInjSet(QWidget* parent) : QWidget(parent) {
         break;
     }
     RiempiCmbSwtch(righe);
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
     // The minimum-time group takes its caption from the configuration page's text loader; when that page
     // was made first, it captions the group now.
     if (FrmConfig* config = parent ? parent->findChild<FrmConfig*>(QString(), Qt::FindDirectChildrenOnly) : nullptr)
@@ -450,8 +451,19 @@ void FrmInjSet::Form_KeyUp(int key, Qt::KeyboardModifiers modifiers) {
 // The controls leave key releases (other than their own activation keys) to the page, so the chord
 // works whichever control has the focus.
 void FrmInjSet::keyReleaseEvent(QKeyEvent* e) {
-    if (!e->isAutoRepeat()) Form_KeyUp(e->key(), e->modifiers());
+    if (rilasci_.realRelease(*e)) Form_KeyUp(e->key(), e->modifiers());
     QWidget::keyReleaseEvent(e);
+}
+
+void FrmInjSet::keyPressEvent(QKeyEvent* e) {
+    rilasci_.pressed(*e);
+    QWidget::keyPressEvent(e);
+}
+
+// A control that keeps a key's press for itself still lets the page see it go down.
+bool FrmInjSet::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::KeyPress) rilasci_.pressed(*static_cast<QKeyEvent*>(e));
+    return QWidget::eventFilter(o, e);
 }
 
 void FrmInjSet::resizeEvent(QResizeEvent* e) {

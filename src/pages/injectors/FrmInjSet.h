@@ -1,6 +1,7 @@
 // The injector page (page 9): per-injector live times, modes and offsets, and the installation's
 // injector type, minimum time, services, temperature sensor and deceleration hysteresis.
 #pragma once
+#include "ui/StepKeys.h"
 #include <QStringList>
 #include <QWidget>
 #include <array>
@@ -97,9 +98,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     bool bloccato() const;
     void postaModifiche3(int32_t valore, int32_t indice, int32_t maschera);
+
+    // The chord acts when its key is really let go, once, and only for a press seen on this page.
+    ui::KeyReleaseGate rilasci_;
 };

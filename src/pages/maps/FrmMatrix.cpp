@@ -347,13 +347,17 @@ void FrmMatrix::GrdInj_KeyUp(int keyCode) {
                               Selezione == SelFascia4 || Selezione == SelLibera;
     if (keyCode != 13 || !modificabile) return;
     if (ModMain::RichiestaPendente != RicNessuna) return;
-    if (TipoMat == ModoMappaObd) AggiornaUndoObd();
-    else AggiornaUndo();
     OperazioneScelta = OpAnnullata;
     ValoreScelto = 0;
     if (MostraDialogoValore) MostraDialogoValore();
     if (TipoMat == ModoMappaFasce && ChkAbilitaAll->isChecked()) CaricaMatriceInGriglia(GrdInj, ModBlck::MappaCorrezione);
-    if (OperazioneScelta != OpAnnullata) {
+    // The main window kept ticking while the dialog was open: a request it took meanwhile owns the slot,
+    // and an edit applied now could never be written.
+    if (OperazioneScelta != OpAnnullata && ModMain::RichiestaPendente == RicNessuna) {
+        // The undo copy is the map right before the edit that is applied: a dialog that is cancelled, or
+        // opened again and again by a key, leaves the copy of the last real change alone.
+        if (TipoMat == ModoMappaObd) AggiornaUndoObd();
+        else AggiornaUndo();
         if (Selezione == SelLibera) ModificaValoriGrigliaLibera(GrdInj, OperazioneScelta, ValoreScelto);
         else ModificaValoriGrigliaFascie(GrdInj, Selezione, OperazioneScelta, ValoreScelto);
         MemorizzaEPosta();

@@ -431,9 +431,13 @@ TEST_F(InjectorPages, TheChordOpensAndClosesTheServicePanel) {
     EXPECT_EQ(ModMain::PannelloServizioVisibile, 0);
     EXPECT_TRUE(p.Frame1->isHidden());
     EXPECT_TRUE(p.LblStatoInj[7]->isHidden());
-    // Released over a control that has the focus, the chord still reaches the page, once.
+    // Pressed and released over a control that has the focus, the chord still reaches the page, once.
+    QKeyEvent pressione(QEvent::KeyPress, Qt::Key_J, tutti);
+    QCoreApplication::sendEvent(p.CmbSelect[2], &pressione);
     QKeyEvent rilascio(QEvent::KeyRelease, Qt::Key_J, tutti);
     QCoreApplication::sendEvent(p.CmbSelect[2], &rilascio);
+    EXPECT_EQ(ModMain::PannelloServizioVisibile, 1);
+    QCoreApplication::sendEvent(p.CmbSelect[2], &rilascio);   // no second release without a press
     EXPECT_EQ(ModMain::PannelloServizioVisibile, 1);
     p.Form_KeyUp(Qt::Key_K, tutti);   // any other key with the three modifiers closes
     EXPECT_EQ(ModMain::PannelloServizioVisibile, 0);

@@ -129,10 +129,11 @@ TEST_F(Pagine, EnterEditUsesTheDialogResult) {
         ValoreScelto = 0;
     };
     ModBlck::MappaCorrezione[0][0] = 5;
+    ModBlck::MappaCorrezioneUndo[0][0] = 9;   // the map before the last real change
     m.GrdInj_KeyUp(13);
     EXPECT_EQ(mostrato, 1);
     EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);   // cancelled: nothing posted
-    EXPECT_EQ(ModBlck::MappaCorrezioneUndo[0][0], 5);    // but the undo copy was refreshed
+    EXPECT_EQ(ModBlck::MappaCorrezioneUndo[0][0], 9);    // and the undo copy kept
 
     m.MostraDialogoValore = [&] {
         ++mostrato;
@@ -148,8 +149,23 @@ TEST_F(Pagine, EnterEditUsesTheDialogResult) {
     EXPECT_EQ(ModBlck::MappaCorrezione[1][2], 0xF9);
     EXPECT_EQ(ModBlck::MappaCorrezione[2][3], 0xF9);
     EXPECT_EQ(ModBlck::MappaCorrezione[3][3], 0);
+    EXPECT_EQ(ModBlck::MappaCorrezioneUndo[0][0], 5);   // the copy is the map right before this edit
     m.GrdInj_KeyUp(13);   // pending: no dialog
     EXPECT_EQ(mostrato, 2);
+
+    // A request the main window took while the dialog was open keeps the slot: nothing is applied.
+    ModMain::RichiestaPendente = RicNessuna;
+    m.MostraDialogoValore = [&] {
+        OperazioneScelta = OpAssoluta;
+        ValoreScelto = 3;
+        ModMain::RichiestaPendente = RicLeggiBlocco3;
+    };
+    const Mappa prima = ModBlck::MappaCorrezione, undoPrima = ModBlck::MappaCorrezioneUndo;
+    m.GrdInj_KeyUp(13);
+    EXPECT_EQ(ModBlck::MappaCorrezione, prima);
+    EXPECT_EQ(ModBlck::MappaCorrezioneUndo, undoPrima);
+    EXPECT_EQ(m.GrdInj->TextMatrix(2, 3), "-7");
+    EXPECT_EQ(ModMain::RichiestaPendente, RicLeggiBlocco3);
 }
 
 TEST_F(Pagine, CursorAndClickOnIt) {
