@@ -393,6 +393,10 @@ void ControlUnit::restart() {
 
 Answer ControlUnit::receive(const ByteString& frame) {
     ++requests_;
+    if (!tracePath_.isEmpty()) {
+        QFile trace(tracePath_);
+        if (trace.open(QIODevice::Append)) trace.write(QByteArray::fromStdString(frame).toHex(' ').toUpper() + '\n');
+    }
     const int n = requests_;
     const int command = frame.size() > 3 ? uint8_t(frame[3]) : -1;
     if (command >= 0) {
@@ -651,6 +655,8 @@ bool ControlUnit::applyOption(const QString& key, const QString& value, QString*
     } else if (key == QLatin1String("state")) {
         statePath_ = value;
         if (loadKept()) restart();
+    } else if (key == QLatin1String("trace")) {
+        tracePath_ = value;
     } else if (key == QLatin1String("restart")) {
         restart();
     } else if (key == QLatin1String("injflow")) {

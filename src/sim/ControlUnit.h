@@ -15,6 +15,7 @@
 //   injflow=P            the fitted gas injectors deliver P % of what the factory map assumes
 //                        (default 115: about 15 % too big, so a calibration has something to correct)
 //   delayms=N            answer every request N ms late (a slow unit)
+//   trace=PATH           append every request frame the unit receives to PATH, one line of hex each
 //   baud=N               the line speed the unit listens at (in-process line only)
 // Line faults, where N counts the request frames the unit received (1 = the first; "all" = every one):
 //   mute=N               no answer from the Nth request on      mutecmd=HH  never answer command HH
@@ -165,6 +166,7 @@ private:
     int baud_ = 57600;
     double delayMs_ = 0.0;
     QString statePath_;
+    QString tracePath_;
     QString optionErrors_;
 
     // Running memory.

@@ -1,0 +1,61 @@
+// What the tests under a real X server share: the program pinned to one CPU, and xdotool driving the
+// X server's keyboard and mouse from the CPUs the program had before (so it never competes with it).
+// Header-only: only those tests and their main include it.
+#pragma once
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
+#include <sched.h>
+
+namespace xserver {
+
+inline cpu_set_t& cpusBefore() {
+    static cpu_set_t set;
+    return set;
+}
+
+// Pins the calling thread, and every thread and process it starts from now on, to one of its CPUs:
+// where the fault of a held key showed most.
+inline void pinToOneCpu() {
+    cpu_set_t& before = cpusBefore();
+    CPU_ZERO(&before);
+    if (::sched_getaffinity(0, sizeof before, &before) != 0) return;
+    // Test programs run side by side: each takes the CPU its process number points at.
+    const int count = CPU_COUNT(&before);
+    int pick = count > 0 ? static_cast<int>(::getpid() % count) : 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &before) || pick-- > 0) continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        ::sched_setaffinity(0, sizeof one, &one);
+        return;
+    }
+}
+
+// Starts xdotool with `args` and returns at once: the program's event loop (also one nested in a
+// dialog) goes on while xdotool works. The process belongs to `parent`.
+inline QProcess* xdotool(QObject* parent, const QStringList& args) {
+    auto* p = new QProcess(parent);
+    p->setProgram(QStringLiteral("xdotool"));
+    p->setArguments(args);
+    p->setProcessChannelMode(QProcess::ForwardedChannels);
+    p->setChildProcessModifier([] { ::sched_setaffinity(0, sizeof(cpu_set_t), &cpusBefore()); });
+    p->start();
+    return p;
+}
+
+// Runs xdotool with `args` to its end while the program's event loop goes on; true when it succeeded.
+inline bool xdotoolDone(const QStringList& args) {
+    QObject owner;
+    QProcess* p = xdotool(&owner, args);
+    QElapsedTimer t;
+    t.start();
+    while (p->state() != QProcess::NotRunning && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return p->state() == QProcess::NotRunning && p->error() == QProcess::UnknownError &&
+           p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+}
+
+}  // namespace xserver
