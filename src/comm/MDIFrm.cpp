@@ -918,7 +918,9 @@ void MDIFrm::Timer2_Timer() {
     if (Timer2Occupato == 1) return;
     Timer2Occupato = 1;
     AllUscita rilascia([this] { Timer2Occupato = 0; });
-    QCoreApplication::processEvents();
+    // The refresh runs no message loop of its own: a 50 ms tick dispatched from inside it would hold this
+    // guard (and the toolkit's own hold on this timer) for as long as the tick lasts, and an autotuning
+    // run started by such a tick would leave the status bar and the switch panel frozen for the whole run.
     auto barraECommutatore = [this] {
         frmBar->VisulizzaBarraVariabili();
         frmCommutatore->VisualizzaStatoCommutatore();
