@@ -707,6 +707,11 @@ Esito CaricaFileScollegato(int32_t /*codice*/, const QString& path) {
             b.Val[33] |= 0x40;
         }
     }
+    // A file's live block is one reading, not a stream: the displays show its pressures and lambda
+    // voltages as they stand, since smoothing them against what was shown before (zero at first)
+    // would show a fraction of each.
+    if (trame.count("[BLK_1]") && size_t(BloccoMisure) < Blocchi.size())
+        ModBlck::Blocco1Filtrato = Blocchi[BloccoMisure];
     RiempiMappa(ModBlck::MappaCorrezione, trame, "[MAP_");
     if (auto it = trame.find("[BLK_5]"); it != trame.end()) {
         const ByteString parametri = Dati(it->second);

@@ -83,6 +83,27 @@ TEST_F(LoadTest, FillsTheImageOfTheUnitFromTheFileWithoutAnyTraffic) {
     for (int k = 0; k < 16; ++k) EXPECT_EQ(ModBlck::ParametriMappa[k], link->mapParameters[k]);
 }
 
+TEST_F(LoadTest, TheDisplaysShowTheFilesPressuresAndLambdaVoltagesAsTheyStand) {
+    ModMain::K_Pressure = 5;
+    ModMain::K_Lambda = 5;
+    ModBlck::Blocco1Filtrato.Val.assign(ModBlck::Blocchi[BloccoMisure].Val.size(), 0);   // as at start-up
+    // Two files with different live readings, loaded one after the other: each shows its own.
+    for (char riempimento : {'\x21', '\x05'}) {
+        link->setBlockData(BloccoMisure, ByteString(link->blockData(BloccoMisure).size(), riempimento));
+        sections = unitSections();
+        writeConfig(file, sections);
+        ASSERT_EQ(ConfigFile::CaricaFileScollegato(RicCaricaFile, file), Esito::Riuscito);
+        Blocco letto = ModBlck::Blocchi[BloccoMisure];
+        ASSERT_TRUE(ModBlck::DecodificaValori(sections["[BLK_1]"], letto));   // leaves the displays' copy alone
+        const std::vector<int32_t>& letti = letto.Val;
+        for (int32_t k : ModBlck::ElementiSmussati) {
+            EXPECT_NE(letti[size_t(k)], 0) << k;
+            EXPECT_EQ(ModBlck::Blocco1Filtrato.Val[size_t(k)], letti[size_t(k)]) << k;
+        }
+    }
+    ModMain::K_Pressure = ModMain::K_Lambda = 10;
+}
+
 TEST_F(LoadTest, RequestsSeventeenAndEighteenLoadTheSameData) {
     ASSERT_EQ(ConfigFile::CaricaFileScollegato(RicCaricaFile, file), Esito::Riuscito);
     const Image first = Image::take();
