@@ -5,6 +5,7 @@
 #include "lingue/ClsLingue.h"
 
 #include <QDir>
+#include <algorithm>
 #include <array>
 
 namespace ModMain {
@@ -114,13 +115,61 @@ QString DescriviConseguenza(Conseguenza conseguenza) {
 
 QString AggiornamentoNonDisponibile() { return Voce(Testo::AggiornamentoNonDisponibile); }
 
-QString MessaggioDizionarioInutilizzabile(const QString& percorso, const QString& dettaglio) {
+QString MessaggioDizionarioInutilizzabile(const QString& percorso, const QString& dettaglio, bool incompleto) {
     const QString file = QDir::toNativeSeparators(percorso);
-    const QString titolo = dettaglio.isEmpty()
-                               ? QStringLiteral("The installation file \"%1\" is missing.").arg(file)
-                               : QStringLiteral("The installation file \"%1\" is damaged: %2.").arg(file, dettaglio);
+    const QString titolo =
+        dettaglio.isEmpty() ? QStringLiteral("The installation file \"%1\" is missing.").arg(file)
+        : incompleto        ? QStringLiteral("The installation file \"%1\" is incomplete: %2.").arg(file, dettaglio)
+                            : QStringLiteral("The installation file \"%1\" is damaged: %2.").arg(file, dettaglio);
     return titolo + QStringLiteral(" Without it the program cannot show its texts, so it will close. "
                                    "Reinstall the program to restore the file.");
+}
+
+namespace {
+
+// The sections the windows take their captions from, each with the furthest text a window reads
+// after its marker; and the highest text read by its number. (Our own message sections carry their
+// English in the program, so a dictionary without them still speaks.)
+struct SezioneLetta {
+    const char* marcatore;
+    int ultimo;
+};
+constexpr SezioneLetta SezioniDelleFinestre[] = {
+    {"[FrmGenerale]", 9},      {"[FrmBar]", 9},          {"[FrmBar2]", 11},       {"[FrmSchermate]", 11},
+    {"[Frm_AutoTuning]", 18},  {"[FrmMisc]", 15},        {"[Frm_Config]", 15},    {"[Frm_ConfigAbil]", 16},
+    {"[FrmLevel]", 5},         {"[Frm_InjSet]", 13},     {"[Frm_Param]", 12},     {"[FrmCompensaTbl]", 7},
+    {"[Frm_ConfLambda]", 12},  {"[FrmErrEcu]", 7},       {"[Frm_FreezeFrame]", 34}, {"[ABOUT]", 14},
+    {"[Frm_Logger]", 14},      {"[ERROR_ECU_max_255]", 0}, {"[END_ERROR_ECU]", 0},
+};
+constexpr int UltimoTestoNumerato = 95;
+
+}  // namespace
+
+QString TestiMancanti(const ClsLingue& dizionario) {
+    int massimo = 0;
+    for (int id = 0; id <= dizionario.UboundLingue(); ++id)
+        massimo = std::max(massimo, dizionario.UboundVociLingua(id) + 1);
+    for (int id = 0; id <= dizionario.UboundLingue(); ++id) {
+        const QString nome = dizionario.NomeLingua(id).isEmpty() ? QStringLiteral("number %1").arg(id)
+                                                                 : QStringLiteral("\"%1\"").arg(dizionario.NomeLingua(id));
+        const int testi = dizionario.UboundVociLingua(id) + 1;
+        // Every language carries the same numbered texts: a shorter one has lost its last ones.
+        if (testi < massimo)
+            return QStringLiteral("the language %1 holds %2 of the %3 texts of the others").arg(nome).arg(testi).arg(massimo);
+        if (testi <= UltimoTestoNumerato)
+            return QStringLiteral("the language %1 holds %2 texts, and the program reads texts up to number %3")
+                .arg(nome).arg(testi).arg(UltimoTestoNumerato);
+        for (const SezioneLetta& s : SezioniDelleFinestre) {
+            const QString marcatore = QString::fromLatin1(s.marcatore);
+            int dove = -1;
+            for (int i = 0; i < testi && dove < 0; ++i)
+                if (dizionario.VoceDizionario(id, i) == marcatore) dove = i;
+            if (dove < 0) return QStringLiteral("the language %1 lacks the section %2").arg(nome, marcatore);
+            if (dove + s.ultimo >= testi)
+                return QStringLiteral("the language %1 ends inside the section %2").arg(nome, marcatore);
+        }
+    }
+    return QString();
 }
 
 }  // namespace ModMain

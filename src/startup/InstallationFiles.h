@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class ClsLingue;
+
 namespace ModMain {
 
 // What is wrong with a file. Each kind from Vuoto on has its own text, in this order in the
@@ -68,8 +70,13 @@ QString DescriviConseguenza(Conseguenza conseguenza);
 // The service page's line when the firmware update cannot be offered.
 QString AggiornamentoNonDisponibile();
 
-// The dictionary itself cannot give its own message: this one is always in English.
-QString MessaggioDizionarioInutilizzabile(const QString& percorso, const QString& dettaglio);
+// The dictionary itself cannot give its own message: this one is always in English. A dictionary that
+// loaded but lacks texts the windows read is named incomplete.
+QString MessaggioDizionarioInutilizzabile(const QString& percorso, const QString& dettaglio, bool incompleto = false);
+
+// What a loaded dictionary lacks of the texts the program reads (a file cut short, or a language left
+// unfinished), in English; empty when every language holds them all.
+QString TestiMancanti(const ClsLingue& dizionario);
 
 // The problem left by the last load of the firmware image (the image or its flash layout); none when
 // the image loaded whole.

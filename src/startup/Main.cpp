@@ -94,6 +94,12 @@ bool Avvio(const QString& radice) {
                      prompt::Buttons::Ok, prompt::Icon::Critical);
         return false;
     }
+    // A file cut short loads without a fault but leaves captions blank with no word: named as well.
+    if (const QString mancanti = TestiMancanti(Lingue); !mancanti.isEmpty()) {
+        prompt::show(MessaggioDizionarioInutilizzabile(Lingue.PathDizionario(), mancanti, true), prompt::Buttons::Ok,
+                     prompt::Icon::Critical);
+        return false;
+    }
     prompt::setApplicationTitle(Lingue.VoceDizionario(Lingue.IdLingua(), 0));
 
     if (!comStarted) prompt::show(ModPipe::TestoAvvioFallito(comError), prompt::Buttons::Ok, prompt::Icon::Critical);

@@ -132,6 +132,11 @@ Edit ChangeFirstLineStartingWith(const QString& prefix, const std::function<QStr
     };
 }
 
+// The file cut short after the line at `fraction` of its length, as a copy broken off half way leaves it.
+Edit CutAt(double fraction) {
+    return [=](Lines& l) { l = l.mid(0, static_cast<qsizetype>(l.size() * fraction)); };
+}
+
 Lines FifteenSectors() {
     Lines l;
     for (int i = 0; i < 15; ++i)
@@ -214,6 +219,16 @@ TEST_F(InstallationFiles, EachDamagedFileIsNamedWithWhatTheProgramDoes) {
         {"dictionary empty", "lng/Dm3.diz", ReplaceAll({""}), Outcome::Stops, "it holds no language"},
         {"dictionary text before the first ###", "lng/Dm3.diz", [](Lines& l) { l.prepend("stray"); }, Outcome::Stops,
          "is damaged: line 1: a text comes before the first \"###\" line"},
+        {"dictionary cut short in its second language", "lng/Dm3.diz", CutAt(0.8), Outcome::Stops,
+         "is incomplete: the language \"Italiano\" holds"},
+        {"dictionary cut short in its first language", "lng/Dm3.diz",
+         [](Lines& l) { l = l.mid(0, l.indexOf("[Frm_Param]")); }, Outcome::Stops,
+         "is incomplete: the language \"English\" lacks the section [Frm_Param]"},
+        {"dictionary cut short inside a window's section", "lng/Dm3.diz",
+         [](Lines& l) { l = l.mid(0, l.indexOf("[Frm_FreezeFrame]") + 10); }, Outcome::Stops,
+         "is incomplete: the language \"English\" ends inside the section [Frm_FreezeFrame]"},
+        {"dictionary cut short before the numbered texts end", "lng/Dm3.diz", CutAt(0.05), Outcome::Stops,
+         "is incomplete: the language \"English\" holds"},
 
         // The scale file: the program goes on with what it could read.
         {"scale file missing", "lng/ConfigScale.ini", nullptr, Outcome::GoesOn, "is missing. The program goes on"},
