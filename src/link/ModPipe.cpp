@@ -113,6 +113,7 @@ bool avviaERiferisci() {
 // program working without the unit.
 void processoTerminato() {
     ImpostaTrasporto(nullptr);
+    RispostaStato = 0;   // nothing answers now: the displays must not show the last values as live
     ++ProcessiTerminati;
     if (ModMain::StatoComunicazione == StatoUscita || ModMain::FlagUscita == 1) return;
     if (!program().answered) {

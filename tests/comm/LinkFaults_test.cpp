@@ -2,8 +2,12 @@
 // link: the process killed while polling and while a request runs, missing at start, a slow unit,
 // a unit whose replies are always damaged, and closing that asks at most once.
 #include "comm/FrmRicercaPorta.h"
+#include "pages/dashboard/FrmBar.h"
+#include "pages/dashboard/FrmGenerale.h"
+#include "platform/UserPrompt.h"
 #include "support/LiveUnit.h"
 #include <QLabel>
+#include <QLineEdit>
 #include <cerrno>
 #include <csignal>
 #include <sys/wait.h>
@@ -57,6 +61,42 @@ TEST(LinkFaults, AKilledCommunicationProgramIsToldOnceStartedAgainAndPollingGoes
         EXPECT_GT(LiveUnit::prjcomPid(), 0);
         EXPECT_NE(LiveUnit::prjcomPid(), first);
     }
+}
+
+// While the box saying that the communication program stopped is up, the windows go on refreshing (the
+// box runs the message loop): the general page says the unit is not connected and no display shows the
+// last values read as live ones. Once the program has been started again, the unit is found and shown.
+TEST(LinkFaults, WhileTheStoppedBoxIsUpNoDisplayClaimsALiveUnit) {
+    LiveUnit unit;
+    unit.mapPorts(0);
+    unit.start();
+    ASSERT_TRUE(unit.waitConnected());
+    FrmGenerale* generale = unit.mdi->frmGenerale;
+    auto vista = [&] {
+        unit.mdi->Timer2_Timer();
+        unit.mdi->frmBar->VisulizzaBarraVariabili();
+        std::vector<std::string> v{generale->LblCom->text().toStdString(), generale->LabelRPM->text().toStdString(),
+                                   unit.mdi->frmBar->TxtBarRpm->text().toStdString()};
+        for (const Shape* led : generale->ShpLevAct) v.push_back(std::to_string(led->backColor()));
+        return v;
+    };
+    const std::string collegata = generale->Str_ECUPlugON.toStdString();
+    ASSERT_TRUE(unit.waitFor([&] { return vista()[0] == collegata && vista()[2] != "---"; }, 5));
+
+    std::vector<std::string> conIlMessaggio;
+    prompt::setPresenter([&](const prompt::Box& box) {
+        if (box.text.contains(QStringLiteral("communication program stopped"))) conIlMessaggio = vista();
+        return prompt::Answer::Ok;
+    });
+    ASSERT_EQ(::kill(LiveUnit::prjcomPid(), SIGKILL), 0);
+    ASSERT_TRUE(unit.waitFor([&] { return !conIlMessaggio.empty(); }, 10));
+    EXPECT_EQ(conIlMessaggio[0], generale->Str_ECUPlugOFF.toStdString());
+    EXPECT_EQ(conIlMessaggio[1], "---");
+    EXPECT_EQ(conIlMessaggio[2], "---");
+    for (size_t i = 3; i < conIlMessaggio.size(); ++i) EXPECT_EQ(conIlMessaggio[i], "0") << "LED " << i - 3 << " black";
+
+    ASSERT_TRUE(unit.waitFor([&] { return ModMain::StatoComunicazione == StatoConnesso && vista()[2] != "---"; }, 20));
+    EXPECT_EQ(vista()[0], collegata);
 }
 
 // Missing at start: one message with the path and the reason; the program works without a unit

@@ -26,6 +26,11 @@ bool MostraTabella(int32_t statoComunicazione) {
     return UnitaInLinea(statoComunicazione) || statoComunicazione == StatoScollegato;
 }
 
+bool MostraValoriLive() {
+    const int32_t stato = ModMain::StatoComunicazione;
+    return MostraTabella(stato) && (!UnitaInLinea(stato) || ModPipe::RispostaStato == 1);
+}
+
 int32_t Intero(double v) {
     if (std::isnan(v)) return 0;
     const double lim = std::clamp(v, double(std::numeric_limits<int32_t>::min()),
@@ -54,7 +59,7 @@ const std::vector<int32_t>& ValoriBlocco(int indice) {
 IngressiLive LeggiIngressiLive() {
     IngressiLive in;
     in.InLinea = UnitaInLinea(ModMain::StatoComunicazione);
-    in.Valori = MostraTabella(ModMain::StatoComunicazione);
+    in.Valori = MostraValoriLive();
     in.RispostaStato = ModPipe::RispostaStato;
     in.B1 = ValoriBlocco(BloccoMisure);
     in.B2 = ValoriBlocco(BloccoStato);

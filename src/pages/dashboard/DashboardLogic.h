@@ -26,6 +26,10 @@ bool UnitaInLinea(int32_t statoComunicazione);
 // a unit. While the link is lost or being searched they show nothing, so that stale values never pass
 // for live ones.
 bool MostraTabella(int32_t statoComunicazione);
+// Whether the live displays show the table now: as MostraTabella, and while connected only as long as
+// the unit answered the last exchange (a unit fallen silent, or a communication program that stopped,
+// leaves only the last values read, which must not pass for live ones).
+bool MostraValoriLive();
 
 // Round to nearest with halves to even, held inside the 32-bit range.
 int32_t Intero(double v);

@@ -94,7 +94,7 @@ void Commutatore::VisualizzaStatoCommutatore() {
     Stato.Avanza([] { return ModGlobFunct::TempoAttuale_usec(); });
     std::optional<int32_t> led, stato;
     // While the link is lost or searched, the LEDs show nothing: every one is black.
-    if (MostraTabella(ModMain::StatoComunicazione) && ModBlck::Blocchi.size() > static_cast<size_t>(BloccoMisure)) {
+    if (MostraValoriLive() && ModBlck::Blocchi.size() > static_cast<size_t>(BloccoMisure)) {
         const auto& val = ModBlck::Blocchi[BloccoMisure].Val;
         led = Elemento(val, el::LedCommutatore);
         stato = Elemento(val, el::StatoEcu);
