@@ -29,6 +29,7 @@
 #include "startup/ModMain.h"
 #include "ui/Geometry.h"
 #include "ui/LanguageFont.h"
+#include "ui/QtTranslations.h"
 #include "ui/Shape.h"
 #include "ui/TwoRowTabStrip.h"
 #include "ui/WaitCursor.h"
@@ -36,6 +37,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QResizeEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -244,6 +246,7 @@ void MDIFrm::AbilitaNavigazione(bool abilita) {
 }
 
 void MDIFrm::RicaricaLingua() {
+    ui::UsaTraduzioniQt(Lingue.IdLingua());
     frmAutotuning->CaricaLingua();
     frmBar->CaricaLingua();
     frmCompensa->CaricaLingua();
@@ -262,6 +265,12 @@ void MDIFrm::RicaricaLingua() {
     frmMatrix->CaricaLingua();
     frmParam->CaricaLingua();
     ImpostaCaption(StatoComunicazione == StatoScollegato);
+    // The new texts are fitted to their controls as after a fresh start in this language: every window
+    // lays itself out again, which chooses the font sizes anew.
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        QResizeEvent daCapo(w->size(), w->size());
+        QCoreApplication::sendEvent(w, &daCapo);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "platform/System.h"
 #include "platform/UserPrompt.h"
 #include "ui/MessageBoxes.h"
+#include "ui/QtTranslations.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -119,6 +120,8 @@ bool Avvio(const QString& radice) {
         prompt::setApplicationTitle(Lingue.VoceDizionario(Lingue.IdLingua(), 0));
     }
 #endif
+    // From here on Qt's own buttons and dialogs speak the language chosen, too.
+    ui::UsaTraduzioniQt(Lingue.IdLingua());
 
     std::vector<FileInutilizzabile> inutilizzabili;
     if (ProblemaFile p = ModBlck::CaricaSetCom(PathSetCom)) inutilizzabili.push_back({p, Conseguenza::Chiude});

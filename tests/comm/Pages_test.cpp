@@ -1,6 +1,7 @@
 // Pages around the main window: page selection and what each page gets, the docking, the tab strip,
 // the port-search window, the port panel and the service page's buttons.
 #include "MainWindowFixture.h"
+#include "support/TestWindow.h"
 #include "pages/diagnostics/FrmAbout.h"
 #include "comm/FrmRicercaPorta.h"
 #include "comm/FrmSchermate.h"
@@ -471,6 +472,86 @@ TEST_F(MainWindowTest, ChoosingALanguageReTextsTheWindowsAndShowsThePageAgain) {
     EXPECT_EQ(mdi->frmAbout->CmdExitfromAbout->text(), Lingue.VoceDizionario(1, 57));   // set by the service page
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), QStringLiteral("FrmConfig.CaricaLingua"));   // the page in view, prepared again
+}
+
+TEST_F(MainWindowTest, TheInjectorModeListsFollowALanguageChangeAndKeepTheirChoice) {
+    FrmInjSet* p = mdi->frmInjSet;
+    p->CmbSelect[2]->setCurrentIndex(2);
+    const int marcatore = Lingue.IndiceSezione(QStringLiteral("[Frm_InjSet]"));
+    mdi->frmFirmware->OptLng[1]->click();   // English to Italian
+    const int italiano = Lingue.IndiceSezione(QStringLiteral("[Frm_InjSet]"));
+    QStringList inglese, attesi;   // in the list's order: the first text, the third, the second
+    for (int scostamento : {5, 7, 6}) {
+        inglese << Lingue.VoceDizionario(0, marcatore + scostamento);
+        attesi << Lingue.VoceDizionario(1, italiano + scostamento);
+    }
+    ASSERT_NE(attesi, inglese);
+    for (QComboBox* modi : p->CmbSelect) {
+        QStringList voci;
+        for (int k = 0; k < modi->count(); ++k) voci << modi->itemText(k);
+        EXPECT_EQ(voci, attesi);
+    }
+    EXPECT_EQ(p->CmbSelect[2]->currentIndex(), 2);
+}
+
+// Each caption of the page in view and of the bars beside it (labels, buttons, frames, list items) with
+// its font size and place; a live value (a number, or nothing yet) by its font and place only.
+std::vector<std::string> Didascalie(MDIFrm& m) {
+    std::vector<std::string> v;
+    for (QWidget* finestra : m.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!finestra->isVisible()) continue;
+        int n = 0;
+        for (QWidget* w : finestra->findChildren<QWidget*>()) {
+            QString testo;
+            if (auto* l = qobject_cast<QLabel*>(w)) testo = l->text();
+            else if (auto* b = qobject_cast<QAbstractButton*>(w)) testo = b->text();
+            else if (auto* g = qobject_cast<QGroupBox*>(w)) testo = g->title();
+            else if (auto* c = qobject_cast<QComboBox*>(w)) testo = c->count() ? c->itemText(c->count() - 1) : QString();
+            else continue;
+            if (testo.isEmpty() || testo[0].isDigit() || testo[0] == u'-') testo = QStringLiteral("(no caption)");
+            const QRect r = w->geometry();
+            v.push_back(QStringLiteral("%1 #%2 %3: \"%4\" %5 pt at %6,%7 %8x%9")
+                            .arg(QString::fromLatin1(finestra->metaObject()->className()))
+                            .arg(n++)
+                            .arg(w->objectName(), testo)
+                            .arg(w->font().pointSizeF())
+                            .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                            .toStdString());
+        }
+    }
+    return v;
+}
+
+TEST_F(MainWindowTest, AfterALanguageChangeEveryCaptionIsFittedAsAfterAFreshStartInThatLanguage) {
+    const int32_t pagine[] = {PaginaGenerale, PaginaConfigurazione, PaginaParametri, PaginaCompensazioni,
+                              PaginaLambda,   PaginaTaratura,       PaginaMappaFasce, PaginaErrori,
+                              PaginaServizio, PaginaIniettori,      PaginaLogger};
+    auto ognipagina = [&] {
+        std::vector<std::vector<std::string>> v;
+        for (int32_t p : pagine) {
+            mdi->SelezioneScheda(p);
+            v.push_back(Didascalie(*mdi));
+        }
+        return v;
+    };
+    mdi->resize(1024, 740);
+    mdi->show();
+    mdi->SelezioneScheda(PaginaLambda);
+    mdi->frmFirmware->OptLng[1]->click();   // English to Italian
+    const auto dopoIlCambio = ognipagina();
+
+    mdi.reset();
+    mdi = fake::FinestraDiProva();   // started in Italian
+    mdi->resize(1024, 740);
+    mdi->show();
+    const auto daCapo = ognipagina();
+
+    for (size_t p = 0; p < std::size(pagine); ++p) {
+        SCOPED_TRACE(pagine[p]);
+        ASSERT_EQ(dopoIlCambio[p].size(), daCapo[p].size());
+        for (size_t i = 0; i < daCapo[p].size(); ++i)
+            EXPECT_EQ(dopoIlCambio[p][i], daCapo[p][i]) << "after the change, then after a fresh start";
+    }
 }
 
 }  // namespace

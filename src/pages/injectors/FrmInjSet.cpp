@@ -179,12 +179,8 @@ FrmInjSet::FrmInjSet(QWidget* parent) : QWidget(parent) {
     Frame1->setAutoFillBackground(true);
     Frame1->hide();
 
-    // Load: texts first (the mode lists use them), then the lists.
+    // Load: texts first, with the mode lists, then the other lists.
     CaricaLingua();
-    for (QComboBox* c : CmbSelect) {
-        c->clear();
-        c->addItems({TestiModoIniettore[0], TestiModoIniettore[2], TestiModoIniettore[1]});
-    }
     CmbTipoInj->clear();
     for (const TipoIniettore& t : ModBlck::TipiIniettore) CmbTipoInj->addItem(t.Nome);
     const QStringList& righe = ModMain::RigheConfigScale;
@@ -215,6 +211,15 @@ void FrmInjSet::CaricaLingua() {
     LblEnricht->setText(Lingue.VoceSezione(inj, 3));
     LblInjSet->setText(Lingue.VoceSezione(inj, 4));
     for (int k = 0; k < 3; ++k) TestiModoIniettore[k] = Lingue.VoceSezione(inj, 5 + k);
+    // The mode lists speak the language in view; retexting an item keeps each injector's choice.
+    const QStringList modi{TestiModoIniettore[0], TestiModoIniettore[2], TestiModoIniettore[1]};
+    for (QComboBox* c : CmbSelect) {
+        if (c->count() != modi.size()) {
+            c->clear();
+            c->addItems(modi);
+        }
+        for (int k = 0; k < modi.size(); ++k) c->setItemText(k, modi[k]);
+    }
     FrmTipoInj->setTitle(Lingue.VoceSezione(inj, 9));
     LblTimePet->setText(Lingue.VoceSezione(inj, 13));
     LblServizi->setText(Lingue.VoceSezione(abil, 7));
