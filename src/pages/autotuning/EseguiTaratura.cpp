@@ -440,6 +440,14 @@ int32_t SequenzaTaratura::CampionaMinimo() {
     TBenzMin = taratura::Media(TBenzMin, campioni);
     ColonnaMappaMinimo = taratura::Media(ColonnaMappaMinimo, campioni);
     RigaMappaMinimo = taratura::Media(RigaMappaMinimo, campioni);
+
+    // The idle cell is known now. One of -127 or -128 cannot be rescaled around at the end, so the
+    // run stops here, before the installer holds the engine at speed for phases 4 and 5.
+    if (const int32_t cella = taratura::Cella(ModBlck::MappaCorrezione, RigaMappaMinimo, ColonnaMappaMinimo);
+        !taratura::MappaRiscalabile(cella, 0)) {
+        dettaglio_ = TestoProprio(5).arg(cella);
+        return TaraturaMappaNonRiscalabile;
+    }
     return TaraturaOk;
 }
 
@@ -570,12 +578,6 @@ int32_t SequenzaTaratura::TaraAlMinimo() {
     double scadenza = TempoAttuale_usec() + (RpmMassimo != 0 ? AttesaRitornoMinimo_ms * 1000 : 0.0);
     pagina_.VisualizzaTempiCampionamentoGas(0, false);
     pagina_.VisualizzaTempiCampionamentoBenzina(0, false);
-
-    // A map whose idle cell is -127 or -128 cannot be rescaled around it: stop before calibrating.
-    if (!taratura::MappaRiscalabile(CorrezioneMappaMinimo, 0)) {
-        dettaglio_ = TestoProprio(5).arg(CorrezioneMappaMinimo);
-        return TaraturaMappaNonRiscalabile;
-    }
 
     // The engine back to idle.
     for (;;) {

@@ -80,6 +80,8 @@ TEST_F(PaginaTaratura, EveryCaptionComesFromItsOffsetAndALanguageChangeReloadsTh
         EXPECT_EQ(pagina->LblCalMsg->text(), QStringLiteral("\n\n") + Sezione(4));
         EXPECT_EQ(pagina->lblToosmall->text(), Sezione(5));
         EXPECT_EQ(pagina->Str_TempBassaTaratura, Sezione(6));
+        // The run appends " (< T)" to it: the text itself must bring no brackets of its own.
+        EXPECT_FALSE(Sezione(6).contains(QLatin1Char('('))) << Sezione(6).toStdString();
         EXPECT_EQ(pagina->Str_StopTaratura, Sezione(7));
         EXPECT_EQ(pagina->lblCorrect->text(), Sezione(8));
         EXPECT_EQ(pagina->Str_SelInj, Sezione(9));

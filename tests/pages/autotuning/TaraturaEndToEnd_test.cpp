@@ -453,14 +453,21 @@ TEST_F(TaraturaEndToEnd, FilesThatCannotBeUsedStopTheRunBeforeAnythingReachesThe
     }
 }
 
-TEST_F(TaraturaEndToEnd, AnIdleCellThatCannotBeRescaledEndsPhaseSixAndTheRestoreRuns) {
-    Avvia();
-    for (auto& riga : ModBlck::MappaCorrezione) riga.fill(static_cast<uint8_t>(-127));
-    EXPECT_EQ(Esegui(), TaraturaMappaNonRiscalabile);
-    EXPECT_EQ(FaseTaratura, 6);
-    EXPECT_TRUE(messaggioAllaChiusura.contains(QStringLiteral("-127")));
-    EXPECT_TRUE(RipristinoEseguito());
-    EXPECT_EQ(Richieste().count(QStringLiteral("13")), 0);
+TEST_F(TaraturaEndToEnd, AnIdleCellThatCannotBeRescaledEndsTheRunOnceTheIdlePointIsKnown) {
+    // Known at the end of the idle sampling: the run stops there, before the installer is asked to
+    // hold the engine at speed (phase 4) or the unit is put on gas (phase 5).
+    for (const int cella : {-127, -128}) {
+        SCOPED_TRACE(cella);
+        Avvia();
+        for (auto& riga : ModBlck::MappaCorrezione) riga.fill(static_cast<uint8_t>(cella));
+        EXPECT_EQ(Esegui(), TaraturaMappaNonRiscalabile);
+        EXPECT_EQ(FaseTaratura, 3);
+        EXPECT_TRUE(messaggioAllaChiusura.contains(QString::number(cella)));
+        EXPECT_TRUE(RipristinoEseguito());
+        EXPECT_TRUE(Richieste(4).isEmpty());
+        EXPECT_EQ(Richieste().count(QStringLiteral("13")), 0);
+        EXPECT_FALSE(Traccia().contains(QStringLiteral("Campiona massimo")));
+    }
 }
 
 }  // namespace
