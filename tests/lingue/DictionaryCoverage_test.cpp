@@ -80,6 +80,8 @@ const std::vector<SectionTexts> kSectionTexts = {
     {"[Frm_Logger]", "FrmLogger", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
     {"[Msg_Logger]", "FrmLogger", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
     {"[Msg_Taratura]", "EseguiTaratura", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+    {"[Msg_Taratura2]", "FrmAutotuning, MDIFrm", {1, 2, 3}},
+    {"[Msg_Taratura2]", "ConfigFile", {4, 5, 6, 7, 8}},
     {"[FileConfigurazione]", "ConfigFile", {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
                                             12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}},
     {"[FileInstallazione]", "InstallationFiles", {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,

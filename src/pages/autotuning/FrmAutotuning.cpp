@@ -7,6 +7,7 @@
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/autotuning/OperatoreTaratura.h"
 #include "pages/autotuning/TaraturaLogic.h"
+#include "platform/UserPrompt.h"
 #include "startup/ModGlobFunct.h"
 #include "startup/ModMain.h"
 #include "ui/FontFit.h"
@@ -15,6 +16,7 @@
 #include "ui/Shape.h"
 #include "ui/WaitCursor.h"
 #include <QApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -203,6 +205,14 @@ void FrmAutotuning::CaricaLingua() {
 
 void FrmAutotuning::CmdCalStart_Click() {
     if (ModMain::StatoComunicazione == StatoScollegato) return;
+    // A parameter file cut short still runs, with 0 for what it lacks; the installer is told first.
+    if (const QStringList mancanti = ModTaratura::ChiaviMancanti(ModMain::PathParaTun); !mancanti.isEmpty()) {
+        const QString testo = ModTaratura::Messaggio(ModTaratura::Testo::ChiaviMancanti)
+                                  .arg(QDir::toNativeSeparators(ModMain::PathParaTun), mancanti.join(QStringLiteral(", "))) +
+                              Acapo + Acapo + ModTaratura::Messaggio(ModTaratura::Testo::ChiaviMancantiDomanda);
+        if (prompt::show(testo, prompt::Buttons::YesNo, prompt::Icon::Question, Lingue.Voce(0)) != prompt::Answer::Yes)
+            return;
+    }
     ModMain::FlagAvviaTaratura = 1;
     ModTaratura::FlagAnnullaTaratura = false;
     ModTaratura::FaseTaratura = 0;

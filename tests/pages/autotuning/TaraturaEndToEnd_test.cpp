@@ -329,6 +329,37 @@ TEST_F(TaraturaEndToEnd, ACancelInAnyPhaseGivesTheUnitBackWhatPhaseTwoFound) {
     }
 }
 
+TEST_F(TaraturaEndToEnd, CancelEndsALongPauseOfTheParameterFile) {
+    // A minute's pause after every sample, the longest the file may ask for: Cancel pressed during
+    // it ends the run at once, not when the pause is over.
+    struct Caso {
+        const char* nome;
+        QByteArray pausa;
+        int fase;
+        double dopo_ms;
+    };
+    const std::vector<Caso> casi = {
+        {"after an idle sample", "Freq Campioni minimo ms=60000\r\n", 3, 1500},
+        {"after a sample on gas", "Freq Campioni corr inj ms=60000\r\n", 5, 6000},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Avvia(FileDati("ParaTun_fast.txt") + c.pausa);
+        double premuto = 0;
+        op->Programma(c.fase, c.dopo_ms, [&] {
+            premuto = ModGlobFunct::TempoAttuale_usec();
+            Clic(pagina->CmdCalCancel);
+        });
+        EXPECT_EQ(Esegui(), TaraturaAnnullata);
+        EXPECT_EQ(FaseTaratura, c.fase);
+        EXPECT_TRUE(RipristinoEseguito());
+        // On the test's clock the run was over (restore and stop text included) well within the
+        // minute the pause had left.
+        ASSERT_GT(premuto, 0);
+        EXPECT_LT(ModGlobFunct::TempoAttuale_usec() - premuto, 20e6);
+    }
+}
+
 TEST_F(TaraturaEndToEnd, TheKeyTheEngineAndTheFuelEndTheRunWithTheirOwnMessage) {
     struct Caso {
         const char* nome;
@@ -436,6 +467,12 @@ TEST_F(TaraturaEndToEnd, FilesThatCannotBeUsedStopTheRunBeforeAnythingReachesThe
         {"no parameter file", QByteArray(), false, TaraturaParametriErrati, QString()},
         {"a word for a number", "Rpm minimi=400\r\nAttesa minimo ms=ten\r\n", false, TaraturaParametriErrati, QString()},
         {"no samples", "Num Campioni minimo=-1\r\n", false, TaraturaParametriErrati, QString()},
+        // A pause of two months (the run would wait for ever with Cancel unread) and a wait no
+        // rounding can hold, at the end of a file that is otherwise whole.
+        {"a pause past its range", FileDati("ParaTun_fast.txt") + "Freq Campioni minimo ms=5003100610\r\n", false,
+         TaraturaParametriErrati, QStringLiteral("Freq Campioni minimo ms")},
+        {"a wait past its range", FileDati("ParaTun_fast.txt") + "Attesa minimo ms=1e300\r\n", false,
+         TaraturaParametriErrati, QStringLiteral("Attesa minimo ms")},
         {"no trace", FileDati("ParaTun_fast.txt"), true, TaraturaTracciaNonCreata, QString()},
     };
     for (const Caso& c : casi) {
@@ -447,6 +484,11 @@ TEST_F(TaraturaEndToEnd, FilesThatCannotBeUsedStopTheRunBeforeAnythingReachesThe
         EXPECT_EQ(Richieste(), QStringList{"M00"}) << Richieste().join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(messaggioAllaChiusura.contains(c.tracciaImpossibile ? ModMain::PathSatoTun : ModMain::PathParaTun));
         EXPECT_TRUE(messaggioAllaChiusura.endsWith(Lingue.Voce(62)));
+        if (!c.testo.isEmpty()) {
+            // The key and its line: the file's 33 lines, then the one added.
+            EXPECT_TRUE(messaggioAllaChiusura.contains(c.testo)) << messaggioAllaChiusura.toStdString();
+            EXPECT_TRUE(messaggioAllaChiusura.contains(QStringLiteral(", line 34:"))) << messaggioAllaChiusura.toStdString();
+        }
         if (!c.tracciaImpossibile) {
             EXPECT_EQ(Traccia().size(), 2) << "only the header lines";
         }
