@@ -9,6 +9,7 @@
 #include "link/ModPipe.h"
 #include "lingue/ClsLingue.h"
 #include "pages/autotuning/FrmAutotuning.h"
+#include "pages/autotuning/ModTaratura.h"
 #include "pages/config/FrmConfig.h"
 #include "pages/dashboard/FrmBar.h"
 #include "pages/dashboard/FrmCommutatore.h"
@@ -279,6 +280,7 @@ void MDIFrm::closeEvent(QCloseEvent* event) {
 }
 
 bool MDIFrm::MDIForm_QueryUnload(MotivoChiusura motivo) {
+    if (motivo == MotivoChiusura::Utente && ChiusuraDuranteTaratura()) return true;
     if (StatoComunicazione == StatoAggiornamentoFirmware) return true;
     if (motivo == MotivoChiusura::Utente) {
         // The tick in progress (a search, a request) must end first: the next tick unloads.
@@ -292,6 +294,20 @@ bool MDIFrm::MDIForm_QueryUnload(MotivoChiusura motivo) {
              frmInjSet, frmMatrix, frmError, frmAbout, frmFirmware, frmCompensa, frmAutotuning, frmConfLambda})
         w->close();
     return false;
+}
+
+bool MDIFrm::ChiusuraDuranteTaratura() {
+    if (StatoComunicazione != StatoTaratura && FlagAvviaTaratura != 1) return false;
+    // Asked already: the run is ending, and the first tick after it closes the window.
+    if (FlagUscita == 1) return true;
+    // The unit must not be left in calibration mode: the run is stopped and restores what it
+    // changed, then the window closes. Cancel leaves the run going.
+    if (prompt::show(ModTaratura::Messaggio(ModTaratura::Testo::ChiusuraInTaratura), prompt::Buttons::OkCancel,
+                     prompt::Icon::Warning, Lingue.Voce(0)) == prompt::Answer::Ok) {
+        ModTaratura::FlagAnnullaTaratura = true;
+        FlagUscita = 1;
+    }
+    return true;
 }
 
 void MDIFrm::ChiudiLinea() {

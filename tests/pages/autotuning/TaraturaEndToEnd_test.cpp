@@ -51,8 +51,10 @@ class TaraturaEndToEnd : public ::testing::Test {
 protected:
     // A fresh program, communication process and car; the run's parameters from `paraTun` (none: no file).
     // Every exchange takes the unit a few milliseconds, as on a real line, so that time moves on
-    // while a phase polls without pausing.
-    void Avvia(const QByteArray& paraTun = FileDati("ParaTun_fast.txt"), const QByteArray& opzioni = "reducer=70,seed=5,delayms=5") {
+    // while a phase polls without pausing. `daEcusim`: the car is served from a process of its own,
+    // which outlives the communication process and the program, and says what the unit holds.
+    void Avvia(const QByteArray& paraTun = FileDati("ParaTun_fast.txt"), const QByteArray& opzioni = "reducer=70,seed=5,delayms=5",
+               bool daEcusim = false) {
         op.reset();
         unit.reset();   // the last program goes first: it takes the scripted boxes away with it
         unit = std::make_unique<live::LiveUnit>(live::Clock::Virtual);
@@ -62,7 +64,8 @@ protected:
             unit->requests.push_back(frame);
             fasi.push_back(ModMain::StatoComunicazione == StatoTaratura ? FaseTaratura : -1);
         };
-        unit->mapPorts(0, opzioni);
+        if (daEcusim) unit->serveFromEcusim(0, QString::fromLatin1(opzioni).split(QLatin1Char(',')));
+        else unit->mapPorts(0, opzioni);
         unit->start();
         ASSERT_TRUE(unit->waitConnected());
         // The installer picks the autotuning tab.
@@ -71,6 +74,7 @@ protected:
         ASSERT_EQ(ModMain::PaginaAttiva, PaginaTaratura);
         pagina = unit->mdi->frmAutotuning;
         op = std::make_unique<OperatoreTaratura>(unit->path("control.txt"), pagina);
+        if (daEcusim) op->Scrivi = [this](const QString& riga) { unit->control(riga.toLocal8Bit()); };
         op->Premi = [this](QPushButton* b) {
             if (b == pagina->CmdCalCancel) messaggioAllaChiusura = pagina->LblCalMsg->text();
             Clic(b);
@@ -509,6 +513,41 @@ TEST_F(TaraturaEndToEnd, AnIdleCellThatCannotBeRescaledEndsTheRunOnceTheIdlePoin
         EXPECT_TRUE(Richieste(4).isEmpty());
         EXPECT_EQ(Richieste().count(QStringLiteral("13")), 0);
         EXPECT_FALSE(Traccia().contains(QStringLiteral("Campiona massimo")));
+    }
+}
+
+TEST_F(TaraturaEndToEnd, ClosingTheWindowDuringARunStopsItRestoresTheUnitThenCloses) {
+    struct Caso {
+        const char* nome;
+        prompt::Answer risposta;
+    };
+    for (const Caso& c : {Caso{"Ok: stop, restore, close", prompt::Answer::Ok},
+                          Caso{"Cancel: the run goes on", prompt::Answer::Cancel}}) {
+        SCOPED_TRACE(c.nome);
+        const bool ok = c.risposta == prompt::Answer::Ok;
+        Avvia(FileDati("ParaTun_fast.txt"), "reducer=70,seed=5,delayms=1", ok);
+        const auto prima = ok ? unit->unitReport() : std::map<QByteArray, QByteArray>();
+        unit->prompts->answers = {c.risposta};
+        // The installer closes the window while cylinder 1 is being calibrated on gas.
+        op->Programma(5, 2500, [this] { unit->mdi->close(); });
+        const int32_t esito = Esegui();
+        ASSERT_EQ(unit->prompts->shown.size(), 1u);
+        EXPECT_EQ(unit->prompts->shown[0].text, ModTaratura::Messaggio(ModTaratura::Testo::ChiusuraInTaratura));
+        EXPECT_EQ(unit->prompts->shown[0].buttons, prompt::Buttons::OkCancel);
+        if (c.risposta == prompt::Answer::Cancel) {
+            EXPECT_EQ(esito, TaraturaOk);
+            unit->waitFor([] { return false; }, 0.5);
+            EXPECT_TRUE(unit->mdi->isVisible());
+            continue;
+        }
+        // Stopped where it was, the unit given back what it had, the link closed, the window gone.
+        EXPECT_EQ(esito, TaraturaAnnullata);
+        EXPECT_EQ(FaseTaratura, 5);
+        EXPECT_TRUE(RipristinoEseguito());
+        ASSERT_TRUE(unit->waitFor([this] { return !unit->mdi->isVisible(); }, 10));
+        EXPECT_EQ(Testo(unit->requests.back()), QStringLiteral("L1"));
+        const auto dopo = unit->unitReport();
+        for (const char* campo : {"b2", "b3", "obd", "map"}) EXPECT_EQ(dopo.at(campo), prima.at(campo)) << campo;
     }
 }
 
