@@ -677,7 +677,11 @@ void MDIFrm::EseguiCodice(int32_t codice) {
         case RicRipristinaMappe:
         case RicCaricaFile: {
             ModPipe::OperazioneLunga lunga;
-            ConfigFile::EseguiRichiestaCaricamento(codice);
+            if (!ConfigFile::EseguiRichiestaCaricamento(codice) && !LoadedFile.isEmpty()) {
+                // The unit does not hold that file (or holds only part of it): the caption no longer names it.
+                LoadedFile.clear();
+                ImpostaCaption(false);
+            }
             break;
         }
         case RicScriviBlocco5:
