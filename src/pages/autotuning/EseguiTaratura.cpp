@@ -177,6 +177,9 @@ bool SequenzaTaratura::VerificaTempoMinimoGas(int32_t& correzione) {
 // The driver
 
 void SequenzaTaratura::Esegui() {
+    // A communication program restarted during the run is given the port, mode and waits again before
+    // the run's next exchange, so that a phase's failure still reaches the unit with its restore.
+    ModPipe::OperazioneLunga lunga;
     EsitoTaratura = TaraturaOk;
     mappaDaRipristinare_ = false;
     dettaglio_.clear();

@@ -1,7 +1,8 @@
 // Whole calibration runs of the program against the real communication process and the simulated car,
-// on one virtual clock, with the scripted operator: a run that succeeds, cancelled in each phase, the
-// key, the engine and the fuel changing under it, the unit falling silent, a correction that never
-// settles, files that cannot be used, a map that cannot be rescaled.
+// on one virtual clock, with the scripted operator: a run that succeeds, cancelled in each phase (also
+// within a long pause), the key, the engine and the fuel changing under it, the unit falling silent,
+// a correction that never settles, files that cannot be used, a map that cannot be rescaled, the
+// communication process killed in each phase, the window closed during a run.
 #include "comm/FrmSchermate.h"
 #include "pages/autotuning/FrmAutotuning.h"
 #include "pages/autotuning/ModTaratura.h"
@@ -55,6 +56,7 @@ protected:
     // which outlives the communication process and the program, and says what the unit holds.
     void Avvia(const QByteArray& paraTun = FileDati("ParaTun_fast.txt"), const QByteArray& opzioni = "reducer=70,seed=5,delayms=5",
                bool daEcusim = false) {
+        allaRichiesta = nullptr;
         op.reset();
         unit.reset();   // the last program goes first: it takes the scripted boxes away with it
         unit = std::make_unique<live::LiveUnit>(live::Clock::Virtual);
@@ -63,6 +65,7 @@ protected:
         ModPipe::OsservatoreRichieste = [this](const ByteString& frame) {
             unit->requests.push_back(frame);
             fasi.push_back(ModMain::StatoComunicazione == StatoTaratura ? FaseTaratura : -1);
+            if (allaRichiesta) allaRichiesta(frame);
         };
         if (daEcusim) unit->serveFromEcusim(0, QString::fromLatin1(opzioni).split(QLatin1Char(',')));
         else unit->mapPorts(0, opzioni);
@@ -142,6 +145,7 @@ protected:
     std::unique_ptr<OperatoreTaratura> op;
     FrmAutotuning* pagina = nullptr;
     std::vector<int> fasi;   // the run's phase at each request (-1 outside a run)
+    std::function<void(const ByteString&)> allaRichiesta;   // told each request as it is written
     size_t inizio = 0, fine = 0;
     QString messaggioAllaChiusura;   // the page's message when the operator pressed Cancel
 };
@@ -514,6 +518,86 @@ TEST_F(TaraturaEndToEnd, AnIdleCellThatCannotBeRescaledEndsTheRunOnceTheIdlePoin
         EXPECT_EQ(Richieste().count(QStringLiteral("13")), 0);
         EXPECT_FALSE(Traccia().contains(QStringLiteral("Campiona massimo")));
     }
+}
+
+// The communication process killed at one exchange of a phase, the unit served from a process of its
+// own so that it outlives it, as a real unit on its cable does.
+struct ProcessoUcciso {
+    const char* nome;
+    int fase;
+    uint8_t comando;   // the unit command of the exchange during which PrjCom dies
+    int volta;         // its occurrence within the phase, from 1
+};
+
+class TaraturaProcessoUcciso : public TaraturaEndToEnd {
+protected:
+    void Verifica(const ProcessoUcciso& c) {
+        SCOPED_TRACE(c.nome);
+        // Shorter settling and fewer samples than the fast file: every exchange with a unit on a
+        // pseudo-terminal costs the test real time.
+        Avvia(FileDati("ParaTun_fast.txt") +
+                  "Attesa minimo ms=100\r\nNum Campioni minimo=1\r\nAttesa massimo ms=100\r\nNum Campioni massimo=1\r\n"
+                  "Prima attesa ms=0\r\nAttesa corr inj ms=600\r\nNum Campioni corr inj=1\r\nFreq Campioni corr inj ms=50\r\n"
+                  "Attesa ritorno minimo ms=600\r\nAttesa corr minimo ms=600\r\nNum Campioni corr minimo=1\r\n"
+                  "Freq Campioni corr minimo ms=50\r\n",
+              "reducer=70,seed=5,delayms=1", true);
+        // An OBD map with corrections in two chunks, for phase 2 to clear and the restore to give back.
+        ModBlck::MappaObd[3][0] = 4;
+        ModBlck::MappaObd[22][23] = static_cast<uint8_t>(-2);
+        ModBlck::MappaObdUndo = Mappa{};
+        ModMain::RichiediComando(RicScriviMappaObd);
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 10));
+        const auto prima = unit->unitReport();
+
+        int viste = 0;
+        bool ucciso = false;
+        allaRichiesta = [&](const ByteString& r) {
+            if (ucciso || ModMain::StatoComunicazione != StatoTaratura || FaseTaratura != c.fase) return;
+            if (r.size() > 11 && static_cast<uint8_t>(r[2]) == LineaTrama && static_cast<uint8_t>(r[11]) == c.comando &&
+                ++viste == c.volta) {
+                ucciso = true;
+                live::LiveUnit::killPrjCom();
+            }
+        };
+        EXPECT_EQ(Esegui(), TaraturaErroreComunicazione);
+        ASSERT_TRUE(ucciso);
+        EXPECT_EQ(FaseTaratura, c.fase);
+        // Said once; the restore went through the new process and had nothing to report.
+        int fermato = 0;
+        for (const prompt::Box& b : unit->prompts->shown) {
+            if (b.text.contains(QStringLiteral("communication program stopped"))) ++fermato;
+            EXPECT_FALSE(b.text.contains(Proprio(6))) << b.text.toStdString();
+        }
+        EXPECT_EQ(fermato, 1);
+
+        // The program reconnects; the unit holds what it held before the run: blocks 2 and 3 (so
+        // out of calibration mode, on the fuel it was on), the OBD map and the correction map.
+        ASSERT_TRUE(unit->waitConnected());
+        const size_t dopo = unit->requests.size();
+        ASSERT_TRUE(unit->waitFor([&] { return unit->unitFrames(0x0C, dopo) >= 5; }, 10));
+        const auto ora = unit->unitReport();
+        for (const char* campo : {"b2", "b3", "obd", "map", "params"}) EXPECT_EQ(ora.at(campo), prima.at(campo)) << campo;
+        const QList<QByteArray> b2 = ora.at("b2").split(',');
+        ASSERT_GE(b2.size(), 3);
+        EXPECT_EQ(b2[2].toInt() & 0x02, 0) << "calibration mode off";
+        EXPECT_EQ(b2[1].toInt(), 0) << "on petrol";
+    }
+};
+
+TEST_F(TaraturaProcessoUcciso, InPhasesTwoToFourTheRestoreRunsThroughTheRestartedProcess) {
+    for (const ProcessoUcciso& c : {ProcessoUcciso{"phase 2, clearing the OBD map", 2, 0x17, 2},
+                                    ProcessoUcciso{"phase 2, writing the injector type", 2, 0x11, 1},
+                                    ProcessoUcciso{"phase 3, sampling at idle", 3, 0x0C, 4},
+                                    ProcessoUcciso{"phase 4, sampling at speed", 4, 0x0C, 6}})
+        Verifica(c);
+}
+
+TEST_F(TaraturaProcessoUcciso, InPhasesFiveAndSixTheRestoreRunsThroughTheRestartedProcess) {
+    for (const ProcessoUcciso& c : {ProcessoUcciso{"phase 5, engaging gas", 5, 0x10, 2},
+                                    ProcessoUcciso{"phase 5, cylinder 3 joining the others on gas", 5, 0x11, 5},
+                                    ProcessoUcciso{"phase 6, correcting at idle", 6, 0x0C, 20},
+                                    ProcessoUcciso{"phase 6, writing the rescaled map", 6, 0x13, 3}})
+        Verifica(c);
 }
 
 TEST_F(TaraturaEndToEnd, ClosingTheWindowDuringARunStopsItRestoresTheUnitThenCloses) {
