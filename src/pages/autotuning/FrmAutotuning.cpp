@@ -419,8 +419,10 @@ void FrmAutotuning::Form_Resize() {
         if (righe[i].valore) place(righe[i].valore, xValore, riga(i), largoValore, hRiga);
     }
     LblTaraCorrVal->setGeometry(0, 0, PctTaraCorr->width(), PctTaraCorr->height());
-    for (QLabel* l : {LblTaraTbenz, LblTaraTGas}) ImpostaPunti(l, ui::ResizeMyFont(l, l->text()));
-    LblTaraCorr->setFont(LblTaraTbenz->font());
+    // The captions of the value rows share one size, the smaller of the two the bars' captions fit.
+    const double puntiDida = std::min(ui::ResizeMyFont(LblTaraTbenz, LblTaraTbenz->text()),
+                                      ui::ResizeMyFont(LblTaraTGas, LblTaraTGas->text()));
+    for (QLabel* l : {LblTaraTbenz, LblTaraTGas, LblTaraCorr}) ImpostaPunti(l, puntiDida);
     for (QLabel* l : {LblTaraTbenzVal, LblTaraTgasVal, LblTaraCorrVal})
         ImpostaPunti(l, std::min(LblTaraTbenz->font().pointSizeF(), geom::px(hRiga) * 0.5));
     for (Shape* barra : {ShpTaraTbenz, ShpTaraTGas}) {
