@@ -118,16 +118,18 @@ TEST(AutotuningShots, SamplingCalibratingAndResult) {
     }
 }
 
+// The main window on a 1024 x 768 and on a 1920 x 1080 screen.
+const struct {
+    const char* nome;
+    QSize finestra;
+} Finestre[] = {{"1024x768", QSize(1024, 740)}, {"1920x1080", QSize(1920, 1050)}};
+
 TEST(AutotuningShots, TheMainWindowDuringARun) {
     const QString dir = qEnvironmentVariable("AUTOTUNE_SHOTS_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "set AUTOTUNE_SHOTS_DIR to take the pictures";
     QDir().mkpath(dir);
-    const struct {
-        const char* nome;
-        QSize finestra;
-    } misure[] = {{"1024x768", QSize(1024, 740)}, {"1920x1080", QSize(1920, 1050)}};
     for (int lingua : {0, 1}) {
-        for (const auto& m : misure) {
+        for (const auto& m : Finestre) {
             live::LiveUnit unit(live::Clock::Virtual);
             QFile paraTun(QStringLiteral(TEST_SOURCE_DIR "/pages/autotuning/data/ParaTun_fast.txt"));
             ASSERT_TRUE(paraTun.open(QIODevice::ReadOnly));
@@ -178,12 +180,8 @@ TEST(AutotuningShots, TheBoxesOfARun) {
     QFile paraTun(QStringLiteral(TEST_SOURCE_DIR "/pages/autotuning/data/ParaTun_fast.txt"));
     ASSERT_TRUE(paraTun.open(QIODevice::ReadOnly));
     const QByteArray intero = paraTun.readAll();
-    const struct {
-        const char* nome;
-        QSize finestra;
-    } misure[] = {{"1024x768", QSize(1024, 740)}, {"1920x1080", QSize(1920, 1050)}};
     for (int lingua : {0, 1}) {
-        for (const auto& m : misure) {
+        for (const auto& m : Finestre) {
             live::LiveUnit unit(live::Clock::Virtual);
             unit.write("lng/ParaTun.txt", intero.split('\n').mid(0, 10).join('\n'));
             unit.write("lng/Dm3.con", QByteArray::number(lingua) + "\r\n");
