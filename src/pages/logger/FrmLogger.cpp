@@ -511,7 +511,7 @@ void FrmLogger::LayoutColonna(double H) {
 
 void FrmLogger::OptRun_Click(int index) {
     if (index != 0 || StatoLogger == 1) return;
-    if (StatoLogger == 2 && !ConfermaScartoRegistrazione()) {
+    if (StatoLogger == 2 && !ScartoRegistrazioneConsentito()) {
         // The recording and the buttons stay as they were.
         OptRun[1]->setChecked(true);
         return;
@@ -534,7 +534,8 @@ void FrmLogger::Stop() {
     CmdOpen->setEnabled(true);
 }
 
-bool FrmLogger::ConfermaScartoRegistrazione() {
+bool FrmLogger::ScartoRegistrazioneConsentito() {
+    if (StatoLogger == 0) return true;
     return prompt::show(Messaggio(MsgScartare), prompt::Buttons::YesNo, prompt::Icon::Question) == prompt::Answer::Yes;
 }
 
@@ -999,7 +1000,7 @@ void FrmLogger::CmdOpen_Click() {
     r.filter = QStringLiteral("View Files  (*.vfl);;Text Files  (*.txt)");
     const QString path = dialogs::openFile(this, r);
     if (path.isEmpty() || !ModGlobFunct::FileEsiste(path)) return;
-    if (StatoLogger == 2 && !ConfermaScartoRegistrazione()) return;
+    if (StatoLogger == 2 && !ScartoRegistrazioneConsentito()) return;
 
     // Another page's request is served first: the opening waits for the slot to be free.
     fileDaAprire_ = path;

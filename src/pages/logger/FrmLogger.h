@@ -133,6 +133,9 @@ public:
     void DrawLineeRunMode();
     void CaricaLingua();
     void ApriFileLogger();
+    // Whether a recording not saved yet (running, or stopped with Save enabled) may be thrown away:
+    // true when there is none, else the user's answer to the same question Run and Open ask.
+    bool ScartoRegistrazioneConsentito();
 
     // ---- The page
     void PlottaPuntiniRunTime(int32_t inizioBanda);
@@ -190,7 +193,6 @@ private:
     ModOscillo::Avanzamento Barra();
     void LeggiLog(const QString& path);
     void MostraLogLetto(double xCursore);
-    bool ConfermaScartoRegistrazione();
     void CompletaApertura();
     void SegnalaProblemiCaricamento(const ModOscillo::SetUpLetto& setUp, bool setUpCompleto,
                                     const std::vector<ModOscillo::ProblemaGrandezza>& problemi);

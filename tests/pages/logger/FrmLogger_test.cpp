@@ -116,6 +116,56 @@ TEST_F(LoggerPageTest, RunOverAnUnsavedRecordingAsksFirst) {
     EXPECT_EQ(ModBlck::NumTrameRegistrate(), 0);
 }
 
+// Closing the program asks the question Run and Open ask while a recording is not saved, running
+// or stopped; No keeps the program open with the recording and the buttons as they were.
+TEST_F(LoggerPageTest, ClosingTheProgramOverAnUnsavedRecordingAsksFirst) {
+    using prompt::Answer;
+    struct Caso {
+        const char* nome;
+        int stato;   // 1 recording, 2 stopped, 0 saved
+        Answer risposta;
+        bool chiude;
+    };
+    const Caso casi[] = {
+        {"recording, No", 1, Answer::No, false}, {"stopped, No", 2, Answer::No, false},
+        {"recording, Yes", 1, Answer::Yes, true}, {"stopped, Yes", 2, Answer::Yes, true},
+        {"saved: nothing to ask", 0, Answer::No, true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ModMain::FlagUscita = 0;
+        prompts->answers = {Answer::Yes};   // Run over the previous case's recording, when one is held
+        Clicca(page->OptRun[0]);
+        Tick();
+        Tick();
+        if (c.stato != 1) Clicca(page->OptRun[1]);
+        if (c.stato == 0) {
+            Scegli(Log("kept.vfl"));
+            Clicca(page->CmdSaveLogOsc);
+            ModMain::RichiestaPendente = RicNessuna;
+        }
+        ASSERT_EQ(StatoLogger, c.stato);
+        const int32_t trame = ModBlck::NumTrameRegistrate();
+        const bool salvabile = Abilitato(page->CmdSaveLogOsc);
+        prompts->shown.clear();
+        prompts->answers = {c.risposta};
+
+        mdi->close();
+        EXPECT_EQ(Box(Messaggio(5)), c.stato == 0 ? 0 : 1);
+        if (c.stato != 0) EXPECT_EQ(prompts->shown.back().buttons, prompt::Buttons::YesNo);
+        EXPECT_EQ(ModMain::FlagUscita, c.chiude ? 1 : 0);
+        EXPECT_TRUE(mdi->isVisible()) << "the program itself unloads at its next tick";
+        if (c.chiude) continue;
+        EXPECT_EQ(StatoLogger, c.stato);
+        EXPECT_EQ(ModBlck::NumTrameRegistrate(), trame);
+        EXPECT_TRUE(page->OptRun[c.stato == 1 ? 0 : 1]->isChecked());
+        EXPECT_EQ(Abilitato(page->CmdSaveLogOsc), salvabile);
+        Tick();
+        EXPECT_EQ(ModBlck::NumTrameRegistrate(), trame + (c.stato == 1 ? 1 : 0)) << "a running recording goes on";
+    }
+    ModMain::FlagUscita = 0;
+}
+
 // The main window going unconnected while the page records: selecting the page again selects Stop
 // by code, and that runs the Stop handling, so saving is possible.
 TEST_F(LoggerPageTest, StopSelectedByTheMainWindowStopsTheRecording) {
