@@ -288,7 +288,10 @@ CambioScala ScalaMeno(int32_t scala) {
 }
 
 int32_t MassimoScroll(const CampioniLogger& c) {
-    return static_cast<int32_t>(Arrotonda(double(static_cast<int64_t>(c.size()) - 1) / 90.0));
+    // Rounding the last slot / 90 to the nearest step could give a step past the last sample, where
+    // the page would not move at all; the last step is the one that still starts at a sample.
+    const int32_t n = NumCampioni(c);
+    return n > 0 ? (n - 1) / 10 : 0;
 }
 
 std::optional<QString> TestoTempoScroll(const CampioniLogger& c, int32_t slot) {

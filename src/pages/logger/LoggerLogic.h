@@ -148,7 +148,7 @@ struct CambioScala {
 CambioScala ScalaPiu(int32_t scala);
 CambioScala ScalaMeno(int32_t scala);
 
-// The scroll bar: one step is 10 samples (90 slots).
+// The scroll bar: one step is 10 samples (90 slots); its last step starts at a sample of the log.
 int32_t MassimoScroll(const CampioniLogger& c);
 // "h'mm" of the sample at `slot` (nothing when there is none).
 std::optional<QString> TestoTempoScroll(const CampioniLogger& c, int32_t slot);

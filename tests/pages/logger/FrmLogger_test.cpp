@@ -377,7 +377,7 @@ TEST_F(LoggerPageTest, TheScrollBarDragsPagesAndShowsTheTime) {
     ScriviLog(p, 2000, false);
     Apri(p);
     QScrollBar* bar = page->ScrlTime;
-    ASSERT_EQ(bar->maximum(), 200);
+    ASSERT_EQ(bar->maximum(), 199);
 
     const QRect thumb = testsupport::ScrollBarPart(bar, QStyle::SC_ScrollBarSlider);
     const QRect groove = testsupport::ScrollBarPart(bar, QStyle::SC_ScrollBarGroove);
@@ -414,6 +414,29 @@ TEST_F(LoggerPageTest, TheScrollBarDragsPagesAndShowsTheTime) {
     EXPECT_GT(page->TempoInizioPagina, dopoUno);
     Tasto(bar, QEvent::KeyRelease, Qt::Key_Right);
     EXPECT_FALSE(page->LblTempoScroll->isVisible());
+}
+
+// The thumb dragged to the end of the bar starts the page at the last step of the log.
+TEST_F(LoggerPageTest, DraggingTheThumbToTheEndShowsTheEndOfTheLog) {
+    const QString p = Log("end.vfl");
+    ScriviLog(p, 2006, false);
+    Apri(p);
+    QScrollBar* bar = page->ScrlTime;
+    const QRect thumb = testsupport::ScrollBarPart(bar, QStyle::SC_ScrollBarSlider);
+    const QRect groove = testsupport::ScrollBarPart(bar, QStyle::SC_ScrollBarGroove);
+    const QPoint fine(groove.right() + 40, thumb.center().y());
+    Premi(bar, Qt::LeftButton, thumb.center());
+    {
+        QMouseEvent e(QEvent::MouseMove, fine, bar->mapToGlobal(fine), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &e);
+    }
+    ASSERT_EQ(bar->sliderPosition(), bar->maximum());
+    EXPECT_TRUE(page->LblTempoScroll->isVisible());
+    Rilascia(bar, Qt::LeftButton, fine);
+    EXPECT_EQ(page->IndiceInizioPagina, 2000 * 9) << "the page starts at the last step, sample 2000 of 2006";
+    EXPECT_EQ(page->TempoInizioPagina, 50 + 50 * 2000);
+    EXPECT_EQ(page->LblRifTempo[0]->text(), QStringLiteral("100s"));
+    EXPECT_FALSE(Abilitato(page->CmdNext)) << "the page reaches the end of the samples";
 }
 
 TEST_F(LoggerPageTest, ARightClickOpensTheQuantityListAndEscClosesIt) {

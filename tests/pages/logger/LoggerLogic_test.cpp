@@ -310,8 +310,11 @@ TEST(LoggerPaging, TimeScaleSteps) {
 }
 
 TEST(LoggerPaging, ScrollBarStepsAndItsTimeLabel) {
-    EXPECT_EQ(MassimoScroll(Log(100)), 10);   // 899 / 90 = 9.99
-    EXPECT_EQ(MassimoScroll(CampioniLogger{0}), 0);
+    // The last step starts at a sample that exists: with 100 samples step 9 (sample 90), not the
+    // 10 that 899 / 90 = 9.99 rounds to.
+    for (const auto& [campioni, massimo] : {std::pair{100, 9}, std::pair{101, 10}, std::pair{91, 9}, std::pair{16, 1},
+                                            std::pair{10, 0}, std::pair{1, 0}, std::pair{0, 0}})
+        EXPECT_EQ(MassimoScroll(Log(campioni)), massimo) << campioni << " samples";
     CampioniLogger c = Log(80);
     c[70 * 9] = 3723000;   // 1 h 2 min 3 s
     EXPECT_EQ(TestoTempoScroll(c, 70 * 9), QStringLiteral("1'02"));
