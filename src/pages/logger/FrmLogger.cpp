@@ -66,7 +66,33 @@ enum Messaggi {
     MsgDivisoreZero,
     MsgFuoriBlocco,
     MsgVoceTroncata,
+    MsgDivisoreFuoriScala,
 };
+
+// What each message says when the dictionary cannot give it.
+const char* const TestiInglesi[] = {
+    "Run",
+    "Stop",
+    "Open",
+    "Save",
+    "The recording has not been saved. Discard it?",
+    "The log could not be saved as \"%1\": %2.",
+    "The log was saved, but its table of samples could not be written to \"%1\": %2.",
+    "The trace settings could not be saved to \"%1\": %2.",
+    "The log was saved, but the control unit's configuration was not saved beside it: another request was still "
+    "waiting. Save the configuration from the service page if you need it.",
+    "The log cannot be opened now: the control unit is still busy with another request. Try again in a moment.",
+    "The trace settings file \"%1\" is missing, or does not hold eight complete traces with values in range: the "
+    "traces it does not give take their default settings.",
+    "The list of quantities \"%1\", line %2: %3. That quantity is left out.",
+    "the element number is not a number",
+    "the divisor is not a number",
+    "the divisor is 0",
+    "element %1 is not in the live block (0 to %2)",
+    "the file ends inside the entry",
+    "the divisor gives no usable scale factor (it is too small or too large)",
+};
+static_assert(std::size(TestiInglesi) == MsgDivisoreFuoriScala, "an English text for every message");
 
 QColor Colore(int32_t n) { return geom::colour(static_cast<uint32_t>(n)); }
 
@@ -366,13 +392,12 @@ void FrmLogger::Form_Load() {
     AzzeraSweep(Sweep);
     SelezionaTraccia(0);
 
-    const ModOscillo::SetUpLetto setUp = ModOscillo::CaricaSetUpOscillo(ModMain::PathOsciSetUp);
-    bool setUpCompleto = true;
-    if (setUp.esiste) std::tie(TracceOscillo, setUpCompleto) = TracceDaSetUp(setUp);
-    std::vector<ModOscillo::ProblemaGrandezza> problemi;
     const int32_t elementi = ModBlck::Blocchi.size() > BloccoMisure
                                  ? static_cast<int32_t>(ModBlck::Blocchi[BloccoMisure].Val.size())
                                  : 0;
+    bool setUpCompleto = true;
+    std::tie(TracceOscillo, setUpCompleto) = TracceDaSetUp(ModOscillo::CaricaSetUpOscillo(ModMain::PathOsciSetUp), elementi);
+    std::vector<ModOscillo::ProblemaGrandezza> problemi;
     ModOscillo::CaricaListaGrandezze(ModMain::PathOsciList, elementi, ListaGrandezze, problemi);
 
     for (const GrandezzaOscillo& g : ListaGrandezze) LstVar->addItem(g.Nome);
@@ -388,13 +413,12 @@ void FrmLogger::Form_Load() {
     CmdSaveLogOsc->setEnabled(false);
     ScrlTime->hide();   // nothing to scroll until a log is shown
     CaricaLingua();
-    SegnalaProblemiCaricamento(setUp, setUpCompleto, problemi);
+    SegnalaProblemiCaricamento(setUpCompleto, problemi);
 }
 
-void FrmLogger::SegnalaProblemiCaricamento(const ModOscillo::SetUpLetto& setUp, bool setUpCompleto,
-                                           const std::vector<ModOscillo::ProblemaGrandezza>& problemi) {
+void FrmLogger::SegnalaProblemiCaricamento(bool setUpCompleto, const std::vector<ModOscillo::ProblemaGrandezza>& problemi) {
     QStringList righe;
-    if (setUp.esiste && !setUpCompleto)
+    if (!setUpCompleto)
         righe << Messaggio(MsgSetUpIncompleto).arg(QDir::toNativeSeparators(ModMain::PathOsciSetUp));
     const int32_t ultimo = ModBlck::Blocchi.size() > BloccoMisure
                                ? static_cast<int32_t>(ModBlck::Blocchi[BloccoMisure].Val.size()) - 1
@@ -409,13 +433,16 @@ void FrmLogger::SegnalaProblemiCaricamento(const ModOscillo::SetUpLetto& setUp, 
                 motivo = Messaggio(MsgFuoriBlocco).arg(p.indice).arg(ultimo);
                 break;
             case ModOscillo::ProblemaGrandezza::Troncata: motivo = Messaggio(MsgVoceTroncata); break;
+            case ModOscillo::ProblemaGrandezza::DivisoreFuoriScala: motivo = Messaggio(MsgDivisoreFuoriScala); break;
         }
         righe << Messaggio(MsgGrandezzaScartata).arg(QDir::toNativeSeparators(ModMain::PathOsciList)).arg(p.riga).arg(motivo);
     }
     if (!righe.isEmpty()) prompt::show(righe.join(QStringLiteral("\r\n")), prompt::Buttons::Ok, prompt::Icon::Warning);
 }
 
-QString FrmLogger::Messaggio(int n) const { return Lingue.VoceSezione(SezioneMessaggi, n); }
+QString FrmLogger::Messaggio(int n) const {
+    return Lingue.VoceSezioneOppure(SezioneMessaggi, n, QString::fromUtf8(TestiInglesi[n - 1]));
+}
 
 void FrmLogger::CaricaLingua() {
     // The marker is looked up among the first language's entries; the texts follow it in the

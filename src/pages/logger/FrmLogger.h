@@ -194,8 +194,7 @@ private:
     void LeggiLog(const QString& path);
     void MostraLogLetto(double xCursore);
     void CompletaApertura();
-    void SegnalaProblemiCaricamento(const ModOscillo::SetUpLetto& setUp, bool setUpCompleto,
-                                    const std::vector<ModOscillo::ProblemaGrandezza>& problemi);
+    void SegnalaProblemiCaricamento(bool setUpCompleto, const std::vector<ModOscillo::ProblemaGrandezza>& problemi);
     QString Messaggio(int n) const;
     int32_t TempoPrimoCampione() const;
 

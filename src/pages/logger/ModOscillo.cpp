@@ -11,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <optional>
 
 namespace ModOscillo {
@@ -31,12 +32,12 @@ std::optional<int64_t> intero(QByteArrayView testo) {
 
 std::optional<int64_t> intero(const QString& testo) { return intero(QByteArrayView(testo.trimmed().toLatin1())); }
 
-// A decimal number written with either "." or "," before its decimals.
+// A decimal number written with either "." or "," before its decimals; "nan" and "inf" are none.
 std::optional<double> decimale(QString testo) {
     testo = testo.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double v = testo.toDouble(&ok);
-    if (!ok) return std::nullopt;
+    if (!ok || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 
@@ -153,8 +154,11 @@ bool CaricaListaGrandezze(const QString& path, int32_t numElementi, std::vector<
             problema.motivo = ProblemaGrandezza::DivisoreNonNumerico;
         } else if (*divisore == 0) {
             problema.motivo = ProblemaGrandezza::DivisoreZero;
+        } else if (const float fattore = static_cast<float>(1.0 / *divisore); !std::isfinite(fattore) || fattore == 0) {
+            // So small or so large that its single-precision factor is infinite or nothing.
+            problema.motivo = ProblemaGrandezza::DivisoreFuoriScala;
         } else {
-            lista.push_back({righe[i + 1], static_cast<int32_t>(*indice), static_cast<float>(1.0 / *divisore), righe[i + 4]});
+            lista.push_back({righe[i + 1], static_cast<int32_t>(*indice), fattore, righe[i + 4]});
             i += 4;
             continue;
         }

@@ -68,11 +68,12 @@ SetUpLetto CaricaSetUpOscillo(const QString& path);
 
 struct ProblemaGrandezza {
     int riga = 0;          // 1-based line of the entry's "[Var]"
-    enum Motivo { IndiceNonNumerico, DivisoreNonNumerico, DivisoreZero, FuoriBlocco, Troncata } motivo{};
+    enum Motivo { IndiceNonNumerico, DivisoreNonNumerico, DivisoreZero, FuoriBlocco, Troncata, DivisoreFuoriScala } motivo{};
     int32_t indice = 0;    // the element, for FuoriBlocco
 };
 // Reads the quantity list into `lista` (replaced when the file exists). An entry whose index or
-// divisor is not a number, whose divisor is 0, whose element is outside the live block (0 to
+// divisor is not a number ("nan" and "inf" are none), whose divisor is 0 or gives no finite,
+// non-zero single-precision factor, whose element is outside the live block (0 to
 // numElementi - 1) or that the file cuts short is skipped and named in `problemi`.
 bool CaricaListaGrandezze(const QString& path, int32_t numElementi, std::vector<GrandezzaOscillo>& lista,
                           std::vector<ProblemaGrandezza>& problemi);

@@ -5,6 +5,7 @@
 #include "LoggerFixture.h"
 #include "LoggerSupport.h"
 #include "link/ModBlck.h"
+#include "pages/logger/ModOscillo.h"
 #include "lingue/ClsLingue.h"
 #include "startup/ModMain.h"
 #include "ui/Geometry.h"
@@ -12,6 +13,7 @@
 #include "support/ScrollBarParts.h"
 #include "ui/Shape.h"
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -654,12 +656,62 @@ TEST_F(LoggerFilesAtLoad, ShortSetUpAndBadQuantitiesFallBackWithOneMessage) {
     page.AggiornaCursore(400);
 }
 
-TEST_F(LoggerFilesAtLoad, WithoutFilesThePageKeepsItsDefaultsSilently) {
+// Without a set-up file the traces take the installed set-up's colours and baselines, the missing
+// file is named in the message a damaged one gets, and the next change writes those colours.
+TEST_F(LoggerFilesAtLoad, WithoutTheSetUpFileTheDefaultTracesAreVisibleAndTheFileIsNamed) {
     FrmLogger page;
-    EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(page.LstVar->count(), 0);
-    EXPECT_EQ(page.TracceOscillo[3].IdGrandezza, 46);
-    EXPECT_TRUE(page.LblSignal[3]->text().isEmpty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Lingue.VoceSezione(QStringLiteral("[Msg_Logger]"), 11)
+                                 .arg(QDir::toNativeSeparators(ModMain::PathOsciSetUp)));
+    EXPECT_EQ(page.LstVar->count(), 0) << "a missing quantity list leaves the list empty";
+    const logger::Tracce base = logger::TracceIniziali();
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(page.TracceOscillo[k].IdGrandezza, base[k].IdGrandezza);
+        EXPECT_EQ(page.TracceOscillo[k].Colore, base[k].Colore);
+        EXPECT_EQ(page.TracceOscillo[k].OffsetPercento, base[k].OffsetPercento);
+        // The label (trace 0 is the selected one, shown inverted) and the arrow in the trace's colour.
+        const QColor colore = geom::colour(static_cast<uint32_t>(base[k].Colore));
+        EXPECT_EQ(page.LblSignal[k]->palette().color(k == 0 ? QPalette::Window : QPalette::WindowText), colore) << k;
+        const QImage freccia = page.LblFreccia[k]->pixmap().toImage();
+        EXPECT_EQ(freccia.pixelColor(freccia.width() / 4, freccia.height() / 2), colore) << k;
+    }
+
+    page.resize(900, 600);
+    page.show();
+    Clicca(page.CmdUp);
+    EXPECT_TRUE(LeggiFile(ModMain::PathOsciSetUp).contains("[Var]\r\n 0 \r\n 15 \r\n-1 \r\n 65535 \r\n 10 \r\n 100 \r\n"));
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+// A set-up baseline far off the plot and divisors that give no factor: the set-up falls back, the
+// quantities are left out, one message says both, and the page draws and reads out plain numbers.
+TEST_F(LoggerFilesAtLoad, OutOfRangeSetUpValuesAndUnusableDivisorsFallBackWithOneMessage) {
+    logger::Tracce t = logger::TracceIniziali();
+    t[2].OffsetPercento = 2000000000;
+    t[6].ZoomPercento = -2000000000;
+    ASSERT_TRUE(ModOscillo::SalvaSetUpOscillo(ModMain::PathOsciSetUp, {t.begin(), t.end()}));
+    ScriviFile(ModMain::PathOsciList, "[Var]\r\nPetrol\r\n15\r\n1000\r\nms\r\n[Var]\r\nTiny\r\n33\r\n1e-40\r\nbar\r\n"
+                                      "[Var]\r\nNot a number\r\n46\r\nnan\r\nbar\r\n[Var]\r\nEndless\r\n35\r\ninf\r\nmV\r\n");
+    FrmLogger page;
+    ASSERT_EQ(boxes.size(), 1u);
+    const QString& testo = boxes[0].text;
+    EXPECT_TRUE(testo.contains(QStringLiteral("OsciSetUp.ini")));
+    EXPECT_TRUE(testo.contains(QStringLiteral("line 6: the divisor gives no usable scale factor")));
+    EXPECT_TRUE(testo.contains(QStringLiteral("line 11: the divisor is not a number")));
+    EXPECT_TRUE(testo.contains(QStringLiteral("line 16: the divisor is not a number")));
+    EXPECT_EQ(page.LstVar->count(), 1);
+    const logger::Tracce base = logger::TracceIniziali();
+    EXPECT_EQ(page.TracceOscillo[2].OffsetPercento, base[2].OffsetPercento);
+    EXPECT_EQ(page.TracceOscillo[6].ZoomPercento, base[6].ZoomPercento);
+
+    page.resize(900, 600);
+    page.show();
+    for (QLabel* freccia : page.LblFreccia) EXPECT_TRUE(page.Pct->geometry().contains(freccia->geometry().center() + page.Pct->pos()));
+    page.Campioni = {50, 2000, 3000, 1000, 400, 512, 60, 61, 5000, 100, 2100, 3000, 1100, 410, 500, 60, 61, 5000};
+    page.DisegnaPagina();
+    page.AggiornaCursore(160);
+    EXPECT_EQ(page.LblSignal[0]->text(), QStringLiteral("Petrol [x100]\r\n2 ms"));
+    for (QLabel* l : page.LblSignal) EXPECT_FALSE(l->text().contains(QStringLiteral("9223372036854775"))) << l->text().toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // geometry, the page of samples with its grid, paging, time scale, cursor and its texts.
 #include "pages/logger/LoggerLogic.h"
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace logger;
 
@@ -59,13 +60,16 @@ TEST(LoggerTraces, BaselinesStayOnThePlotAndSpreadOverTheVisibleTraces) {
 TEST(LoggerTraces, DefaultsAndBinding) {
     const Tracce t = TracceIniziali();
     const int32_t grandezze[8] = {15, 7, 33, 46, 35, 42, 43, 32};
+    std::set<int32_t> colori;
     for (int k = 0; k < 8; ++k) {
         EXPECT_EQ(t[k].IdGrandezza, grandezze[k]);
         EXPECT_TRUE(t[k].Visibile);
         EXPECT_EQ(t[k].ZoomPercento, 100);
-        EXPECT_EQ(t[k].OffsetPercento, 0);
-        EXPECT_EQ(t[k].Colore, 0);
+        EXPECT_EQ(t[k].OffsetPercento, 11 * (k + 1)) << "baselines spread over the plot";
+        EXPECT_NE(t[k].Colore, 0) << "no trace is black on the black plot";
+        colori.insert(t[k].Colore);
     }
+    EXPECT_EQ(colori.size(), 8u);
     TracciaOscillo x = t[2];
     LegaGrandezza(x, {{QStringLiteral("A"), 33, 0.5f, QStringLiteral("u")}, {QStringLiteral("B"), 32, 1, {}},
                       {QStringLiteral("C"), 33, 0.25f, QStringLiteral("v")}});
