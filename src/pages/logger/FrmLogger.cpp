@@ -159,6 +159,21 @@ private:
 
 }  // namespace
 
+class FrmLogger::OperazioneLog {
+public:
+    explicit OperazioneLog(FrmLogger* pagina) : pagina_(pagina) { ++pagina_->operazioniLog_; }
+    ~OperazioneLog() {
+        if (--pagina_->operazioniLog_ > 0 || !pagina_->aperturaInAttesa_) return;
+        pagina_->aperturaInAttesa_ = false;
+        pagina_->ApriFileLogger();
+    }
+    OperazioneLog(const OperazioneLog&) = delete;
+    OperazioneLog& operator=(const OperazioneLog&) = delete;
+
+private:
+    FrmLogger* pagina_;
+};
+
 // ---------------------------------------------------------------------------------------------
 // The plot
 
@@ -608,8 +623,9 @@ void FrmLogger::PlottaPuntiniRunTime(int32_t inizioBanda) {
 int32_t FrmLogger::TempoPrimoCampione() const { return NumCampioni(Campioni) > 0 ? Campioni[0] : 0; }
 
 void FrmLogger::DisegnaPagina() {
-    // A drawing asked for while one runs (a resize, a trace shown) is done once it has finished.
-    if (disegnoInCorso_) {
+    // A drawing asked for while one runs (a resize, a trace shown) is done once it has finished;
+    // while a log is read or written the page is drawn after it, from the samples it gives.
+    if (disegnoInCorso_ || fileInCorso_) {
         ridisegnoRichiesto_ = true;
         return;
     }
@@ -681,6 +697,8 @@ void FrmLogger::MostraEtichetteTempo(const std::vector<EtichettaTempo>& etichett
 }
 
 void FrmLogger::AggiornaCursore(double x) {
+    // The samples in hand may belong to a quantity the labels no longer name until the read ends.
+    if (letturaInCorso_) return;
     Pct->SetCursoreX(x);
     const QString separatore = ModMain::SeparatoreDecimale.isEmpty() ? QStringLiteral(".") : ModMain::SeparatoreDecimale;
     if (StatoLogger != 0) {
@@ -851,7 +869,7 @@ void FrmLogger::LstVar_Click() {
     if (InAggiornamentoLista) return;
     const int k = LstVar->currentRow();
     if (k < 0 || k >= static_cast<int>(ListaGrandezze.size())) return;
-    InAggiornamentoLista = true;
+    OperazioneLog operazione(this);
     const int t = TracciaSelezionata;
     const GrandezzaOscillo& g = ListaGrandezze[static_cast<size_t>(k)];
     TracceOscillo[t].IdGrandezza = g.Id;
@@ -862,11 +880,10 @@ void FrmLogger::LstVar_Click() {
     LstVar->hide();
     QCoreApplication::processEvents();
     SalvaSetUpOscillo();
-    // A shown log is read again so that its samples carry the new quantity; a recording has no
-    // samples of its own to read (its frames are drawn by the sweep).
+    // A shown log is read again so that its samples carry the new quantity (a read under way starts
+    // again); a recording has no samples of its own to read (its frames are drawn by the sweep).
     if (StatoLogger == 0) LeggiLog(ModMain::FileLogger);
     DisegnaPagina();
-    InAggiornamentoLista = false;
 }
 
 void FrmLogger::CmdZoomIn_Click() { CambiaZoom(ZoomPiu); }
@@ -948,18 +965,32 @@ ModOscillo::Avanzamento FrmLogger::Barra() {
     return a;
 }
 
+// One read at a time: the message loop runs inside a read, and a quantity chosen then asks for a
+// read of its own; that request starts the read under way again with the traces as they are now,
+// so the samples always belong to the quantities the labels name.
 void FrmLogger::LeggiLog(const QString& path) {
+    if (letturaInCorso_) {
+        rileggi_ = true;
+        return;
+    }
+    letturaInCorso_ = true;
     fileInCorso_ = true;
     Frame1->setEnabled(false);
-    MostraBarra(true);
     CampioniLogger letti;
-    const std::vector<TracciaOscillo> tracce(TracceOscillo.begin(), TracceOscillo.end());
-    ModOscillo::CaricaFileLogger(letti, path, tracce, Barra());
+    do {
+        rileggi_ = false;
+        MostraBarra(true);
+        const std::vector<TracciaOscillo> tracce(TracceOscillo.begin(), TracceOscillo.end());
+        ModOscillo::Avanzamento avanzamento = Barra();
+        avanzamento.interrompi = [this] { return rileggi_; };
+        ModOscillo::CaricaFileLogger(letti, path, tracce, avanzamento);
+    } while (rileggi_);
     Campioni = std::move(letti);
     ScrlTime->setMaximum(MassimoScroll(Campioni));
     MostraBarra(false);
     Frame1->setEnabled(true);
     fileInCorso_ = false;
+    letturaInCorso_ = false;
 }
 
 // The first page of the log just read, shown as a log (no recording held any more).
@@ -978,6 +1009,7 @@ void FrmLogger::MostraLogLetto(double xCursore) {
 
 void FrmLogger::CmdSaveLogOsc_Click() {
     if (StatoLogger != 2) return;
+    OperazioneLog operazione(this);
     dialogs::FileRequest r;
     r.folder = ModMain::PathAcquisizioni;
     r.filter = QStringLiteral("View Files  (*.vfl)");
@@ -994,6 +1026,7 @@ void FrmLogger::CmdSaveLogOsc_Click() {
     Frame1->setEnabled(true);
     fileInCorso_ = false;
     if (!scritto) {
+        if (ridisegnoRichiesto_) DisegnaPagina();   // a trace changed while the file was written
         prompt::show(Messaggio(MsgSalvataggioFallito).arg(QDir::toNativeSeparators(path), errore), prompt::Buttons::Ok,
                      prompt::Icon::Critical);
         return;
@@ -1068,6 +1101,13 @@ void FrmLogger::CompletaApertura() {
 }
 
 void FrmLogger::ApriFileLogger() {
+    // Asked for by the main window's tick while a log is read or written here (the message loop
+    // runs inside): the log is opened once that has finished, not in the middle of it.
+    if (operazioniLog_ > 0) {
+        aperturaInAttesa_ = true;
+        return;
+    }
+    OperazioneLog operazione(this);
     LeggiLog(ModMain::FileLogger);
     MostraLogLetto(MargineSinistro);
 }

@@ -198,9 +198,17 @@ private:
     QString Messaggio(int n) const;
     int32_t TempoPrimoCampione() const;
 
+    // Marks a handler that reads or writes a log for as long as it runs; a log opened meanwhile is
+    // loaded once the outermost one has finished.
+    class OperazioneLog;
+
     bool disegnoInCorso_ = false;
     bool ridisegnoRichiesto_ = false;
-    bool fileInCorso_ = false;
+    bool fileInCorso_ = false;      // a log is read or written (the message loop runs inside)
+    bool letturaInCorso_ = false;   // a log is read
+    bool rileggi_ = false;          // the read under way must start again: a quantity changed
+    int operazioniLog_ = 0;
+    bool aperturaInAttesa_ = false;
     bool avvisoSetUpMostrato_ = false;
     QString fileDaAprire_;
     platform::Timer* attesaRichiesta_ = nullptr;

@@ -252,6 +252,10 @@ void CaricaFileLogger(CampioniLogger& campioni, const QString& path, const std::
             if (contatoreEventi < 0) {
                 contatoreEventi = 2000;
                 if (avanzamento.eventi) avanzamento.eventi();
+                if (avanzamento.interrompi && avanzamento.interrompi()) {
+                    campioni.assign(1, 0);
+                    return;
+                }
             }
             --contatoreEventi;
             // A reply too short for the block's definition is no frame of the live block.

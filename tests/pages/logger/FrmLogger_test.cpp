@@ -22,6 +22,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
+#include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace loggertest;
@@ -467,6 +469,90 @@ TEST_F(LoggerPageTest, ARightClickOpensTheQuantityListAndEscClosesIt) {
     EXPECT_EQ(page->LblSignal[2]->text(), QStringLiteral("Engine speed"));
     EXPECT_EQ(page->Campioni[3], 3000) << "trace 2 now carries the engine speed: 15,000,000 / 5000";
     EXPECT_TRUE(LeggiFile(ModMain::PathOsciSetUp).contains("[Var]\r\n 2 \r\n 32 \r\n"));
+}
+
+// A quantity chosen while a large log is being read: the read starts again with it, or an opening
+// asked for meanwhile follows the read under way; the samples shown are always those of the
+// quantities the labels name, read from the log shown.
+class LoggerLoadingRace : public LoggerPageTest {
+protected:
+    // Runs `azione` once, as a person would act, when a read of a log next shows its progress bar.
+    std::unique_ptr<QTimer> DuranteLaLettura(std::function<void()> azione) {
+        auto t = std::make_unique<QTimer>();
+        t->setInterval(0);
+        QTimer* timer = t.get();
+        QObject::connect(timer, &QTimer::timeout, [this, timer, azione] {
+            if (!page->LblBarra->isVisible()) return;
+            timer->stop();
+            azione();
+        });
+        t->start();
+        return t;
+    }
+    // Picks, with the mouse, quantity `elemento` for trace `k` from the list a right click opens.
+    void ScegliPerTraccia(int k, int elemento) {
+        Premi(page->LblSignal[k], Qt::RightButton);
+        int riga = -1;
+        for (int i = 0; i < static_cast<int>(page->ListaGrandezze.size()); ++i)
+            if (page->ListaGrandezze[static_cast<size_t>(i)].Id == elemento) riga = i;
+        ASSERT_GE(riga, 0);
+        ScegliGrandezza(riga);
+    }
+    // The labels name the quantities asked for, and the samples are the log's, read for them.
+    void SamplesBelongToTheNames(const QString& log, std::initializer_list<std::pair<int, int>> scelte) {
+        for (auto [k, elemento] : scelte) {
+            EXPECT_EQ(page->TracceOscillo[k].IdGrandezza, elemento) << "trace " << k;
+            EXPECT_TRUE(page->LblSignal[k]->text().startsWith(page->TracceOscillo[k].Nome)) << "trace " << k;
+        }
+        EXPECT_EQ(ModMain::FileLogger, log);
+        CampioniLogger atteso;
+        ModOscillo::CaricaFileLogger(atteso, log, {page->TracceOscillo.begin(), page->TracceOscillo.end()}, {});
+        ASSERT_GT(NumCampioni(atteso), 0);
+        EXPECT_TRUE(page->Campioni == atteso) << "samples of another quantity or another log";
+        EXPECT_EQ(page->TempoInizioPagina, atteso[0]);
+        EXPECT_EQ(page->ScrlTime->maximum(), logger::MassimoScroll(atteso));
+    }
+};
+
+TEST_F(LoggerLoadingRace, AQuantityChosenWhileALogIsOpenedIsTheOneShown) {
+    const QString p = Log("eight-hours.vfl");
+    ScriviLog(p, 6000, false);
+    const auto mano = DuranteLaLettura([this] { ScegliPerTraccia(0, 33); });
+    Apri(p);
+    EXPECT_FALSE(page->LblBarra->isVisible());
+    SamplesBelongToTheNames(p, {{0, 33}});
+    EXPECT_TRUE(Abilitato(page->Frame1));
+}
+
+TEST_F(LoggerLoadingRace, AQuantityChosenWhileAnotherIsBeingReadIsShownToo) {
+    const QString p = Log("long.vfl");
+    ScriviLog(p, 6000, false);
+    Apri(p);
+    const auto mano = DuranteLaLettura([this] { ScegliPerTraccia(1, 46); });
+    ScegliPerTraccia(0, 33);
+    SamplesBelongToTheNames(p, {{0, 33}, {1, 46}});
+}
+
+TEST_F(LoggerLoadingRace, ALogOpenedWhileAQuantityIsBeingReadFollowsTheRead) {
+    const QString primo = Log("first.vfl"), secondo = Log("second.vfl");
+    ScriviLog(primo, 6000, false);
+    ScriviLog(secondo, 2500, false);
+    Apri(primo);
+    // The second log is chosen while another page's request holds the slot, so it waits.
+    ModMain::RichiestaPendente = RicScriviBlocco3;
+    Scegli(secondo);
+    Clicca(page->CmdOpen);
+    ASSERT_EQ(ModMain::FileLogger, primo);
+    // During the read for the new quantity the request is served, the opening goes ahead and the
+    // main window's tick asks the page to load the second log.
+    const auto mano = DuranteLaLettura([this] {
+        ModMain::RichiestaPendente = RicNessuna;
+        ASSERT_TRUE(Attendi([] { return ModMain::FlagApriFileLogger == 1; }));
+        Tick();
+    });
+    ScegliPerTraccia(0, 33);
+    SamplesBelongToTheNames(secondo, {{0, 33}});
+    EXPECT_EQ(page->IndiceInizioPagina, 0);
 }
 
 TEST_F(LoggerPageTest, TheEyeHidesAndShowsATrace) {
