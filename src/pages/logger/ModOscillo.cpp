@@ -210,7 +210,8 @@ void CaricaFileLogger(CampioniLogger& campioni, const QString& path, const std::
         if (!f.open(QIODevice::ReadOnly)) return;
         dati = f.readAll();
     }
-    // Lines end with CR LF (a bare LF is taken too); a final line end gives a last, empty line.
+    // Lines end with CR LF; a bare LF is taken too, as in every text file the program reads, so a log
+    // whose line ends a copy changed is still shown. A final line end gives a last, empty line.
     std::vector<QByteArrayView> righe;
     righe.reserve(static_cast<size_t>(dati.size() / 60 + 1));   // a log's lines average about 80 bytes
     for (qsizetype inizio = 0;;) {
@@ -243,6 +244,7 @@ void CaricaFileLogger(CampioniLogger& campioni, const QString& path, const std::
         if (s1 <= 0 || s2 < 0 || s2 == s1 + 1 || s2 + 1 >= record.size()) continue;
         const QByteArrayView risposta = record.sliced(s2 + 1);
         if (!risposta.startsWith(QByteArrayView(mem1 ? "4201630C00" : "4201584400"))) continue;
+        // A time that is not a number skips the record: put at 0 it would run the log's times backwards.
         const auto tempo = intero(record.first(s1));
         const auto byte = byteDaHex(risposta);
         if (!tempo || *tempo < INT32_MIN || *tempo > INT32_MAX || !byte || CalcolaXor(*byte) != 0) continue;
@@ -258,7 +260,7 @@ void CaricaFileLogger(CampioniLogger& campioni, const QString& path, const std::
                 }
             }
             --contatoreEventi;
-            // A reply too short for the block's definition is no frame of the live block.
+            // A reply cut short is skipped whole: the values it lacks would be another frame's.
             if (!ModBlck::DecodificaValori(*byte, lavoro)) continue;
             for (size_t k = 0; k < precedenti.size(); ++k) {
                 const int32_t e = k < tracce.size() ? tracce[k].IdGrandezza : -1;

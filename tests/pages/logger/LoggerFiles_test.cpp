@@ -104,43 +104,57 @@ TEST_F(LoggerFiles, AFileThatCannotBeWrittenIsReportedAndNothingIsLeftBehind) {
     EXPECT_FALSE(QFile::exists(Percorso("missing/run.vfl")));
 }
 
-// A reply with the live block's header and a valid checksum, but too short for its definitions.
+// A live reply cut short: the live block's header (its length byte still saying 99) and a checksum
+// that fits the bytes left, but fewer data bytes than the block's definitions need.
 ByteString RispostaCorta() {
-    ByteString f = {0x42, 0x01, 0x09, 0x0C, 0x00, 1, 2, 3, 4, 5};
+    ByteString f = RispostaViva({{15, 2000}}).substr(0, 60);
     f.push_back(static_cast<char>(ModBlck::CalcolaChecksum(f)));
     return f;
 }
 
-// Each bad record stands between two good ones; the good ones are read whatever the bad one holds.
-TEST_F(LoggerFiles, BadRecordsAreSkippedAndTheirNeighboursRead) {
+// Each record of the table stands between two good ones; the good ones are read whatever it holds.
+// Where the reader is stricter or more lenient than the format's letter, the row says why:
+// - a time that is not a number skips the record; kept with time 0, as the letter has it, the
+//   sample would stand at the log's start among later ones and its times would run backwards;
+// - a live reply cut short skips the record; decoded as far as it goes, as the letter has it, the
+//   values it lacks would be another frame's (for the first record, the live data's of the moment);
+// - a line may end in a bare LF as well as CR LF, as in every text file the program reads: split at
+//   CR LF only, such a log (its line ends changed by a copy) would show nothing and say nothing.
+TEST_F(LoggerFiles, EachRecordIsReadOrSkippedAndItsNeighboursRead) {
     const QByteArray hex = Hex(RispostaViva({{15, 2000}}));
     QByteArray alterata = hex;
     alterata[20] = alterata[20] == '0' ? '1' : '0';
     struct Caso {
         const char* nome;
         QByteArray record;
+        bool letto;
     };
     const Caso casi[] = {
-        {"prefix in lower case", Record("CMD_READ_MEM1", "50", hex.left(10).toLower() + hex.mid(10))},
-        {"a byte altered, so the XOR is not 0", Record("CMD_READ_MEM1", "50", alterata)},
-        {"two fields only", "CMD_READ_MEM1\r\n50 T 4102032161\r\n50 " + hex + "\r\n"},
-        {"an empty second field", "CMD_READ_MEM1\r\n50 T 4102032161\r\n50  R " + hex + "\r\n"},
-        {"a reply that is no hex", Record("CMD_READ_MEM1", "50", hex.left(12) + "ZZ" + hex.mid(14))},
-        {"a reply of odd length", Record("CMD_READ_MEM1", "50", hex + "0")},
-        {"a time that is not a number", Record("CMD_READ_MEM1", "5O", hex)},
-        {"a marker with a trailing space", Record("CMD_READ_MEM1 ", "50", hex)},
-        {"an OBD record with the live prefix", Record("CMD_READ_OBD_DATA", "50", hex)},
-        {"a reply too short for the live block", Record("CMD_READ_MEM1", "50", Hex(RispostaCorta()))},
+        {"a well-formed record", Record("CMD_READ_MEM1", "50", hex), true},
+        {"a record whose lines end in a bare LF", "CMD_READ_MEM1\n50 T 4102032161\n50 R " + hex + "\n", true},
+        {"prefix in lower case", Record("CMD_READ_MEM1", "50", hex.left(10).toLower() + hex.mid(10)), false},
+        {"a byte altered, so the XOR is not 0", Record("CMD_READ_MEM1", "50", alterata), false},
+        {"two fields only", "CMD_READ_MEM1\r\n50 T 4102032161\r\n50 " + hex + "\r\n", false},
+        {"an empty second field", "CMD_READ_MEM1\r\n50 T 4102032161\r\n50  R " + hex + "\r\n", false},
+        {"a reply that is no hex", Record("CMD_READ_MEM1", "50", hex.left(12) + "ZZ" + hex.mid(14)), false},
+        {"a reply of odd length", Record("CMD_READ_MEM1", "50", hex + "0"), false},
+        {"a time that is not a number (not put at time 0)", Record("CMD_READ_MEM1", "5O", hex), false},
+        {"a marker with a trailing space", Record("CMD_READ_MEM1 ", "50", hex), false},
+        {"an OBD record with the live prefix", Record("CMD_READ_OBD_DATA", "50", hex), false},
+        {"a live reply cut short, its checksum fitting (not decoded in part)",
+         Record("CMD_READ_MEM1", "50", Hex(RispostaCorta())), false},
     };
+    ASSERT_TRUE(Hex(RispostaCorta()).startsWith("4201630C00"));
     for (const Caso& c : casi) {
         const QByteArray testo = "0 TimerApi_uSec 5 Now x\r\n" + Record("CMD_READ_MEM1", "10", hex) + c.record +
                                  Record("CMD_READ_MEM1", "90", hex);
         const CampioniLogger campioni = Leggi(testo);
-        ASSERT_EQ(NumCampioni(campioni), 2) << c.nome;
+        const int n = c.letto ? 3 : 2;
+        ASSERT_EQ(NumCampioni(campioni), n) << c.nome;
         EXPECT_EQ(campioni[0], 10) << c.nome;
-        EXPECT_EQ(campioni[9], 90) << c.nome;
-        EXPECT_EQ(campioni[1], 2000) << c.nome;
-        EXPECT_EQ(campioni[10], 2000) << c.nome;
+        if (c.letto) EXPECT_EQ(campioni[9], 50) << c.nome;
+        EXPECT_EQ(campioni[size_t(9 * (n - 1))], 90) << c.nome;
+        for (int s = 0; s < n; ++s) EXPECT_EQ(campioni[size_t(9 * s + 1)], 2000) << c.nome;
     }
 }
 
