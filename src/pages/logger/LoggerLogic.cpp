@@ -16,7 +16,9 @@ constexpr uint32_t Bianco = 0xFFFFFF;
 // A number rounded to `decimali` places (halves to even) in its shortest form: "12.34", "5", "2.5".
 QString Decimale(double v, int decimali, const QString& separatore) {
     const double scala = std::pow(10.0, decimali);
-    const double arrotondato = static_cast<double>(Arrotonda(v * scala)) / scala;
+    // From 2^53 on a double holds whole numbers only, so there is nothing to round, and rounding
+    // through a 64-bit integer would overflow into a wrong number.
+    const double arrotondato = std::fabs(v * scala) < 9007199254740992.0 ? static_cast<double>(Arrotonda(v * scala)) / scala : v;
     QString testo = QString::number(arrotondato, 'f', decimali);
     if (testo.contains(QLatin1Char('.'))) {
         while (testo.endsWith(QLatin1Char('0'))) testo.chop(1);

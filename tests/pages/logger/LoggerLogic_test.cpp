@@ -370,6 +370,8 @@ TEST(LoggerCursor, TimesAndLabels) {
     EXPECT_EQ(TestoEtichetta(t, 1200, QStringLiteral(".")), QStringLiteral("Battery [x300]\r\n12 V"));
     t.Fattore = 0;
     EXPECT_EQ(TestoEtichetta(t, -50, QStringLiteral(".")), QStringLiteral("Battery [x300]\r\n0 V"));
+    t.Fattore = 1e20f;   // a divisor of 1e-20: the read-out is large, but never a wrapped integer
+    EXPECT_EQ(TestoEtichetta(t, -5, QStringLiteral(".")).section(QLatin1Char('\n'), 1).left(5), QStringLiteral("-5000"));
     EXPECT_EQ(TestoNomeZoom(t), QStringLiteral("Battery [x300]"));
 }
 
