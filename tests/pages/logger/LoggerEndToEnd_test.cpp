@@ -28,10 +28,10 @@ protected:
     void SetUp() override { Avvia(); }
     void TearDown() override { dialogs::setChooser(nullptr); }
 
-    // The installation's trace files, the simulated unit on port 0, the program started.
+    // The installation's trace files (written by the page), the simulated unit on port 0, the
+    // program started.
     void Avvia() {
-        for (const char* f : {"lng/OsciSetUp.ini", "lng/OsciList.ini"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(ROOT_DIR "/") + f, unit.path(f))) << f;
+        for (const char* f : {"lng/OsciSetUp.ini", "lng/OsciList.ini"}) ASSERT_TRUE(QFile::exists(unit.path(f))) << f;
         QFile::setPermissions(unit.path("lng/OsciSetUp.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         ModMain::SeparatoreDecimale = QStringLiteral(".");
         unit.mapPorts(0);
