@@ -283,6 +283,8 @@ bool MDIFrm::MDIForm_QueryUnload(MotivoChiusura motivo) {
     if (motivo == MotivoChiusura::Utente && ChiusuraDuranteTaratura()) return true;
     if (StatoComunicazione == StatoAggiornamentoFirmware) return true;
     if (motivo == MotivoChiusura::Utente) {
+        // A recording not saved yet is thrown away only when the user says so.
+        if (!frmLogger->ScartoRegistrazioneConsentito()) return true;
         // The tick in progress (a search, a request) must end first: the next tick unloads.
         FlagUscita = 1;
         Timer2->stop();

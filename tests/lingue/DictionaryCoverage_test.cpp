@@ -78,7 +78,7 @@ const std::vector<SectionTexts> kSectionTexts = {
                                         18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34}},
     {"[ABOUT]", "FrmAbout", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
     {"[Frm_Logger]", "FrmLogger", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
-    {"[Msg_Logger]", "FrmLogger", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
+    {"[Msg_Logger]", "FrmLogger", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
     {"[Msg_Taratura]", "EseguiTaratura", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
     {"[Msg_Taratura2]", "FrmAutotuning, MDIFrm", {1, 2, 3}},
     {"[Msg_Taratura2]", "ConfigFile", {4, 5, 6, 7, 8}},
