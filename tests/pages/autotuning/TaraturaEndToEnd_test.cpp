@@ -8,6 +8,7 @@
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/autotuning/OperatoreTaratura.h"
 #include "pages/autotuning/TaraturaLogic.h"
+#include "pages/logger/FrmLogger.h"
 #include "pages/maps/FrmMatrix.h"
 #include "support/LiveUnit.h"
 #include "ui/TwoRowTabStrip.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
+#include <deque>
 #include <memory>
 
 namespace {
@@ -612,22 +614,25 @@ TEST_F(TaraturaProcessoUcciso, InPhasesFiveAndSixTheRestoreRunsThroughTheRestart
 TEST_F(TaraturaEndToEnd, ClosingTheWindowDuringARunStopsItRestoresTheUnitThenCloses) {
     struct Caso {
         const char* nome;
-        prompt::Answer risposta;
+        std::deque<prompt::Answer> risposte;
+        bool registrazione;   // a recording of the logger not saved yet
     };
-    for (const Caso& c : {Caso{"Ok: stop, restore, close", prompt::Answer::Ok},
-                          Caso{"Cancel: the run goes on", prompt::Answer::Cancel}}) {
+    for (const Caso& c : {Caso{"Ok: stop, restore, close", {prompt::Answer::Ok}, false},
+                          Caso{"Cancel: the run goes on", {prompt::Answer::Cancel}, false},
+                          Caso{"Ok, but the recording is kept: the run goes on", {prompt::Answer::Ok, prompt::Answer::No}, true}}) {
         SCOPED_TRACE(c.nome);
-        const bool ok = c.risposta == prompt::Answer::Ok;
-        Avvia(FileDati("ParaTun_fast.txt"), "reducer=70,seed=5,delayms=1", ok);
-        const auto prima = ok ? unit->unitReport() : std::map<QByteArray, QByteArray>();
-        unit->prompts->answers = {c.risposta};
+        const bool chiude = c.risposte.back() == prompt::Answer::Ok;
+        Avvia(FileDati("ParaTun_fast.txt"), "reducer=70,seed=5,delayms=1", chiude);
+        const auto prima = chiude ? unit->unitReport() : std::map<QByteArray, QByteArray>();
+        if (c.registrazione) unit->mdi->frmLogger->OptRun_Click(0);
+        unit->prompts->answers = c.risposte;
         // The installer closes the window while cylinder 1 is being calibrated on gas.
         op->Programma(5, 2500, [this] { unit->mdi->close(); });
         const int32_t esito = Esegui();
-        ASSERT_EQ(unit->prompts->shown.size(), 1u);
+        ASSERT_EQ(unit->prompts->shown.size(), c.risposte.size());
         EXPECT_EQ(unit->prompts->shown[0].text, ModTaratura::Messaggio(ModTaratura::Testo::ChiusuraInTaratura));
         EXPECT_EQ(unit->prompts->shown[0].buttons, prompt::Buttons::OkCancel);
-        if (c.risposta == prompt::Answer::Cancel) {
+        if (!chiude) {
             EXPECT_EQ(esito, TaraturaOk);
             unit->waitFor([] { return false; }, 0.5);
             EXPECT_TRUE(unit->mdi->isVisible());
