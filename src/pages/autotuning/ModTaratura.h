@@ -33,7 +33,7 @@ enum EsitoTaratura : int32_t {
     TaraturaErroreComunicazione = 4,
     TaraturaFuoriTolleranza = 5,
     TaraturaPassaggioGas = 6,
-    TaraturaParametriErrati = 7,      // ParaTun.txt missing or unreadable: nothing was sent to the unit
+    TaraturaParametriErrati = 7,      // ParaTun.txt missing, unreadable or out of range: nothing was sent to the unit
     TaraturaTracciaNonCreata = 8,     // SatoTun.txt cannot be created: nothing was sent to the unit
     TaraturaMappaNonRiscalabile = 9,  // the idle map cell is -127 or -128: the map cannot be rescaled
 };
