@@ -9,6 +9,7 @@
 #include "link/ModPipe.h"
 #include "lingue/ClsLingue.h"
 #include "pages/autotuning/FrmAutotuning.h"
+#include "pages/autotuning/ModTaratura.h"
 #include "pages/config/FrmConfig.h"
 #include "pages/dashboard/FrmBar.h"
 #include "pages/dashboard/FrmCommutatore.h"
@@ -288,8 +289,11 @@ void MDIFrm::closeEvent(QCloseEvent* event) {
 }
 
 bool MDIFrm::MDIForm_QueryUnload(MotivoChiusura motivo) {
+    if (motivo == MotivoChiusura::Utente && ChiusuraDuranteTaratura()) return true;
     if (StatoComunicazione == StatoAggiornamentoFirmware) return true;
     if (motivo == MotivoChiusura::Utente) {
+        // A recording not saved yet is thrown away only when the user says so.
+        if (!frmLogger->ScartoRegistrazioneConsentito()) return true;
         // The tick in progress (a search, a request) must end first: the next tick unloads.
         FlagUscita = 1;
         Timer2->stop();
@@ -301,6 +305,22 @@ bool MDIFrm::MDIForm_QueryUnload(MotivoChiusura motivo) {
              frmInjSet, frmMatrix, frmError, frmAbout, frmFirmware, frmCompensa, frmAutotuning, frmConfLambda})
         w->close();
     return false;
+}
+
+bool MDIFrm::ChiusuraDuranteTaratura() {
+    if (StatoComunicazione != StatoTaratura && FlagAvviaTaratura != 1) return false;
+    // Asked already: the run is ending, and the first tick after it closes the window.
+    if (FlagUscita == 1) return true;
+    // The unit must not be left in calibration mode: the run is stopped and restores what it
+    // changed, then the window closes. Cancel leaves the run going.
+    if (prompt::show(ModTaratura::Messaggio(ModTaratura::Testo::ChiusuraInTaratura), prompt::Buttons::OkCancel,
+                     prompt::Icon::Warning, Lingue.Voce(0)) != prompt::Answer::Ok)
+        return true;
+    // The window closes by itself after the run: a recording not saved yet is asked about now.
+    if (!frmLogger->ScartoRegistrazioneConsentito()) return true;
+    ModTaratura::FlagAnnullaTaratura = true;
+    FlagUscita = 1;
+    return true;
 }
 
 void MDIFrm::ChiudiLinea() {
@@ -636,7 +656,7 @@ void MDIFrm::EseguiCodice(int32_t codice) {
             if (!ModBlck::EseguiCommutazione()) RichiestaFallita();
             break;
         case RicSequenzaBlocco3:
-            if (!ModBlck::EseguiSequenzaBlocco3()) RichiestaFallita();
+            if (ModPipe::OperazioneLunga lunga; !ModBlck::EseguiSequenzaBlocco3()) RichiestaFallita();
             if (PaginaAttiva == PaginaIniettori) {
                 Traccia("FrmInjSet.AggiornaSelezioni(True)");
                 frmInjSet->AggiornaSelezioni(true);
@@ -668,7 +688,15 @@ void MDIFrm::EseguiCodice(int32_t codice) {
             frmMatrix->AbilitaTasti();
             break;
         case RicRipristinaMappe:
-        case RicCaricaFile: ConfigFile::EseguiRichiestaCaricamento(codice); break;
+        case RicCaricaFile: {
+            ModPipe::OperazioneLunga lunga;
+            if (!ConfigFile::EseguiRichiestaCaricamento(codice) && !LoadedFile.isEmpty()) {
+                // The unit does not hold that file (or holds only part of it): the caption no longer names it.
+                LoadedFile.clear();
+                ImpostaCaption(false);
+            }
+            break;
+        }
         case RicScriviBlocco5:
             if (!ScriviBlocco5(ModBlck::TramaBlocco5)) RichiestaFallita();
             break;
