@@ -130,25 +130,11 @@ void Backup::svuota() {
 
 // ---- The image
 
-std::vector<RecordS2> LeggiRecordS2(const QString& path) {
-    std::vector<RecordS2> out;
-    if (!ModGlobFunct::FileEsiste(path)) return out;
-    for (const QString& riga : ModBlck::LeggiFileQualsiasi(path)) {
-        if (!riga.startsWith(QLatin1String("S2"))) continue;
-        RecordS2 r;
-        r.indirizzo = riga.mid(4, 6);
-        bool ok = false;
-        const qlonglong valore = r.indirizzo.toLongLong(&ok, 16);
-        r.inizio = ok && r.indirizzo.size() == 6 ? valore : -1;
-        r.lunghezza = std::max<int64_t>(0, (riga.size() - 12) / 2);
-        out.push_back(r);
-    }
-    return out;
-}
-
 QStringList CaricaAdrFlash(const QString& path) {
     QStringList out;
-    for (const RecordS2& r : LeggiRecordS2(path)) out << r.indirizzo;
+    if (ModGlobFunct::FileEsiste(path))
+        for (const QString& riga : ModBlck::LeggiFileQualsiasi(path))
+            if (riga.startsWith(QLatin1String("S2"))) out << riga.mid(4, 6);
     if (out.isEmpty()) out << QString();
     return out;
 }
@@ -163,15 +149,20 @@ int SettoreDi(int64_t indirizzo) {
 
 StatoImmagine ControllaImmagine(const QString& path) {
     if (!ModMain::ImmagineFirmwareValida || ModMain::ImmagineFlash.empty()) return StatoImmagine::NonCaricata;
-    const std::vector<RecordS2> records = LeggiRecordS2(path);
-    if (records.empty()) return StatoImmagine::SenzaRecord;
-    for (const RecordS2& r : records) {
+    if (!ModGlobFunct::FileEsiste(path)) return StatoImmagine::NonCaricata;
+    bool record = false;
+    // Every record read as the loader reads it, so that the two never disagree on where its data lie.
+    for (const QString& riga : ModBlck::LeggiFileQualsiasi(path)) {
+        if (!riga.startsWith(QLatin1String("S2"))) continue;
+        const std::optional<ModMain::RecordS2> r = ModMain::LeggiRecordS2(riga);
+        if (!r) return StatoImmagine::NonCaricata;
+        record = true;
         // The whole record must lie in one sector: the unit programs nothing outside them.
-        const int k = SettoreDi(r.inizio);
-        if (r.inizio < 0 || k < 0 || r.inizio + std::max<int64_t>(r.lunghezza, 1) - 1 > ModMain::SettoriFlash[size_t(k)].Fine)
+        const int k = SettoreDi(r->Indirizzo);
+        if (k < 0 || r->Indirizzo + std::max<int64_t>(r->Dati.size(), 1) - 1 > ModMain::SettoriFlash[size_t(k)].Fine)
             return StatoImmagine::FuoriSettori;
     }
-    return StatoImmagine::Valida;
+    return record ? StatoImmagine::Valida : StatoImmagine::SenzaRecord;
 }
 
 ByteString BloccoImmagine(int64_t offset) {

@@ -59,13 +59,6 @@ public:
 
 // ---- The image
 
-// Every S2 record of the image file (plain or coded): its address and how many data bytes it holds.
-struct RecordS2 {
-    QString indirizzo;   // the six hex digits as written
-    int64_t inizio = -1;
-    int64_t lunghezza = 0;
-};
-std::vector<RecordS2> LeggiRecordS2(const QString& path);
 // The six-digit address of every S2 record, in file order; one empty text when there is none.
 QStringList CaricaAdrFlash(const QString& path);
 // The first flash sector that holds the address, or -1.

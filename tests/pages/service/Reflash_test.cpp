@@ -324,6 +324,36 @@ TEST_F(Aggiornamento, TheUpdateIsRefusedBeforeAnythingIsSent) {
     }
 }
 
+// The loader and the update's check read a record alike: what one takes, the other takes, and
+// both find its data where they are.
+TEST_F(Aggiornamento, TheLoaderAndTheUpdateReadEveryRecordAlike) {
+    using ::Reflash::StatoImmagine;
+    const QString id = RecordS2(0xFFC000, QByteArray("\x01\x03\x12\x01\x20\x09", 6).leftJustified(38, ' '));
+    // The last record ends on the sector's last byte.
+    const QString ultimo = RecordS2(0xFFFFF0, QByteArray(16, '\x5A'));
+    const struct {
+        const char* nome;
+        QString riga;
+        bool caricata;
+        StatoImmagine stato;
+    } casi[] = {
+        {"last record as written", ultimo, true, StatoImmagine::Valida},
+        {"last record followed by blanks", ultimo + QStringLiteral("   "), true, StatoImmagine::Valida},
+        {"last record followed by a tab", ultimo + QStringLiteral("\t"), true, StatoImmagine::Valida},
+        {"a record one byte past the flash", RecordS2(0xFFFFF1, QByteArray(16, '\x5A')), false, StatoImmagine::NonCaricata},
+        {"a record whose checksum is wrong", fake::S2Record(0xFFFFF0, QByteArray(16, '\x5A'), 1), false,
+         StatoImmagine::NonCaricata},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ImpostaImmagine({QStringLiteral("[AdrFrmwarEcu]"), QStringLiteral("00FFC000"), id, c.riga},
+                        {"H00FF8000 - H00FFFFFF"});
+        EXPECT_EQ(ModMain::ImmagineFirmwareValida, c.caricata);
+        EXPECT_EQ(::Reflash::ControllaImmagine(ModMain::PathFirmware), c.stato);
+        if (c.caricata) EXPECT_EQ(::Reflash::BloccoImmagine(0x7F80).substr(0x70), ByteString(16, '\x5A'));
+    }
+}
+
 // A failure at each step: its class and message, and what is no longer sent.
 TEST_F(Aggiornamento, AFailureAtEachStepEndsWithItsClassAndMessage) {
     using namespace ::Reflash;
