@@ -20,7 +20,6 @@ namespace {
 using ModBlck::Blocchi;
 
 constexpr size_t IntestazioneRisposta = 5;
-constexpr int ByteParametri = 16;
 constexpr double PausaBackup_usec = 2000;
 constexpr double PausaProgrammazione_usec = 20000;
 constexpr double Lampeggio_usec = 100000;
@@ -59,37 +58,40 @@ void Lampeggi(Vista& v, int volte) {
 
 // ---- Reading the unit's data
 
-// What one section of the backup is read with and how long its data must be.
+// What one section of the backup is read with.
 struct Lettura {
     std::string sezione;
     ByteString trama;
-    int blocco = -1;          // the block whose variable list the reply must fill, or -1
-    int lunghezzaDati = -1;   // the exact data length, or -1
 };
 
 ByteString RichiestaBlocco(int indice) {
     return size_t(indice) < Blocchi.size() ? ModGlobFunct::ConvertiHexInStringa(Blocchi[indice].Richiesta) : ByteString();
 }
-Lettura LetturaBlocco(const char* sezione, int indice) { return {sezione, RichiestaBlocco(indice), indice, -1}; }
-Lettura LetturaComando(const std::string& sezione, uint8_t comando, const ByteString& payload, int lunghezza) {
-    return {sezione, ModBlck::CreaTrama(0x41, 0x02, comando, payload), -1, lunghezza};
+Lettura LetturaBlocco(const char* sezione, int indice) { return {sezione, RichiestaBlocco(indice)}; }
+Lettura LetturaComando(const std::string& sezione, uint8_t comando, const ByteString& payload) {
+    return {sezione, ModBlck::CreaTrama(0x41, 0x02, comando, payload)};
 }
 
-// A reply counts only when the unit answered with a whole, well-formed frame of the right size.
+// The configuration-file section whose rules a section of the backup follows: the restore's own two
+// hold the same replies as block 3 and the map parameters.
+std::string SezioneDiRiferimento(const std::string& sezione) {
+    if (sezione == SezioneBlocco3Centralina) return "[BLK_3]";
+    if (sezione == SezioneParametriRipristino) return "[BLK_5]";
+    return sezione;
+}
+
+// A saved frame counts only when it is a whole, well-formed reply to its section's own read, of that
+// reply's length: the same rule when the unit answers and when the backup file is read again.
+bool TramaValida(const std::string& sezione, const std::string& hex, ByteString& trama, QString& problema) {
+    return ConfigFile::ControllaRiga(sezione, hex, trama, problema) &&
+           ConfigFile::ControllaSezione(SezioneDiRiferimento(sezione), trama, problema, sezione);
+}
+
 bool Leggi(const Lettura& l, Backup& b) {
     if (ModBlck::steps::sendFrame(l.trama) != EsitoOk) return false;
-    const ByteString risposta = ModPipe::RispostaDati;
-    if (risposta.size() < 4 || l.trama.size() < 4 || risposta[3] != l.trama[3]) return false;   // another read's reply
-    ByteString controllata;
+    ByteString risposta;
     QString problema;
-    if (!ConfigFile::ControllaRiga(l.sezione, ModGlobFunct::ConvertiStringaInHex(risposta), controllata, problema))
-        return false;
-    if (l.lunghezzaDati >= 0 && Dati(risposta).size() != size_t(l.lunghezzaDati)) return false;
-    if (l.blocco >= 0) {
-        Blocco copia = Blocchi[l.blocco];
-        copia.Id = -1;   // a check only: no live-block processing
-        if (!ModBlck::DecodificaMessaggio(risposta, copia)) return false;
-    }
+    if (!TramaValida(l.sezione, ModGlobFunct::ConvertiStringaInHex(ModPipe::RispostaDati), risposta, problema)) return false;
     b.trame[l.sezione] = risposta;
     return true;
 }
@@ -114,13 +116,16 @@ void AggiungiRiga(QByteArray& testo, const QByteArray& riga) { testo += riga + "
 
 }  // namespace
 
-bool Backup::valido() const {
-    for (const char* s : {"[FW]", "[BLK_2]", "[COLL]", "[BLK_5]", "[RIT_COM]", "[COM_RID]", "[COM_GAS]", "[COM_PRESS]",
-                          "[EMULA_LAMBDA]"})
-        if (!trame.count(s)) return false;
-    for (int k = 0; k < 5; ++k)
-        if (!trame.count(Mappa(k)) || !trame.count(MappaObd(k))) return false;
-    return trame.count(SezioneBlocco3Centralina) && trame.count(SezioneParametriRipristino);
+std::string Backup::SezioneMancante() const {
+    std::vector<std::string> servono = {"[FW]", "[BLK_2]", "[COLL]", "[BLK_5]"};
+    for (int k = 0; k < 5; ++k) servono.push_back(Mappa(k));
+    for (int k = 0; k < 5; ++k) servono.push_back(MappaObd(k));
+    for (const char* s : {"[RIT_COM]", "[COM_RID]", "[COM_GAS]", "[COM_PRESS]", "[EMULA_LAMBDA]"}) servono.push_back(s);
+    servono.push_back(SezioneBlocco3Centralina);
+    servono.push_back(SezioneParametriRipristino);
+    for (const std::string& s : servono)
+        if (!trame.count(s)) return s;
+    return {};
 }
 
 void Backup::svuota() {
@@ -223,8 +228,7 @@ EsitoPatch PatchParametri(ByteString& parametri, const ByteString& identificazio
     if (riga.empty()) return EsitoPatch::SenzaRiga;
     ByteString predefinita;
     QString problema;
-    if (!ConfigFile::ControllaRiga("[BLK_5]", riga, predefinita, problema) || uint8_t(predefinita[3]) != EcuLeggiParametriMappa ||
-        Dati(predefinita).size() != size_t(ByteParametri) || parametri.size() < 7)
+    if (!TramaValida("[BLK_5]", riga, predefinita, problema) || parametri.size() < 7)
         return EsitoPatch::RigaDanneggiata;
     // Data bytes 10 to 15 and the XOR from the default file, then the XOR made right again.
     parametri = parametri.substr(0, parametri.size() - 7) + predefinita.substr(predefinita.size() - 7);
@@ -243,10 +247,10 @@ bool LeggiDatiCentralina(Backup& b, Vista& v) {
         return false;
     pausa();
     for (int k = 0; k < 5; ++k) {
-        if (!Leggi(LetturaComando(Mappa(k), EcuLeggiMappa, Pezzi[k], uint8_t(Pezzi[k][2])), b)) return false;
+        if (!Leggi(LetturaComando(Mappa(k), EcuLeggiMappa, Pezzi[k]), b)) return false;
         pausa();
     }
-    if (!Leggi(LetturaComando("[BLK_5]", EcuLeggiParametriMappa, {}, ByteParametri), b)) return false;
+    if (!Leggi(LetturaComando("[BLK_5]", EcuLeggiParametriMappa, {}), b)) return false;
     ByteString parametri = b.trame["[BLK_5]"];
     if (PatchParametri(parametri, b.trame["[FW]"], ModMain::PathXarGpl) == EsitoPatch::RigaDanneggiata) {
         prompt::show(Messaggio(Testo::PredefinitoDanneggiato).arg(QDir::toNativeSeparators(ModMain::PathXarGpl)),
@@ -256,7 +260,7 @@ bool LeggiDatiCentralina(Backup& b, Vista& v) {
     b.trame[SezioneParametriRipristino] = parametri;
     pausa();
     for (int k = 0; k < 5; ++k) {
-        if (!Leggi(LetturaComando(MappaObd(k), EcuLeggiMappaObd, Pezzi[k], uint8_t(Pezzi[k][2])), b)) return false;
+        if (!Leggi(LetturaComando(MappaObd(k), EcuLeggiMappaObd, Pezzi[k]), b)) return false;
         if (k < 4) pausa();
     }
     if (!Leggi(LetturaBlocco("[RIT_COM]", BloccoRitardoCommutazione), b)) return false;
@@ -340,11 +344,14 @@ bool CaricaFileBackup(const QString& path, Backup& b, QString& problema) {
         ++i;
         if (hex.empty()) continue;
         ByteString trama;
-        if (!ConfigFile::ControllaRiga(header, hex, trama, problema)) return false;
+        if (!TramaValida(header, hex, trama, problema)) return false;
         letto.trame[header] = trama;
     }
     letto.percorso = path;
-    if (!letto.valido()) return false;
+    if (const std::string mancante = letto.SezioneMancante(); !mancante.empty()) {
+        problema = ConfigFile::MotivoSezioneMancante(mancante);
+        return false;
+    }
     b = letto;
     return true;
 }

@@ -38,7 +38,8 @@ enum class Inizio { Backup, Programmazione, Ripristino };
 struct Backup {
     std::map<std::string, ByteString> trame;
     QString percorso;   // the file it was saved to
-    bool valido() const;
+    // The first section the restore needs that it does not hold; empty when it holds them all.
+    std::string SezioneMancante() const;
     void svuota();
 };
 inline const std::string SezioneBlocco3Centralina = "[BACKUP_BLK_3]";

@@ -264,6 +264,61 @@ TEST_F(Aggiornamento, TheBackupIsAConfigurationFileInTheFolderOfTheUnitsFuel) {
     }
 }
 
+// Finishing an update from its backup file: a file damaged since it was written is refused, with
+// the section and what is wrong with it, before anything reaches the unit. Each section's frame must
+// be the reply to that section's own read with that reply's length, as in any configuration file.
+TEST_F(Aggiornamento, ADamagedBackupIsRefusedBeforeTheUnitIsErased) {
+    link->failUnitCommand(EcuScriviFlash, fake::Fault::StatusZero, 2);
+    ASSERT_NO_FATAL_FAILURE(Aggiorna());
+    ASSERT_EQ(pagina()->UltimoEsito().classe, ::Reflash::ErroreScrittura);
+    const QString path = pagina()->BackupSalvato().percorso;
+    ASSERT_NO_FATAL_FAILURE(ChiudiERiconnetti());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray buono = f.readAll();
+    f.close();
+    const Blocco& gas = ModBlck::Blocchi[BloccoCompensazioneGas];
+    const ByteString gasCorto(size_t(ModBlck::LunghezzaRisposta(gas) - 7), '\x01');
+    ByteString b3 = pagina()->BackupSalvato().trame.at(::Reflash::SezioneBlocco3Centralina);
+    b3.back() = char(uint8_t(b3.back()) ^ 0x55);
+    const struct {
+        const char* sezione;
+        ByteString trama;   // empty: the section's line left empty
+    } casi[] = {
+        {"[MAP_0]", fake::unitReply(EcuLeggiMappa, ByteString(1, '\x07'))},
+        {"[BACKUP_BLK_5]", fake::unitReply(EcuLeggiBlocco3, ByteString(16, '\x01'))},
+        {"[COM_GAS]", fake::unitReply(0x37, gasCorto)},
+        {"[BACKUP_BLK_3]", b3},
+        {"[ADAT_4]", {}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.sezione);
+        QByteArray guasto;
+        const QList<QByteArray> righe = buono.split('\n');
+        for (qsizetype i = 0; i < righe.size(); ++i) {
+            guasto += righe[i] + '\n';
+            if (righe[i].trimmed() == c.sezione) {
+                guasto += QByteArray::fromStdString(ModGlobFunct::ConvertiStringaInHex(c.trama)) + "\r\n";
+                ++i;
+            }
+        }
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(guasto);
+        f.close();
+        prompts->answers.push_back(prompt::Answer::Yes);   // finish the update with the saved data
+        Clic(pagina()->CmdUpdate);
+        Tick();
+        EXPECT_EQ(ModMain::StatoComunicazione, StatoConnesso);
+        for (const std::string& t : Sequenza()) EXPECT_TRUE(t == "6:0C" || t == "6:0D" || t == "6:0F") << " sent " << t;
+        const QString testo = ::Reflash::Messaggio(::Reflash::Testo::BackupIlleggibile);
+        EXPECT_TRUE(Messaggio().startsWith(testo.left(testo.indexOf(QStringLiteral("%1"))))) << Messaggio().toStdString();
+        EXPECT_TRUE(Messaggio().contains(QDir::toNativeSeparators(path))) << Messaggio().toStdString();
+        EXPECT_TRUE(Messaggio().contains(QString::fromLatin1(c.sezione))) << Messaggio().toStdString();
+        link->clearRecording();
+        prompts->shown.clear();
+    }
+}
+
 TEST_F(Aggiornamento, ABackupThatCannotBeWrittenStopsBeforeTheUnitIsTouched) {
     QDir(Radice(QStringLiteral("Kest/ConfigLPG"))).removeRecursively();
     QDir(Radice(QStringLiteral("Kest/ConfigCNG"))).removeRecursively();
