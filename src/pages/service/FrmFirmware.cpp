@@ -53,6 +53,17 @@ QString MotivoSenzaAggiornamento() {
     return ModMain::AggiornamentoNonDisponibile() + QStringLiteral("\r\n\r\n") + problema;
 }
 
+// Why the image cannot be written to the unit, or empty when it can.
+QString MotivoImmagineNonScrivibile() {
+    switch (Reflash::ControllaImmagine(ModMain::PathFirmware)) {
+        case Reflash::StatoImmagine::Valida: return {};
+        case Reflash::StatoImmagine::SenzaRecord: return Lingue.Voce(26);
+        case Reflash::StatoImmagine::FuoriSettori: return Reflash::Messaggio(Reflash::Testo::ImmagineFuoriSettori);
+        case Reflash::StatoImmagine::NonCaricata: break;
+    }
+    return Reflash::Messaggio(Reflash::Testo::ImmagineNonValida);
+}
+
 QString TitoloFile(const QString& path) { return QStringLiteral(" [") + QFileInfo(path).fileName() + QStringLiteral("] "); }
 
 // The progress display of the update: the bar drawn over the label that names the phase.
@@ -176,7 +187,19 @@ void FrmFirmware::CaricaVersioneCentralina(const ByteString& Firmware, const Byt
     }
     const int16_t Mu = LeggiFwVersione(Firmware), mu = LeggiFwRevisione(Firmware);
     const int16_t Mi = LeggiFwVersione(FirmwareFile), mi = LeggiFwRevisione(FirmwareFile);
+    // An image that cannot be written offers nothing, and must not keep the installer on this page
+    // waiting for an update that would be refused.
+    auto nonScrivibile = [this] {
+        const QString motivo = MotivoImmagineNonScrivibile();
+        if (motivo.isEmpty()) return false;
+        LblMsg->setText(motivo);
+        CmdUpdate->setEnabled(false);
+        CmdOk->setEnabled(false);
+        CmdCancel->setEnabled(false);
+        return true;
+    };
     if (Mi > Mu || (Mi == Mu && mi > mu)) {
+        if (nonScrivibile()) return;
         LblMsg->setText(QStringLiteral("\r\n") + Lingue.Voce(41));
         CmdUpdate->setEnabled(true);
         CmdOk->setEnabled(false);
@@ -192,6 +215,7 @@ void FrmFirmware::CaricaVersioneCentralina(const ByteString& Firmware, const Byt
         return (m1 == m2 && a1 == a2 && g1 < g2) || (a1 == a2 && m1 < m2) || (a1 < a2);
     };
     if (piuVecchia(gu, meu, au, gi, mei, ai)) {
+        if (nonScrivibile()) return;
         LblMsg->setText(Lingue.Voce(37) + QStringLiteral("\r\n\r\n") + Lingue.Voce(29) + QStringLiteral(" ") +
                         CmdUpdate->text());
         CmdUpdate->setEnabled(true);
@@ -292,15 +316,14 @@ void FrmFirmware::CmdUpdate_Click() {
     ModMain::FlagAggiornaFirmware = 1;
 }
 
-bool FrmFirmware::PreparaRecupero() {
+bool FrmFirmware::PreparaRecupero(QString& motivo) {
     recupero_ = false;
     const auto sospeso = Reflash::LeggiSospeso();
     if (!sospeso) return false;
     Reflash::Backup letto;
     QString problema;
     if (!Reflash::CaricaFileBackup(sospeso->backup, letto, problema)) {
-        LblMsg->setText(Reflash::Messaggio(Reflash::Testo::BackupIlleggibile)
-                            .arg(QDir::toNativeSeparators(sospeso->backup), problema));
+        motivo = Reflash::Messaggio(Reflash::Testo::BackupIlleggibile).arg(QDir::toNativeSeparators(sospeso->backup), problema);
         return false;
     }
     backup_ = letto;
@@ -449,8 +472,12 @@ namespace ModMain {
 
 bool PredisponiUpdateFirmware() {
     MDIFrm* mdi = MDIFrm::Istanza();
+    // A refusal says why; and when the page holds the installer for the update, Cancel lets them
+    // leave it, since pressing Update again may well be refused again.
     auto messaggio = [mdi](const QString& testo) {
-        if (mdi && mdi->frmFirmware) mdi->frmFirmware->LblMsg->setText(testo);
+        if (!mdi || !mdi->frmFirmware) return;
+        mdi->frmFirmware->LblMsg->setText(testo);
+        if (mdi->frmSchermate && !mdi->frmSchermate->isEnabled()) mdi->frmFirmware->CmdCancel->setEnabled(true);
     };
     try {
         const auto& b = ModBlck::Blocchi;
@@ -464,17 +491,14 @@ bool PredisponiUpdateFirmware() {
             return false;
         }
         // A bad image is refused before anything is sent to the unit.
-        switch (Reflash::ControllaImmagine(PathFirmware)) {
-            case Reflash::StatoImmagine::Valida: break;
-            case Reflash::StatoImmagine::SenzaRecord: messaggio(Lingue.Voce(26)); return false;
-            case Reflash::StatoImmagine::FuoriSettori:
-                messaggio(Reflash::Messaggio(Reflash::Testo::ImmagineFuoriSettori));
-                return false;
-            case Reflash::StatoImmagine::NonCaricata:
-                messaggio(Reflash::Messaggio(Reflash::Testo::ImmagineNonValida));
-                return false;
+        if (const QString motivo = MotivoImmagineNonScrivibile(); !motivo.isEmpty()) {
+            messaggio(motivo);
+            return false;
         }
-        if (recupero && !mdi->frmFirmware->PreparaRecupero()) return false;
+        if (QString motivo; recupero && !mdi->frmFirmware->PreparaRecupero(motivo)) {
+            if (!motivo.isEmpty()) messaggio(motivo);
+            return false;
+        }
         // The link reports its own failures in its boxes; the page says the update did not start.
         if (ModPipe::InviaComando(LineaImpostaModo, ByteString(1, '\x02'), ModBlck::AttesaPipe_usec) != EsitoOk) {
             messaggio(Lingue.Voce(9));

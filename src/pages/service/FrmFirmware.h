@@ -90,7 +90,8 @@ public:
     // True when the installer chose to finish an update that did not finish; the permission then
     // takes the saved data from their file and reopens the unit's port (PredisponiUpdateFirmware).
     bool RecuperoRichiesto() const { return recupero_; }
-    bool PreparaRecupero();
+    // False with the reason when the saved data cannot be read (nothing is sent then).
+    bool PreparaRecupero(QString& motivo);
 
     void Form_Resize();
 
