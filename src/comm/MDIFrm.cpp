@@ -396,7 +396,7 @@ void MDIFrm::ServiFlagAggiornaFirmware() {
             frmFirmware->CmdOk->setEnabled(true);
             frmFirmware->CmdUpdate->setEnabled(false);
             Timer2->stop();
-            frmFirmware->LblMsg->setText(Lingue.Voce(27) + QStringLiteral("\r\n\r\n") + Lingue.Voce(28));
+            frmFirmware->LblMsg->setText(frmFirmware->TestoPronto());
         }
     } else if (FlagAggiornaFirmware == 2) {
         FlagAggiornaFirmware = 0;

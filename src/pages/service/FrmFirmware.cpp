@@ -354,6 +354,8 @@ void FrmFirmware::CmdOk_Click() {
     if (mdi) mdi->AbilitaNavigazione(false);
     AbilitaRestoDellaPagina(false);
 
+    // A run again after a failure says what it is about to do, not how the last one ended.
+    if (ripresa_ != Reflash::Inizio::Backup) LblMsg->setText(TestoPronto());
     VistaPagina vista(*this);
     esito_ = Reflash::Esegui(vista, ripresa_, backup_, esito_.programmazioneIniziata && ripresa_ != Reflash::Inizio::Backup);
     LblMsg->setText(Reflash::MessaggioEsito(esito_, backup_, CmdOk->text()));
@@ -377,11 +379,25 @@ void FrmFirmware::CmdOk_Click() {
     inCorso_ = false;
 }
 
+QString FrmFirmware::TestoPronto() const {
+    QString pronto = Lingue.Voce(27);
+    if (ripresa_ != Reflash::Inizio::Backup)
+        pronto = Reflash::Messaggio(ripresa_ == Reflash::Inizio::Ripristino ? Reflash::Testo::ProntoRipristino
+                                                                            : Reflash::Testo::ProntoProgrammazione)
+                     .arg(QDir::toNativeSeparators(backup_.percorso));
+    return pronto + QStringLiteral("\r\n\r\n") + Lingue.Voce(28);
+}
+
 void FrmFirmware::CmdCancel_Click() {
-    if (ripresa_ != Reflash::Inizio::Backup &&
-        prompt::show(Reflash::Messaggio(Reflash::Testo::ConfermaUscita), prompt::Buttons::YesNo, prompt::Icon::Question,
-                     windowTitle()) != prompt::Answer::Yes)
-        return;
+    // Leaving an update that changed the unit is asked, saying what the unit is left with: a
+    // firmware that may not run, or a new firmware whose data are not all back.
+    if (ripresa_ != Reflash::Inizio::Backup) {
+        const auto domanda = ripresa_ == Reflash::Inizio::Ripristino ? Reflash::Testo::ConfermaUscitaRipristino
+                                                                      : Reflash::Testo::ConfermaUscita;
+        if (prompt::show(Reflash::Messaggio(domanda), prompt::Buttons::YesNo, prompt::Icon::Question, windowTitle()) !=
+            prompt::Answer::Yes)
+            return;
+    }
     ripresa_ = Reflash::Inizio::Backup;
     if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->AbilitaNavigazione(true);
     AbilitaRestoDellaPagina(true);

@@ -92,6 +92,8 @@ public:
     bool RecuperoRichiesto() const { return recupero_; }
     // False with the reason when the saved data cannot be read (nothing is sent then).
     bool PreparaRecupero(QString& motivo);
+    // The message of an update ready to start: what it will do with the unit and its data.
+    QString TestoPronto() const;
 
     void Form_Resize();
 

@@ -506,6 +506,31 @@ Inizio RipresaDopo(const Esito& e) {
     }
 }
 
+namespace {
+
+// What a saved section holds, by the name the installer knows it by: the caption of the page that
+// shows it where there is one. Both maps' five chunks go by their map's name.
+QString NomeDati(const std::string& sezione) {
+    auto pagina = [](const char* marcatore, int voce, const char* inglese) {
+        return Lingue.VoceSezioneOppure(QString::fromLatin1(marcatore), voce, QString::fromLatin1(inglese));
+    };
+    if (sezione.rfind("[MAP_", 0) == 0) return Messaggio(Testo::NomeMappa);
+    if (sezione.rfind("[ADAT_", 0) == 0) return Messaggio(Testo::NomeMappaObd);
+    if (sezione == "[BLK_2]") return Messaggio(Testo::NomeOpzioni);
+    if (sezione == SezioneBlocco3Centralina) return pagina("[FrmSchermate]", 2, "Configuration");
+    if (sezione == SezioneParametriRipristino) return Messaggio(Testo::NomeParametriMappa);
+    if (sezione == "[COLL]") return pagina("[ABOUT]", 2, "Production data");
+    if (sezione == "[RIT_COM]") return Messaggio(Testo::NomeRitardi);
+    if (sezione == "[COM_GAS]") return pagina("[FrmCompensaTbl]", 1, "Gas temperature compensation");
+    if (sezione == "[COM_RID]") return pagina("[FrmCompensaTbl]", 2, "Reducer temperature compensation");
+    if (sezione == "[COM_PRESS]") return pagina("[FrmCompensaTbl]", 3, "Gas pressure compensation");
+    if (sezione == "[EMULA_LAMBDA]") return pagina("[Frm_ConfLambda]", 2, "Lambda emulation");
+    if (sezione == "[ERROR_ECU]") return Messaggio(Testo::NomeCancellazioneErrori);
+    return Messaggio(Testo::NomeComandiFinali);
+}
+
+}  // namespace
+
 QString MessaggioEsito(const Esito& e, const Backup& b, const QString& didascaliaAvvio) {
     const QString a_capo = QStringLiteral("\r\n");
     auto coppia = [&](int t1, int t2) { return a_capo + Lingue.Voce(t1) + a_capo + Lingue.Voce(t2); };
@@ -515,9 +540,10 @@ QString MessaggioEsito(const Esito& e, const Backup& b, const QString& didascali
     QString testo = e.classe == ErroreAttesaDopoFine || e.classe == ErroreRipristino ? coppia(34, 35) : coppia(32, 33);
     if (e.classe == ErroreRipristino) {
         if (!e.ripristino.nonRipristinati.empty()) {
-            QStringList sezioni;
-            for (const std::string& s : e.ripristino.nonRipristinati) sezioni << QString::fromStdString(s);
-            testo += a_capo + Messaggio(Testo::NonRipristinati).arg(sezioni.join(QStringLiteral(", ")));
+            QStringList nomi;
+            for (const std::string& s : e.ripristino.nonRipristinati)
+                if (const QString n = NomeDati(s); !nomi.contains(n)) nomi << n;
+            testo += a_capo + Messaggio(Testo::NonRipristinati).arg(nomi.join(QStringLiteral(", ")));
         }
         if (!e.ripristino.memorizzato) testo += a_capo + Messaggio(Testo::NonMemorizzato);
     }
@@ -555,7 +581,7 @@ std::optional<Sospeso> LeggiSospeso() {
 void CancellaSospeso() { QFile::remove(PathSospeso()); }
 
 QString Messaggio(Testo t) {
-    static const std::array<const char*, 12> inglese = {
+    static const char* const inglese[] = {
         "The control unit data could not be saved to \"%1\" (%2): the update has been stopped before anything was "
         "changed.",
         "The control unit data are saved in \"%1\".",
@@ -574,7 +600,32 @@ QString Messaggio(Testo t) {
         "unit connected must be the one that was being updated. Yes: finish it now. No: forget it (the data stay "
         "in that file). Cancel: not now.",
         "The saved data \"%1\" cannot be read (%2): the update cannot be finished with them.",
+        "The control unit runs its new firmware, but its data are not all written back yet, and stay so until the "
+        "update is run again. Leave the update anyway?",
+        "The control unit is ready to finish the firmware update: the firmware will be written again, then the data "
+        "saved in \"%1\" will be written back.",
+        "The control unit is ready to finish the firmware update: its new firmware is in place, and the data saved in "
+        "\"%1\" will be written back.",
+        "Operating options",
+        "Map parameters",
+        "Correction map",
+        "OBD map",
+        "Changeover delays",
+        "Clearing of the error memory",
+        "Closing commands of the restore",
+        "Finish the firmware update that did not finish, and write back the data saved in \"%1\"? Until then the "
+        "control unit may have no usable firmware, so the update cannot be forgotten. Yes: finish it now. No: not now.",
+        "A firmware update did not finish, and the control unit may have no usable firmware: the port search cannot "
+        "find it then. Its data are saved in \"%1\". Finish the update now? Yes: finish it on the service page. No: "
+        "search for the control unit.",
+        "A firmware update did not finish: the control unit runs its new firmware, but the data saved in \"%1\" were "
+        "not all written back. Finish the update now? Yes: finish it on the service page. No: search for the control "
+        "unit.",
+        "The firmware update is running and must not be interrupted: close the program once it has ended.",
+        "The firmware update panel is open: press %1 to leave it, then close the program.",
+        "The firmware update did not finish: press %1 to finish it, or %2 to leave it, before closing the program.",
     };
+    static_assert(std::size(inglese) == size_t(Testo::ChiusuraIncompiuta), "one English text per message");
     const int offset = static_cast<int>(t);
     return Lingue.VoceSezioneOppure(QStringLiteral("[Msg_Firmware]"), offset, QString::fromUtf8(inglese[size_t(offset - 1)]));
 }

@@ -157,6 +157,23 @@ enum class Testo {
     AggiornamentoSospeso,      // "%1" backup path, "%2" update button's caption
     DomandaRecupero,           // "%1" backup path
     BackupIlleggibile,         // "%1" path, "%2" reason
+    ConfermaUscitaRipristino,
+    ProntoProgrammazione,      // "%1" backup path
+    ProntoRipristino,          // "%1" backup path
+    // Names of the data the restore writes, as the pages call them where they have no name of their own.
+    NomeOpzioni,
+    NomeParametriMappa,
+    NomeMappa,
+    NomeMappaObd,
+    NomeRitardi,
+    NomeCancellazioneErrori,
+    NomeComandiFinali,
+    DomandaRecuperoObbligato,  // "%1" backup path
+    AnnuncioProgrammazione,    // "%1" backup path
+    AnnuncioRipristino,        // "%1" backup path
+    ChiusuraInCorso,
+    ChiusuraPannello,          // "%1" cancel button's caption
+    ChiusuraIncompiuta,        // "%1" start button's caption, "%2" cancel button's caption
 };
 QString Messaggio(Testo t);
 

@@ -251,7 +251,8 @@ TEST_P(UpdateFault, EndsWithItsClassAndMessage) {
     if (g.classe >= Reflash::ErroreAvvio)
         EXPECT_TRUE(Messaggio().contains(QDir::toNativeSeparators(pagina()->BackupSalvato().percorso)));
     if (g.classe == Reflash::ErroreRipristino) {
-        EXPECT_TRUE(Messaggio().contains(QStringLiteral("[COM_GAS]")));
+        EXPECT_TRUE(Messaggio().contains(Lingue.VoceSezione(QStringLiteral("[FrmCompensaTbl]"), 1))) << Messaggio().toStdString();
+        EXPECT_FALSE(Messaggio().contains(QStringLiteral("[COM_GAS]")));
         const auto c = ComandiDopoInizio();
         EXPECT_EQ(std::count(c.begin(), c.end(), int(EcuMemorizza)), 1);   // the rest was still stored
         EXPECT_EQ(std::count(c.begin(), c.end(), int(EcuScriviBlocco11)), 1);

@@ -446,8 +446,23 @@ TEST_F(Aggiornamento, AFailureAtEachStepEndsWithItsClassAndMessage) {
          ErroreCancellazione, programmazione, EcuFineProgrammazione},
         {"the wait after leaving", [&](fake::FakeLink& l) { l.failWhen(attese(4), fake::Fault::NoReply); },
          ErroreAttesaDopoFine, ripristino, EcuFineProgrammazione},
+        // What was not restored is named as the pages name it; a map counts once, whatever its chunks.
         {"a restore write", [](fake::FakeLink& l) { l.failUnitCommand(EcuScriviBlocco8, fake::Fault::StatusZero); },
-         ErroreRipristino, ripristino, EcuMemorizza, QStringLiteral("[COM_GAS]")},
+         ErroreRipristino, ripristino, EcuMemorizza,
+         CRLF + ::Reflash::Messaggio(Testo::NonRipristinati).arg(Lingue.VoceSezione(QStringLiteral("[FrmCompensaTbl]"), 1)) + CRLF},
+        {"several restore writes",
+         [](fake::FakeLink& l) {
+             l.failUnitCommand(EcuScriviBlocco2, fake::Fault::StatusZero);
+             l.failUnitCommand(EcuScriviMappa, fake::Fault::StatusZero, 1);
+             l.failUnitCommand(EcuScriviMappa, fake::Fault::StatusZero, 3);
+             l.failUnitCommand(EcuComando1D, fake::Fault::StatusZero);
+         },
+         ErroreRipristino, ripristino, EcuMemorizza,
+         CRLF + ::Reflash::Messaggio(Testo::NonRipristinati)
+                    .arg(QStringList{::Reflash::Messaggio(Testo::NomeOpzioni), ::Reflash::Messaggio(Testo::NomeMappa),
+                                     ::Reflash::Messaggio(Testo::NomeComandiFinali)}
+                             .join(QStringLiteral(", "))) +
+             CRLF},
         {"the store", [](fake::FakeLink& l) { l.failUnitCommand(EcuMemorizza, fake::Fault::StatusZero); }, ErroreRipristino,
          ripristino, EcuMemorizza, ::Reflash::Messaggio(Testo::NonMemorizzato)},
     };
@@ -497,14 +512,16 @@ TEST_F(Aggiornamento, TheUpdateRunsAgainAfterAFailureWithTheSavedData) {
         uint8_t comando;
         int volta;
         std::vector<std::string> seconda;
+        ::Reflash::Testo pronto;
     } casi[] = {
         {"after a block write", EcuScriviFlash, 2,
          [] {
              auto s = Programmazione(BlocchiNonVuoti());
              Accoda(s, Ripristino());
              return s;
-         }()},
-        {"after a restore write", EcuScriviBlocco3, 1, Ripristino()},
+         }(),
+         ::Reflash::Testo::ProntoProgrammazione},
+        {"after a restore write", EcuScriviBlocco3, 1, Ripristino(), ::Reflash::Testo::ProntoRipristino},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -514,7 +531,15 @@ TEST_F(Aggiornamento, TheUpdateRunsAgainAfterAFailureWithTheSavedData) {
         ASSERT_TRUE(pagina()->CmdOk->isEnabled());
         const auto trame = pagina()->BackupSalvato().trame;
         link->clearRecording();
+        // While it runs, the page says what the run does, no longer how the last one failed.
+        QString durante;
+        dopoTrama = [&](const ByteString&) {
+            if (durante.isEmpty()) durante = Messaggio();
+        };
         Clic(pagina()->CmdOk);
+        dopoTrama = nullptr;
+        EXPECT_TRUE(durante.startsWith(::Reflash::Messaggio(c.pronto).arg(QDir::toNativeSeparators(pagina()->BackupSalvato().percorso))))
+            << durante.toStdString();
         EXPECT_EQ(Sequenza(), c.seconda);
         EXPECT_EQ(pagina()->UltimoEsito().classe, ::Reflash::NessunErrore);
         EXPECT_EQ(Messaggio(), CRLF + Lingue.Voce(36));
@@ -524,23 +549,40 @@ TEST_F(Aggiornamento, TheUpdateRunsAgainAfterAFailureWithTheSavedData) {
     }
 }
 
+// Leaving asks, saying what the unit is left with: a firmware that may not run, or a new firmware
+// whose data are not all back.
 TEST_F(Aggiornamento, LeavingAUnitThatTheUpdateChangedIsAsked) {
-    link->failUnitCommand(EcuScriviFlash, fake::Fault::StatusZero, 1);
-    Aggiorna();
-    ASSERT_EQ(pagina()->UltimoEsito().classe, ::Reflash::ErroreScrittura);
-    prompts->answers.push_back(prompt::Answer::No);
-    Clic(pagina()->CmdCancel);
-    ASSERT_EQ(prompts->shown.size(), 1u);
-    EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNo);
-    EXPECT_EQ(prompts->shown[0].text, ::Reflash::Messaggio(::Reflash::Testo::ConfermaUscita));
-    EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);
-    EXPECT_TRUE(pagina()->CmdOk->isEnabled());
-    EXPECT_FALSE(mdi->frmSchermate->isEnabled());
+    using ::Reflash::Testo;
+    const struct {
+        const char* nome;
+        uint8_t comando;
+        int32_t classe;
+        Testo domanda;
+    } casi[] = {
+        {"the firmware half written", EcuScriviFlash, ::Reflash::ErroreScrittura, Testo::ConfermaUscita},
+        {"only the data not restored", EcuScriviBlocco8, ::Reflash::ErroreRipristino, Testo::ConfermaUscitaRipristino},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        link->failUnitCommand(c.comando, fake::Fault::StatusZero, 1);
+        ASSERT_NO_FATAL_FAILURE(Aggiorna());
+        ASSERT_EQ(pagina()->UltimoEsito().classe, c.classe);
+        prompts->answers.push_back(prompt::Answer::No);
+        Clic(pagina()->CmdCancel);
+        ASSERT_EQ(prompts->shown.size(), 1u);
+        EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNo);
+        EXPECT_EQ(prompts->shown[0].text, ::Reflash::Messaggio(c.domanda));
+        EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);
+        EXPECT_TRUE(pagina()->CmdOk->isEnabled());
+        EXPECT_FALSE(mdi->frmSchermate->isEnabled());
 
-    prompts->answers.push_back(prompt::Answer::Yes);
-    Clic(pagina()->CmdCancel);
-    EXPECT_EQ(ModMain::FlagAggiornaFirmware, 2);
-    EXPECT_TRUE(mdi->frmSchermate->isEnabled());
+        prompts->answers.push_back(prompt::Answer::Yes);
+        Clic(pagina()->CmdCancel);
+        EXPECT_EQ(ModMain::FlagAggiornaFirmware, 2);
+        EXPECT_TRUE(mdi->frmSchermate->isEnabled());
+        ASSERT_NO_FATAL_FAILURE(ChiudiERiconnetti());
+        ::Reflash::CancellaSospeso();   // each case is an update of its own
+    }
 }
 
 // The main window's tick runs inside the update's waits: it must start nothing of its own.
