@@ -627,7 +627,7 @@ void MDIFrm::EseguiCodice(int32_t codice) {
             if (!ModBlck::EseguiCommutazione()) RichiestaFallita();
             break;
         case RicSequenzaBlocco3:
-            if (!ModBlck::EseguiSequenzaBlocco3()) RichiestaFallita();
+            if (ModPipe::OperazioneLunga lunga; !ModBlck::EseguiSequenzaBlocco3()) RichiestaFallita();
             if (PaginaAttiva == PaginaIniettori) {
                 Traccia("FrmInjSet.AggiornaSelezioni(True)");
                 frmInjSet->AggiornaSelezioni(true);
@@ -659,7 +659,11 @@ void MDIFrm::EseguiCodice(int32_t codice) {
             frmMatrix->AbilitaTasti();
             break;
         case RicRipristinaMappe:
-        case RicCaricaFile: ConfigFile::EseguiRichiestaCaricamento(codice); break;
+        case RicCaricaFile: {
+            ModPipe::OperazioneLunga lunga;
+            ConfigFile::EseguiRichiestaCaricamento(codice);
+            break;
+        }
         case RicScriviBlocco5:
             if (!ScriviBlocco5(ModBlck::TramaBlocco5)) RichiestaFallita();
             break;

@@ -8,6 +8,8 @@
 #include "platform/UserPrompt.h"
 #include "startup/ModLingue.h"
 #include "startup/ModMain.h"
+#include <optional>
+#include <utility>
 
 void LinkTransport::waitReadable(double usec) { ModLingue::Attesa_usec(std::min(usec, 1000.0)); }
 
@@ -40,6 +42,37 @@ struct ProgramState {
 ProgramState& program() {
     static ProgramState p;
     return p;
+}
+
+// What the program last told the communication program to hold: the line setting, the unit wait,
+// the port and the link mode. A program started again holds none of it until it is told again.
+struct LinkSettings {
+    std::optional<ByteString> parametri, attesa, porta, modo;
+    bool daPreparare = false;   // the program running now was started after one that held them died
+    bool inPreparazione = false;
+    int operazioniLunghe = 0;   // guards held
+};
+
+LinkSettings& linkSettings() {
+    static LinkSettings s;
+    return s;
+}
+
+void rememberSetting(uint8_t command, const ByteString& payload) {
+    LinkSettings& s = linkSettings();
+    switch (command) {
+    case LineaParametri: s.parametri = payload; break;
+    case LineaAttesa: s.attesa = payload; break;
+    case LineaImpostaModo: s.modo = payload; break;
+    case LineaApriPorta:
+        s.porta = payload;
+        // The program chose a port on the new process itself (the main window's search): from here
+        // on it sets up what it needs as it does on a fresh start.
+        if (!s.inPreparazione) s.daPreparare = false;
+        break;
+    case LineaChiudi: s.porta.reset(); break;
+    default: break;
+    }
 }
 
 class PipeTransport : public LinkTransport {
@@ -94,6 +127,8 @@ bool startProgram(const QString& path, QString* why) {
     ImpostaTrasporto(std::move(t));
     program().answered = false;
     program().lastReportedFailure.clear();
+    // A port was open on the program that died: the new one must be given it again.
+    linkSettings().daPreparare = linkSettings().porta.has_value();
     return true;
 }
 
@@ -132,6 +167,25 @@ void processoTerminato() {
     case StatoScollegato: break;
     default: ModMain::FlagCollegamentoPerso = 1;
     }
+}
+
+// Gives a communication program started during a long operation what the one that died was told,
+// in the order a connection gives them: line setting and wait before the port is opened, the link
+// mode after. A unit that does not answer the identification (a unit in its loader) still gets its
+// port: the process keeps it open. When the program dies again meanwhile, the next exchange starts over.
+void prepareRestartedProgram(double timeoutUsec) {
+    LinkSettings& s = linkSettings();
+    s.daPreparare = false;
+    s.inPreparazione = true;
+    const std::pair<uint8_t, std::optional<ByteString>> order[] = {
+        {LineaParametri, s.parametri}, {LineaAttesa, s.attesa}, {LineaApriPorta, s.porta}, {LineaImpostaModo, s.modo}};
+    for (const auto& [command, payload] : order) {
+        if (!payload) continue;
+        ByteString raw;
+        InviaComando(command, *payload, timeoutUsec, raw, AllaScadenza::Rinuncia);
+        if (s.daPreparare || Trasporto() == nullptr) break;
+    }
+    s.inPreparazione = false;
 }
 
 ByteString buildRequest(uint8_t command, const uint8_t extra[5], const ByteString& payload) {
@@ -271,9 +325,18 @@ int32_t DecodificaRisposta(const ByteString& reply, int32_t& code, uint8_t statu
     }
 }
 
+OperazioneLunga::OperazioneLunga() { ++linkSettings().operazioniLunghe; }
+OperazioneLunga::~OperazioneLunga() { --linkSettings().operazioniLunghe; }
+
+bool ProcessoDaPreparare() { return linkSettings().daPreparare; }
+
 int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutUsec, ByteString& raw,
                      AllaScadenza scadenza) {
     raw.clear();
+    LinkSettings& settings = linkSettings();
+    if (settings.daPreparare && settings.operazioniLunghe > 0 && !settings.inPreparazione)
+        prepareRestartedProgram(timeoutUsec);
+    rememberSetting(command, payload);
     LinkTransport* t = Trasporto();
     // No communication program (it could not be started): the request fails at once; the user was told.
     if (t == nullptr) return EsitoTimeout;

@@ -74,6 +74,23 @@ extern int ProcessiTerminati;
 // Told every request frame as it is written (tests watch the traffic with it).
 extern std::function<void(const ByteString&)> OsservatoreRichieste;
 
+// A long operation (the autotuning, the firmware update, writing a configuration file, the block-3
+// sequence) holds one of these while it runs. A communication program started again meanwhile knows
+// nothing of the port, the link mode, the waits and the line setting the program gave the one that
+// died; while a guard is held, they are given to the new one before the next exchange, so the
+// operation's retry or its restore reaches the unit. Outside a long operation the main window's own
+// reconnection sets them up. Guards nest.
+class OperazioneLunga {
+public:
+    OperazioneLunga();
+    ~OperazioneLunga();
+    OperazioneLunga(const OperazioneLunga&) = delete;
+    OperazioneLunga& operator=(const OperazioneLunga&) = delete;
+};
+// Whether a communication program started again still lacks the settings the program gave the one
+// that died (nothing has opened a port on it yet).
+bool ProcessoDaPreparare();
+
 // Whether a time-out asks the user (Retry/Cancel) or just fails.
 enum class AllaScadenza { Chiedi, Rinuncia };
 // Sends one link command and waits for its whole reply (by its length field) until the time-out,

@@ -1,6 +1,8 @@
 // Raw termios access to a serial device: 8 data bits, no parity, one stop bit, no flow control.
 #include "prjcom/TtyLine.h"
 #include "platform/Clock.h"
+#include "platform/VirtualTime.h"
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -14,6 +16,8 @@ namespace prjcom {
 double nowUsec() { return platform::monotonicMicros(); }
 
 namespace {
+constexpr int VirtualStepMs = 1;
+
 speed_t speedOf(int baud) {
     switch (baud) {
     case 1200: return B1200;
@@ -98,15 +102,22 @@ bool TtyLine::write(const ByteString& bytes) {
 
 bool TtyLine::read(ByteString& into, double deadlineUsec) {
     if (fd_ < 0) return false;
+    // On a test's shared virtual clock nobody else moves the time while we wait for the unit (the
+    // program waits on us, the unit's own process waits for its time to come): look for a real
+    // moment, then move the time on by a step, so the unit's answer and our deadline both come.
+    const bool virtualClock = platform::virtualtime::enabled();
     for (;;) {
         const double left = deadlineUsec - nowUsec();
         pollfd p{fd_, POLLIN, 0};
-        const int r = poll(&p, 1, left <= 0 ? 0 : int(left / 1000.0) + 1);
+        const int r = poll(&p, 1, left <= 0 ? 0 : virtualClock ? VirtualStepMs : int(left / 1000.0) + 1);
         if (r < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        if (r == 0) return true;   // nothing by the deadline
+        if (r == 0) {
+            if (virtualClock && left > 0) platform::sleepMicros(std::min(left, VirtualStepMs * 1000.0));
+            return true;   // nothing yet; the caller looks at its deadline
+        }
         if (p.revents & (POLLERR | POLLNVAL)) return false;
         char buf[512];
         const ssize_t n = ::read(fd_, buf, sizeof buf);

@@ -119,6 +119,9 @@ public:
     std::array<uint8_t, MapParameterBytes> mapParameters() const { return params_; }
     ByteString identification() const;
     bool programming() const { return programming_; }
+    // Erased and not yet closed by the end command: the unit would start into its loader.
+    bool firmwareIncomplete() const { return firmwareIncomplete_; }
+    const std::vector<uint8_t>& flash() const { return flash_; }
     const MessageLayout& layout() const { return layout_; }
     Engine& engine() { return engine_; }
     bool valid() const { return layout_.count() > 0; }

@@ -7,9 +7,14 @@
 // terminated. The options are the simulated unit's (see sim/ControlUnit.h); DIR is the installation
 // root whose bin/ holds SetCom.ini, Flash.ini and the image (default: the folder above ecusim's own).
 // While it runs, each line on standard input is a control command, "OPTION=VALUE" (several separated
-// by ","), answered by "ok" or "error: ..." on standard output.
+// by ","), answered by "ok" or "error: ..." on standard output; the line "report" is answered by one
+// line of what the unit holds, "name=value" fields separated by spaces:
+//   b0..b11=v,v,...   each block's values      map= obd= params=   the maps, hex
+//   id=HEX            the flash's identification             programming=0|1  in its loader now
+//   incomplete=0|1    erased and not finished (starts in its loader)  flash=HEX  a hash of the flash
 #include "sim/ControlUnit.h"
 #include "sim/LinePlayer.h"
+#include "platform/VirtualTime.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
@@ -56,6 +61,29 @@ bool writeAll(int fd, const std::string& bytes) {
         done += size_t(n);
     }
     return true;
+}
+
+template <typename Bytes>
+QByteArray hex(const Bytes& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())).toHex().toUpper();
+}
+
+// What the unit holds, for a test to judge after a fault (see the header).
+QByteArray report(sim::ControlUnit& unit) {
+    QByteArray line;
+    for (int b = 0; b < unit.layout().count(); ++b) {
+        line += "b" + QByteArray::number(b) + "=";
+        const std::vector<int32_t>& values = unit.values(b);
+        for (size_t i = 0; i < values.size(); ++i) line += (i ? "," : "") + QByteArray::number(values[i]);
+        line += ' ';
+    }
+    quint64 fnv = 1469598103934665603ull;   // FNV-1a: any change of the flash changes it
+    for (uint8_t byte : unit.flash()) fnv = (fnv ^ byte) * 1099511628211ull;
+    line += "map=" + hex(unit.map(false)) + " obd=" + hex(unit.map(true)) + " params=" + hex(unit.mapParameters()) +
+            " id=" + hex(unit.identification()) + " programming=" + QByteArray::number(unit.programming() ? 1 : 0) +
+            " incomplete=" + QByteArray::number(unit.firmwareIncomplete() ? 1 : 0) +
+            " flash=" + QByteArray::number(fnv, 16).toUpper();
+    return line;
 }
 
 }  // namespace
@@ -111,7 +139,9 @@ int main(int argc, char** argv) {
     bool controlOpen = true;
     while (!g_stop) {
         pollfd fds[2] = {{master, POLLIN, 0}, {STDIN_FILENO, short(controlOpen ? POLLIN : 0), 0}};
-        int timeoutMs = 50;
+        // On a test's virtual clock the time moves while we poll (PrjCom moves it as it waits for
+        // us): look again every millisecond so an answer goes out when its time comes.
+        int timeoutMs = platform::virtualtime::enabled() ? 1 : 50;
         if (auto next = line.nextDue()) {
             const double wait = (*next - clock.nowUsec()) / 1000.0;
             timeoutMs = std::max(0, std::min(timeoutMs, int(wait) + 1));
@@ -135,6 +165,10 @@ int main(int argc, char** argv) {
                     const QString command = QString::fromLocal8Bit(control.substr(0, nl).c_str()).trimmed();
                     control.erase(0, nl + 1);
                     if (command.isEmpty()) continue;
+                    if (command == QLatin1String("report")) {
+                        say(report(unit));
+                        continue;
+                    }
                     QString e;
                     say(unit.applyOptions(command, &e) ? QByteArray("ok") : ("error: " + e.toLocal8Bit()));
                 }

@@ -113,3 +113,28 @@ TEST(LinkFaults, AUnitWithDamagedRepliesIsNamedWhileTheSearchGoesOn) {
     EXPECT_TRUE(title.contains(QStringLiteral("damaged"))) << title.toStdString();
     EXPECT_TRUE(unit.prompts->shown.empty());
 }
+
+// The unit served from a process of its own, as a real one on its cable: PrjCom killed on the virtual
+// clock, the program reconnects through the new one and finds the unit holding what it was given
+// before (the unit never restarted), and what the unit reports of itself matches the program's table.
+TEST(LinkFaults, AUnitInItsOwnProcessOutlivesAKilledCommunicationProgram) {
+    LiveUnit unit(live::Clock::Virtual);
+    unit.serveFromEcusim(0);
+    unit.start();
+    ASSERT_TRUE(unit.waitConnected());
+    ModBlck::ModificheBlocco3 = {Modifica{6, 1, 0}};   // six cylinders
+    ModMain::RichiediComando(RicScriviBlocco3);
+    ASSERT_TRUE(unit.waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 10));
+    const QByteArray written = unit.unitReport()["b3"];
+    ASSERT_EQ(written.split(',').value(1), "6");
+
+    const pid_t first = LiveUnit::prjcomPid();
+    LiveUnit::killPrjCom();
+    ASSERT_TRUE(unit.waitFor([&] { return LiveUnit::prjcomPid() > 0 && LiveUnit::prjcomPid() != first; }, 10));
+    const size_t afterKill = unit.requests.size();
+    ASSERT_TRUE(unit.waitFor(
+        [&] { return ModMain::StatoComunicazione == StatoConnesso && unit.unitFrames(0x0C, afterKill) >= 3; }, 30));
+    EXPECT_EQ(stoppedMessages(*unit.prompts), 1);
+    EXPECT_EQ(unit.unitReport()["b3"], written);
+    EXPECT_EQ(ModBlck::Blocchi[BloccoConfigurazione].Val.at(1), 6);
+}

@@ -1,11 +1,15 @@
 // PrjCom on a real serial path: the simulated unit served by ecusim on a pseudo-terminal, with
 // garbage and split replies on the line, control through ecusim's input, and the device vanishing.
 #include "PrjComFixture.h"
+#include "support/ChildProcesses.h"
 #include "platform/Clock.h"
 #include "sim/Elements.h"
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
+#include <utility>
+#include <vector>
 
 using namespace prjcomtest;
 
@@ -131,4 +135,98 @@ TEST_F(EcusimTest, AVanishedDeviceGivesStatusZeroAndTheNextOpenFindsTheNewOne) {
     writePorts();
     EXPECT_TRUE(openPort(1));
     EXPECT_FALSE(unit(EcuLeggiBlocco2).empty());
+}
+
+namespace {
+
+// PrjCom started as the program starts its own (so that it is started again when it dies), on a
+// unit served by ecusim that outlives it, with the settings a long operation gives it.
+class RestartedPrjCom : public EcusimTest {
+protected:
+    void SetUp() override {
+        EcusimTest::SetUp();
+        startEcusim({});
+        writePorts();
+        setOrClear("PRJCOM_PORTS", ports());
+        QString why;
+        ASSERT_TRUE(ModPipe::AvviaProcessoCom(prjcomPath(), &why)) << why.toStdString();
+        ModPipe::OsservatoreRichieste = [this](const ByteString& frame) { written.push_back(frame); };
+        ASSERT_EQ(send(LineaParametri, Baud), EsitoOk);
+        ASSERT_EQ(send(LineaAttesa, Wait), EsitoOk);
+        ASSERT_TRUE(openPort(1));
+        ASSERT_EQ(send(LineaImpostaModo, ByteString(1, '\x02')), EsitoOk);
+    }
+    void TearDown() override {
+        ModPipe::OsservatoreRichieste = nullptr;
+        EcusimTest::TearDown();
+    }
+
+    // Kills PrjCom; the next exchange finds it dead (told once) and starts it again.
+    void killAndNotice() {
+        const pid_t pid = fake::childProcessNamed("PrjCom");
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        const size_t boxes = prompts->shown.size();
+        EXPECT_TRUE(unit(EcuLeggiBlocco3).empty()) << "the exchange the process died in fails";
+        EXPECT_EQ(prompts->shown.size(), boxes + 1) << "the stop is told once";
+        ASSERT_GT(fake::childProcessNamed("PrjCom"), 0) << "started again";
+        ASSERT_NE(fake::childProcessNamed("PrjCom"), pid);
+    }
+
+    // The link commands (not unit frames) written from `from` on, with their payloads.
+    std::vector<std::pair<int, ByteString>> settingsWritten(size_t from) const {
+        std::vector<std::pair<int, ByteString>> v;
+        for (size_t i = from; i < written.size(); ++i) {
+            const int command = uint8_t(written[i][2]);
+            if (command != LineaTrama) v.emplace_back(command, written[i].substr(8));
+        }
+        return v;
+    }
+    std::vector<std::pair<int, ByteString>> everySetting() const {
+        return {{LineaParametri, Baud}, {LineaAttesa, Wait}, {LineaApriPorta, ByteString(1, '\x01')},
+                {LineaImpostaModo, ByteString(1, '\x02')}};
+    }
+
+    const ByteString Baud{"\x00\xE1\x00\x00", 4};   // 57600
+    const ByteString Wait{"\xE8\x03\x00\x00", 4};   // 1000 ms
+    std::vector<ByteString> written;
+};
+
+}  // namespace
+
+TEST_F(RestartedPrjCom, DuringALongOperationTheNewProcessGetsPortModeWaitAndLineSettingBeforeTheNextExchange) {
+    ModPipe::OperazioneLunga operation;
+    killAndNotice();
+    const size_t from = written.size();
+    EXPECT_TRUE(ModPipe::ProcessoDaPreparare());
+    EXPECT_FALSE(unit(EcuLeggiBlocco3).empty()) << "the unit, which outlived the process, answers";
+    EXPECT_EQ(settingsWritten(from), everySetting());
+    EXPECT_EQ(ModPipe::RispostaModo, 2);
+    EXPECT_EQ(ModPipe::RispostaPorta, 1);
+    EXPECT_FALSE(ModPipe::ProcessoDaPreparare());
+    EXPECT_EQ(prompts->shown.size(), 1u);
+}
+
+TEST_F(RestartedPrjCom, OutsideALongOperationNothingIsReplayedUntilOneStarts) {
+    killAndNotice();
+    size_t from = written.size();
+    EXPECT_TRUE(unit(EcuLeggiBlocco3).empty()) << "no port on the new process: the main window reconnects";
+    EXPECT_TRUE(settingsWritten(from).empty());
+    EXPECT_EQ(ModMain::FlagCollegamentoPerso, 1);
+
+    // An operation started afterwards (the update run again) still finds the process made ready.
+    from = written.size();
+    ModPipe::OperazioneLunga operation;
+    EXPECT_FALSE(unit(EcuLeggiBlocco3).empty());
+    EXPECT_EQ(settingsWritten(from), everySetting());
+}
+
+TEST_F(RestartedPrjCom, APortTheProgramOpensItselfOnTheNewProcessEndsTheNeed) {
+    killAndNotice();
+    ASSERT_TRUE(openPort(1));   // the main window's search found the unit
+    EXPECT_FALSE(ModPipe::ProcessoDaPreparare());
+    const size_t from = written.size();
+    ModPipe::OperazioneLunga operation;
+    EXPECT_FALSE(unit(EcuLeggiBlocco3).empty());
+    EXPECT_TRUE(settingsWritten(from).empty());
 }

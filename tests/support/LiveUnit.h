@@ -13,6 +13,7 @@
 #include "platform/Timer.h"
 #include "platform/VirtualTime.h"
 #include "startup/ModMain.h"
+#include "support/ChildProcesses.h"
 #include "support/FakeLink.h"
 #include "support/TestWindow.h"
 #include <gtest/gtest.h>
@@ -20,9 +21,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
-#include <fstream>
+#include <csignal>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -62,6 +65,10 @@ public:
 
     ~LiveUnit() {
         mdi.reset();
+        if (ecusim_) {
+            ecusim_->kill();
+            ecusim_->waitForFinished(5000);
+        }
         ModPipe::OsservatoreRichieste = nullptr;
         ModPipe::ImpostaTrasporto(nullptr);
         prompt::setPresenter(nullptr);
@@ -96,9 +103,47 @@ public:
         qputenv("PRJCOM_PORTS", path("bin/Ports.ini").toLocal8Bit());
     }
 
+    // Serves the simulated unit from ecusim, a process of its own on a pseudo-terminal mapped to `port`
+    // (every other port a device that does not exist), so that it outlives a killed PrjCom as a real
+    // unit does. On the virtual clock it shares the test's time.
+    void serveFromEcusim(int port = 0, const QStringList& options = {}) {
+        ecusim_ = std::make_unique<QProcess>();
+        ecusim_->start(QStringLiteral(ROOT_DIR "/bin/ecusim"), QStringList{QStringLiteral("--root"), root.path()} + options);
+        ASSERT_TRUE(ecusim_->waitForStarted(5000));
+        ASSERT_TRUE(ecusim_->waitForReadyRead(5000)) << ecusim_->readAllStandardError().toStdString();
+        const QByteArray tty = ecusim_->readLine().trimmed();
+        ASSERT_TRUE(tty.startsWith("/dev/")) << tty.toStdString();
+        QByteArray map;
+        for (int n = 0; n <= 19; ++n)
+            map += QByteArray::number(n) + "=" + (n == port ? tty : "/nonexistent/tty" + QByteArray::number(n)) + "\r\n";
+        write("bin/Ports.ini", map);
+        qputenv("PRJCOM_PORTS", path("bin/Ports.ini").toLocal8Bit());
+    }
+
     // A line for the simulated unit's control surface ("rpm=3000", "mutecmd=11"...); it acts before
     // the next frame reaches the unit.
-    void control(const QByteArray& line) const { write("control.txt", line + "\n", true); }
+    void control(const QByteArray& line) const {
+        if (ecusim_) EXPECT_EQ(ecusimSays(line), QByteArray("ok")) << line.toStdString();
+        else write("control.txt", line + "\n", true);
+    }
+
+    // What the unit served by ecusim holds now, field by field ("b3" its block 3 values, "map", "id",
+    // "programming"... as ecusim's report gives them).
+    std::map<QByteArray, QByteArray> unitReport() const {
+        std::map<QByteArray, QByteArray> fields;
+        for (const QByteArray& field : ecusimSays("report").split(' ')) {
+            const int eq = field.indexOf('=');
+            if (eq > 0) fields[field.left(eq)] = field.mid(eq + 1);
+        }
+        return fields;
+    }
+
+    // Kills the communication process as a crash would (the unit, served by ecusim, goes on).
+    static void killPrjCom() {
+        const pid_t pid = prjcomPid();
+        ASSERT_GT(pid, 0);
+        ::kill(pid, SIGKILL);
+    }
 
     // Starts PrjCom and the main window as the program's start-up does.
     void start(const QString& prjcom = QStringLiteral(ROOT_DIR "/bin/PrjCom")) {
@@ -157,20 +202,7 @@ public:
     }
 
     // The communication process this test started (a child of ours named PrjCom), or -1.
-    static pid_t prjcomPid() {
-        QDir proc(QStringLiteral("/proc"));
-        for (const QString& entry : proc.entryList(QDir::Dirs)) {
-            bool number = false;
-            const int pid = entry.toInt(&number);
-            if (!number) continue;
-            std::ifstream stat("/proc/" + entry.toStdString() + "/stat");
-            std::string pidText, name, state;
-            int parent = 0;
-            if (stat >> pidText >> name >> state >> parent && parent == ::getpid() && name == "(PrjCom)" && state != "Z")
-                return pid;
-        }
-        return -1;
-    }
+    static pid_t prjcomPid() { return fake::childProcessNamed("PrjCom"); }
 
     QTemporaryDir root;
     std::shared_ptr<fake::ScriptedPrompt> prompts;
@@ -179,7 +211,16 @@ public:
     QString startError;   // why PrjCom could not be started, if it could not
 
 private:
+    // One control line to ecusim and its one-line answer.
+    QByteArray ecusimSays(const QByteArray& line) const {
+        ecusim_->write(line + '\n');
+        while (!ecusim_->canReadLine())
+            if (!ecusim_->waitForReadyRead(5000)) return QByteArray();
+        return ecusim_->readLine().trimmed();
+    }
+
     Clock clock_;
+    std::unique_ptr<QProcess> ecusim_;
 };
 
 }  // namespace live
