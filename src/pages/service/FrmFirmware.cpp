@@ -357,6 +357,10 @@ void FrmFirmware::CmdOk_Click() {
     // A run again after a failure says what it is about to do, not how the last one ended.
     if (ripresa_ != Reflash::Inizio::Backup) LblMsg->setText(TestoPronto());
     VistaPagina vista(*this);
+    // A communication program that dies during the run is started again with the unit's port and the
+    // link's settings before the next exchange, so the restore still reaches the unit, and a run
+    // again after a failure goes straight on with the unit where the update left it.
+    ModPipe::OperazioneLunga lunga;
     esito_ = Reflash::Esegui(vista, ripresa_, backup_, esito_.programmazioneIniziata && ripresa_ != Reflash::Inizio::Backup);
     LblMsg->setText(Reflash::MessaggioEsito(esito_, backup_, CmdOk->text()));
     if (esito_.classe == Reflash::NessunErrore) {
@@ -367,7 +371,9 @@ void FrmFirmware::CmdOk_Click() {
         ModMain::FlagAggiornaFirmware = 2;
     } else {
         // A unit the update has changed is finished by running it again, from where it failed;
-        // a reconnection asked meanwhile would only search for a unit that cannot answer yet.
+        // a reconnection asked meanwhile (a communication program started again raises it) would only
+        // search for a unit that cannot answer yet. The run again gives the new program the unit's
+        // port itself.
         ripresa_ = Reflash::RipresaDopo(esito_);
         CmdOk->setEnabled(ripresa_ != Reflash::Inizio::Backup);
         // Kept on disk until the update is finished, also by a later run of the program.
