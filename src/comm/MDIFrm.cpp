@@ -279,7 +279,10 @@ void MDIFrm::closeEvent(QCloseEvent* event) {
 }
 
 bool MDIFrm::MDIForm_QueryUnload(MotivoChiusura motivo) {
-    if (StatoComunicazione == StatoAggiornamentoFirmware) return true;
+    if (StatoComunicazione == StatoAggiornamentoFirmware) {
+        frmFirmware->SpiegaChiusuraRifiutata();
+        return true;
+    }
     if (motivo == MotivoChiusura::Utente) {
         // The tick in progress (a search, a request) must end first: the next tick unloads.
         FlagUscita = 1;
@@ -337,6 +340,12 @@ void MDIFrm::Timer1_Timer() {
 }
 
 void MDIFrm::Tick() {
+    // An update an earlier run left unfinished is said before the first search, which cannot find a
+    // unit waiting in its loader; finishing it then takes the place of the search.
+    if (!sospesoAnnunciato_) {
+        sospesoAnnunciato_ = true;
+        if (frmFirmware->AnnunciaAggiornamentoSospeso()) FlagCollegamentoPerso = 0;
+    }
     if (FlagCollegamentoPerso == 1) {
         FlagCollegamentoPerso = 0;
         ImpostaCaption(false);

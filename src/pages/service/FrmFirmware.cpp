@@ -15,6 +15,7 @@
 #include "ui/LanguageFont.h"
 #include "ui/PageTitle.h"
 #include "ui/Shape.h"
+#include "ui/TwoRowTabStrip.h"
 #include "ui/WaitCursor.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -299,21 +300,61 @@ void FrmFirmware::CmdRun_Click() { ModMain::FlagLavoraScollegato = 1; }
 void FrmFirmware::CmdUpdate_Click() {
     recupero_ = false;
     if (const auto sospeso = Reflash::LeggiSospeso()) {
-        const auto risposta = prompt::show(Reflash::Messaggio(Reflash::Testo::DomandaRecupero)
-                                               .arg(QDir::toNativeSeparators(sospeso->backup)),
-                                           prompt::Buttons::YesNoCancel, prompt::Icon::Question, windowTitle());
+        // Forgetting the update is offered only while the unit surely runs a firmware: it answered its
+        // identification (connected), or its programming was finished. A unit that may wait in its
+        // loader answers no identification, so without the record it could never be programmed again.
+        const bool dimenticabile =
+            ModMain::StatoComunicazione == StatoConnesso || sospeso->ripresa == Reflash::Inizio::Ripristino;
+        const auto domanda = dimenticabile ? Reflash::Testo::DomandaRecupero : Reflash::Testo::DomandaRecuperoObbligato;
+        const auto risposta =
+            prompt::show(Reflash::Messaggio(domanda).arg(QDir::toNativeSeparators(sospeso->backup)),
+                         dimenticabile ? prompt::Buttons::YesNoCancel : prompt::Buttons::YesNo, prompt::Icon::Question,
+                         windowTitle());
         if (risposta == prompt::Answer::Yes) {
             // A unit waiting in its loader cannot be connected: this is asked also while working unconnected.
-            recupero_ = true;
-            ModMain::FlagAggiornaFirmware = 1;
+            ChiediRecupero();
             return;
         }
-        if (risposta != prompt::Answer::No) return;
+        if (!dimenticabile || risposta != prompt::Answer::No) return;
         Reflash::CancellaSospeso();
+        // The page no longer offers to finish it.
+        CaricaVersioneCentralina(ModBlck::Blocchi.empty() ? ByteString() : ModBlck::Blocchi[BloccoFirmware].Risposta,
+                                 ModMain::IdFirmwareImmagine);
     }
     if (ModMain::StatoComunicazione == StatoScollegato) return;
     if (ImmagineMancante(ModMain::IdFirmwareImmagine)) return;   // nothing to write
     ModMain::FlagAggiornaFirmware = 1;
+}
+
+void FrmFirmware::ChiediRecupero() {
+    recupero_ = true;
+    ModMain::FlagAggiornaFirmware = 1;
+}
+
+bool FrmFirmware::AnnunciaAggiornamentoSospeso() {
+    const auto sospeso = Reflash::LeggiSospeso();
+    if (!sospeso) return false;
+    const auto annuncio = sospeso->ripresa == Reflash::Inizio::Ripristino ? Reflash::Testo::AnnuncioRipristino
+                                                                          : Reflash::Testo::AnnuncioProgrammazione;
+    if (prompt::show(Reflash::Messaggio(annuncio).arg(QDir::toNativeSeparators(sospeso->backup)), prompt::Buttons::YesNo,
+                     prompt::Icon::Warning, Lingue.Voce(0)) != prompt::Answer::Yes)
+        return false;
+    // The service page's tab; its own handler brings the page up.
+    if (MDIFrm* mdi = MDIFrm::Istanza(); mdi && mdi->frmSchermate) mdi->frmSchermate->SSTab1->setTab(8);
+    ChiediRecupero();
+    return true;
+}
+
+void FrmFirmware::SpiegaChiusuraRifiutata() {
+    // While the update runs, a box would hold it up between two of its exchanges: the page says it.
+    if (inCorso_) {
+        LblMsg->setText(Reflash::Messaggio(Reflash::Testo::ChiusuraInCorso));
+        return;
+    }
+    const QString testo = ripresa_ != Reflash::Inizio::Backup
+                              ? Reflash::Messaggio(Reflash::Testo::ChiusuraIncompiuta).arg(CmdOk->text(), CmdCancel->text())
+                              : Reflash::Messaggio(Reflash::Testo::ChiusuraPannello).arg(CmdCancel->text());
+    prompt::show(testo, prompt::Buttons::Ok, prompt::Icon::Information, Lingue.Voce(0));
 }
 
 bool FrmFirmware::PreparaRecupero(QString& motivo) {
@@ -492,7 +533,21 @@ void FrmFirmware::Form_Resize() {
 
 namespace ModMain {
 
+namespace {
+bool PermessoAggiornamento();
+}
+
 bool PredisponiUpdateFirmware() {
+    if (PermessoAggiornamento()) return true;
+    // Finishing an unfinished update was asked at start-up instead of the search for the unit: when it
+    // cannot start, the program works unconnected, with the reason on the service page, rather than idle.
+    if (StatoComunicazione == StatoNonConnesso && FlagCollegamentoPerso == 0) FlagLavoraScollegato = 1;
+    return false;
+}
+
+namespace {
+
+bool PermessoAggiornamento() {
     MDIFrm* mdi = MDIFrm::Istanza();
     // A refusal says why; and when the page holds the installer for the update, Cancel lets them
     // leave it, since pressing Update again may well be refused again.
@@ -534,5 +589,7 @@ bool PredisponiUpdateFirmware() {
         return false;
     }
 }
+
+}  // namespace
 
 }  // namespace ModMain

@@ -90,6 +90,13 @@ public:
     // True when the installer chose to finish an update that did not finish; the permission then
     // takes the saved data from their file and reopens the unit's port (PredisponiUpdateFirmware).
     bool RecuperoRichiesto() const { return recupero_; }
+    // Asks the main window for the update that finishes the unfinished one.
+    void ChiediRecupero();
+    // At start-up, before the first search for the unit: says that an update did not finish and, when
+    // the installer chooses to finish it, brings up this page and asks for it (true: no search then).
+    bool AnnunciaAggiornamentoSospeso();
+    // Says why the program cannot be closed while the update panel is open, and what to do.
+    void SpiegaChiusuraRifiutata();
     // False with the reason when the saved data cannot be read (nothing is sent then).
     bool PreparaRecupero(QString& motivo);
     // The message of an update ready to start: what it will do with the unit and its data.

@@ -735,12 +735,19 @@ TEST_F(Aggiornamento, AnUnfinishedUpdateIsFinishedAfterTheProgramStartsAgain) {
     ModMain::StatoComunicazione = StatoNonConnesso;
     ModMain::FlagAggiornaFirmware = 0;
     CreaFinestra();
-    // The search finds nothing; the installer stops it and works unconnected.
+    // The unfinished update is said before the search; the installer searches all the same, finds
+    // nothing, stops the search and works unconnected.
     link->linkHook = [](const fake::Request& r) -> std::optional<fake::LinkReply> {
         if (r.command == LineaApriPorta) ModMain::FlagLavoraScollegato = 1;
         return std::nullopt;
     };
+    prompts->shown.clear();
+    prompts->answers.push_back(prompt::Answer::No);
     Tick();
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->shown[0].text,
+              ::Reflash::Messaggio(::Reflash::Testo::AnnuncioProgrammazione).arg(QDir::toNativeSeparators(backup)));
+    EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNo);
     ASSERT_EQ(ModMain::StatoComunicazione, StatoScollegato);
     link->linkHook = nullptr;
     mdi->frmSchermate->SSTab1->setTab(8);
@@ -755,11 +762,20 @@ TEST_F(Aggiornamento, AnUnfinishedUpdateIsFinishedAfterTheProgramStartsAgain) {
         return fake::LinkReply{LineaApriPorta, 0, {}};
     };
     link->clearRecording();
+    // The unit may wait in its loader: the update cannot be forgotten, only left for later.
     prompts->shown.clear();
-    prompts->answers.push_back(prompt::Answer::Yes);
+    prompts->answers.push_back(prompt::Answer::No);
     Clic(pagina()->CmdUpdate);
     ASSERT_EQ(prompts->shown.size(), 1u);
-    EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNoCancel);
+    EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNo);
+    EXPECT_EQ(prompts->shown[0].text,
+              ::Reflash::Messaggio(::Reflash::Testo::DomandaRecuperoObbligato).arg(QDir::toNativeSeparators(backup)));
+    EXPECT_TRUE(::Reflash::LeggiSospeso().has_value());
+    EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);
+    EXPECT_TRUE(Messaggio().contains(QDir::toNativeSeparators(backup))) << Messaggio().toStdString();
+
+    prompts->answers.push_back(prompt::Answer::Yes);
+    Clic(pagina()->CmdUpdate);
     Tick();
     ASSERT_EQ(ModMain::StatoComunicazione, StatoAggiornamentoFirmware) << Messaggio().toStdString();
     EXPECT_EQ(Sequenza(), (std::vector<std::string>{"3", "4:2"}));   // the unit's port opened again
