@@ -1,0 +1,264 @@
+// An update that did not finish, end to end through the real communication process and the unit served
+// from a process of its own (so it outlives the program, as a real one on its cable): the program
+// started again says so before it searches and finishes the update at once, or leaves it for later
+// without ever forgetting a unit that may wait in its loader; a restore-only recovery says what it
+// does; a damaged backup is refused before the unit is touched; closing the program while the update
+// panel is open is refused with a word on why.
+#include "ReflashFixture.h"
+#include "comm/FrmRicercaPorta.h"
+#include "comm/FrmSchermate.h"
+#include "pages/service/Reflash.h"
+#include "support/LiveUnit.h"
+#include "ui/TwoRowTabStrip.h"
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using live::LiveUnit;
+using reflashtest::Clic;
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// The unit's data an update must give back, as the unit reports them: the writable blocks, both maps
+// and the map parameters.
+std::map<QByteArray, QByteArray> DatiDaConservare(const std::map<QByteArray, QByteArray>& report) {
+    std::map<QByteArray, QByteArray> d;
+    for (const char* k : {"b2", "b3", "b5", "b6", "b7", "b8", "b9", "b11", "map", "obd", "params"}) d[k] = report.at(k);
+    return d;
+}
+
+// FNV-1a of a flash image, as the simulated unit reports its own.
+QByteArray HashFlash(const std::vector<uint8_t>& flash) {
+    quint64 fnv = 1469598103934665603ull;
+    for (uint8_t b : flash) fnv = (fnv ^ b) * 1099511628211ull;
+    return QByteArray::number(fnv, 16).toUpper();
+}
+
+class UnfinishedUpdate : public ::testing::Test {
+protected:
+    // The program connected to a unit one version older than the image, served by ecusim.
+    void SetUp() override {
+        unit = std::make_unique<LiveUnit>(live::Clock::Virtual);
+        unit->serveFromEcusim(0, {QStringLiteral("stamp=older"), QStringLiteral("key=off"), QStringLiteral("rpm=0")});
+        unit->start();
+        ASSERT_TRUE(unit->waitConnected(60));
+        ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
+        prima = DatiDaConservare(unit->unitReport());
+    }
+
+    FrmFirmware* pagina() const { return unit->mdi->frmFirmware; }
+    QString Messaggio() const { return pagina()->LblMsg->text(); }
+
+    // Update, the permission, Start: the run ends in the failure the unit's fault gives.
+    void AggiornaConGuasto(const QByteArray& guasto, int32_t classe) {
+        unit->control(guasto);
+        Clic(pagina()->CmdUpdate);
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+        Clic(pagina()->CmdOk);
+        ASSERT_EQ(pagina()->UltimoEsito().classe, classe) << Messaggio().toStdString();
+        backup = pagina()->BackupSalvato().percorso;
+        ASSERT_TRUE(Reflash::LeggiSospeso().has_value());
+    }
+
+    // The installer leaves the update panel (saying yes to the question) and closes the program while
+    // it searches for the unit or works with it; the program is started again on the same
+    // installation, with these answers ready for its boxes. The unit goes on as it was.
+    void LasciaERiavvia(std::initializer_list<prompt::Answer> risposte) {
+        unit->prompts->answers.push_back(prompt::Answer::Yes);
+        Clic(pagina()->CmdCancel);
+        // Closed from a timer: the search for a unit in its loader goes on inside one tick of the program.
+        bool chiuso = false;
+        const auto chiudi = unit->every(50, [&] {
+            if (chiuso || ModMain::StatoComunicazione == StatoAggiornamentoFirmware) return;
+            chiuso = true;
+            unit->mdi->close();
+        });
+        ASSERT_TRUE(unit->waitFor([this] { return !unit->mdi->isVisible(); }, 120));
+        unit->mdi.reset();
+        ModPipe::ImpostaTrasporto(nullptr);   // the old communication program ends with the program
+        // What a program starting afresh holds.
+        ModMain::StatoComunicazione = StatoNonConnesso;
+        ModMain::FlagUscita = 0;
+        ModMain::FlagLavoraScollegato = 0;
+        ModMain::FlagAggiornaFirmware = 0;
+        ModMain::RichiestaPendente = RicNessuna;
+        unit->prompts->answers.assign(risposte.begin(), risposte.end());
+        unit->prompts->shown.clear();
+        riavvio = unit->requests.size();
+        unit->start();
+    }
+
+    // Start in the update panel finishes the update: the unit holds the image and its data again,
+    // and the program reconnects to it.
+    void FiniscieGiudica() {
+        Clic(pagina()->CmdOk);
+        EXPECT_EQ(pagina()->UltimoEsito().classe, Reflash::NessunErrore) << Messaggio().toStdString();
+        EXPECT_EQ(Messaggio(), CRLF + Lingue.Voce(36));
+        EXPECT_FALSE(Reflash::LeggiSospeso().has_value());
+        const auto dopo = unit->unitReport();
+        EXPECT_EQ(dopo.at("incomplete"), "0");
+        EXPECT_EQ(dopo.at("flash"), HashFlash(ModMain::ImmagineFlash));
+        EXPECT_EQ(DatiDaConservare(dopo), prima);
+        ASSERT_TRUE(unit->waitConnected(60));
+        EXPECT_EQ(ModBlck::Blocchi[BloccoFirmware].Risposta, ModMain::IdFirmwareImmagine);
+    }
+
+    std::unique_ptr<LiveUnit> unit;
+    std::map<QByteArray, QByteArray> prima;
+    QString backup;
+    size_t riavvio = 0;   // the first request of the program started again
+};
+
+// The unit sits erased in its loader. Started again, the program says so before it searches and,
+// told to, finishes the update straight away: no search, only the unit's own port opened.
+TEST_F(UnfinishedUpdate, StartedAgainTheProgramSaysSoAndFinishesItWithoutSearching) {
+    ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
+    ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+    ASSERT_EQ(unit->prompts->shown.size(), 1u);
+    EXPECT_EQ(unit->prompts->shown[0].text,
+              Reflash::Messaggio(Reflash::Testo::AnnuncioProgrammazione).arg(QDir::toNativeSeparators(backup)));
+    EXPECT_EQ(unit->prompts->shown[0].buttons, prompt::Buttons::YesNo);
+    EXPECT_EQ(ModMain::PaginaAttiva, PaginaServizio);
+    EXPECT_FALSE(unit->mdi->frmRicercaPorta->isVisible());
+    EXPECT_EQ(unit->portsOpened(riavvio), std::vector<int>{0});
+    EXPECT_EQ(Messaggio(), Reflash::Messaggio(Reflash::Testo::ProntoProgrammazione).arg(QDir::toNativeSeparators(backup)) +
+                               CRLF + CRLF + Lingue.Voce(28));
+    EXPECT_TRUE(pagina()->CmdOk->isEnabled());
+    EXPECT_TRUE(pagina()->CmdCancel->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+}
+
+// Told to search instead, the program finds nothing; working unconnected, the installer cannot
+// forget the update while the unit may wait in its loader, only leave it for later, and finishes it
+// from the service page when ready.
+TEST_F(UnfinishedUpdate, AUnitThatMayWaitInItsLoaderIsNeverForgotten) {
+    ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=07:1", Reflash::ErroreCancellazione));
+    ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::No}));
+    // The search goes round the ports; the installer stops it.
+    auto ferma = unit->every(50, [this] {
+        if (unit->mdi->frmRicercaPorta->isVisible() && unit->portsOpened(riavvio).size() >= 3)
+            Clic(unit->mdi->frmRicercaPorta->CmdStop);
+    });
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 120));
+    ferma.reset();
+    unit->mdi->frmSchermate->SSTab1->setTab(8);
+    ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
+    const QString offerta = Messaggio();
+    EXPECT_TRUE(offerta.contains(QDir::toNativeSeparators(backup))) << offerta.toStdString();
+
+    unit->prompts->shown.clear();
+    unit->prompts->answers.push_back(prompt::Answer::No);
+    Clic(pagina()->CmdUpdate);
+    ASSERT_EQ(unit->prompts->shown.size(), 1u);
+    EXPECT_EQ(unit->prompts->shown[0].buttons, prompt::Buttons::YesNo);
+    EXPECT_EQ(unit->prompts->shown[0].text,
+              Reflash::Messaggio(Reflash::Testo::DomandaRecuperoObbligato).arg(QDir::toNativeSeparators(backup)));
+    unit->waitFor([] { return false; }, 1);
+    EXPECT_TRUE(Reflash::LeggiSospeso().has_value());
+    EXPECT_EQ(Messaggio(), offerta);
+    EXPECT_EQ(ModMain::StatoComunicazione, StatoScollegato);
+
+    unit->prompts->answers.push_back(prompt::Answer::Yes);
+    Clic(pagina()->CmdUpdate);
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10))
+        << Messaggio().toStdString();
+    ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+}
+
+// The firmware went in, the data did not all come back: the unit is found as usual, and the program
+// started again says what is missing and writes the data back, saying that it restores them.
+TEST_F(UnfinishedUpdate, ARestoreOnlyRecoverySaysItRestoresTheData) {
+    ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=3A:1", Reflash::ErroreRipristino));
+    ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+    ASSERT_EQ(unit->prompts->shown.size(), 1u);
+    EXPECT_EQ(unit->prompts->shown[0].text,
+              Reflash::Messaggio(Reflash::Testo::AnnuncioRipristino).arg(QDir::toNativeSeparators(backup)));
+    EXPECT_EQ(Messaggio(), Reflash::Messaggio(Reflash::Testo::ProntoRipristino).arg(QDir::toNativeSeparators(backup)) +
+                               CRLF + CRLF + Lingue.Voce(28));
+    const size_t inizio = unit->requests.size();
+    ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+    EXPECT_EQ(unit->unitFrames(EcuCancellaFlash, inizio), 0u);   // only the data went back
+}
+
+// A backup damaged since it was written: the recovery is refused with the update's own message and
+// the unit, still in its loader, receives nothing; the program works unconnected meanwhile.
+TEST_F(UnfinishedUpdate, ADamagedBackupIsRefusedBeforeTheUnitIsTouched) {
+    ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:2", Reflash::ErroreScrittura));
+    QFile f(backup);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray testo = f.readAll();
+    f.close();
+    // A map chunk holding one data byte: a well-formed frame, but not a map chunk's reply.
+    const qsizetype at = testo.indexOf("[MAP_0]");
+    ASSERT_GE(at, 0);
+    const qsizetype riga = testo.indexOf('\n', at) + 1;
+    testo.replace(riga, testo.indexOf('\r', riga) - riga,
+                  QByteArray::fromStdString(ModGlobFunct::ConvertiStringaInHex(fake::unitReply(EcuLeggiMappa, ByteString(1, '\x07')))));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(testo);
+    f.close();
+    auto quelCheConta = [this] {
+        auto r = unit->unitReport();
+        auto d = DatiDaConservare(r);
+        d["flash"] = r.at("flash");
+        d["incomplete"] = r.at("incomplete");
+        return d;
+    };
+    const auto unitaPrima = quelCheConta();
+
+    ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 10));
+    EXPECT_TRUE(Messaggio().startsWith(Reflash::Messaggio(Reflash::Testo::BackupIlleggibile).section(QStringLiteral("%1"), 0, 0)))
+        << Messaggio().toStdString();
+    EXPECT_TRUE(Messaggio().contains(QStringLiteral("[MAP_0]"))) << Messaggio().toStdString();
+    EXPECT_EQ(ModMain::PaginaAttiva, PaginaServizio);
+    EXPECT_EQ(unit->unitFrames(EcuAvviaProgrammazione, riavvio) + unit->unitFrames(EcuCancellaFlash, riavvio), 0u);
+    EXPECT_EQ(quelCheConta(), unitaPrima);
+}
+
+// Closing the program while the update panel is open is refused, as before, but never silently: a box
+// says why and what to do; while the update runs, the page says it instead of a box that would hold
+// the update up between two exchanges, and the update goes on.
+TEST_F(UnfinishedUpdate, ClosingWhileTheUpdatePanelIsOpenIsRefusedSayingWhy) {
+    auto chiudiEGuarda = [this](const QString& atteso) {
+        unit->prompts->shown.clear();
+        unit->mdi->close();
+        unit->waitFor([] { return false; }, 1);
+        EXPECT_TRUE(unit->mdi->isVisible());
+        EXPECT_EQ(ModMain::StatoComunicazione, StatoAggiornamentoFirmware);
+        ASSERT_EQ(unit->prompts->shown.size(), 1u);
+        EXPECT_EQ(unit->prompts->shown[0].text, atteso);
+    };
+    Clic(pagina()->CmdUpdate);
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+    chiudiEGuarda(Reflash::Messaggio(Reflash::Testo::ChiusuraPannello).arg(pagina()->CmdCancel->text()));
+
+    unit->control("refuse=08:3");
+    QString durante;
+    size_t boxDurante = 0;
+    auto chiudiDurante = unit->every(1, [&] {
+        if (!durante.isEmpty() || !pagina()->AggiornamentoInCorso()) return;
+        unit->prompts->shown.clear();
+        unit->mdi->close();
+        durante = Messaggio();
+        boxDurante = unit->prompts->shown.size();
+    });
+    Clic(pagina()->CmdOk);
+    chiudiDurante.reset();
+    EXPECT_EQ(durante, Reflash::Messaggio(Reflash::Testo::ChiusuraInCorso));
+    EXPECT_EQ(boxDurante, 0u);
+    ASSERT_EQ(pagina()->UltimoEsito().classe, Reflash::ErroreScrittura);   // the fault, not the close, ended it
+    chiudiEGuarda(Reflash::Messaggio(Reflash::Testo::ChiusuraIncompiuta).arg(pagina()->CmdOk->text(), pagina()->CmdCancel->text()));
+
+    ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+    unit->mdi->close();
+    EXPECT_TRUE(unit->waitFor([this] { return !unit->mdi->isVisible(); }, 10));
+}
+
+}  // namespace
