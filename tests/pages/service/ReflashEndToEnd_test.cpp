@@ -14,9 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <csignal>
-#include <thread>
-#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -305,111 +302,5 @@ TEST_F(UpdateEndToEnd, TheLastBlockIsPaddedWithFF) {
     ASSERT_TRUE(unit->waitConnected(60));
     EXPECT_EQ(ModBlck::Blocchi[BloccoFirmware].Risposta, ModMain::IdFirmwareImmagine);
 }
-
-}  // namespace
-
-namespace {
-
-// FNV-1a of a flash image, as the simulated unit reports its own.
-QByteArray HashFlash(const std::vector<uint8_t>& flash) {
-    quint64 fnv = 1469598103934665603ull;
-    for (uint8_t b : flash) fnv = (fnv ^ b) * 1099511628211ull;
-    return QByteArray::number(fnv, 16).toUpper();
-}
-
-// The unit's data an update must give back, as the unit reports them: the writable blocks, both maps
-// and the map parameters.
-std::map<QByteArray, QByteArray> DatiDaConservare(const std::map<QByteArray, QByteArray>& report) {
-    std::map<QByteArray, QByteArray> d;
-    for (const char* k : {"b2", "b3", "b5", "b6", "b7", "b8", "b9", "b11", "map", "obd", "params"}) d[k] = report.at(k);
-    return d;
-}
-
-struct Uccisione {
-    const char* nome;
-    uint8_t comando;   // PrjCom is killed once this many frames of this command went out...
-    size_t volta;
-    double dopoUsec;  // ...and this much time passed after the last of them (0: before it reaches PrjCom)
-};
-
-class UpdateWithPrjComKilled : public UpdateEndToEnd, public ::testing::WithParamInterface<Uccisione> {};
-
-// The unit served from a process of its own outlives the communication program killed in the middle
-// of the programming: the run ends in a failure, and Start, in the same session, finishes the update
-// with the new communication program: no Cancel, no port search. The unit then holds the image and
-// the data it had.
-TEST_P(UpdateWithPrjComKilled, StartFinishesTheUpdateInTheSameSession) {
-    const Uccisione& u = GetParam();
-    unit = std::make_unique<LiveUnit>(live::Clock::Virtual);
-    unit->serveFromEcusim(0, {QStringLiteral("stamp=older"), QStringLiteral("key=off"), QStringLiteral("rpm=0")});
-    unit->start();
-    ASSERT_TRUE(unit->waitConnected(60));
-    ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
-    const auto prima = DatiDaConservare(unit->unitReport());
-
-    Clic(pagina()->CmdUpdate);
-    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
-    inizio = unit->requests.size();
-    const pid_t primo = LiveUnit::prjcomPid();
-    ASSERT_GT(primo, 0);
-    // The program waits for the unit's answer without running anything else, and only PrjCom moves the
-    // time while it waits for the unit: 20 ms after the erase went out, the unit has it and PrjCom is
-    // still waiting for the answer (the erase takes the unit 300 ms). PrjCom dies there.
-    std::thread uccisore;
-    bool ucciso = false;
-    size_t viste = 0;
-    const auto osserva = ModPipe::OsservatoreRichieste;
-    ModPipe::OsservatoreRichieste = [&](const ByteString& frame) {
-        osserva(frame);
-        if (frame.size() <= 11 || uint8_t(frame[2]) != LineaTrama || uint8_t(frame[11]) != u.comando || ++viste != u.volta)
-            return;
-        ucciso = true;
-        if (u.dopoUsec <= 0) {
-            ::kill(primo, SIGKILL);
-            return;
-        }
-        uccisore = std::thread([primo, attesa = u.dopoUsec] {
-            const double da = platform::virtualtime::now();
-            for (int i = 0; i < 10000 && platform::virtualtime::now() < da + attesa; ++i) ::usleep(1000);
-            ::kill(primo, SIGKILL);
-        });
-    };
-    Clic(pagina()->CmdOk);
-    ModPipe::OsservatoreRichieste = osserva;
-    if (uccisore.joinable()) uccisore.join();
-    ASSERT_TRUE(ucciso);
-    EXPECT_EQ(pagina()->UltimoEsito().classe,
-              u.comando == EcuCancellaFlash ? Reflash::ErroreCancellazione : Reflash::ErroreScrittura);
-    EXPECT_EQ(std::count_if(unit->prompts->shown.begin(), unit->prompts->shown.end(),
-                            [](const prompt::Box& b) { return b.text == Lingue.VoceSezione(QStringLiteral("[Msg_Link]"), 1); }),
-              1);
-    EXPECT_NE(LiveUnit::prjcomPid(), primo);
-    EXPECT_EQ(unit->unitReport()["incomplete"], "1");   // the unit sits erased, waiting for its firmware
-    ASSERT_TRUE(pagina()->CmdOk->isEnabled());
-    EXPECT_EQ(ModMain::StatoComunicazione, StatoAggiornamentoFirmware);
-
-    // The installer reads the message and presses Start; meanwhile nothing searches for the unit.
-    unit->waitFor([] { return false; }, 2);
-    const size_t ripresa = unit->requests.size();
-    Clic(pagina()->CmdOk);
-    EXPECT_EQ(pagina()->UltimoEsito().classe, Reflash::NessunErrore) << Messaggio().toStdString();
-    EXPECT_EQ(Messaggio(), CRLF + Lingue.Voce(36));
-    // The new communication program was given the unit's port once, by the run itself.
-    EXPECT_EQ(unit->portsOpened(inizio), std::vector<int>{0});
-    EXPECT_GT(unit->unitFrames(EcuScriviFlash, ripresa), 0u);
-
-    const auto dopo = unit->unitReport();
-    EXPECT_EQ(dopo.at("incomplete"), "0");
-    EXPECT_EQ(dopo.at("programming"), "0");
-    EXPECT_EQ(dopo.at("flash"), HashFlash(ModMain::ImmagineFlash));
-    EXPECT_EQ(DatiDaConservare(dopo), prima);
-    ASSERT_TRUE(unit->waitConnected(60));
-    EXPECT_EQ(ModBlck::Blocchi[BloccoFirmware].Risposta, ModMain::IdFirmwareImmagine);
-}
-
-INSTANTIATE_TEST_SUITE_P(Programming, UpdateWithPrjComKilled,
-                         ::testing::Values(Uccisione{"DuringTheErase", EcuCancellaFlash, 1, 20000},
-                                           Uccisione{"DuringTheBlockWrites", EcuScriviFlash, 3, 0}),
-                         [](const ::testing::TestParamInfo<Uccisione>& i) { return std::string(i.param.nome); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // An update that did not finish, end to end through the real communication process and the unit served
-// from a process of its own (so it outlives the program, as a real one on its cable): the program
-// started again says so before it searches and finishes the update at once, or leaves it for later
+// from a process of its own (so it outlives PrjCom and the program, as a real one on its cable): a
+// communication program killed during the programming is replaced and Start finishes the update in
+// the same session; the program started again says so before it searches and finishes it at once, or leaves it for later
 // without ever forgetting a unit that may wait in its loader; a restore-only recovery says what it
 // does; a damaged backup is refused before the unit is touched; closing the program while the update
 // panel is open is refused with a word on why.
@@ -14,6 +15,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <csignal>
+#include <thread>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,19 +96,25 @@ protected:
         unit->start();
     }
 
-    // Start in the update panel finishes the update: the unit holds the image and its data again,
-    // and the program reconnects to it.
-    void FiniscieGiudica() {
+    // Start in the update panel finishes the update...
+    void Finisci() {
         Clic(pagina()->CmdOk);
         EXPECT_EQ(pagina()->UltimoEsito().classe, Reflash::NessunErrore) << Messaggio().toStdString();
         EXPECT_EQ(Messaggio(), CRLF + Lingue.Voce(36));
         EXPECT_FALSE(Reflash::LeggiSospeso().has_value());
+    }
+    // ...the unit holds the image and its data again, and the program reconnects to it.
+    void Giudica() {
         const auto dopo = unit->unitReport();
         EXPECT_EQ(dopo.at("incomplete"), "0");
         EXPECT_EQ(dopo.at("flash"), HashFlash(ModMain::ImmagineFlash));
         EXPECT_EQ(DatiDaConservare(dopo), prima);
         ASSERT_TRUE(unit->waitConnected(60));
         EXPECT_EQ(ModBlck::Blocchi[BloccoFirmware].Risposta, ModMain::IdFirmwareImmagine);
+    }
+    void FiniscieGiudica() {
+        ASSERT_NO_FATAL_FAILURE(Finisci());
+        ASSERT_NO_FATAL_FAILURE(Giudica());
     }
 
     std::unique_ptr<LiveUnit> unit;
@@ -260,5 +270,75 @@ TEST_F(UnfinishedUpdate, ClosingWhileTheUpdatePanelIsOpenIsRefusedSayingWhy) {
     unit->mdi->close();
     EXPECT_TRUE(unit->waitFor([this] { return !unit->mdi->isVisible(); }, 10));
 }
+
+struct Uccisione {
+    const char* nome;
+    uint8_t comando;   // PrjCom is killed once this many frames of this command went out...
+    size_t volta;
+    double dopoUsec;   // ...and this much time passed after the last of them (0: before it reaches PrjCom)
+};
+
+class UpdateWithPrjComKilled : public UnfinishedUpdate, public ::testing::WithParamInterface<Uccisione> {};
+
+// The communication program killed in the middle of the programming: the run ends in a failure, and
+// Start, in the same session, finishes the update with the new communication program: no Cancel,
+// no port search, the unit's port given to the new program by the run itself.
+TEST_P(UpdateWithPrjComKilled, StartFinishesTheUpdateInTheSameSession) {
+    const Uccisione& u = GetParam();
+    Clic(pagina()->CmdUpdate);
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+    const size_t inizio = unit->requests.size();
+    const pid_t primo = LiveUnit::prjcomPid();
+    ASSERT_GT(primo, 0);
+    // The program waits for the unit's answer without running anything else, and only PrjCom moves the
+    // time while it waits for the unit: 20 ms after the erase went out, the unit has it and PrjCom is
+    // still waiting for the answer (the erase takes the unit 300 ms). PrjCom dies there.
+    std::thread uccisore;
+    bool ucciso = false;
+    size_t viste = 0;
+    const auto osserva = ModPipe::OsservatoreRichieste;
+    ModPipe::OsservatoreRichieste = [&](const ByteString& frame) {
+        osserva(frame);
+        if (frame.size() <= 11 || uint8_t(frame[2]) != LineaTrama || uint8_t(frame[11]) != u.comando || ++viste != u.volta)
+            return;
+        ucciso = true;
+        if (u.dopoUsec <= 0) {
+            ::kill(primo, SIGKILL);
+            return;
+        }
+        uccisore = std::thread([primo, attesa = u.dopoUsec] {
+            const double da = platform::virtualtime::now();
+            for (int i = 0; i < 10000 && platform::virtualtime::now() < da + attesa; ++i) ::usleep(1000);
+            ::kill(primo, SIGKILL);
+        });
+    };
+    Clic(pagina()->CmdOk);
+    ModPipe::OsservatoreRichieste = osserva;
+    if (uccisore.joinable()) uccisore.join();
+    ASSERT_TRUE(ucciso);
+    EXPECT_EQ(pagina()->UltimoEsito().classe,
+              u.comando == EcuCancellaFlash ? Reflash::ErroreCancellazione : Reflash::ErroreScrittura);
+    EXPECT_EQ(std::count_if(unit->prompts->shown.begin(), unit->prompts->shown.end(),
+                            [](const prompt::Box& b) { return b.text == Lingue.VoceSezione(QStringLiteral("[Msg_Link]"), 1); }),
+              1);
+    EXPECT_NE(LiveUnit::prjcomPid(), primo);
+    EXPECT_EQ(unit->unitReport()["incomplete"], "1");   // the unit sits erased, waiting for its firmware
+    ASSERT_TRUE(pagina()->CmdOk->isEnabled());
+
+    // The installer reads the message and presses Start; meanwhile nothing searches for the unit.
+    unit->waitFor([] { return false; }, 2);
+    EXPECT_EQ(ModMain::StatoComunicazione, StatoAggiornamentoFirmware);
+    EXPECT_TRUE(unit->portsOpened(inizio).empty());
+    const size_t ripresa = unit->requests.size();
+    ASSERT_NO_FATAL_FAILURE(Finisci());
+    EXPECT_EQ(unit->portsOpened(ripresa), std::vector<int>{0});   // given to the new program by the run
+    EXPECT_GT(unit->unitFrames(EcuScriviFlash, ripresa), 0u);
+    ASSERT_NO_FATAL_FAILURE(Giudica());
+}
+
+INSTANTIATE_TEST_SUITE_P(Programming, UpdateWithPrjComKilled,
+                         ::testing::Values(Uccisione{"DuringTheErase", EcuCancellaFlash, 1, 20000},
+                                           Uccisione{"DuringTheBlockWrites", EcuScriviFlash, 3, 0}),
+                         [](const ::testing::TestParamInfo<Uccisione>& i) { return std::string(i.param.nome); });
 
 }  // namespace
