@@ -1,5 +1,6 @@
 // The service page (page 8).
 #include "pages/service/FrmFirmware.h"
+#include "comm/BlockWriters.h"
 #include "comm/FrmSelezAlim.h"
 #include "comm/MDIFrm.h"
 #include "comm/FrmSchermate.h"
@@ -367,15 +368,21 @@ bool FrmFirmware::PreparaRecupero(QString& motivo) {
         motivo = Reflash::Messaggio(Reflash::Testo::BackupIlleggibile).arg(QDir::toNativeSeparators(sospeso->backup), problema);
         return false;
     }
+    // Not connected: the unit waits in its loader on the port it was updated on, which the port
+    // search left; open it again (the unit does not answer the identification there). A unit that
+    // does answer runs a firmware, and may run its engine: it gets the permission a connected one gets.
+    if (ModMain::StatoComunicazione != StatoConnesso &&
+        ModPipe::InviaComando(LineaApriPorta, ByteString(1, char(sospeso->porta)), ModBlck::AttesaPipe_usec) == EsitoOk &&
+        ModPipe::RispostaStato == 1 &&
+        (BlockWriters::LeggiEDecodifica(BloccoMisure) != EsitoOk || !ModMain::MotoreFermoEChiaveSpenta())) {
+        motivo = Lingue.Voce(25);
+        return false;
+    }
     backup_ = letto;
     ripresa_ = sospeso->ripresa;
     esito_ = Reflash::Esito();
     esito_.programmazioneIniziata = true;
     portaUnita_ = sospeso->porta;
-    // Not connected: the unit waits in its loader on the port it was updated on, which the port
-    // search left; open it again (the unit does not answer the identification there).
-    if (ModMain::StatoComunicazione != StatoConnesso)
-        ModPipe::InviaComando(LineaApriPorta, ByteString(1, char(portaUnita_)), ModBlck::AttesaPipe_usec);
     return true;
 }
 
@@ -533,6 +540,13 @@ void FrmFirmware::Form_Resize() {
 
 namespace ModMain {
 
+bool MotoreFermoEChiaveSpenta() {
+    const auto& b = ModBlck::Blocchi;
+    const bool chiave = b.size() > BloccoMisure && b[BloccoMisure].Val.size() > 37 && (b[BloccoMisure].Val[37] & 0x01) != 0;
+    const bool motoreFermo = b.size() > BloccoMisure && b[BloccoMisure].Val.size() > 32 && b[BloccoMisure].Val[32] <= 0;
+    return !chiave && motoreFermo;
+}
+
 namespace {
 bool PermessoAggiornamento();
 }
@@ -557,13 +571,11 @@ bool PermessoAggiornamento() {
         if (mdi->frmSchermate && !mdi->frmSchermate->isEnabled()) mdi->frmFirmware->CmdCancel->setEnabled(true);
     };
     try {
-        const auto& b = ModBlck::Blocchi;
-        const bool chiave = b.size() > BloccoMisure && b[BloccoMisure].Val.size() > 37 && (b[BloccoMisure].Val[37] & 0x01) != 0;
-        const bool motoreFermo = b.size() > BloccoMisure && b[BloccoMisure].Val.size() > 32 && b[BloccoMisure].Val[32] <= 0;
-        // Finishing an update on a unit that cannot be connected: it reports neither key nor engine.
+        // Finishing an update on a unit that is not connected: its port is opened again first, and the
+        // unit, if it answers there, is asked for its key and engine then.
         const bool recupero = mdi && mdi->frmFirmware && mdi->frmFirmware->RecuperoRichiesto();
         const bool misureVive = !recupero || StatoComunicazione == StatoConnesso;
-        if (misureVive && (chiave || !motoreFermo)) {
+        if (misureVive && !MotoreFermoEChiaveSpenta()) {
             messaggio(Lingue.Voce(25));
             return false;
         }

@@ -121,6 +121,8 @@ private:
 };
 
 namespace ModMain {
+// What the last live block read says: the key is off and the engine stopped, as the update needs.
+bool MotoreFermoEChiaveSpenta();
 // True when the firmware update may start (key off, engine stopped), after link mode 2 was set;
 // otherwise false with the reason in the service page's message label.
 bool PredisponiUpdateFirmware();

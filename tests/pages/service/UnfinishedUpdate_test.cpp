@@ -232,6 +232,20 @@ TEST_F(UnfinishedUpdate, ADamagedBackupIsRefusedBeforeTheUnitIsTouched) {
     EXPECT_EQ(quelCheConta(), unitaPrima);
 }
 
+// A unit that refused to enter programming still runs its old firmware, and its engine may run when
+// the program starts again: finishing the update without a search still asks for the key off and the
+// engine stopped, and nothing goes to the unit otherwise.
+TEST_F(UnfinishedUpdate, FinishingOnAUnitThatRunsItsEngineIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=06:1", Reflash::ErroreAvvio));
+    unit->control("key=on,rpm=850");
+    ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 10));
+    EXPECT_EQ(Messaggio(), Lingue.Voce(25));
+    EXPECT_EQ(unit->unitFrames(EcuAvviaProgrammazione, riavvio) + unit->unitFrames(EcuCancellaFlash, riavvio), 0u);
+    EXPECT_EQ(unit->unitReport().at("programming"), "0");
+    EXPECT_TRUE(Reflash::LeggiSospeso().has_value());
+}
+
 // Closing the program while the update panel is open is refused, as before, but never silently: a box
 // says why and what to do; while the update runs, the page says it instead of a box that would hold
 // the update up between two exchanges, and the update goes on.
