@@ -821,3 +821,30 @@ TEST_F(Aggiornamento, AnUnfinishedUpdateCanBeLeftForLaterOrForgotten) {
 }
 
 }  // namespace
+
+namespace {
+
+// The firmware went in and only the restore failed: the unit runs a firmware, so the update may be
+// forgotten also while working unconnected, and the page then stops offering to finish it.
+TEST_F(Aggiornamento, ARestoreLeftUnfinishedCanBeForgottenAlsoUnconnected) {
+    link->failUnitCommand(EcuScriviBlocco8, fake::Fault::StatusZero);
+    Aggiorna();
+    ASSERT_EQ(pagina()->UltimoEsito().classe, ::Reflash::ErroreRipristino);
+    const QString backup = QDir::toNativeSeparators(pagina()->BackupSalvato().percorso);
+    ASSERT_NO_FATAL_FAILURE(ChiudiERiconnetti());
+    ModMain::FlagLavoraScollegato = 1;
+    Tick();
+    ASSERT_EQ(ModMain::StatoComunicazione, StatoScollegato);
+    mdi->frmSchermate->SSTab1->setTab(8);
+    ASSERT_TRUE(Messaggio().contains(backup));
+
+    prompts->answers.push_back(prompt::Answer::No);
+    Clic(pagina()->CmdUpdate);
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNoCancel);
+    EXPECT_FALSE(::Reflash::LeggiSospeso().has_value());
+    EXPECT_FALSE(Messaggio().contains(backup)) << Messaggio().toStdString();
+    EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);   // nothing to update without the unit
+}
+
+}  // namespace
