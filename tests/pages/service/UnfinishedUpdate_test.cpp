@@ -10,11 +10,19 @@
 #include "comm/FrmSchermate.h"
 #include "pages/service/Reflash.h"
 #include "support/LiveUnit.h"
+#include "ui/MessageBoxes.h"
 #include "ui/TwoRowTabStrip.h"
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QApplication>
+#include <deque>
+#include <utility>
+#include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <csignal>
 #include <thread>
 #include <unistd.h>
@@ -45,10 +53,17 @@ QByteArray HashFlash(const std::vector<uint8_t>& flash) {
 class UnfinishedUpdate : public ::testing::Test {
 protected:
     // The program connected to a unit one version older than the image, served by ecusim.
-    void SetUp() override {
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Avvia()); }
+    void Avvia(const QByteArray& lingua = "0", QSize misura = QSize(1100, 820)) {
+        unit.reset();
         unit = std::make_unique<LiveUnit>(live::Clock::Virtual);
+        unit->write("lng/Dm3.con", lingua + "\r\n");
+        ASSERT_TRUE(Lingue.LoadDizionario());
+        ModMain::FlagAggiornaFirmware = 0;
         unit->serveFromEcusim(0, {QStringLiteral("stamp=older"), QStringLiteral("key=off"), QStringLiteral("rpm=0")});
+        misura_ = misura;
         unit->start();
+        unit->mdi->resize(misura_);
         ASSERT_TRUE(unit->waitConnected(60));
         ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
         prima = DatiDaConservare(unit->unitReport());
@@ -94,6 +109,7 @@ protected:
         unit->prompts->shown.clear();
         riavvio = unit->requests.size();
         unit->start();
+        unit->mdi->resize(misura_);
     }
 
     // Start in the update panel finishes the update...
@@ -121,6 +137,7 @@ protected:
     std::map<QByteArray, QByteArray> prima;
     QString backup;
     size_t riavvio = 0;   // the first request of the program started again
+    QSize misura_;
 };
 
 // The unit sits erased in its loader. Started again, the program says so before it searches and,
@@ -354,5 +371,82 @@ INSTANTIATE_TEST_SUITE_P(Programming, UpdateWithPrjComKilled,
                          ::testing::Values(Uccisione{"DuringTheErase", EcuCancellaFlash, 1, 20000},
                                            Uccisione{"DuringTheBlockWrites", EcuScriviFlash, 3, 0}),
                          [](const ::testing::TestParamInfo<Uccisione>& i) { return std::string(i.param.nome); });
+
+}  // namespace
+
+namespace {
+
+// Pictures of the unfinished update for looking at by eye, with the program's real message boxes: the
+// failure on the service page, the box refusing to close, the announcement when the program starts
+// again, the recovery ready to start, a restore that left data out, in English and Italian at two
+// window sizes. Runs only when UPDATE_SHOTS_DIR names a folder, under a display server:
+//   UPDATE_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1200x24"
+//       build/tests/pages_tests --gtest_filter='*UnfinishedUpdateShots*'
+class UnfinishedUpdateShots : public UnfinishedUpdate {
+protected:
+    void SetUp() override {
+        dir = qEnvironmentVariable("UPDATE_SHOTS_DIR");
+        if (dir.isEmpty()) GTEST_SKIP() << "set UPDATE_SHOTS_DIR to take the pictures";
+        QDir().mkpath(dir);
+    }
+    // The whole screen, so a box is seen over the main window as the installer sees it.
+    void Salva(const QString& nome) {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QPixmap shot = screen ? screen->grabWindow(0) : unit->mdi->grab();
+        EXPECT_TRUE(shot.save(dir + QLatin1Char('/') + nome + QStringLiteral(".png"))) << nome.toStdString();
+    }
+    QString dir;
+};
+
+TEST_F(UnfinishedUpdateShots, TheUnfinishedUpdate) {
+    for (const QByteArray lingua : {QByteArray("0"), QByteArray("1")}) {
+        for (const QSize misura : {QSize(1024, 768), QSize(1920, 1080)}) {
+            const QString m = (lingua == "0" ? QStringLiteral("en-") : QStringLiteral("it-")) + QString::number(misura.width());
+            ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura));
+            // Every real box is pictured under the next of these names, then answered with its first button.
+            std::deque<QString> nomi = {QStringLiteral("close-refused-") + m, QStringLiteral("cancel-question-") + m,
+                                        QStringLiteral("startup-announcement-") + m};
+            ui::installMessageBoxPresenter();
+            QTimer risponde;
+            QMessageBox* visto = nullptr;   // a box is pictured on the tick after it came up, once drawn
+            QObject::connect(&risponde, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || box != std::exchange(visto, box)) return;
+                visto = nullptr;
+                if (!nomi.empty()) {
+                    Salva(nomi.front());
+                    nomi.pop_front();
+                }
+                box->defaultButton()->click();
+            });
+            risponde.start(50);
+
+            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
+            Salva(QStringLiteral("failure-") + m);
+            unit->mdi->close();
+            unit->waitFor([] { return false; }, 1);
+            ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({}));
+            ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 30));
+            Salva(QStringLiteral("recovery-ready-") + m);
+            ASSERT_NO_FATAL_FAILURE(Finisci());
+            EXPECT_TRUE(nomi.empty());
+
+            // A restore that leaves data out names what it left as the pages do.
+            ASSERT_TRUE(unit->waitConnected(60));
+            unit->control("stamp=older");
+            ModMain::FlagCollegamentoPerso = 1;
+            ASSERT_TRUE(unit->waitFor(
+                [this] {
+                    return ModMain::FlagCollegamentoPerso == 0 && ModMain::StatoComunicazione == StatoConnesso &&
+                           pagina()->CmdUpdate->isEnabled();
+                },
+                60));
+            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=3A:1", Reflash::ErroreRipristino));
+            Salva(QStringLiteral("restore-failure-") + m);
+            prompt::setPresenter(nullptr);
+        }
+    }
+}
 
 }  // namespace
