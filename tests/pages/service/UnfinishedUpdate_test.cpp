@@ -140,24 +140,44 @@ protected:
     QSize misura_;
 };
 
-// The unit sits erased in its loader. Started again, the program says so before it searches and,
-// told to, finishes the update straight away: no search, only the unit's own port opened.
+// Started again, the program says that an update did not finish before it searches and, told to,
+// finishes it straight away: no search, only the unit's own port opened, and a page that says what the
+// run will do: the whole programming for a unit left erased in its loader, only the data for a unit
+// whose new firmware went in.
 TEST_F(UnfinishedUpdate, StartedAgainTheProgramSaysSoAndFinishesItWithoutSearching) {
-    ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
-    ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
-    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
-    ASSERT_EQ(unit->prompts->shown.size(), 1u);
-    EXPECT_EQ(unit->prompts->shown[0].text,
-              Reflash::Messaggio(Reflash::Testo::AnnuncioProgrammazione).arg(QDir::toNativeSeparators(backup)));
-    EXPECT_EQ(unit->prompts->shown[0].buttons, prompt::Buttons::YesNo);
-    EXPECT_EQ(ModMain::PaginaAttiva, PaginaServizio);
-    EXPECT_FALSE(unit->mdi->frmRicercaPorta->isVisible());
-    EXPECT_EQ(unit->portsOpened(riavvio), std::vector<int>{0});
-    EXPECT_EQ(Messaggio(), Reflash::Messaggio(Reflash::Testo::ProntoProgrammazione).arg(QDir::toNativeSeparators(backup)) +
-                               CRLF + CRLF + Lingue.Voce(28));
-    EXPECT_TRUE(pagina()->CmdOk->isEnabled());
-    EXPECT_TRUE(pagina()->CmdCancel->isEnabled());
-    ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+    using Reflash::Testo;
+    const struct {
+        const char* nome;
+        const char* guasto;
+        int32_t classe;
+        Testo annuncio, pronto;
+        bool programma;
+    } casi[] = {
+        {"the unit erased in its loader", "refuse=08:4", Reflash::ErroreScrittura, Testo::AnnuncioProgrammazione,
+         Testo::ProntoProgrammazione, true},
+        {"only the data left out", "refuse=3A:1", Reflash::ErroreRipristino, Testo::AnnuncioRipristino,
+         Testo::ProntoRipristino, false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (&c != casi) ASSERT_NO_FATAL_FAILURE(Avvia());
+        ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto(c.guasto, c.classe));
+        ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+        const QString percorso = QDir::toNativeSeparators(backup);
+        ASSERT_EQ(unit->prompts->shown.size(), 1u);
+        EXPECT_EQ(unit->prompts->shown[0].text, Reflash::Messaggio(c.annuncio).arg(percorso));
+        EXPECT_EQ(unit->prompts->shown[0].buttons, prompt::Buttons::YesNo);
+        EXPECT_EQ(ModMain::PaginaAttiva, PaginaServizio);
+        EXPECT_FALSE(unit->mdi->frmRicercaPorta->isVisible());
+        EXPECT_EQ(unit->portsOpened(riavvio), std::vector<int>{0});
+        EXPECT_EQ(Messaggio(), Reflash::Messaggio(c.pronto).arg(percorso) + CRLF + CRLF + Lingue.Voce(28));
+        EXPECT_TRUE(pagina()->CmdOk->isEnabled());
+        EXPECT_TRUE(pagina()->CmdCancel->isEnabled());
+        const size_t inizio = unit->requests.size();
+        ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+        EXPECT_EQ(unit->unitFrames(EcuCancellaFlash, inizio) > 0, c.programma);
+    }
 }
 
 // Told to search instead, the program finds nothing; working unconnected, the installer cannot
@@ -195,22 +215,6 @@ TEST_F(UnfinishedUpdate, AUnitThatMayWaitInItsLoaderIsNeverForgotten) {
     ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10))
         << Messaggio().toStdString();
     ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
-}
-
-// The firmware went in, the data did not all come back: the unit is found as usual, and the program
-// started again says what is missing and writes the data back, saying that it restores them.
-TEST_F(UnfinishedUpdate, ARestoreOnlyRecoverySaysItRestoresTheData) {
-    ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=3A:1", Reflash::ErroreRipristino));
-    ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
-    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
-    ASSERT_EQ(unit->prompts->shown.size(), 1u);
-    EXPECT_EQ(unit->prompts->shown[0].text,
-              Reflash::Messaggio(Reflash::Testo::AnnuncioRipristino).arg(QDir::toNativeSeparators(backup)));
-    EXPECT_EQ(Messaggio(), Reflash::Messaggio(Reflash::Testo::ProntoRipristino).arg(QDir::toNativeSeparators(backup)) +
-                               CRLF + CRLF + Lingue.Voce(28));
-    const size_t inizio = unit->requests.size();
-    ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
-    EXPECT_EQ(unit->unitFrames(EcuCancellaFlash, inizio), 0u);   // only the data went back
 }
 
 // A backup damaged since it was written: the recovery is refused with the update's own message and
