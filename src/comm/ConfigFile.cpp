@@ -167,6 +167,31 @@ QString Messaggio(Testo t) {
     return Lingue.VoceSezioneOppure(MarcatoreMessaggi, offset, QString::fromUtf8(TestiInglesi[offset - 1]));
 }
 
+// Our texts about a write that stopped part-way, at these offsets of the dictionary's "[Msg_Taratura2]"
+// section (the English stands in as for the messages above).
+enum class TestoParziale {
+    Fermata = 4,      // "%1" path, "%2" the section the unit did not confirm
+    Scritte,          // "%1" sections
+    NonScritte,       // "%1" sections
+    Misto,
+    NonMemorizzata,   // "%1" path
+};
+constexpr std::array<const char*, 5> TestiParzialiInglesi = {
+    "Writing \"%1\" to the control unit stopped at section %2: the unit did not confirm it.",
+    "Sections written: %1.",
+    "Sections not written: %1.",
+    "The control unit now holds a mix of its previous settings and this file, not yet stored. Write the file "
+    "again to complete it.",
+    "Every section of \"%1\" was written to the control unit, but the unit did not confirm the command that stores "
+    "them, so it may lose them when it is switched off. Write the file again to complete it.",
+};
+
+QString Messaggio(TestoParziale t) {
+    const int offset = static_cast<int>(t);
+    return Lingue.VoceSezioneOppure(QStringLiteral("[Msg_Taratura2]"), offset,
+                                    QString::fromUtf8(TestiParzialiInglesi[size_t(offset - int(TestoParziale::Fermata))]));
+}
+
 // ---- Boxes
 
 void MostraErrore(const QString& text) {
@@ -563,7 +588,7 @@ std::string LeggiBlocco5DaFile(const QString& path) {
     return {};
 }
 
-Esito CaricaFileInCentralina(const QString& path, int32_t codice) {
+Esito CaricaFileInCentralina(const QString& path, int32_t codice, Avanzamento* avanzamento) {
     const auto rifiuta = [&](const QString& problema) {
         MostraErrore(Messaggio(Testo::NonScrivibile).arg(Percorso(path), problema));
         return Esito::Rifiutato;
@@ -626,13 +651,41 @@ Esito CaricaFileInCentralina(const QString& path, int32_t codice) {
         eraAGas = true;
     }
 
-    const int32_t savedMode = ModPipe::RispostaModo;
-    if (!ImpostaModo(2)) return Esito::Fallito;
+    Avanzamento fatto;
     for (const TramaDaScrivere& t : scritture)
-        if (t.vale(codice) && !InviaTrama(t.frame)) return Esito::Fallito;
-    if (!MemorizzaInCentralina() || !ImpostaModo(savedMode)) return Esito::Fallito;
-    if (eraAGas && !ModBlck::EseguiCommutazione()) return Esito::Fallito;
-    return Esito::Riuscito;
+        if (t.vale(codice)) fatto.nonScritte.push_back(t.header);
+    const auto fine = [&](Esito e) {
+        if (avanzamento) *avanzamento = fatto;
+        return e;
+    };
+    const int32_t savedMode = ModPipe::RispostaModo;
+    if (!ImpostaModo(2)) return fine(Esito::Fallito);
+    for (const TramaDaScrivere& t : scritture) {
+        if (!t.vale(codice)) continue;
+        if (!InviaTrama(t.frame)) return fine(Esito::Fallito);
+        fatto.scritte.push_back(t.header);
+        fatto.nonScritte.erase(fatto.nonScritte.begin());
+    }
+    if (!MemorizzaInCentralina()) return fine(Esito::Fallito);
+    fatto.memorizzata = true;
+    if (!ImpostaModo(savedMode)) return fine(Esito::Fallito);
+    if (eraAGas && !ModBlck::EseguiCommutazione()) return fine(Esito::Fallito);
+    return fine(Esito::Riuscito);
+}
+
+QString TestoScritturaIncompleta(const QString& path, const Avanzamento& a) {
+    if (a.scritte.empty() || a.memorizzata) return {};
+    const auto elenco = [](const std::vector<std::string>& sezioni) {
+        QStringList nomi;
+        for (const std::string& h : sezioni) nomi << TestoSezione(h);
+        return nomi.join(QStringLiteral(", "));
+    };
+    const QString acapo = QStringLiteral("\n");
+    if (a.nonScritte.empty()) return Messaggio(TestoParziale::NonMemorizzata).arg(Percorso(path));
+    return Messaggio(TestoParziale::Fermata).arg(Percorso(path), TestoSezione(a.nonScritte.front())) + acapo + acapo +
+           Messaggio(TestoParziale::Scritte).arg(elenco(a.scritte)) + acapo +
+           Messaggio(TestoParziale::NonScritte).arg(elenco(a.nonScritte)) + acapo + acapo +
+           Messaggio(TestoParziale::Misto);
 }
 
 // ---- Fuel change
@@ -744,13 +797,19 @@ void EseguiRichiestaSalvataggio(const QString& loadedFile) {
     ModMain::FileDaSalvare.clear();
 }
 
-void EseguiRichiestaCaricamento(int32_t codice) {
-    const Esito e = CaricaFileInCentralina(ModMain::FileDaCaricare, codice);
-    if (e == Esito::Riuscito)
+bool EseguiRichiestaCaricamento(int32_t codice) {
+    Avanzamento fatto;
+    const Esito e = CaricaFileInCentralina(ModMain::FileDaCaricare, codice, &fatto);
+    if (e == Esito::Riuscito) {
         ModMain::FlagCollegamentoPerso = 1;
-    else if (e == Esito::Fallito)
-        prompt::show(Lingue.Voce(9));
+    } else if (e == Esito::Fallito) {
+        // A unit left holding part of the file must be said so in words: it now runs on a mix.
+        const QString incompleta = TestoScritturaIncompleta(ModMain::FileDaCaricare, fatto);
+        if (incompleta.isEmpty()) prompt::show(Lingue.Voce(9));
+        else MostraErrore(incompleta);
+    }
     ModMain::FileDaCaricare.clear();
+    return e == Esito::Riuscito || fatto.memorizzata;
 }
 
 bool ScriviFileSicuro(const QString& path, const QByteArray& bytes, QString& errore) {

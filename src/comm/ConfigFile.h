@@ -75,7 +75,19 @@ Esito SalvaCentralinaSuFile(const QString& path);
 // and the length of its own read's reply); a bad file, or one without "[BLK_2]" or "[BLK_3]", is
 // refused with a message and the unit is left as it was. A missing section, or one whose data line
 // is empty, is not written.
-Esito CaricaFileInCentralina(const QString& path, int32_t codice = ModMain::RichiestaPendente);
+// How far a write got: the sections the unit confirmed, in order, those it did not get (the first one
+// is the one it did not confirm), and whether it confirmed the store command after them.
+struct Avanzamento {
+    std::vector<std::string> scritte, nonScritte;
+    bool memorizzata = false;
+};
+Esito CaricaFileInCentralina(const QString& path, int32_t codice = ModMain::RichiestaPendente,
+                             Avanzamento* avanzamento = nullptr);
+
+// What the installer is told of a write that failed after the unit took part of the file: which
+// sections were written and which not, that the unit holds a mix, that writing the file again
+// completes it. Empty when nothing of the file reached the unit, or when it was written and stored.
+QString TestoScritturaIncompleta(const QString& path, const Avanzamento& avanzamento);
 
 // The unit's store command between the long and the normal link wait, as every permanent write ends.
 // True when the three exchanges succeeded.
@@ -108,9 +120,10 @@ extern std::function<void()> AggiornaPagineDopoCaricamento;
 void EseguiRichiestaSalvataggio(const QString& loadedFile);
 
 // RicCaricaFile and RicRipristinaMappe while connected: writes FileDaCaricare to the unit; on success
-// sets FlagCollegamentoPerso so that the whole unit is read again, on a failed exchange shows
-// dictionary text 9; empties FileDaCaricare.
-void EseguiRichiestaCaricamento(int32_t codice);
+// sets FlagCollegamentoPerso so that the whole unit is read again; on a failed exchange shows what
+// the unit took of the file (TestoScritturaIncompleta), or dictionary text 9 when it took nothing or
+// took and stored it all; empties FileDaCaricare. True when the unit holds the whole file.
+bool EseguiRichiestaCaricamento(int32_t codice);
 
 // Writes a file whole or not at all, as saving does (a temporary file beside the target, read back,
 // then renamed over it); false with the reason, the previous file left as it was.

@@ -9,6 +9,7 @@
 #include "link/ModPipe.h"
 #include "lingue/ClsLingue.h"
 #include "pages/autotuning/FrmAutotuning.h"
+#include "pages/autotuning/ModTaratura.h"
 #include "pages/config/FrmConfig.h"
 #include "pages/dashboard/FrmBar.h"
 #include "pages/dashboard/FrmCommutatore.h"
@@ -279,11 +280,14 @@ void MDIFrm::closeEvent(QCloseEvent* event) {
 }
 
 bool MDIFrm::MDIForm_QueryUnload(MotivoChiusura motivo) {
+    if (motivo == MotivoChiusura::Utente && ChiusuraDuranteTaratura()) return true;
     if (StatoComunicazione == StatoAggiornamentoFirmware) {
         frmFirmware->SpiegaChiusuraRifiutata();
         return true;
     }
     if (motivo == MotivoChiusura::Utente) {
+        // A recording not saved yet is thrown away only when the user says so.
+        if (!frmLogger->ScartoRegistrazioneConsentito()) return true;
         // The tick in progress (a search, a request) must end first: the next tick unloads.
         FlagUscita = 1;
         Timer2->stop();
@@ -295,6 +299,22 @@ bool MDIFrm::MDIForm_QueryUnload(MotivoChiusura motivo) {
              frmInjSet, frmMatrix, frmError, frmAbout, frmFirmware, frmCompensa, frmAutotuning, frmConfLambda})
         w->close();
     return false;
+}
+
+bool MDIFrm::ChiusuraDuranteTaratura() {
+    if (StatoComunicazione != StatoTaratura && FlagAvviaTaratura != 1) return false;
+    // Asked already: the run is ending, and the first tick after it closes the window.
+    if (FlagUscita == 1) return true;
+    // The unit must not be left in calibration mode: the run is stopped and restores what it
+    // changed, then the window closes. Cancel leaves the run going.
+    if (prompt::show(ModTaratura::Messaggio(ModTaratura::Testo::ChiusuraInTaratura), prompt::Buttons::OkCancel,
+                     prompt::Icon::Warning, Lingue.Voce(0)) != prompt::Answer::Ok)
+        return true;
+    // The window closes by itself after the run: a recording not saved yet is asked about now.
+    if (!frmLogger->ScartoRegistrazioneConsentito()) return true;
+    ModTaratura::FlagAnnullaTaratura = true;
+    FlagUscita = 1;
+    return true;
 }
 
 void MDIFrm::ChiudiLinea() {
@@ -670,7 +690,11 @@ void MDIFrm::EseguiCodice(int32_t codice) {
         case RicRipristinaMappe:
         case RicCaricaFile: {
             ModPipe::OperazioneLunga lunga;
-            ConfigFile::EseguiRichiestaCaricamento(codice);
+            if (!ConfigFile::EseguiRichiestaCaricamento(codice) && !LoadedFile.isEmpty()) {
+                // The unit does not hold that file (or holds only part of it): the caption no longer names it.
+                LoadedFile.clear();
+                ImpostaCaption(false);
+            }
             break;
         }
         case RicScriviBlocco5:

@@ -124,6 +124,9 @@ private:
     void ServiFlagAggiornaFirmware();
     void ServiScollegato();
     void Scarica();
+    // A close asked by the user while an autotuning run is armed or running: said, then the run is
+    // stopped and restores the unit before the window closes. True: the close waits (or was refused).
+    bool ChiusuraDuranteTaratura();
     void ChiudiLinea();
     void EseguiCodice(int32_t codice);
     void RichiestaFallita();

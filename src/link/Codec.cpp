@@ -157,8 +157,7 @@ void refreshFilteredCopy(const Blocco& b, const ByteString& frame) {
 // unconnected also decodes a block-1 reply, which is no live frame.
 void recordFrame() {
     if (ModMain::StatoComunicazione == StatoScollegato) return;
-    TrameRegistrate.Aggiungi(
-        Blocco1Filtrato, static_cast<int32_t>(ModGlobFunct::Arrotonda(ModGlobFunct::TempoAttuale_usec() / 1000.0)));
+    TrameRegistrate.AggiungiRicevuta(Blocco1Filtrato, ModGlobFunct::TempoAttuale_usec());
     if (ModMain::PaginaAttiva == PaginaLogger && DrawLineeRunMode) DrawLineeRunMode();
 }
 

@@ -169,6 +169,10 @@ public:
     void Svuota();
     // Appends the displays' copy of the live block as it stands, with its time in ms.
     void Aggiungi(const Blocco& filtrato, int32_t tempoMs);
+    // Appends a frame received at `orologio_usec` of the program's clock. Times count in ms from the
+    // recording's first frame, so they keep their 32 bits and never go backwards however long the
+    // machine has been up (the clock's own milliseconds overflow 32 bits after 24.8 days).
+    void AggiungiRicevuta(const Blocco& filtrato, double orologio_usec);
 
     int32_t Numero() const { return static_cast<int32_t>(inizi_.size()); }
     // Frame i (0 .. Numero() - 1): its time, its raw reply, its values as the displays showed them
@@ -188,6 +192,7 @@ private:
     std::vector<std::unique_ptr<uint8_t[]>> pezzi_;   // storage in large pieces, never moved
     size_t usatiUltimo_ = 0;                          // bytes used in the last piece
     std::vector<uint32_t> inizi_;                     // where each frame starts: piece and offset
+    int64_t origineMs_ = 0;                           // the clock's ms at the first received frame
     // The last frame decoded by Valore, so that reading a frame's values one by one decodes it once.
     mutable int32_t ultimaDecodificata_ = -1;
     mutable std::vector<int32_t> valoriUltima_;

@@ -3,6 +3,7 @@
 #include "link/ModBlck.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace ModBlck {
@@ -67,6 +68,13 @@ void RegistrazioneTrame::Aggiungi(const Blocco& filtrato, int32_t tempoMs) {
     if (inizi_.size() == inizi_.capacity()) inizi_.reserve(inizi_.size() + std::max<size_t>(inizi_.size() / 2, 4096));
     inizi_.push_back(static_cast<uint32_t>(((pezzi_.size() - 1) << BitsOffset) | usatiUltimo_));
     usatiUltimo_ += dimensione;
+}
+
+void RegistrazioneTrame::AggiungiRicevuta(const Blocco& filtrato, double orologio_usec) {
+    const int64_t ms = ModGlobFunct::Arrotonda(orologio_usec / 1000.0);
+    if (Numero() == 0) origineMs_ = ms;
+    // Beyond 24.8 days of recording the time stays at its largest rather than turning negative.
+    Aggiungi(filtrato, static_cast<int32_t>(std::clamp<int64_t>(ms - origineMs_, 0, INT32_MAX)));
 }
 
 const uint8_t* RegistrazioneTrame::Dati(int32_t i) const {

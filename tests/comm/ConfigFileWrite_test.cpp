@@ -292,7 +292,8 @@ TEST_F(WriteTest, AFailedChangeoverToPetrolWritesNothing) {
     EXPECT_EQ(link->storeCount, 0);
 }
 
-// A failed exchange stops the writes at once: no store command, the transfer mode stays set.
+// A failed exchange stops the writes at once: no store command, the transfer mode stays set. What
+// the unit took is known, and said in words: the sections written and not, the mix the unit holds.
 TEST_F(WriteTest, AFailedWriteStopsBeforeTheStoreCommand) {
     struct Case {
         const char* name;
@@ -300,23 +301,45 @@ TEST_F(WriteTest, AFailedWriteStopsBeforeTheStoreCommand) {
         int occurrence;
         fake::Fault fault;
         size_t framesSent;   // unit frames written, the failed one included
+        size_t written;      // sections the unit confirmed
+        const char* lastWritten;
+        const char* notConfirmed;   // the first section not written ("": all were, the store failed)
     };
     const Case cases[] = {
-        {"map chunk 2 times out", EcuScriviMappa, 3, fake::Fault::NoReply, 6},
-        {"pressure table: the unit is silent", EcuScriviBlocco9, 1, fake::Fault::StatusZero, 17},
-        {"block 3 gets a bad reply", EcuScriviBlocco3, 1, fake::Fault::BadLength, 2},
-        {"the store command times out", EcuMemorizza, 1, fake::Fault::NoReply, 19},
+        {"map chunk 2 times out", EcuScriviMappa, 3, fake::Fault::NoReply, 6, 5, "[MAP_1]", "[MAP_2]"},
+        {"pressure table: the unit is silent", EcuScriviBlocco9, 1, fake::Fault::StatusZero, 17, 16, "[COM_RID]", "[COM_PRESS]"},
+        {"block 3 gets a bad reply", EcuScriviBlocco3, 1, fake::Fault::BadLength, 2, 1, "[BLK_2]", "[BLK_3]"},
+        {"the store command times out", EcuMemorizza, 1, fake::Fault::NoReply, 19, 18, "[EMULA_LAMBDA]", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         link->clearRecording();
         link->storeCount = 0;
         link->failUnitCommand(c.command, c.fault, c.occurrence);
-        EXPECT_EQ(ConfigFile::CaricaFileInCentralina(file, RicCaricaFile), Esito::Fallito);
+        ConfigFile::Avanzamento fatto;
+        EXPECT_EQ(ConfigFile::CaricaFileInCentralina(file, RicCaricaFile, &fatto), Esito::Fallito);
         EXPECT_EQ(link->unitFrames().size(), c.framesSent);
         EXPECT_EQ(link->storeCount, 0);
         EXPECT_EQ(link->mode, 2);
         link->mode = 5;
+
+        ASSERT_EQ(fatto.scritte.size(), c.written);
+        EXPECT_EQ(fatto.scritte.size() + fatto.nonScritte.size(), 18u);
+        EXPECT_EQ(fatto.scritte.back(), c.lastWritten);
+        EXPECT_FALSE(fatto.memorizzata);
+        const QString text = ConfigFile::TestoScritturaIncompleta(file, fatto);
+        if (*c.notConfirmed) {
+            EXPECT_TRUE(text.contains(QString::fromLatin1(c.lastWritten))) << text.toStdString();
+            ASSERT_FALSE(fatto.nonScritte.empty());
+            EXPECT_EQ(fatto.nonScritte.front(), c.notConfirmed);
+            EXPECT_TRUE(text.contains(QStringLiteral("section ") + QString::fromLatin1(c.notConfirmed))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("a mix"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("[EMULA_LAMBDA]"))) << "the last section not written";
+        } else {
+            EXPECT_TRUE(fatto.nonScritte.empty());
+            EXPECT_TRUE(text.contains(QStringLiteral("stores"))) << text.toStdString();
+        }
+        EXPECT_TRUE(text.contains(QStringLiteral("Write the file again"))) << text.toStdString();
     }
 }
 
@@ -485,19 +508,30 @@ TEST_F(WriteTest, AMissingSectionIsSkippedAndTheRestIsWritten) {
 TEST_F(WriteTest, TheRequestReconnectsAfterSuccessAndReportsAFailureOnce) {
     ModMain::FlagCollegamentoPerso = 0;
     ModMain::FileDaCaricare = file;
-    ConfigFile::EseguiRichiestaCaricamento(RicCaricaFile);
+    EXPECT_TRUE(ConfigFile::EseguiRichiestaCaricamento(RicCaricaFile));
     EXPECT_EQ(ModMain::FlagCollegamentoPerso, 1) << "the whole unit is read again after a write";
     EXPECT_TRUE(ModMain::FileDaCaricare.isEmpty());
     EXPECT_TRUE(prompts->shown.empty());
 
+    // Part of the file reached the unit: that is what the one box says.
     ModMain::FlagCollegamentoPerso = 0;
     ModMain::FileDaCaricare = file;
     link->failUnitCommand(EcuScriviMappaObd, fake::Fault::BadLength);
-    ConfigFile::EseguiRichiestaCaricamento(RicCaricaFile);
+    prompts->shown.clear();
+    EXPECT_FALSE(ConfigFile::EseguiRichiestaCaricamento(RicCaricaFile));
     EXPECT_EQ(ModMain::FlagCollegamentoPerso, 0);
     ASSERT_FALSE(prompts->shown.empty());
-    EXPECT_EQ(prompts->shown.back().text, Lingue.Voce(9));
+    EXPECT_TRUE(prompts->shown.back().text.contains(QStringLiteral("[ADAT_0]")));
+    for (size_t i = 0; i + 1 < prompts->shown.size(); ++i) EXPECT_FALSE(prompts->shown[i].text.contains(QStringLiteral("[ADAT_0]")));
     EXPECT_TRUE(ModMain::FileDaCaricare.isEmpty());
+
+    // Nothing reached it: the link's failure text, as for any request.
+    prompts->shown.clear();
+    ModMain::FileDaCaricare = file;
+    link->failUnitCommand(EcuScriviBlocco2, fake::Fault::BadLength);
+    EXPECT_FALSE(ConfigFile::EseguiRichiestaCaricamento(RicCaricaFile));
+    ASSERT_FALSE(prompts->shown.empty());
+    EXPECT_EQ(prompts->shown.back().text, Lingue.Voce(9));
 
     prompts->shown.clear();
     ModMain::FileDaCaricare = path("missing.var");

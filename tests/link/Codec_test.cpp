@@ -310,8 +310,9 @@ TEST_F(InstalledCodec, RecordingAppendsFramesAndDrawsOnTheLoggerPage) {
     EXPECT_NE(shownSecond[33], 2000) << "the pressure is smoothed, so the reply alone does not give it";
     EXPECT_EQ(ModBlck::TrameRegistrate.Valore(1, 42), 71);
     EXPECT_EQ(ModBlck::TrameRegistrate.Risposta(0), first) << "each record keeps the frame it came from";
-    EXPECT_GE(ModBlck::TrameRegistrate.TempoMs(0), static_cast<int32_t>(before) - 1);
-    EXPECT_LE(ModBlck::TrameRegistrate.TempoMs(1), static_cast<int32_t>(after) + 1);
+    EXPECT_EQ(ModBlck::TrameRegistrate.TempoMs(0), 0) << "times count from the recording's first frame";
+    EXPECT_GE(ModBlck::TrameRegistrate.TempoMs(1), 0);
+    EXPECT_LE(ModBlck::TrameRegistrate.TempoMs(1), after - before + 1);
     EXPECT_EQ(block(BloccoMisure).TempoMs, 0) << "the table's own record has no time";
 
     ModBlck::StatoLogger = 2;
@@ -330,6 +331,25 @@ TEST_F(InstalledCodec, RecordedSpeedSurvivesAChangeOfBlockThree) {
     ASSERT_GT(shown, 0);
     ModBlck::CostanteGiri *= 2;
     EXPECT_EQ(ModBlck::TrameRegistrate.Valore(0, 32), shown);
+}
+
+// A frame's time counts from the recording's first frame: across the point where the clock's
+// milliseconds leave 32 bits it goes on rising, and a new recording starts again from 0.
+TEST_F(InstalledCodec, RecordedTimesCountFromTheFirstFrameAndNeverGoBack) {
+    constexpr double Wrap_usec = 2147483648.0 * 1000;   // 2^31 ms of uptime
+    const Blocco frame = block(BloccoMisure);
+    ModBlck::TrameRegistrate.Svuota();
+    for (double t : {Wrap_usec - 50'000, Wrap_usec - 400, Wrap_usec + 49'600, Wrap_usec + 99'700})
+        ModBlck::TrameRegistrate.AggiungiRicevuta(frame, t);
+    std::vector<int32_t> times;
+    for (int32_t i = 0; i < ModBlck::NumTrameRegistrate(); ++i) times.push_back(ModBlck::TrameRegistrate.TempoMs(i));
+    EXPECT_EQ(times, (std::vector<int32_t>{0, 50, 100, 150}));
+
+    ModBlck::TrameRegistrate.Svuota();
+    ModBlck::TrameRegistrate.AggiungiRicevuta(frame, 7e12);
+    ModBlck::TrameRegistrate.AggiungiRicevuta(frame, 7e12 + 3e12);
+    EXPECT_EQ(ModBlck::TrameRegistrate.TempoMs(0), 0);
+    EXPECT_EQ(ModBlck::TrameRegistrate.TempoMs(1), std::numeric_limits<int32_t>::max()) << "a recording past 24.8 days stays at the end";
 }
 
 // A configuration file loaded while working unconnected decodes its block-1 reply: that is no live

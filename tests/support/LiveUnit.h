@@ -37,13 +37,14 @@ enum class Clock { Real, Virtual };
 
 class LiveUnit {
 public:
-    // Lays out the installation (settings, scale file, dictionary, image) and loads it as start-up
+    // Lays out the installation (settings, scale file, dictionary, image, trace files) and loads it as start-up
     // does. On the virtual clock, PrjCom started later shares the test's time.
     explicit LiveUnit(Clock clock = Clock::Real) : clock_(clock) {
         if (clock == Clock::Virtual) EXPECT_TRUE(platform::virtualtime::enable());
         EXPECT_TRUE(fake::RadiceDiProva(root));
         for (const char* f : {"bin/SetCom.ini", "bin/Flash.ini", "bin/Tessil560.frh", "lng/Dm3.diz",
-                              "lng/ConfigScale.ini", "lng/selvo.xar", "lng/selvocng.xar"})
+                              "lng/ConfigScale.ini", "lng/selvo.xar", "lng/selvocng.xar", "lng/OsciSetUp.ini",
+                              "lng/OsciList.ini"})
             QFile::copy(QStringLiteral(ROOT_DIR "/") + QString::fromLatin1(f), path(f));
         write("lng/Dm3.con", "0\r\n");
         write("control.txt", "");

@@ -129,10 +129,17 @@ void SequenzaTaratura::ImpostaLampada(Lampada l) {
     if (l != Lampada::Invariata) pagina_.LampeggioInTaratura(l == Lampada::Spenta);
 }
 
+bool SequenzaTaratura::Pausa(double usec) {
+    const double fine = TempoAttuale_usec() + usec;
+    for (double resto = usec; resto > 0 && !FlagAnnullaTaratura; resto = fine - TempoAttuale_usec())
+        Attesa_usec(std::min(resto, 50000.0));
+    return FlagAnnullaTaratura;
+}
+
 void SequenzaTaratura::ContoAllaRovescia(const QString& messaggio, double scadenza, Lampada lampada) {
     ImpostaLampada(lampada);
     Messaggio(messaggio + Acapo + Voce(66) + QString::number(taratura::SecondiMancanti(scadenza, TempoAttuale_usec())));
-    Attesa_usec(10000);
+    Pausa(10000);
 }
 
 std::optional<int32_t> SequenzaTaratura::Campiona(const Campionamento& c, double scadenza, int32_t& somma,
@@ -149,7 +156,7 @@ std::optional<int32_t> SequenzaTaratura::Campiona(const Campionamento& c, double
     else pagina_.VisualizzaTempiCampionamentoBenzina(s, true);
     Messaggio(c.messaggio + Acapo + c.inCampione);
     RigaCampione(campioni, s, giri);
-    Attesa_usec(c.pausa_ms * 1000);
+    Pausa(c.pausa_ms * 1000);
     return s;
 }
 
@@ -170,6 +177,9 @@ bool SequenzaTaratura::VerificaTempoMinimoGas(int32_t& correzione) {
 // The driver
 
 void SequenzaTaratura::Esegui() {
+    // A communication program restarted during the run is given the port, mode and waits again before
+    // the run's next exchange, so that a phase's failure still reaches the unit with its restore.
+    ModPipe::OperazioneLunga lunga;
     EsitoTaratura = TaraturaOk;
     mappaDaRipristinare_ = false;
     dettaglio_.clear();
@@ -321,18 +331,23 @@ int32_t SequenzaTaratura::AttendiCondizioniTaratura() {
             case EsitoLettura::ValoreNonNumerico:
                 dettaglio_ = TestoProprio(2).arg(ModMain::PathParaTun).arg(lettura.riga).arg(lettura.valore, lettura.chiave);
                 break;
-            default: dettaglio_ = TestoProprio(3).arg(ModMain::PathParaTun, lettura.chiave, lettura.valore); break;
+            case EsitoLettura::FuoriIntervallo:
+                dettaglio_ = TestoProprio(3).arg(ModMain::PathParaTun, QString::number(lettura.riga), lettura.chiave,
+                                                 lettura.valore, QString::number(lettura.minimo, 'f', 0),
+                                                 QString::number(lettura.massimo, 'f', 0));
+                break;
+            case EsitoLettura::Nessuno: break;
         }
         return TaraturaParametriErrati;
     }
 
     for (;;) {
-        Attesa_usec(50000);
+        Pausa(50000);
         if (Val(BloccoStato, ElSelezioneCarburante) == Gas) {
             if (!ModBlck::EseguiCommutazione()) return TaraturaErroreComunicazione;
-            Attesa_usec(2000000);
+            Pausa(2000000);
         }
-        Attesa_usec(50000);
+        Pausa(50000);
         if (FlagAnnullaTaratura) return TaraturaAnnullata;
         if (!Leggi(BloccoMisure) || !Leggi(BloccoStato)) return TaraturaErroreComunicazione;
         if (!(Val(BloccoMisure, ElStatoEcu) & BitChiave) || Val(BloccoMisure, ElGiri) < RpmMinimi) {
@@ -349,7 +364,7 @@ int32_t SequenzaTaratura::AttendiCondizioniTaratura() {
     auto passo = [this]() -> int32_t {
         int32_t giri = 0;
         if (const int32_t e = Sonda(RegolaGiri::ConTolleranza, -1, giri); e != TaraturaOk) return e;
-        Attesa_usec(100000);
+        Pausa(100000);
         return TaraturaOk;
     };
     if (const int32_t e = passo(); e != TaraturaOk) return e;
@@ -440,6 +455,14 @@ int32_t SequenzaTaratura::CampionaMinimo() {
     TBenzMin = taratura::Media(TBenzMin, campioni);
     ColonnaMappaMinimo = taratura::Media(ColonnaMappaMinimo, campioni);
     RigaMappaMinimo = taratura::Media(RigaMappaMinimo, campioni);
+
+    // The idle cell is known now. One of -127 or -128 cannot be rescaled around at the end, so the
+    // run stops here, before the installer holds the engine at speed for phases 4 and 5.
+    if (const int32_t cella = taratura::Cella(ModBlck::MappaCorrezione, RigaMappaMinimo, ColonnaMappaMinimo);
+        !taratura::MappaRiscalabile(cella, 0)) {
+        dettaglio_ = TestoProprio(5).arg(cella);
+        return TaraturaMappaNonRiscalabile;
+    }
     return TaraturaOk;
 }
 
@@ -508,7 +531,7 @@ int32_t SequenzaTaratura::TaraIniettori() {
         Val(BloccoStato, ElCorrezioneGlobale) = iniziale;
         if (!Scrivi(ModBlck::Blocchi[BloccoStato], EcuScriviBlocco2)) return TaraturaErroreComunicazione;
         for (int i = 0; i < 3; ++i) {
-            Attesa_usec(400000);
+            if (Pausa(400000)) return TaraturaAnnullata;
             if (!Leggi(BloccoStato)) return TaraturaErroreComunicazione;
         }
         if (Val(BloccoStato, ElCarburanteAttivo) == Gas) break;
@@ -570,12 +593,6 @@ int32_t SequenzaTaratura::TaraAlMinimo() {
     double scadenza = TempoAttuale_usec() + (RpmMassimo != 0 ? AttesaRitornoMinimo_ms * 1000 : 0.0);
     pagina_.VisualizzaTempiCampionamentoGas(0, false);
     pagina_.VisualizzaTempiCampionamentoBenzina(0, false);
-
-    // A map whose idle cell is -127 or -128 cannot be rescaled around it: stop before calibrating.
-    if (!taratura::MappaRiscalabile(CorrezioneMappaMinimo, 0)) {
-        dettaglio_ = TestoProprio(5).arg(CorrezioneMappaMinimo);
-        return TaraturaMappaNonRiscalabile;
-    }
 
     // The engine back to idle.
     for (;;) {

@@ -49,6 +49,9 @@ private:
     // pause after it); before it, the countdown. The sample, or nothing while settling.
     std::optional<int32_t> Campiona(const Campionamento& c, double scadenza, int32_t& somma, int32_t& campioni,
                                     int32_t giri);
+    // A pause of a phase. It ends early when the installer presses Cancel (true then): a pause the
+    // parameter file makes long must not keep the run from stopping.
+    bool Pausa(double usec);
     // The seconds left under the message, and the short wait of a settling pass.
     void ContoAllaRovescia(const QString& messaggio, double scadenza, Lampada lampada);
     void ImpostaLampada(Lampada l);

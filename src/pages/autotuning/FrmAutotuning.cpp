@@ -7,6 +7,7 @@
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/autotuning/OperatoreTaratura.h"
 #include "pages/autotuning/TaraturaLogic.h"
+#include "platform/UserPrompt.h"
 #include "startup/ModGlobFunct.h"
 #include "startup/ModMain.h"
 #include "ui/FontFit.h"
@@ -15,6 +16,7 @@
 #include "ui/Shape.h"
 #include "ui/WaitCursor.h"
 #include <QApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -203,6 +205,14 @@ void FrmAutotuning::CaricaLingua() {
 
 void FrmAutotuning::CmdCalStart_Click() {
     if (ModMain::StatoComunicazione == StatoScollegato) return;
+    // A parameter file cut short still runs, with 0 for what it lacks; the installer is told first.
+    if (const QStringList mancanti = ModTaratura::ChiaviMancanti(ModMain::PathParaTun); !mancanti.isEmpty()) {
+        const QString testo = ModTaratura::Messaggio(ModTaratura::Testo::ChiaviMancanti)
+                                  .arg(QDir::toNativeSeparators(ModMain::PathParaTun), mancanti.join(QStringLiteral(", "))) +
+                              Acapo + Acapo + ModTaratura::Messaggio(ModTaratura::Testo::ChiaviMancantiDomanda);
+        if (prompt::show(testo, prompt::Buttons::YesNo, prompt::Icon::Question, Lingue.Voce(0)) != prompt::Answer::Yes)
+            return;
+    }
     ModMain::FlagAvviaTaratura = 1;
     ModTaratura::FlagAnnullaTaratura = false;
     ModTaratura::FaseTaratura = 0;
@@ -409,8 +419,10 @@ void FrmAutotuning::Form_Resize() {
         if (righe[i].valore) place(righe[i].valore, xValore, riga(i), largoValore, hRiga);
     }
     LblTaraCorrVal->setGeometry(0, 0, PctTaraCorr->width(), PctTaraCorr->height());
-    for (QLabel* l : {LblTaraTbenz, LblTaraTGas}) ImpostaPunti(l, ui::ResizeMyFont(l, l->text()));
-    LblTaraCorr->setFont(LblTaraTbenz->font());
+    // The captions of the value rows share one size, the smaller of the two the bars' captions fit.
+    const double puntiDida = std::min(ui::ResizeMyFont(LblTaraTbenz, LblTaraTbenz->text()),
+                                      ui::ResizeMyFont(LblTaraTGas, LblTaraTGas->text()));
+    for (QLabel* l : {LblTaraTbenz, LblTaraTGas, LblTaraCorr}) ImpostaPunti(l, puntiDida);
     for (QLabel* l : {LblTaraTbenzVal, LblTaraTgasVal, LblTaraCorrVal})
         ImpostaPunti(l, std::min(LblTaraTbenz->font().pointSizeF(), geom::px(hRiga) * 0.5));
     for (Shape* barra : {ShpTaraTbenz, ShpTaraTGas}) {

@@ -1,6 +1,7 @@
 // The autotuning parameter file: key=value lines, exact keys, integers rounded half to even.
 #include "pages/autotuning/ModTaratura.h"
 #include "link/ModBlck.h"
+#include "lingue/ClsLingue.h"
 #include "startup/ModGlobFunct.h"
 #include "startup/ModMain.h"
 #include <array>
@@ -45,6 +46,13 @@ const TipoIniettore& TipoIniettoreCorrente() {
     return ModBlck::TipiIniettore[static_cast<size_t>(TipoIniettoreScelto)];
 }
 
+// Whether the unit is set for CNG (block 3 element 33 bit 0x20 as the block table holds it).
+static bool UnitaACng() {
+    const auto& b3 = ModBlck::Blocchi.size() > BloccoConfigurazione ? ModBlck::Blocchi[BloccoConfigurazione].Val
+                                                                      : std::vector<int32_t>();
+    return b3.size() > 33 && (b3[33] & 0x20) != 0;
+}
+
 void ImpostaPredefiniti() {
     RpmMinimi = 200;
     TempTaratura = 50;
@@ -53,51 +61,67 @@ void ImpostaPredefiniti() {
 namespace {
 
 enum class Carburante { Tutti, SoloGpl, SoloCng };
+// What a key is to a run: read by a phase, read by a phase but set by every start beforehand (so never
+// left at 0), or read and kept for nothing.
+enum class Uso { Fase, PredefinitoAllAvvio, Nessuno };
 
 struct Chiave {
     const char* testo;
     std::variant<int32_t*, double*> variabile;
+    double minimo, massimo;   // the values a run can work with, in the key's own unit
+    Uso uso = Uso::Fase;
     Carburante carburante = Carburante::Tutti;
 };
+
+// Ranges. Waits before a measurement up to ten minutes, pauses after a sample up to one minute, up to
+// a thousand samples or cycles: longer would keep the engine running for nothing. A correction step is
+// at most what block 2 can hold (a signed byte of 128 us steps). The keys nothing reads need only fit
+// their 32-bit variables.
+constexpr double Attesa = 600000, Pausa = 60000, Conteggio = 1000, Giri = 10000, Percento = 100, Passo = 16256;
+constexpr double Min32 = std::numeric_limits<int32_t>::min(), Max32 = std::numeric_limits<int32_t>::max();
 
 // In the order the keys are tried.
 const std::array<Chiave, 33>& Chiavi() {
     static const std::array<Chiave, 33> chiavi = {{
-        {"Temp taratura", &TempTaratura, Carburante::SoloGpl},
-        {"Temp taratura cng", &TempTaratura, Carburante::SoloCng},
-        {"Rpm minimi", &RpmMinimi},
-        {"Attesa minimo ms", &AttesaMinimo_ms},
-        {"Num Campioni minimo", &NumCampioniMinimo},
-        {"Freq Campioni minimo ms", &FreqCampioniMinimo_ms},
-        {"Rpm Massimo", &RpmMassimo},
-        {"Attesa massimo ms", &AttesaMassimo_ms},
-        {"Num Campioni massimo", &NumCampioniMassimo},
-        {"Freq Campioni massimo ms", &FreqCampioniMassimo_ms},
-        {"Prima attesa ms", &PrimaAttesa_ms},
-        {"Attesa corr inj ms", &AttesaCorrInj_ms},
-        {"Num Campioni corr inj", &NumCampioniCorrInj},
-        {"Freq Campioni corr inj ms", &FreqCampioniCorrInj_ms},
-        {"Cicli in tolleranza inj", &CicliInTolleranzaInj},
-        {"Max cicli non in tolleranza inj", &MaxCicliNonInTolleranzaInj},
-        {"Tolleranza in correzione inj %", &TolleranzaCorrezioneInj},
-        {"Step di Correzione inj %", &StepCorrezioneInj},
-        {"Massima correzione inj us", &MassimaCorrezioneInj_us},
-        {"Attesa ritorno minimo ms", &AttesaRitornoMinimo_ms},
-        {"Attesa corr minimo ms", &AttesaCorrMinimo_ms},
-        {"Num Campioni corr minimo", &NumCampioniCorrMinimo},
-        {"Freq Campioni corr minimo ms", &FreqCampioniCorrMinimo_ms},
-        {"Cicli in tolleranza minimo", &CicliInTolleranzaMinimo},
-        {"Max cicli non in tolleranza minimo", &MaxCicliNonInTolleranzaMinimo},
-        {"Tolleranza in correzine minimo %", &TolleranzaCorrezioneMinimo},
-        {"Step di Correzione minimo %", &StepCorrezioneMinimo},
-        {"Massima correzione minimo us", &MassimaCorrezioneMinimo_us},
-        {"Massima Correzione us", &MassimaCorrezione_us},
-        {"Minima correzione us", &MinimaCorrezione_us},
-        {"AddTempoInj_usec", &AddTempoInj_usec},
-        {"SecondoSettore %", &SecondoSettore},
-        {"TerzoSettore %", &TerzoSettore},
+        {"Temp taratura", &TempTaratura, -40, 150, Uso::PredefinitoAllAvvio, Carburante::SoloGpl},
+        {"Temp taratura cng", &TempTaratura, -40, 150, Uso::PredefinitoAllAvvio, Carburante::SoloCng},
+        {"Rpm minimi", &RpmMinimi, 0, Giri, Uso::PredefinitoAllAvvio},
+        {"Attesa minimo ms", &AttesaMinimo_ms, 0, Attesa},
+        {"Num Campioni minimo", &NumCampioniMinimo, 0, Conteggio},
+        {"Freq Campioni minimo ms", &FreqCampioniMinimo_ms, 0, Pausa},
+        {"Rpm Massimo", &RpmMassimo, 0, Giri},
+        {"Attesa massimo ms", &AttesaMassimo_ms, 0, Attesa},
+        {"Num Campioni massimo", &NumCampioniMassimo, 0, Conteggio},
+        {"Freq Campioni massimo ms", &FreqCampioniMassimo_ms, 0, Pausa},
+        {"Prima attesa ms", &PrimaAttesa_ms, 0, Attesa},
+        {"Attesa corr inj ms", &AttesaCorrInj_ms, 0, Attesa},
+        {"Num Campioni corr inj", &NumCampioniCorrInj, 0, Conteggio},
+        {"Freq Campioni corr inj ms", &FreqCampioniCorrInj_ms, 0, Pausa},
+        {"Cicli in tolleranza inj", &CicliInTolleranzaInj, 0, Conteggio},
+        {"Max cicli non in tolleranza inj", &MaxCicliNonInTolleranzaInj, 0, Conteggio},
+        {"Tolleranza in correzione inj %", &TolleranzaCorrezioneInj, 0, Percento},
+        {"Step di Correzione inj %", &StepCorrezioneInj, 0, Percento},
+        {"Massima correzione inj us", &MassimaCorrezioneInj_us, 0, Passo},
+        {"Attesa ritorno minimo ms", &AttesaRitornoMinimo_ms, 0, Attesa},
+        {"Attesa corr minimo ms", &AttesaCorrMinimo_ms, 0, Attesa},
+        {"Num Campioni corr minimo", &NumCampioniCorrMinimo, 0, Conteggio},
+        {"Freq Campioni corr minimo ms", &FreqCampioniCorrMinimo_ms, 0, Pausa},
+        {"Cicli in tolleranza minimo", &CicliInTolleranzaMinimo, 0, Conteggio},
+        {"Max cicli non in tolleranza minimo", &MaxCicliNonInTolleranzaMinimo, 0, Conteggio},
+        {"Tolleranza in correzine minimo %", &TolleranzaCorrezioneMinimo, 0, Percento},
+        {"Step di Correzione minimo %", &StepCorrezioneMinimo, 0, Percento},
+        {"Massima correzione minimo us", &MassimaCorrezioneMinimo_us, 0, Passo},
+        {"Massima Correzione us", &MassimaCorrezione_us, Min32, Max32, Uso::Nessuno},
+        {"Minima correzione us", &MinimaCorrezione_us, Min32, Max32, Uso::Nessuno},
+        {"AddTempoInj_usec", &AddTempoInj_usec, Min32, Max32, Uso::Nessuno},
+        {"SecondoSettore %", &SecondoSettore, Min32, Max32, Uso::Nessuno},
+        {"TerzoSettore %", &TerzoSettore, Min32, Max32, Uso::Nessuno},
     }};
     return chiavi;
+}
+
+bool DelCarburante(const Chiave& c, bool cng) {
+    return c.carburante == Carburante::Tutti || (c.carburante == Carburante::SoloCng) == cng;
 }
 
 struct Assegnazione {
@@ -105,71 +129,96 @@ struct Assegnazione {
     std::variant<int32_t, double> valore;
 };
 
-}  // namespace
+// The file read and checked, nothing stored yet: the values to store, and which keys a line set.
+struct Lettura {
+    EsitoLettura esito;
+    std::vector<Assegnazione> assegnazioni;
+    std::array<bool, 33> impostata{};
+};
 
-EsitoLettura CaricaParametriTaratura(const QString& path) {
-    const auto& b3 = ModBlck::Blocchi.size() > BloccoConfigurazione ? ModBlck::Blocchi[BloccoConfigurazione].Val
-                                                                      : std::vector<int32_t>();
-    const bool cng = b3.size() > 33 && (b3[33] & 0x20) != 0;
-    return CaricaParametriTaratura(path, cng);
+// A value within its key's range, converted; nothing when it is not a number or lies outside. An
+// integer key may lie half a unit outside before rounding (-0.5 rounds to 0), never after.
+std::optional<std::variant<int32_t, double>> Converti(const Chiave& c, double v) {
+    const bool intero = std::holds_alternative<int32_t*>(c.variabile);
+    const double margine = intero ? 0.5 : 0.0;
+    if (!(v >= c.minimo - margine && v <= c.massimo + margine)) return std::nullopt;
+    if (!intero) return v;
+    const int64_t arrotondato = ModGlobFunct::Arrotonda(v);
+    if (arrotondato < c.minimo || arrotondato > c.massimo) return std::nullopt;
+    return static_cast<int32_t>(arrotondato);
 }
 
-EsitoLettura CaricaParametriTaratura(const QString& path, bool cng) {
-    EsitoLettura esito;
+Lettura Leggi(const QString& path, bool cng) {
+    Lettura l;
     if (!ModGlobFunct::FileEsiste(path)) {
-        esito.problema = EsitoLettura::FileMancante;
-        return esito;
+        l.esito.problema = EsitoLettura::FileMancante;
+        return l;
     }
     const QStringList righe = ModBlck::LeggiFileQualsiasi(path);
-
-    std::vector<Assegnazione> assegnazioni;
+    const auto& chiavi = Chiavi();
     for (qsizetype n = 0; n < righe.size(); ++n) {
         const QStringList parti = righe[n].split(QLatin1Char('='));
         const QString chiave = parti[0];
         const QString valore = parti.size() > 1 ? parti[1] : QString();
-        for (const Chiave& c : Chiavi()) {
+        for (size_t k = 0; k < chiavi.size(); ++k) {
+            const Chiave& c = chiavi[k];
             if (chiave != QLatin1String(c.testo)) continue;
-            if ((c.carburante == Carburante::SoloGpl && cng) || (c.carburante == Carburante::SoloCng && !cng)) break;
+            if (!DelCarburante(c, cng)) break;
             const auto numero = ModGlobFunct::LeggiNumero(valore);
-            std::optional<std::variant<int32_t, double>> convertito;
-            if (numero && std::holds_alternative<double*>(c.variabile)) {
-                convertito = *numero;
-            } else if (numero) {
-                const int64_t intero = ModGlobFunct::Arrotonda(*numero);
-                if (std::abs(*numero) < 4.0e9 && intero >= std::numeric_limits<int32_t>::min() &&
-                    intero <= std::numeric_limits<int32_t>::max())
-                    convertito = static_cast<int32_t>(intero);
-            }
+            const auto convertito = numero ? Converti(c, *numero) : std::nullopt;
             if (!convertito) {
-                esito = {EsitoLettura::ValoreNonNumerico, chiave, valore, static_cast<int>(n + 1)};
-                return esito;
+                l.esito = {numero ? EsitoLettura::FuoriIntervallo : EsitoLettura::ValoreNonNumerico, chiave, valore,
+                           static_cast<int>(n + 1), c.minimo, c.massimo};
+                return l;
             }
-            assegnazioni.push_back({c.variabile, *convertito});
+            l.assegnazioni.push_back({c.variabile, *convertito});
+            l.impostata[k] = true;
             break;
         }
     }
+    return l;
+}
 
-    // The sample counts as they will stand once the file is applied.
-    for (int32_t* conteggio : {&NumCampioniMinimo, &NumCampioniMassimo, &NumCampioniCorrInj, &NumCampioniCorrMinimo}) {
-        int32_t finale = *conteggio;
-        for (const Assegnazione& a : assegnazioni)
-            if (std::holds_alternative<int32_t*>(a.variabile) && std::get<int32_t*>(a.variabile) == conteggio)
-                finale = std::get<int32_t>(a.valore);
-        if (finale < 0) {
-            for (const Chiave& c : Chiavi())
-                if (std::holds_alternative<int32_t*>(c.variabile) && std::get<int32_t*>(c.variabile) == conteggio)
-                    esito.chiave = QLatin1String(c.testo);
-            esito.problema = EsitoLettura::ConteggioNegativo;
-            esito.valore = QString::number(finale);
-            return esito;
-        }
-    }
+// The English of our texts, in offset order.
+constexpr std::array<const char*, 3> TestiInglesi = {
+    "The autotuning parameter file %1 lacks these keys: %2.",
+    "The calibration would take 0 for each of them, or the value an earlier run read, for its waits, sample "
+    "counts and tolerances. Start it all the same?",
+    "An autotuning run is in progress. It will be stopped and the control unit given back the settings it had "
+    "before the run; then the program closes.",
+};
 
-    for (const Assegnazione& a : assegnazioni) {
+}  // namespace
+
+EsitoLettura CaricaParametriTaratura(const QString& path) { return CaricaParametriTaratura(path, UnitaACng()); }
+
+EsitoLettura CaricaParametriTaratura(const QString& path, bool cng) {
+    const Lettura l = Leggi(path, cng);
+    if (!l.esito.ok()) return l.esito;
+    for (const Assegnazione& a : l.assegnazioni) {
         if (std::holds_alternative<int32_t*>(a.variabile)) *std::get<int32_t*>(a.variabile) = std::get<int32_t>(a.valore);
         else *std::get<double*>(a.variabile) = std::get<double>(a.valore);
     }
-    return esito;
+    return l.esito;
+}
+
+QStringList ChiaviMancanti(const QString& path) { return ChiaviMancanti(path, UnitaACng()); }
+
+QStringList ChiaviMancanti(const QString& path, bool cng) {
+    const Lettura l = Leggi(path, cng);
+    QStringList mancanti;
+    if (!l.esito.ok()) return mancanti;
+    const auto& chiavi = Chiavi();
+    for (size_t k = 0; k < chiavi.size(); ++k)
+        if (!l.impostata[k] && chiavi[k].uso == Uso::Fase && DelCarburante(chiavi[k], cng))
+            mancanti << QLatin1String(chiavi[k].testo);
+    return mancanti;
+}
+
+QString Messaggio(Testo t) {
+    const int offset = static_cast<int>(t);
+    return Lingue.VoceSezioneOppure(QStringLiteral("[Msg_Taratura2]"), offset,
+                                    QString::fromUtf8(TestiInglesi[static_cast<size_t>(offset - 1)]));
 }
 
 }  // namespace ModTaratura

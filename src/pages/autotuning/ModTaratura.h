@@ -3,6 +3,7 @@
 #pragma once
 #include "link/ModBlck.h"
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace ModTaratura {
@@ -32,7 +33,7 @@ enum EsitoTaratura : int32_t {
     TaraturaErroreComunicazione = 4,
     TaraturaFuoriTolleranza = 5,
     TaraturaPassaggioGas = 6,
-    TaraturaParametriErrati = 7,      // ParaTun.txt missing or unreadable: nothing was sent to the unit
+    TaraturaParametriErrati = 7,      // ParaTun.txt missing, unreadable or out of range: nothing was sent to the unit
     TaraturaTracciaNonCreata = 8,     // SatoTun.txt cannot be created: nothing was sent to the unit
     TaraturaMappaNonRiscalabile = 9,  // the idle map cell is -127 or -128: the map cannot be rescaled
 };
@@ -57,18 +58,36 @@ void ImpostaPredefiniti();
 
 // What was wrong with the file. Nothing is changed unless the whole file reads well.
 struct EsitoLettura {
-    enum Problema { Nessuno, FileMancante, ValoreNonNumerico, ConteggioNegativo };
+    enum Problema { Nessuno, FileMancante, ValoreNonNumerico, FuoriIntervallo };
     Problema problema = Nessuno;
     QString chiave;   // the key at fault
     QString valore;   // its text in the file
     int riga = 0;     // 1-based line of the file
+    double minimo = 0, massimo = 0;   // the key's range (FuoriIntervallo)
     bool ok() const { return problema == Nessuno; }
 };
 
 // Reads the file; the temperature key of the unit's fuel counts (block 3 element 33 bit 0x20 as the
-// block table holds it). A sample count below 0 would leave a measurement without samples, so
-// the four count keys must end up at 0 or more.
+// block table holds it). Every value is checked against its key's range before it is rounded or
+// stored: a wait, a pause or a count past it would stall the run (or, past 32 bits, round to nothing
+// defined), a temperature or a speed past it would make the run wait for what never comes.
 EsitoLettura CaricaParametriTaratura(const QString& path);
 EsitoLettura CaricaParametriTaratura(const QString& path, bool cng);
+
+// The keys the run needs that no line of the file sets (the run then takes 0 for them, or what an
+// earlier run read), in the file's order. The keys of the other fuel, those that every start sets
+// beforehand and those nothing uses are not counted. Empty when the file cannot be read or holds a
+// value the run refuses: the run itself names that.
+QStringList ChiaviMancanti(const QString& path);
+QStringList ChiaviMancanti(const QString& path, bool cng);
+
+// Our own texts of the calibration in the dictionary's "[Msg_Taratura2]" section, at these offsets
+// (the English stands in when the dictionary has no usable text).
+enum class Testo {
+    ChiaviMancanti = 1,     // "%1" the file, "%2" the keys
+    ChiaviMancantiDomanda,
+    ChiusuraInTaratura,
+};
+QString Messaggio(Testo t);
 
 }  // namespace ModTaratura

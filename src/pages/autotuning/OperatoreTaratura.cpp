@@ -27,9 +27,13 @@ void OperatoreTaratura::Avvia() { timer_.start(); }
 void OperatoreTaratura::Ferma() { timer_.stop(); }
 
 void OperatoreTaratura::Invia(const QString& riga) {
-    QFile f(controllo_);
-    if (!f.open(QIODevice::Append)) return;
-    f.write(riga.toLocal8Bit() + "\n");
+    if (Scrivi) {
+        Scrivi(riga);
+    } else {
+        QFile f(controllo_);
+        if (!f.open(QIODevice::Append)) return;
+        f.write(riga.toLocal8Bit() + "\n");
+    }
     inviate_ << riga;
 }
 

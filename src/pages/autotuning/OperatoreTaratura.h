@@ -49,6 +49,9 @@ public:
     bool ChiudiMessaggi = true;
     // How a button is pressed (a click by default; tests put real mouse events here).
     std::function<void(QPushButton*)> Premi;
+    // How a line reaches the car: appended to the control file by default; a unit served by a
+    // process of its own takes its lines another way.
+    std::function<void(const QString&)> Scrivi;
 
     void Avvia();
     void Ferma();

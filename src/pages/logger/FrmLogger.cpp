@@ -66,7 +66,33 @@ enum Messaggi {
     MsgDivisoreZero,
     MsgFuoriBlocco,
     MsgVoceTroncata,
+    MsgDivisoreFuoriScala,
 };
+
+// What each message says when the dictionary cannot give it.
+const char* const TestiInglesi[] = {
+    "Run",
+    "Stop",
+    "Open",
+    "Save",
+    "The recording has not been saved. Discard it?",
+    "The log could not be saved as \"%1\": %2.",
+    "The log was saved, but its table of samples could not be written to \"%1\": %2.",
+    "The trace settings could not be saved to \"%1\": %2.",
+    "The log was saved, but the control unit's configuration was not saved beside it: another request was still "
+    "waiting. Save the configuration from the service page if you need it.",
+    "The log cannot be opened now: the control unit is still busy with another request. Try again in a moment.",
+    "The trace settings file \"%1\" is missing, or does not hold eight complete traces with values in range: the "
+    "traces it does not give take their default settings.",
+    "The list of quantities \"%1\", line %2: %3. That quantity is left out.",
+    "the element number is not a number",
+    "the divisor is not a number",
+    "the divisor is 0",
+    "element %1 is not in the live block (0 to %2)",
+    "the file ends inside the entry",
+    "the divisor gives no usable scale factor (it is too small or too large)",
+};
+static_assert(std::size(TestiInglesi) == MsgDivisoreFuoriScala, "an English text for every message");
 
 QColor Colore(int32_t n) { return geom::colour(static_cast<uint32_t>(n)); }
 
@@ -132,6 +158,21 @@ private:
 };
 
 }  // namespace
+
+class FrmLogger::OperazioneLog {
+public:
+    explicit OperazioneLog(FrmLogger* pagina) : pagina_(pagina) { ++pagina_->operazioniLog_; }
+    ~OperazioneLog() {
+        if (--pagina_->operazioniLog_ > 0 || !pagina_->aperturaInAttesa_) return;
+        pagina_->aperturaInAttesa_ = false;
+        pagina_->ApriFileLogger();
+    }
+    OperazioneLog(const OperazioneLog&) = delete;
+    OperazioneLog& operator=(const OperazioneLog&) = delete;
+
+private:
+    FrmLogger* pagina_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // The plot
@@ -366,13 +407,12 @@ void FrmLogger::Form_Load() {
     AzzeraSweep(Sweep);
     SelezionaTraccia(0);
 
-    const ModOscillo::SetUpLetto setUp = ModOscillo::CaricaSetUpOscillo(ModMain::PathOsciSetUp);
-    bool setUpCompleto = true;
-    if (setUp.esiste) std::tie(TracceOscillo, setUpCompleto) = TracceDaSetUp(setUp);
-    std::vector<ModOscillo::ProblemaGrandezza> problemi;
     const int32_t elementi = ModBlck::Blocchi.size() > BloccoMisure
                                  ? static_cast<int32_t>(ModBlck::Blocchi[BloccoMisure].Val.size())
                                  : 0;
+    bool setUpCompleto = true;
+    std::tie(TracceOscillo, setUpCompleto) = TracceDaSetUp(ModOscillo::CaricaSetUpOscillo(ModMain::PathOsciSetUp), elementi);
+    std::vector<ModOscillo::ProblemaGrandezza> problemi;
     ModOscillo::CaricaListaGrandezze(ModMain::PathOsciList, elementi, ListaGrandezze, problemi);
 
     for (const GrandezzaOscillo& g : ListaGrandezze) LstVar->addItem(g.Nome);
@@ -388,13 +428,12 @@ void FrmLogger::Form_Load() {
     CmdSaveLogOsc->setEnabled(false);
     ScrlTime->hide();   // nothing to scroll until a log is shown
     CaricaLingua();
-    SegnalaProblemiCaricamento(setUp, setUpCompleto, problemi);
+    SegnalaProblemiCaricamento(setUpCompleto, problemi);
 }
 
-void FrmLogger::SegnalaProblemiCaricamento(const ModOscillo::SetUpLetto& setUp, bool setUpCompleto,
-                                           const std::vector<ModOscillo::ProblemaGrandezza>& problemi) {
+void FrmLogger::SegnalaProblemiCaricamento(bool setUpCompleto, const std::vector<ModOscillo::ProblemaGrandezza>& problemi) {
     QStringList righe;
-    if (setUp.esiste && !setUpCompleto)
+    if (!setUpCompleto)
         righe << Messaggio(MsgSetUpIncompleto).arg(QDir::toNativeSeparators(ModMain::PathOsciSetUp));
     const int32_t ultimo = ModBlck::Blocchi.size() > BloccoMisure
                                ? static_cast<int32_t>(ModBlck::Blocchi[BloccoMisure].Val.size()) - 1
@@ -409,13 +448,16 @@ void FrmLogger::SegnalaProblemiCaricamento(const ModOscillo::SetUpLetto& setUp, 
                 motivo = Messaggio(MsgFuoriBlocco).arg(p.indice).arg(ultimo);
                 break;
             case ModOscillo::ProblemaGrandezza::Troncata: motivo = Messaggio(MsgVoceTroncata); break;
+            case ModOscillo::ProblemaGrandezza::DivisoreFuoriScala: motivo = Messaggio(MsgDivisoreFuoriScala); break;
         }
         righe << Messaggio(MsgGrandezzaScartata).arg(QDir::toNativeSeparators(ModMain::PathOsciList)).arg(p.riga).arg(motivo);
     }
     if (!righe.isEmpty()) prompt::show(righe.join(QStringLiteral("\r\n")), prompt::Buttons::Ok, prompt::Icon::Warning);
 }
 
-QString FrmLogger::Messaggio(int n) const { return Lingue.VoceSezione(SezioneMessaggi, n); }
+QString FrmLogger::Messaggio(int n) const {
+    return Lingue.VoceSezioneOppure(SezioneMessaggi, n, QString::fromUtf8(TestiInglesi[n - 1]));
+}
 
 void FrmLogger::CaricaLingua() {
     // The marker is looked up among the first language's entries; the texts follow it in the
@@ -511,7 +553,7 @@ void FrmLogger::LayoutColonna(double H) {
 
 void FrmLogger::OptRun_Click(int index) {
     if (index != 0 || StatoLogger == 1) return;
-    if (StatoLogger == 2 && !ConfermaScartoRegistrazione()) {
+    if (StatoLogger == 2 && !ScartoRegistrazioneConsentito()) {
         // The recording and the buttons stay as they were.
         OptRun[1]->setChecked(true);
         return;
@@ -534,7 +576,8 @@ void FrmLogger::Stop() {
     CmdOpen->setEnabled(true);
 }
 
-bool FrmLogger::ConfermaScartoRegistrazione() {
+bool FrmLogger::ScartoRegistrazioneConsentito() {
+    if (StatoLogger == 0) return true;
     return prompt::show(Messaggio(MsgScartare), prompt::Buttons::YesNo, prompt::Icon::Question) == prompt::Answer::Yes;
 }
 
@@ -580,8 +623,9 @@ void FrmLogger::PlottaPuntiniRunTime(int32_t inizioBanda) {
 int32_t FrmLogger::TempoPrimoCampione() const { return NumCampioni(Campioni) > 0 ? Campioni[0] : 0; }
 
 void FrmLogger::DisegnaPagina() {
-    // A drawing asked for while one runs (a resize, a trace shown) is done once it has finished.
-    if (disegnoInCorso_) {
+    // A drawing asked for while one runs (a resize, a trace shown) is done once it has finished;
+    // while a log is read or written the page is drawn after it, from the samples it gives.
+    if (disegnoInCorso_ || fileInCorso_) {
         ridisegnoRichiesto_ = true;
         return;
     }
@@ -653,6 +697,8 @@ void FrmLogger::MostraEtichetteTempo(const std::vector<EtichettaTempo>& etichett
 }
 
 void FrmLogger::AggiornaCursore(double x) {
+    // The samples in hand may belong to a quantity the labels no longer name until the read ends.
+    if (letturaInCorso_) return;
     Pct->SetCursoreX(x);
     const QString separatore = ModMain::SeparatoreDecimale.isEmpty() ? QStringLiteral(".") : ModMain::SeparatoreDecimale;
     if (StatoLogger != 0) {
@@ -823,7 +869,7 @@ void FrmLogger::LstVar_Click() {
     if (InAggiornamentoLista) return;
     const int k = LstVar->currentRow();
     if (k < 0 || k >= static_cast<int>(ListaGrandezze.size())) return;
-    InAggiornamentoLista = true;
+    OperazioneLog operazione(this);
     const int t = TracciaSelezionata;
     const GrandezzaOscillo& g = ListaGrandezze[static_cast<size_t>(k)];
     TracceOscillo[t].IdGrandezza = g.Id;
@@ -834,11 +880,10 @@ void FrmLogger::LstVar_Click() {
     LstVar->hide();
     QCoreApplication::processEvents();
     SalvaSetUpOscillo();
-    // A shown log is read again so that its samples carry the new quantity; a recording has no
-    // samples of its own to read (its frames are drawn by the sweep).
+    // A shown log is read again so that its samples carry the new quantity (a read under way starts
+    // again); a recording has no samples of its own to read (its frames are drawn by the sweep).
     if (StatoLogger == 0) LeggiLog(ModMain::FileLogger);
     DisegnaPagina();
-    InAggiornamentoLista = false;
 }
 
 void FrmLogger::CmdZoomIn_Click() { CambiaZoom(ZoomPiu); }
@@ -920,18 +965,32 @@ ModOscillo::Avanzamento FrmLogger::Barra() {
     return a;
 }
 
+// One read at a time: the message loop runs inside a read, and a quantity chosen then asks for a
+// read of its own; that request starts the read under way again with the traces as they are now,
+// so the samples always belong to the quantities the labels name.
 void FrmLogger::LeggiLog(const QString& path) {
+    if (letturaInCorso_) {
+        rileggi_ = true;
+        return;
+    }
+    letturaInCorso_ = true;
     fileInCorso_ = true;
     Frame1->setEnabled(false);
-    MostraBarra(true);
     CampioniLogger letti;
-    const std::vector<TracciaOscillo> tracce(TracceOscillo.begin(), TracceOscillo.end());
-    ModOscillo::CaricaFileLogger(letti, path, tracce, Barra());
+    do {
+        rileggi_ = false;
+        MostraBarra(true);
+        const std::vector<TracciaOscillo> tracce(TracceOscillo.begin(), TracceOscillo.end());
+        ModOscillo::Avanzamento avanzamento = Barra();
+        avanzamento.interrompi = [this] { return rileggi_; };
+        ModOscillo::CaricaFileLogger(letti, path, tracce, avanzamento);
+    } while (rileggi_);
     Campioni = std::move(letti);
     ScrlTime->setMaximum(MassimoScroll(Campioni));
     MostraBarra(false);
     Frame1->setEnabled(true);
     fileInCorso_ = false;
+    letturaInCorso_ = false;
 }
 
 // The first page of the log just read, shown as a log (no recording held any more).
@@ -950,6 +1009,7 @@ void FrmLogger::MostraLogLetto(double xCursore) {
 
 void FrmLogger::CmdSaveLogOsc_Click() {
     if (StatoLogger != 2) return;
+    OperazioneLog operazione(this);
     dialogs::FileRequest r;
     r.folder = ModMain::PathAcquisizioni;
     r.filter = QStringLiteral("View Files  (*.vfl)");
@@ -966,6 +1026,7 @@ void FrmLogger::CmdSaveLogOsc_Click() {
     Frame1->setEnabled(true);
     fileInCorso_ = false;
     if (!scritto) {
+        if (ridisegnoRichiesto_) DisegnaPagina();   // a trace changed while the file was written
         prompt::show(Messaggio(MsgSalvataggioFallito).arg(QDir::toNativeSeparators(path), errore), prompt::Buttons::Ok,
                      prompt::Icon::Critical);
         return;
@@ -999,7 +1060,7 @@ void FrmLogger::CmdOpen_Click() {
     r.filter = QStringLiteral("View Files  (*.vfl);;Text Files  (*.txt)");
     const QString path = dialogs::openFile(this, r);
     if (path.isEmpty() || !ModGlobFunct::FileEsiste(path)) return;
-    if (StatoLogger == 2 && !ConfermaScartoRegistrazione()) return;
+    if (StatoLogger == 2 && !ScartoRegistrazioneConsentito()) return;
 
     // Another page's request is served first: the opening waits for the slot to be free.
     fileDaAprire_ = path;
@@ -1040,6 +1101,13 @@ void FrmLogger::CompletaApertura() {
 }
 
 void FrmLogger::ApriFileLogger() {
+    // Asked for by the main window's tick while a log is read or written here (the message loop
+    // runs inside): the log is opened once that has finished, not in the middle of it.
+    if (operazioniLog_ > 0) {
+        aperturaInAttesa_ = true;
+        return;
+    }
+    OperazioneLog operazione(this);
     LeggiLog(ModMain::FileLogger);
     MostraLogLetto(MargineSinistro);
 }

@@ -133,6 +133,9 @@ public:
     void DrawLineeRunMode();
     void CaricaLingua();
     void ApriFileLogger();
+    // Whether a recording not saved yet (running, or stopped with Save enabled) may be thrown away:
+    // true when there is none, else the user's answer to the same question Run and Open ask.
+    bool ScartoRegistrazioneConsentito();
 
     // ---- The page
     void PlottaPuntiniRunTime(int32_t inizioBanda);
@@ -190,16 +193,22 @@ private:
     ModOscillo::Avanzamento Barra();
     void LeggiLog(const QString& path);
     void MostraLogLetto(double xCursore);
-    bool ConfermaScartoRegistrazione();
     void CompletaApertura();
-    void SegnalaProblemiCaricamento(const ModOscillo::SetUpLetto& setUp, bool setUpCompleto,
-                                    const std::vector<ModOscillo::ProblemaGrandezza>& problemi);
+    void SegnalaProblemiCaricamento(bool setUpCompleto, const std::vector<ModOscillo::ProblemaGrandezza>& problemi);
     QString Messaggio(int n) const;
     int32_t TempoPrimoCampione() const;
 
+    // Marks a handler that reads or writes a log for as long as it runs; a log opened meanwhile is
+    // loaded once the outermost one has finished.
+    class OperazioneLog;
+
     bool disegnoInCorso_ = false;
     bool ridisegnoRichiesto_ = false;
-    bool fileInCorso_ = false;
+    bool fileInCorso_ = false;      // a log is read or written (the message loop runs inside)
+    bool letturaInCorso_ = false;   // a log is read
+    bool rileggi_ = false;          // the read under way must start again: a quantity changed
+    int operazioniLog_ = 0;
+    bool aperturaInAttesa_ = false;
     bool avvisoSetUpMostrato_ = false;
     QString fileDaAprire_;
     platform::Timer* attesaRichiesta_ = nullptr;

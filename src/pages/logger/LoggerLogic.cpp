@@ -16,7 +16,9 @@ constexpr uint32_t Bianco = 0xFFFFFF;
 // A number rounded to `decimali` places (halves to even) in its shortest form: "12.34", "5", "2.5".
 QString Decimale(double v, int decimali, const QString& separatore) {
     const double scala = std::pow(10.0, decimali);
-    const double arrotondato = static_cast<double>(Arrotonda(v * scala)) / scala;
+    // From 2^53 on a double holds whole numbers only, so there is nothing to round, and rounding
+    // through a 64-bit integer would overflow into a wrong number.
+    const double arrotondato = std::fabs(v * scala) < 9007199254740992.0 ? static_cast<double>(Arrotonda(v * scala)) / scala : v;
     QString testo = QString::number(arrotondato, 'f', decimali);
     if (testo.contains(QLatin1Char('.'))) {
         while (testo.endsWith(QLatin1Char('0'))) testo.chop(1);
@@ -34,24 +36,43 @@ int32_t Tempo(const CampioniLogger& c, int32_t slot) { return c[static_cast<size
 
 Tracce TracceIniziali() {
     constexpr int32_t grandezze[NumTracce] = {15, 7, 33, 46, 35, 42, 43, 32};
+    // The installed set-up's colours and baselines: black would vanish on the black plot, and eight
+    // baselines at the top would lie on one another.
+    constexpr int32_t colori[NumTracce] = {65535, 65280, 16776960, 16711935, 33023, 5263615, 16752760, 15132390};
     Tracce t{};
     for (int k = 0; k < NumTracce; ++k) {
         t[k].Id = k;
         t[k].IdGrandezza = grandezze[k];
         t[k].Visibile = true;
+        t[k].Colore = colori[k];
+        t[k].OffsetPercento = 11 * (k + 1);
         t[k].ZoomPercento = 100;
     }
     return t;
 }
 
-std::pair<Tracce, bool> TracceDaSetUp(const ModOscillo::SetUpLetto& letto) {
+std::pair<Tracce, bool> TracceDaSetUp(const ModOscillo::SetUpLetto& letto, int32_t numElementi) {
     Tracce t = TracceIniziali();
+    if (!letto.esiste) return {t, false};
     const size_t complete = letto.tracce.size() - (letto.ultimoTroncato ? 1 : 0);
+    bool valide = true;
     for (size_t k = 0; k < std::min<size_t>(complete, NumTracce); ++k) {
-        t[k] = letto.tracce[k];
-        t[k].Id = static_cast<int32_t>(k);
+        const TracciaOscillo& letta = letto.tracce[k];
+        TracciaOscillo& traccia = t[k];
+        // A value outside what the page can draw keeps the default.
+        auto prendi = [&](int32_t TracciaOscillo::*campo, int32_t minimo, int32_t massimo) {
+            const int32_t v = letta.*campo;
+            if (v >= minimo && v <= massimo) traccia.*campo = v;
+            else valide = false;
+        };
+        if (letta.Id < 0 || letta.Id >= NumTracce) valide = false;
+        prendi(&TracciaOscillo::IdGrandezza, 0, numElementi - 1);
+        traccia.Visibile = letta.Visibile;
+        prendi(&TracciaOscillo::Colore, 0, 0xFFFFFF);
+        prendi(&TracciaOscillo::OffsetPercento, 0, 98);
+        prendi(&TracciaOscillo::ZoomPercento, ZoomMinimo, ZoomMassimo);
     }
-    return {t, complete == NumTracce && !letto.ultimoTroncato};
+    return {t, valide && complete == NumTracce && !letto.ultimoTroncato};
 }
 
 void LegaGrandezza(TracciaOscillo& t, const std::vector<GrandezzaOscillo>& lista) {
@@ -73,13 +94,13 @@ RegolaZoom Regola(int32_t grandezza) {
     switch (grandezza) {
         case 42:
         case 43:
-        case 44: return {2000, 20000, 2000, 2000};
+        case 44: return {2000, ZoomMassimo, 2000, 2000};
         case 35:
         case 36:
         case 38:
         case 39:
         case 45: return {100, 1000, 50, 100};
-        default: return {10, 400, 10, 10};
+        default: return {10, 400, ZoomMinimo, ZoomMinimo};
     }
 }
 
@@ -288,7 +309,10 @@ CambioScala ScalaMeno(int32_t scala) {
 }
 
 int32_t MassimoScroll(const CampioniLogger& c) {
-    return static_cast<int32_t>(Arrotonda(double(static_cast<int64_t>(c.size()) - 1) / 90.0));
+    // Rounding the last slot / 90 to the nearest step could give a step past the last sample, where
+    // the page would not move at all; the last step is the one that still starts at a sample.
+    const int32_t n = NumCampioni(c);
+    return n > 0 ? (n - 1) / 10 : 0;
 }
 
 std::optional<QString> TestoTempoScroll(const CampioniLogger& c, int32_t slot) {

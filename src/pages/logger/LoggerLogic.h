@@ -24,12 +24,19 @@ using Tracce = std::array<TracciaOscillo, NumTracce>;
 
 // ---- Traces
 
-// Quantities 15, 7, 33, 46, 35, 42, 43, 32, visible, zoom 100, offset 0, colour 0.
+// The span of a trace's zoom that the zoom buttons work in.
+constexpr int32_t ZoomMinimo = 10;
+constexpr int32_t ZoomMassimo = 20000;
+
+// Quantities 15, 7, 33, 46, 35, 42, 43, 32, visible, zoom 100, each with its own colour and its
+// baseline at 11, 22, ..., 88 % of the plot.
 Tracce TracceIniziali();
 // A trace set-up as read from the file, made into eight traces: records beyond the eighth are
-// dropped, and the missing ones (a short file, a record the file cuts off) keep their defaults.
-// The result's second member tells whether the file held exactly eight complete records.
-std::pair<Tracce, bool> TracceDaSetUp(const ModOscillo::SetUpLetto& letto);
+// dropped, the missing ones (no file, a short file, a record the file cuts off) keep their
+// defaults, and so does every value outside its span (an element outside the live block's
+// `numElementi`, a colour beyond 24 bits, a baseline outside 0..98 %, a zoom outside the buttons'
+// span). The result's second member tells whether the file gave all eight traces whole.
+std::pair<Tracce, bool> TracceDaSetUp(const ModOscillo::SetUpLetto& letto, int32_t numElementi);
 // The quantity's factor, unit and name; the last list entry with the trace's element wins, and a
 // trace with none keeps factor 0 and empty texts.
 void LegaGrandezza(TracciaOscillo& t, const std::vector<GrandezzaOscillo>& lista);
@@ -148,7 +155,7 @@ struct CambioScala {
 CambioScala ScalaPiu(int32_t scala);
 CambioScala ScalaMeno(int32_t scala);
 
-// The scroll bar: one step is 10 samples (90 slots).
+// The scroll bar: one step is 10 samples (90 slots); its last step starts at a sample of the log.
 int32_t MassimoScroll(const CampioniLogger& c);
 // "h'mm" of the sample at `slot` (nothing when there is none).
 std::optional<QString> TestoTempoScroll(const CampioniLogger& c, int32_t slot);

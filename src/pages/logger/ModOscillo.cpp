@@ -11,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <optional>
 
 namespace ModOscillo {
@@ -31,12 +32,12 @@ std::optional<int64_t> intero(QByteArrayView testo) {
 
 std::optional<int64_t> intero(const QString& testo) { return intero(QByteArrayView(testo.trimmed().toLatin1())); }
 
-// A decimal number written with either "." or "," before its decimals.
+// A decimal number written with either "." or "," before its decimals; "nan" and "inf" are none.
 std::optional<double> decimale(QString testo) {
     testo = testo.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double v = testo.toDouble(&ok);
-    if (!ok) return std::nullopt;
+    if (!ok || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 
@@ -153,8 +154,11 @@ bool CaricaListaGrandezze(const QString& path, int32_t numElementi, std::vector<
             problema.motivo = ProblemaGrandezza::DivisoreNonNumerico;
         } else if (*divisore == 0) {
             problema.motivo = ProblemaGrandezza::DivisoreZero;
+        } else if (const float fattore = static_cast<float>(1.0 / *divisore); !std::isfinite(fattore) || fattore == 0) {
+            // So small or so large that its single-precision factor is infinite or nothing.
+            problema.motivo = ProblemaGrandezza::DivisoreFuoriScala;
         } else {
-            lista.push_back({righe[i + 1], static_cast<int32_t>(*indice), static_cast<float>(1.0 / *divisore), righe[i + 4]});
+            lista.push_back({righe[i + 1], static_cast<int32_t>(*indice), fattore, righe[i + 4]});
             i += 4;
             continue;
         }
@@ -206,7 +210,8 @@ void CaricaFileLogger(CampioniLogger& campioni, const QString& path, const std::
         if (!f.open(QIODevice::ReadOnly)) return;
         dati = f.readAll();
     }
-    // Lines end with CR LF (a bare LF is taken too); a final line end gives a last, empty line.
+    // Lines end with CR LF; a bare LF is taken too, as in every text file the program reads, so a log
+    // whose line ends a copy changed is still shown. A final line end gives a last, empty line.
     std::vector<QByteArrayView> righe;
     righe.reserve(static_cast<size_t>(dati.size() / 60 + 1));   // a log's lines average about 80 bytes
     for (qsizetype inizio = 0;;) {
@@ -239,6 +244,7 @@ void CaricaFileLogger(CampioniLogger& campioni, const QString& path, const std::
         if (s1 <= 0 || s2 < 0 || s2 == s1 + 1 || s2 + 1 >= record.size()) continue;
         const QByteArrayView risposta = record.sliced(s2 + 1);
         if (!risposta.startsWith(QByteArrayView(mem1 ? "4201630C00" : "4201584400"))) continue;
+        // A time that is not a number skips the record: put at 0 it would run the log's times backwards.
         const auto tempo = intero(record.first(s1));
         const auto byte = byteDaHex(risposta);
         if (!tempo || *tempo < INT32_MIN || *tempo > INT32_MAX || !byte || CalcolaXor(*byte) != 0) continue;
@@ -248,9 +254,13 @@ void CaricaFileLogger(CampioniLogger& campioni, const QString& path, const std::
             if (contatoreEventi < 0) {
                 contatoreEventi = 2000;
                 if (avanzamento.eventi) avanzamento.eventi();
+                if (avanzamento.interrompi && avanzamento.interrompi()) {
+                    campioni.assign(1, 0);
+                    return;
+                }
             }
             --contatoreEventi;
-            // A reply too short for the block's definition is no frame of the live block.
+            // A reply cut short is skipped whole: the values it lacks would be another frame's.
             if (!ModBlck::DecodificaValori(*byte, lavoro)) continue;
             for (size_t k = 0; k < precedenti.size(); ++k) {
                 const int32_t e = k < tracce.size() ? tracce[k].IdGrandezza : -1;

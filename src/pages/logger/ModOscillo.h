@@ -43,10 +43,12 @@ inline int32_t NumCampioni(const CampioniLogger& c) {
 
 namespace ModOscillo {
 
-// Progress of a long file operation (0 to 1), and the moments it lets the message loop run.
+// Progress of a long file operation (0 to 1), the moments it lets the message loop run, and, asked
+// after each of those, whether a read is to stop there (something it depends on changed meanwhile).
 struct Avanzamento {
     std::function<void(double)> progresso;
     std::function<void()> eventi;
+    std::function<bool()> interrompi;
 };
 
 // ---- Trace set-up
@@ -68,11 +70,12 @@ SetUpLetto CaricaSetUpOscillo(const QString& path);
 
 struct ProblemaGrandezza {
     int riga = 0;          // 1-based line of the entry's "[Var]"
-    enum Motivo { IndiceNonNumerico, DivisoreNonNumerico, DivisoreZero, FuoriBlocco, Troncata } motivo{};
+    enum Motivo { IndiceNonNumerico, DivisoreNonNumerico, DivisoreZero, FuoriBlocco, Troncata, DivisoreFuoriScala } motivo{};
     int32_t indice = 0;    // the element, for FuoriBlocco
 };
 // Reads the quantity list into `lista` (replaced when the file exists). An entry whose index or
-// divisor is not a number, whose divisor is 0, whose element is outside the live block (0 to
+// divisor is not a number ("nan" and "inf" are none), whose divisor is 0 or gives no finite,
+// non-zero single-precision factor, whose element is outside the live block (0 to
 // numElementi - 1) or that the file cuts short is skipped and named in `problemi`.
 bool CaricaListaGrandezze(const QString& path, int32_t numElementi, std::vector<GrandezzaOscillo>& lista,
                           std::vector<ProblemaGrandezza>& problemi);
@@ -88,7 +91,7 @@ bool SalvaFileLogger(const ModBlck::RegistrazioneTrame& trame, const QString& pa
 // Reads a frame log into samples, the values bound to the traces' quantities. Decodes the replies
 // without touching the live data or the recording. A missing or unreadable file gives no sample;
 // a record that fails its checks (marker, three fields, time, reply header, hex, checksum, length)
-// is skipped.
+// is skipped. A read told to stop gives no sample.
 void CaricaFileLogger(CampioniLogger& campioni, const QString& path, const std::vector<TracciaOscillo>& tracce,
                       const Avanzamento& avanzamento);
 

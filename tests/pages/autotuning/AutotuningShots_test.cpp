@@ -6,6 +6,7 @@
 //       build/tests/pages_tests --gtest_filter='*AutotuningShots*'
 #include "pages/autotuning/FrmAutotuning.h"
 #include "pages/autotuning/OperatoreTaratura.h"
+#include "support/BoxShots.h"
 #include "support/LiveUnit.h"
 #include "lingue/ClsLingue.h"
 #include "link/ModBlck.h"
@@ -96,6 +97,13 @@ TEST(AutotuningShots, SamplingCalibratingAndResult) {
             p.CmdCalOk->setEnabled(true);
             Salva(&p, dir, QStringLiteral("FrmAutotuning-result") + nome);
 
+            // Phase 1 waiting for the reducer to warm up.
+            p.FrmINJMeas->hide();
+            p.CmdCalOk->setEnabled(false);
+            p.LblCalStep->setText(QStringLiteral("\n") + voce(5) + QStringLiteral("1"));
+            p.LblCalMsg->setText(QStringLiteral("\n\n") + p.Str_TempBassaTaratura + QStringLiteral(" (< 50)"));
+            Salva(&p, dir, QStringLiteral("FrmAutotuning-cold") + nome);
+
             // Phase 1 offering the injector types.
             p.FrmINJMeas->hide();
             p.CmdCalOk->setEnabled(false);
@@ -110,16 +118,18 @@ TEST(AutotuningShots, SamplingCalibratingAndResult) {
     }
 }
 
+// The main window on a 1024 x 768 and on a 1920 x 1080 screen.
+const struct {
+    const char* nome;
+    QSize finestra;
+} Finestre[] = {{"1024x768", QSize(1024, 740)}, {"1920x1080", QSize(1920, 1050)}};
+
 TEST(AutotuningShots, TheMainWindowDuringARun) {
     const QString dir = qEnvironmentVariable("AUTOTUNE_SHOTS_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "set AUTOTUNE_SHOTS_DIR to take the pictures";
     QDir().mkpath(dir);
-    const struct {
-        const char* nome;
-        QSize finestra;
-    } misure[] = {{"1024x768", QSize(1024, 740)}, {"1920x1080", QSize(1920, 1050)}};
     for (int lingua : {0, 1}) {
-        for (const auto& m : misure) {
+        for (const auto& m : Finestre) {
             live::LiveUnit unit(live::Clock::Virtual);
             QFile paraTun(QStringLiteral(TEST_SOURCE_DIR "/pages/autotuning/data/ParaTun_fast.txt"));
             ASSERT_TRUE(paraTun.open(QIODevice::ReadOnly));
@@ -157,6 +167,53 @@ TEST(AutotuningShots, TheMainWindowDuringARun) {
             ASSERT_TRUE(unit.waitFor([&] { return iniziata && ModMain::StatoComunicazione == StatoConnesso; }, 1800));
             EXPECT_EQ(ModTaratura::EsitoTaratura, ModTaratura::TaraturaOk);
             Salva(unit.mdi.get(), dir, QStringLiteral("MDIFrm-after") + suffisso);
+        }
+    }
+}
+
+// The boxes of a run over the main window: Start with a parameter file cut short, and the window
+// closed during a run.
+TEST(AutotuningShots, TheBoxesOfARun) {
+    const QString dir = qEnvironmentVariable("AUTOTUNE_SHOTS_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set AUTOTUNE_SHOTS_DIR to take the pictures";
+    QDir().mkpath(dir);
+    QFile paraTun(QStringLiteral(TEST_SOURCE_DIR "/pages/autotuning/data/ParaTun_fast.txt"));
+    ASSERT_TRUE(paraTun.open(QIODevice::ReadOnly));
+    const QByteArray intero = paraTun.readAll();
+    for (int lingua : {0, 1}) {
+        for (const auto& m : Finestre) {
+            live::LiveUnit unit(live::Clock::Virtual);
+            unit.write("lng/ParaTun.txt", intero.split('\n').mid(0, 10).join('\n'));
+            unit.write("lng/Dm3.con", QByteArray::number(lingua) + "\r\n");
+            ASSERT_TRUE(Lingue.LoadDizionario());
+            unit.mapPorts(0, "reducer=70,seed=5,delayms=5");
+            unit.start();
+            unit.mdi->move(0, 0);
+            unit.mdi->resize(m.finestra);
+            ASSERT_TRUE(unit.waitConnected());
+            unit.mdi->frmSchermate->SSTab1->setTab(PaginaTaratura);
+            FrmAutotuning* p = unit.mdi->frmAutotuning;
+            const QString suffisso = QStringLiteral("-%1-%2.png").arg(QLatin1String(m.nome), lingua ? "it" : "en");
+            int foto = 0;
+            auto box = fake::FotografaBox([&](const QMessageBox& b) {
+                ++foto;
+                const bool chiusura = ModMain::StatoComunicazione == StatoTaratura;
+                return fake::RispostaBox{dir + (chiusura ? QStringLiteral("/box-close-during-run") : QStringLiteral("/box-parameters-cut-short")) + suffisso,
+                                         chiusura ? QMessageBox::Ok : QMessageBox::No};
+            });
+            p->CmdCalStart->click();
+            EXPECT_EQ(foto, 1);
+            EXPECT_EQ(ModMain::FlagAvviaTaratura, 0);
+
+            unit.write("lng/ParaTun.txt", intero);
+            OperatoreTaratura op(unit.path("control.txt"), p);
+            op.Avvia();
+            op.Programma(3, 300, [&] { unit.mdi->close(); });
+            p->CmdCalStart->click();
+            ASSERT_TRUE(unit.waitFor([&] { return !unit.mdi->isVisible(); }, 120));
+            EXPECT_EQ(foto, 2);
+            box.reset();
+            prompt::setPresenter(nullptr);
         }
     }
 }

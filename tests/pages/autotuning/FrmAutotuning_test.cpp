@@ -5,10 +5,12 @@
 #include "link/ModBlck.h"
 #include "pages/autotuning/ModTaratura.h"
 #include "startup/ModMain.h"
+#include "support/FakeLink.h"
 #include "ui/Geometry.h"
 #include "ui/Shape.h"
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QMouseEvent>
@@ -80,6 +82,8 @@ TEST_F(PaginaTaratura, EveryCaptionComesFromItsOffsetAndALanguageChangeReloadsTh
         EXPECT_EQ(pagina->LblCalMsg->text(), QStringLiteral("\n\n") + Sezione(4));
         EXPECT_EQ(pagina->lblToosmall->text(), Sezione(5));
         EXPECT_EQ(pagina->Str_TempBassaTaratura, Sezione(6));
+        // The run appends " (< T)" to it: the text itself must bring no brackets of its own.
+        EXPECT_FALSE(Sezione(6).contains(QLatin1Char('('))) << Sezione(6).toStdString();
         EXPECT_EQ(pagina->Str_StopTaratura, Sezione(7));
         EXPECT_EQ(pagina->lblCorrect->text(), Sezione(8));
         EXPECT_EQ(pagina->Str_SelInj, Sezione(9));
@@ -129,6 +133,46 @@ TEST_F(PaginaTaratura, StartArmsTheRunUnlessWorkingUnconnected) {
     ModTaratura::FlagConfermaTaratura = false;
     Clic(pagina->CmdCalOk);
     EXPECT_TRUE(ModTaratura::FlagConfermaTaratura);
+}
+
+TEST_F(PaginaTaratura, StartWithAParameterFileCutShortNamesWhatItLacksAndAsks) {
+    auto prompts = fake::ScriptedPrompt::install();
+    const QString salvato = ModMain::PathParaTun;
+    ModMain::PathParaTun = dir.filePath(QStringLiteral("ParaTun.txt"));
+    QFile f(ModMain::PathParaTun);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Rpm minimi=400\r\nAttesa minimo ms=400\r\nNum Campioni minimo=4\r\n");
+    f.close();
+    const QStringList mancanti = ModTaratura::ChiaviMancanti(ModMain::PathParaTun);
+    ASSERT_FALSE(mancanti.isEmpty());
+
+    for (const prompt::Answer risposta : {prompt::Answer::No, prompt::Answer::Yes}) {
+        prompts->shown.clear();
+        prompts->answers = {risposta};
+        Clic(pagina->CmdCalStart);
+        ASSERT_EQ(prompts->shown.size(), 1u);
+        const prompt::Box& box = prompts->shown[0];
+        EXPECT_EQ(box.buttons, prompt::Buttons::YesNo);
+        EXPECT_TRUE(box.text.contains(QDir::toNativeSeparators(ModMain::PathParaTun)));
+        for (const QString& chiave : mancanti) EXPECT_TRUE(box.text.contains(chiave)) << chiave.toStdString();
+        EXPECT_FALSE(box.text.contains(QStringLiteral("Rpm minimi")));
+        // No leaves the page as it was; Yes starts the run as any start does.
+        const bool avviata = risposta == prompt::Answer::Yes;
+        EXPECT_EQ(ModMain::FlagAvviaTaratura, avviata ? 1 : 0);
+        EXPECT_EQ(pagina->CmdCalStart->isEnabled(), !avviata);
+        EXPECT_EQ(pagina->CmdCalCancel->isEnabled(), avviata);
+    }
+
+    // A whole file starts without a question.
+    ModMain::FlagAvviaTaratura = 0;
+    pagina->CmdCalStart->setEnabled(true);
+    ModMain::PathParaTun = QStringLiteral(ROOT_DIR "/lng/ParaTun.txt");
+    prompts->shown.clear();
+    Clic(pagina->CmdCalStart);
+    EXPECT_TRUE(prompts->shown.empty());
+    EXPECT_EQ(ModMain::FlagAvviaTaratura, 1);
+    ModMain::PathParaTun = salvato;
+    prompt::setPresenter(nullptr);
 }
 
 TEST_F(PaginaTaratura, ANewStepFlashesGreenBeepsAndFadesToWhite) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,6 @@ TEST_F(ParametriTaratura, TheShippedFileSetsEveryKey) {
                       &PrimaAttesa_ms, &AttesaCorrInj_ms, &FreqCampioniCorrInj_ms, &AttesaRitornoMinimo_ms,
                       &AttesaCorrMinimo_ms, &FreqCampioniCorrMinimo_ms})
         *v = -12345;
-    // The counts must not stay negative for the check; the file sets them.
     const EsitoLettura e = CaricaParametriTaratura(QStringLiteral(ROOT_DIR "/lng/ParaTun.txt"), false);
     ASSERT_TRUE(e.ok()) << e.chiave.toStdString();
     for (int32_t v : {TempTaratura, RpmMinimi, NumCampioniMinimo, RpmMassimo, NumCampioniMassimo, NumCampioniCorrInj,
@@ -146,9 +146,22 @@ TEST_F(ParametriTaratura, AFileThatCannotBeUsedIsNamedAndChangesNothing) {
         {"a word for a number", "Rpm minimi=500\r\nAttesa minimo ms=abc\r\n", EsitoLettura::ValoreNonNumerico, "Attesa minimo ms", 2},
         {"an empty value", "Rpm minimi=\r\n", EsitoLettura::ValoreNonNumerico, "Rpm minimi", 1},
         {"a known key without =", "Rpm Massimo\r\n", EsitoLettura::ValoreNonNumerico, "Rpm Massimo", 1},
-        {"a number beyond 32 bits", "Rpm Massimo=9999999999\r\n", EsitoLettura::ValoreNonNumerico, "Rpm Massimo", 1},
-        {"a negative sample count", "Rpm minimi=500\r\nNum Campioni corr inj=-1\r\n", EsitoLettura::ConteggioNegativo, "Num Campioni corr inj", 0},
-        {"another count", "Num Campioni massimo=-3", EsitoLettura::ConteggioNegativo, "Num Campioni massimo", 0},
+        {"a number too long for a number", "Attesa minimo ms=1e400\r\n", EsitoLettura::ValoreNonNumerico, "Attesa minimo ms", 1},
+        // Every value against its key's range, before it is rounded or stored.
+        {"a number beyond 32 bits", "Rpm Massimo=9999999999\r\n", EsitoLettura::FuoriIntervallo, "Rpm Massimo", 1},
+        {"a negative sample count", "Rpm minimi=500\r\nNum Campioni corr inj=-1\r\n", EsitoLettura::FuoriIntervallo, "Num Campioni corr inj", 2},
+        {"another count", "Num Campioni massimo=-3", EsitoLettura::FuoriIntervallo, "Num Campioni massimo", 1},
+        {"a pause of two months", "Rpm minimi=500\r\nFreq Campioni minimo ms=5003100610\r\n", EsitoLettura::FuoriIntervallo, "Freq Campioni minimo ms", 2},
+        {"a wait past any rounding", "Attesa minimo ms=1e300\r\n", EsitoLettura::FuoriIntervallo, "Attesa minimo ms", 1},
+        {"a wait of a negative time", "Attesa corr minimo ms=-1\r\n", EsitoLettura::FuoriIntervallo, "Attesa corr minimo ms", 1},
+        {"a pause just past a minute", "Freq Campioni corr inj ms=60000.01\r\n", EsitoLettura::FuoriIntervallo, "Freq Campioni corr inj ms", 1},
+        {"too many cycles", "Cicli in tolleranza minimo=1001\r\n", EsitoLettura::FuoriIntervallo, "Cicli in tolleranza minimo", 1},
+        {"a tolerance over 100 %", "Tolleranza in correzione inj %=101\r\n", EsitoLettura::FuoriIntervallo, "Tolleranza in correzione inj %", 1},
+        {"a step that rounds below 0", "Step di Correzione minimo %=-0.6\r\n", EsitoLettura::FuoriIntervallo, "Step di Correzione minimo %", 1},
+        {"a correction block 2 cannot hold", "Massima correzione inj us=16384\r\n", EsitoLettura::FuoriIntervallo, "Massima correzione inj us", 1},
+        {"a speed no engine reaches", "Rpm minimi=20000\r\n", EsitoLettura::FuoriIntervallo, "Rpm minimi", 1},
+        {"a reducer temperature never reached", "Temp taratura=200\r\n", EsitoLettura::FuoriIntervallo, "Temp taratura", 1},
+        {"an unused key that rounds past 32 bits", "AddTempoInj_usec=2147483647.5\r\n", EsitoLettura::FuoriIntervallo, "AddTempoInj_usec", 1},
     };
     for (const Caso& c : casi) {
         SetUp();
@@ -162,8 +175,59 @@ TEST_F(ParametriTaratura, AFileThatCannotBeUsedIsNamedAndChangesNothing) {
         }
         EXPECT_EQ(RpmMinimi, 200) << c.nome << ": a line before the fault must not have been taken";
     }
-    // A count of 0 is one sample: allowed.
-    EXPECT_TRUE(Leggi("Num Campioni minimo=0").ok());
+    // The edges of the ranges are allowed: a count of 0 is one sample; an integer half a unit outside
+    // rounds into its range (half to even); the other fuel's temperature is not looked at.
+    for (const char* file : {"Num Campioni minimo=0", "Freq Campioni corr inj ms=60000", "Attesa minimo ms=600000",
+                             "Rpm minimi=0", "Step di Correzione inj %=100.5", "Massima correzione minimo us=16256",
+                             "Temp taratura=-40", "Temp taratura cng=999", "AddTempoInj_usec=-2147483648.5"}) {
+        SetUp();
+        EXPECT_TRUE(Leggi(file).ok()) << file;
+    }
+    EXPECT_EQ(AddTempoInj_usec, std::numeric_limits<int32_t>::min());
+}
+
+TEST_F(ParametriTaratura, TheMessageOfAValueOutOfRangeGetsTheLineAndTheRange) {
+    const EsitoLettura e = Leggi("Rpm minimi=500\r\nFreq Campioni minimo ms=5003100610\r\n");
+    ASSERT_EQ(e.problema, EsitoLettura::FuoriIntervallo);
+    EXPECT_EQ(e.valore, QStringLiteral("5003100610"));
+    EXPECT_DOUBLE_EQ(e.minimo, 0);
+    EXPECT_DOUBLE_EQ(e.massimo, 60000);
+}
+
+TEST_F(ParametriTaratura, AFileCutShortNamesTheKeysTheRunNeedsAndOnlyThose) {
+    const QString path = dir.filePath(QStringLiteral("ParaTun.txt"));
+    auto scrivi = [&](const QByteArray& contenuto) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(contenuto);
+    };
+    // The fast file whole: nothing missing.
+    QFile intero(DatiTest("ParaTun_fast.txt"));
+    ASSERT_TRUE(intero.open(QIODevice::ReadOnly));
+    const QList<QByteArray> righe = intero.readAll().split('\n');
+    scrivi(righe.join('\n'));
+    EXPECT_TRUE(ChiaviMancanti(path, false).isEmpty());
+
+    // Cut after its first ten lines: the keys a phase reads are named in the file's order; the
+    // temperatures and the minimum speed (every start sets them) and the five unused keys are not.
+    scrivi(righe.mid(0, 10).join('\n'));
+    const QStringList attese = {"Prima attesa ms", "Attesa corr inj ms", "Num Campioni corr inj",
+                                "Freq Campioni corr inj ms", "Cicli in tolleranza inj", "Max cicli non in tolleranza inj",
+                                "Tolleranza in correzione inj %", "Step di Correzione inj %", "Massima correzione inj us",
+                                "Attesa ritorno minimo ms", "Attesa corr minimo ms", "Num Campioni corr minimo",
+                                "Freq Campioni corr minimo ms", "Cicli in tolleranza minimo",
+                                "Max cicli non in tolleranza minimo", "Tolleranza in correzine minimo %",
+                                "Step di Correzione minimo %", "Massima correzione minimo us"};
+    EXPECT_EQ(ChiaviMancanti(path, false), attese);
+    EXPECT_EQ(ChiaviMancanti(path, true), attese);
+    scrivi("Temp taratura=40\r\n");
+    EXPECT_EQ(ChiaviMancanti(path, false).size(), 25);
+
+    // A file the run refuses, or none at all: the run names that itself.
+    scrivi("Rpm minimi=500\r\nAttesa minimo ms=abc\r\n");
+    EXPECT_TRUE(ChiaviMancanti(path, false).isEmpty());
+    QFile::remove(path);
+    EXPECT_TRUE(ChiaviMancanti(path, false).isEmpty());
 }
 
 }  // namespace

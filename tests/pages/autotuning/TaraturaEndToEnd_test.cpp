@@ -1,12 +1,14 @@
 // Whole calibration runs of the program against the real communication process and the simulated car,
-// on one virtual clock, with the scripted operator: a run that succeeds, cancelled in each phase, the
-// key, the engine and the fuel changing under it, the unit falling silent, a correction that never
-// settles, files that cannot be used, a map that cannot be rescaled.
+// on one virtual clock, with the scripted operator: a run that succeeds, cancelled in each phase (also
+// within a long pause), the key, the engine and the fuel changing under it, the unit falling silent,
+// a correction that never settles, files that cannot be used, a map that cannot be rescaled, the
+// communication process killed in each phase, the window closed during a run.
 #include "comm/FrmSchermate.h"
 #include "pages/autotuning/FrmAutotuning.h"
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/autotuning/OperatoreTaratura.h"
 #include "pages/autotuning/TaraturaLogic.h"
+#include "pages/logger/FrmLogger.h"
 #include "pages/maps/FrmMatrix.h"
 #include "support/LiveUnit.h"
 #include "ui/TwoRowTabStrip.h"
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
+#include <deque>
 #include <memory>
 
 namespace {
@@ -51,8 +54,11 @@ class TaraturaEndToEnd : public ::testing::Test {
 protected:
     // A fresh program, communication process and car; the run's parameters from `paraTun` (none: no file).
     // Every exchange takes the unit a few milliseconds, as on a real line, so that time moves on
-    // while a phase polls without pausing.
-    void Avvia(const QByteArray& paraTun = FileDati("ParaTun_fast.txt"), const QByteArray& opzioni = "reducer=70,seed=5,delayms=5") {
+    // while a phase polls without pausing. `daEcusim`: the car is served from a process of its own,
+    // which outlives the communication process and the program, and says what the unit holds.
+    void Avvia(const QByteArray& paraTun = FileDati("ParaTun_fast.txt"), const QByteArray& opzioni = "reducer=70,seed=5,delayms=5",
+               bool daEcusim = false) {
+        allaRichiesta = nullptr;
         op.reset();
         unit.reset();   // the last program goes first: it takes the scripted boxes away with it
         unit = std::make_unique<live::LiveUnit>(live::Clock::Virtual);
@@ -61,8 +67,10 @@ protected:
         ModPipe::OsservatoreRichieste = [this](const ByteString& frame) {
             unit->requests.push_back(frame);
             fasi.push_back(ModMain::StatoComunicazione == StatoTaratura ? FaseTaratura : -1);
+            if (allaRichiesta) allaRichiesta(frame);
         };
-        unit->mapPorts(0, opzioni);
+        if (daEcusim) unit->serveFromEcusim(0, QString::fromLatin1(opzioni).split(QLatin1Char(',')));
+        else unit->mapPorts(0, opzioni);
         unit->start();
         ASSERT_TRUE(unit->waitConnected());
         // The installer picks the autotuning tab.
@@ -71,6 +79,7 @@ protected:
         ASSERT_EQ(ModMain::PaginaAttiva, PaginaTaratura);
         pagina = unit->mdi->frmAutotuning;
         op = std::make_unique<OperatoreTaratura>(unit->path("control.txt"), pagina);
+        if (daEcusim) op->Scrivi = [this](const QString& riga) { unit->control(riga.toLocal8Bit()); };
         op->Premi = [this](QPushButton* b) {
             if (b == pagina->CmdCalCancel) messaggioAllaChiusura = pagina->LblCalMsg->text();
             Clic(b);
@@ -138,6 +147,7 @@ protected:
     std::unique_ptr<OperatoreTaratura> op;
     FrmAutotuning* pagina = nullptr;
     std::vector<int> fasi;   // the run's phase at each request (-1 outside a run)
+    std::function<void(const ByteString&)> allaRichiesta;   // told each request as it is written
     size_t inizio = 0, fine = 0;
     QString messaggioAllaChiusura;   // the page's message when the operator pressed Cancel
 };
@@ -329,6 +339,37 @@ TEST_F(TaraturaEndToEnd, ACancelInAnyPhaseGivesTheUnitBackWhatPhaseTwoFound) {
     }
 }
 
+TEST_F(TaraturaEndToEnd, CancelEndsALongPauseOfTheParameterFile) {
+    // A minute's pause after every sample, the longest the file may ask for: Cancel pressed during
+    // it ends the run at once, not when the pause is over.
+    struct Caso {
+        const char* nome;
+        QByteArray pausa;
+        int fase;
+        double dopo_ms;
+    };
+    const std::vector<Caso> casi = {
+        {"after an idle sample", "Freq Campioni minimo ms=60000\r\n", 3, 1500},
+        {"after a sample on gas", "Freq Campioni corr inj ms=60000\r\n", 5, 6000},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Avvia(FileDati("ParaTun_fast.txt") + c.pausa);
+        double premuto = 0;
+        op->Programma(c.fase, c.dopo_ms, [&] {
+            premuto = ModGlobFunct::TempoAttuale_usec();
+            Clic(pagina->CmdCalCancel);
+        });
+        EXPECT_EQ(Esegui(), TaraturaAnnullata);
+        EXPECT_EQ(FaseTaratura, c.fase);
+        EXPECT_TRUE(RipristinoEseguito());
+        // On the test's clock the run was over (restore and stop text included) well within the
+        // minute the pause had left.
+        ASSERT_GT(premuto, 0);
+        EXPECT_LT(ModGlobFunct::TempoAttuale_usec() - premuto, 20e6);
+    }
+}
+
 TEST_F(TaraturaEndToEnd, TheKeyTheEngineAndTheFuelEndTheRunWithTheirOwnMessage) {
     struct Caso {
         const char* nome;
@@ -436,6 +477,12 @@ TEST_F(TaraturaEndToEnd, FilesThatCannotBeUsedStopTheRunBeforeAnythingReachesThe
         {"no parameter file", QByteArray(), false, TaraturaParametriErrati, QString()},
         {"a word for a number", "Rpm minimi=400\r\nAttesa minimo ms=ten\r\n", false, TaraturaParametriErrati, QString()},
         {"no samples", "Num Campioni minimo=-1\r\n", false, TaraturaParametriErrati, QString()},
+        // A pause of two months (the run would wait for ever with Cancel unread) and a wait no
+        // rounding can hold, at the end of a file that is otherwise whole.
+        {"a pause past its range", FileDati("ParaTun_fast.txt") + "Freq Campioni minimo ms=5003100610\r\n", false,
+         TaraturaParametriErrati, QStringLiteral("Freq Campioni minimo ms")},
+        {"a wait past its range", FileDati("ParaTun_fast.txt") + "Attesa minimo ms=1e300\r\n", false,
+         TaraturaParametriErrati, QStringLiteral("Attesa minimo ms")},
         {"no trace", FileDati("ParaTun_fast.txt"), true, TaraturaTracciaNonCreata, QString()},
     };
     for (const Caso& c : casi) {
@@ -447,20 +494,159 @@ TEST_F(TaraturaEndToEnd, FilesThatCannotBeUsedStopTheRunBeforeAnythingReachesThe
         EXPECT_EQ(Richieste(), QStringList{"M00"}) << Richieste().join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(messaggioAllaChiusura.contains(c.tracciaImpossibile ? ModMain::PathSatoTun : ModMain::PathParaTun));
         EXPECT_TRUE(messaggioAllaChiusura.endsWith(Lingue.Voce(62)));
+        if (!c.testo.isEmpty()) {
+            // The key and its line: the file's 33 lines, then the one added.
+            EXPECT_TRUE(messaggioAllaChiusura.contains(c.testo)) << messaggioAllaChiusura.toStdString();
+            EXPECT_TRUE(messaggioAllaChiusura.contains(QStringLiteral(", line 34:"))) << messaggioAllaChiusura.toStdString();
+        }
         if (!c.tracciaImpossibile) {
             EXPECT_EQ(Traccia().size(), 2) << "only the header lines";
         }
     }
 }
 
-TEST_F(TaraturaEndToEnd, AnIdleCellThatCannotBeRescaledEndsPhaseSixAndTheRestoreRuns) {
-    Avvia();
-    for (auto& riga : ModBlck::MappaCorrezione) riga.fill(static_cast<uint8_t>(-127));
-    EXPECT_EQ(Esegui(), TaraturaMappaNonRiscalabile);
-    EXPECT_EQ(FaseTaratura, 6);
-    EXPECT_TRUE(messaggioAllaChiusura.contains(QStringLiteral("-127")));
-    EXPECT_TRUE(RipristinoEseguito());
-    EXPECT_EQ(Richieste().count(QStringLiteral("13")), 0);
+TEST_F(TaraturaEndToEnd, AnIdleCellThatCannotBeRescaledEndsTheRunOnceTheIdlePointIsKnown) {
+    // Known at the end of the idle sampling: the run stops there, before the installer is asked to
+    // hold the engine at speed (phase 4) or the unit is put on gas (phase 5).
+    for (const int cella : {-127, -128}) {
+        SCOPED_TRACE(cella);
+        Avvia();
+        for (auto& riga : ModBlck::MappaCorrezione) riga.fill(static_cast<uint8_t>(cella));
+        EXPECT_EQ(Esegui(), TaraturaMappaNonRiscalabile);
+        EXPECT_EQ(FaseTaratura, 3);
+        EXPECT_TRUE(messaggioAllaChiusura.contains(QString::number(cella)));
+        EXPECT_TRUE(RipristinoEseguito());
+        EXPECT_TRUE(Richieste(4).isEmpty());
+        EXPECT_EQ(Richieste().count(QStringLiteral("13")), 0);
+        EXPECT_FALSE(Traccia().contains(QStringLiteral("Campiona massimo")));
+    }
+}
+
+// The communication process killed at one exchange of a phase, the unit served from a process of its
+// own so that it outlives it, as a real unit on its cable does.
+struct ProcessoUcciso {
+    const char* nome;
+    int fase;
+    uint8_t comando;   // the unit command of the exchange during which PrjCom dies
+    int volta;         // its occurrence within the phase, from 1
+};
+
+class TaraturaProcessoUcciso : public TaraturaEndToEnd {
+protected:
+    void Verifica(const ProcessoUcciso& c) {
+        SCOPED_TRACE(c.nome);
+        // Shorter settling and fewer samples than the fast file: every exchange with a unit on a
+        // pseudo-terminal costs the test real time.
+        Avvia(FileDati("ParaTun_fast.txt") +
+                  "Attesa minimo ms=100\r\nNum Campioni minimo=1\r\nAttesa massimo ms=100\r\nNum Campioni massimo=1\r\n"
+                  "Prima attesa ms=0\r\nAttesa corr inj ms=600\r\nNum Campioni corr inj=1\r\nFreq Campioni corr inj ms=50\r\n"
+                  "Attesa ritorno minimo ms=600\r\nAttesa corr minimo ms=600\r\nNum Campioni corr minimo=1\r\n"
+                  "Freq Campioni corr minimo ms=50\r\n",
+              "reducer=70,seed=5,delayms=1", true);
+        // An OBD map with corrections in two chunks, for phase 2 to clear and the restore to give back.
+        ModBlck::MappaObd[3][0] = 4;
+        ModBlck::MappaObd[22][23] = static_cast<uint8_t>(-2);
+        ModBlck::MappaObdUndo = Mappa{};
+        ModMain::RichiediComando(RicScriviMappaObd);
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 10));
+        const auto prima = unit->unitReport();
+
+        int viste = 0;
+        bool ucciso = false;
+        allaRichiesta = [&](const ByteString& r) {
+            if (ucciso || ModMain::StatoComunicazione != StatoTaratura || FaseTaratura != c.fase) return;
+            if (r.size() > 11 && static_cast<uint8_t>(r[2]) == LineaTrama && static_cast<uint8_t>(r[11]) == c.comando &&
+                ++viste == c.volta) {
+                ucciso = true;
+                live::LiveUnit::killPrjCom();
+            }
+        };
+        EXPECT_EQ(Esegui(), TaraturaErroreComunicazione);
+        ASSERT_TRUE(ucciso);
+        EXPECT_EQ(FaseTaratura, c.fase);
+        // Said once; the restore went through the new process and had nothing to report.
+        int fermato = 0;
+        for (const prompt::Box& b : unit->prompts->shown) {
+            if (b.text.contains(QStringLiteral("communication program stopped"))) ++fermato;
+            EXPECT_FALSE(b.text.contains(Proprio(6))) << b.text.toStdString();
+        }
+        EXPECT_EQ(fermato, 1);
+
+        // The program reconnects; the unit holds what it held before the run: blocks 2 and 3 (so
+        // out of calibration mode, on the fuel it was on), the OBD map and the correction map.
+        ASSERT_TRUE(unit->waitConnected());
+        const size_t dopo = unit->requests.size();
+        ASSERT_TRUE(unit->waitFor([&] { return unit->unitFrames(0x0C, dopo) >= 5; }, 10));
+        const auto ora = unit->unitReport();
+        for (const char* campo : {"b2", "b3", "obd", "map", "params"}) EXPECT_EQ(ora.at(campo), prima.at(campo)) << campo;
+        const QList<QByteArray> b2 = ora.at("b2").split(',');
+        ASSERT_GE(b2.size(), 3);
+        EXPECT_EQ(b2[2].toInt() & 0x02, 0) << "calibration mode off";
+        EXPECT_EQ(b2[1].toInt(), 0) << "on petrol";
+    }
+};
+
+// Two exchanges of each phase: the OBD map being cleared and the injector type written (phase 2),
+// sampling at idle and at speed, engaging gas and a cylinder joining the others on gas, correcting at
+// idle and writing the rescaled map.
+const ProcessoUcciso ProcessiUccisi[] = {
+    {"phase 2, clearing the OBD map", 2, 0x17, 2},
+    {"phase 2, writing the injector type", 2, 0x11, 1},
+    {"phase 3, sampling at idle", 3, 0x0C, 4},
+    {"phase 4, sampling at speed", 4, 0x0C, 6},
+    {"phase 5, engaging gas", 5, 0x10, 2},
+    {"phase 5, cylinder 3 joining the others on gas", 5, 0x11, 5},
+    {"phase 6, correcting at idle", 6, 0x0C, 20},
+    {"phase 6, writing the rescaled map", 6, 0x13, 3},
+};
+
+// In two halves, the later phases taking the longer runs.
+TEST_F(TaraturaProcessoUcciso, InPhasesTwoToFourTheRestoreRunsThroughTheRestartedProcess) {
+    for (const ProcessoUcciso& c : ProcessiUccisi)
+        if (c.fase <= 4) Verifica(c);
+}
+
+TEST_F(TaraturaProcessoUcciso, InPhasesFiveAndSixTheRestoreRunsThroughTheRestartedProcess) {
+    for (const ProcessoUcciso& c : ProcessiUccisi)
+        if (c.fase >= 5) Verifica(c);
+}
+
+TEST_F(TaraturaEndToEnd, ClosingTheWindowDuringARunStopsItRestoresTheUnitThenCloses) {
+    struct Caso {
+        const char* nome;
+        std::deque<prompt::Answer> risposte;
+        bool registrazione;   // a recording of the logger not saved yet
+    };
+    for (const Caso& c : {Caso{"Ok: stop, restore, close", {prompt::Answer::Ok}, false},
+                          Caso{"Cancel: the run goes on", {prompt::Answer::Cancel}, false},
+                          Caso{"Ok, but the recording is kept: the run goes on", {prompt::Answer::Ok, prompt::Answer::No}, true}}) {
+        SCOPED_TRACE(c.nome);
+        const bool chiude = c.risposte.back() == prompt::Answer::Ok;
+        Avvia(FileDati("ParaTun_fast.txt"), "reducer=70,seed=5,delayms=1", chiude);
+        const auto prima = chiude ? unit->unitReport() : std::map<QByteArray, QByteArray>();
+        if (c.registrazione) unit->mdi->frmLogger->OptRun_Click(0);
+        unit->prompts->answers = c.risposte;
+        // The installer closes the window while cylinder 1 is being calibrated on gas.
+        op->Programma(5, 2500, [this] { unit->mdi->close(); });
+        const int32_t esito = Esegui();
+        ASSERT_EQ(unit->prompts->shown.size(), c.risposte.size());
+        EXPECT_EQ(unit->prompts->shown[0].text, ModTaratura::Messaggio(ModTaratura::Testo::ChiusuraInTaratura));
+        EXPECT_EQ(unit->prompts->shown[0].buttons, prompt::Buttons::OkCancel);
+        if (!chiude) {
+            EXPECT_EQ(esito, TaraturaOk);
+            unit->waitFor([] { return false; }, 0.5);
+            EXPECT_TRUE(unit->mdi->isVisible());
+            continue;
+        }
+        // Stopped where it was, the unit given back what it had, the link closed, the window gone.
+        EXPECT_EQ(esito, TaraturaAnnullata);
+        EXPECT_EQ(FaseTaratura, 5);
+        EXPECT_TRUE(RipristinoEseguito());
+        ASSERT_TRUE(unit->waitFor([this] { return !unit->mdi->isVisible(); }, 10));
+        EXPECT_EQ(Testo(unit->requests.back()), QStringLiteral("L1"));
+        const auto dopo = unit->unitReport();
+        for (const char* campo : {"b2", "b3", "obd", "map"}) EXPECT_EQ(dopo.at(campo), prima.at(campo)) << campo;
+    }
 }
 
 }  // namespace

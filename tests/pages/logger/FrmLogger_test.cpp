@@ -5,6 +5,7 @@
 #include "LoggerFixture.h"
 #include "LoggerSupport.h"
 #include "link/ModBlck.h"
+#include "pages/logger/ModOscillo.h"
 #include "lingue/ClsLingue.h"
 #include "startup/ModMain.h"
 #include "ui/Geometry.h"
@@ -12,6 +13,7 @@
 #include "support/ScrollBarParts.h"
 #include "ui/Shape.h"
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -20,6 +22,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
+#include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace loggertest;
@@ -114,6 +118,56 @@ TEST_F(LoggerPageTest, RunOverAnUnsavedRecordingAsksFirst) {
     Clicca(page->OptRun[0]);
     EXPECT_EQ(StatoLogger, 1);
     EXPECT_EQ(ModBlck::NumTrameRegistrate(), 0);
+}
+
+// Closing the program asks the question Run and Open ask while a recording is not saved, running
+// or stopped; No keeps the program open with the recording and the buttons as they were.
+TEST_F(LoggerPageTest, ClosingTheProgramOverAnUnsavedRecordingAsksFirst) {
+    using prompt::Answer;
+    struct Caso {
+        const char* nome;
+        int stato;   // 1 recording, 2 stopped, 0 saved
+        Answer risposta;
+        bool chiude;
+    };
+    const Caso casi[] = {
+        {"recording, No", 1, Answer::No, false}, {"stopped, No", 2, Answer::No, false},
+        {"recording, Yes", 1, Answer::Yes, true}, {"stopped, Yes", 2, Answer::Yes, true},
+        {"saved: nothing to ask", 0, Answer::No, true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ModMain::FlagUscita = 0;
+        prompts->answers = {Answer::Yes};   // Run over the previous case's recording, when one is held
+        Clicca(page->OptRun[0]);
+        Tick();
+        Tick();
+        if (c.stato != 1) Clicca(page->OptRun[1]);
+        if (c.stato == 0) {
+            Scegli(Log("kept.vfl"));
+            Clicca(page->CmdSaveLogOsc);
+            ModMain::RichiestaPendente = RicNessuna;
+        }
+        ASSERT_EQ(StatoLogger, c.stato);
+        const int32_t trame = ModBlck::NumTrameRegistrate();
+        const bool salvabile = Abilitato(page->CmdSaveLogOsc);
+        prompts->shown.clear();
+        prompts->answers = {c.risposta};
+
+        mdi->close();
+        EXPECT_EQ(Box(Messaggio(5)), c.stato == 0 ? 0 : 1);
+        if (c.stato != 0) EXPECT_EQ(prompts->shown.back().buttons, prompt::Buttons::YesNo);
+        EXPECT_EQ(ModMain::FlagUscita, c.chiude ? 1 : 0);
+        EXPECT_TRUE(mdi->isVisible()) << "the program itself unloads at its next tick";
+        if (c.chiude) continue;
+        EXPECT_EQ(StatoLogger, c.stato);
+        EXPECT_EQ(ModBlck::NumTrameRegistrate(), trame);
+        EXPECT_TRUE(page->OptRun[c.stato == 1 ? 0 : 1]->isChecked());
+        EXPECT_EQ(Abilitato(page->CmdSaveLogOsc), salvabile);
+        Tick();
+        EXPECT_EQ(ModBlck::NumTrameRegistrate(), trame + (c.stato == 1 ? 1 : 0)) << "a running recording goes on";
+    }
+    ModMain::FlagUscita = 0;
 }
 
 // The main window going unconnected while the page records: selecting the page again selects Stop
@@ -327,7 +381,7 @@ TEST_F(LoggerPageTest, TheScrollBarDragsPagesAndShowsTheTime) {
     ScriviLog(p, 2000, false);
     Apri(p);
     QScrollBar* bar = page->ScrlTime;
-    ASSERT_EQ(bar->maximum(), 200);
+    ASSERT_EQ(bar->maximum(), 199);
 
     const QRect thumb = testsupport::ScrollBarPart(bar, QStyle::SC_ScrollBarSlider);
     const QRect groove = testsupport::ScrollBarPart(bar, QStyle::SC_ScrollBarGroove);
@@ -366,6 +420,29 @@ TEST_F(LoggerPageTest, TheScrollBarDragsPagesAndShowsTheTime) {
     EXPECT_FALSE(page->LblTempoScroll->isVisible());
 }
 
+// The thumb dragged to the end of the bar starts the page at the last step of the log.
+TEST_F(LoggerPageTest, DraggingTheThumbToTheEndShowsTheEndOfTheLog) {
+    const QString p = Log("end.vfl");
+    ScriviLog(p, 2006, false);
+    Apri(p);
+    QScrollBar* bar = page->ScrlTime;
+    const QRect thumb = testsupport::ScrollBarPart(bar, QStyle::SC_ScrollBarSlider);
+    const QRect groove = testsupport::ScrollBarPart(bar, QStyle::SC_ScrollBarGroove);
+    const QPoint fine(groove.right() + 40, thumb.center().y());
+    Premi(bar, Qt::LeftButton, thumb.center());
+    {
+        QMouseEvent e(QEvent::MouseMove, fine, bar->mapToGlobal(fine), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &e);
+    }
+    ASSERT_EQ(bar->sliderPosition(), bar->maximum());
+    EXPECT_TRUE(page->LblTempoScroll->isVisible());
+    Rilascia(bar, Qt::LeftButton, fine);
+    EXPECT_EQ(page->IndiceInizioPagina, 2000 * 9) << "the page starts at the last step, sample 2000 of 2006";
+    EXPECT_EQ(page->TempoInizioPagina, 50 + 50 * 2000);
+    EXPECT_EQ(page->LblRifTempo[0]->text(), QStringLiteral("100s"));
+    EXPECT_FALSE(Abilitato(page->CmdNext)) << "the page reaches the end of the samples";
+}
+
 TEST_F(LoggerPageTest, ARightClickOpensTheQuantityListAndEscClosesIt) {
     const QString p = Log("old.vfl");
     ScriviLog(p, 40, false);
@@ -392,6 +469,90 @@ TEST_F(LoggerPageTest, ARightClickOpensTheQuantityListAndEscClosesIt) {
     EXPECT_EQ(page->LblSignal[2]->text(), QStringLiteral("Engine speed"));
     EXPECT_EQ(page->Campioni[3], 3000) << "trace 2 now carries the engine speed: 15,000,000 / 5000";
     EXPECT_TRUE(LeggiFile(ModMain::PathOsciSetUp).contains("[Var]\r\n 2 \r\n 32 \r\n"));
+}
+
+// A quantity chosen while a large log is being read: the read starts again with it, or an opening
+// asked for meanwhile follows the read under way; the samples shown are always those of the
+// quantities the labels name, read from the log shown.
+class LoggerLoadingRace : public LoggerPageTest {
+protected:
+    // Runs `azione` once, as a person would act, when a read of a log next shows its progress bar.
+    std::unique_ptr<QTimer> DuranteLaLettura(std::function<void()> azione) {
+        auto t = std::make_unique<QTimer>();
+        t->setInterval(0);
+        QTimer* timer = t.get();
+        QObject::connect(timer, &QTimer::timeout, [this, timer, azione] {
+            if (!page->LblBarra->isVisible()) return;
+            timer->stop();
+            azione();
+        });
+        t->start();
+        return t;
+    }
+    // Picks, with the mouse, quantity `elemento` for trace `k` from the list a right click opens.
+    void ScegliPerTraccia(int k, int elemento) {
+        Premi(page->LblSignal[k], Qt::RightButton);
+        int riga = -1;
+        for (int i = 0; i < static_cast<int>(page->ListaGrandezze.size()); ++i)
+            if (page->ListaGrandezze[static_cast<size_t>(i)].Id == elemento) riga = i;
+        ASSERT_GE(riga, 0);
+        ScegliGrandezza(riga);
+    }
+    // The labels name the quantities asked for, and the samples are the log's, read for them.
+    void SamplesBelongToTheNames(const QString& log, std::initializer_list<std::pair<int, int>> scelte) {
+        for (auto [k, elemento] : scelte) {
+            EXPECT_EQ(page->TracceOscillo[k].IdGrandezza, elemento) << "trace " << k;
+            EXPECT_TRUE(page->LblSignal[k]->text().startsWith(page->TracceOscillo[k].Nome)) << "trace " << k;
+        }
+        EXPECT_EQ(ModMain::FileLogger, log);
+        CampioniLogger atteso;
+        ModOscillo::CaricaFileLogger(atteso, log, {page->TracceOscillo.begin(), page->TracceOscillo.end()}, {});
+        ASSERT_GT(NumCampioni(atteso), 0);
+        EXPECT_TRUE(page->Campioni == atteso) << "samples of another quantity or another log";
+        EXPECT_EQ(page->TempoInizioPagina, atteso[0]);
+        EXPECT_EQ(page->ScrlTime->maximum(), logger::MassimoScroll(atteso));
+    }
+};
+
+TEST_F(LoggerLoadingRace, AQuantityChosenWhileALogIsOpenedIsTheOneShown) {
+    const QString p = Log("eight-hours.vfl");
+    ScriviLog(p, 6000, false);
+    const auto mano = DuranteLaLettura([this] { ScegliPerTraccia(0, 33); });
+    Apri(p);
+    EXPECT_FALSE(page->LblBarra->isVisible());
+    SamplesBelongToTheNames(p, {{0, 33}});
+    EXPECT_TRUE(Abilitato(page->Frame1));
+}
+
+TEST_F(LoggerLoadingRace, AQuantityChosenWhileAnotherIsBeingReadIsShownToo) {
+    const QString p = Log("long.vfl");
+    ScriviLog(p, 6000, false);
+    Apri(p);
+    const auto mano = DuranteLaLettura([this] { ScegliPerTraccia(1, 46); });
+    ScegliPerTraccia(0, 33);
+    SamplesBelongToTheNames(p, {{0, 33}, {1, 46}});
+}
+
+TEST_F(LoggerLoadingRace, ALogOpenedWhileAQuantityIsBeingReadFollowsTheRead) {
+    const QString primo = Log("first.vfl"), secondo = Log("second.vfl");
+    ScriviLog(primo, 6000, false);
+    ScriviLog(secondo, 2500, false);
+    Apri(primo);
+    // The second log is chosen while another page's request holds the slot, so it waits.
+    ModMain::RichiestaPendente = RicScriviBlocco3;
+    Scegli(secondo);
+    Clicca(page->CmdOpen);
+    ASSERT_EQ(ModMain::FileLogger, primo);
+    // During the read for the new quantity the request is served, the opening goes ahead and the
+    // main window's tick asks the page to load the second log.
+    const auto mano = DuranteLaLettura([this] {
+        ModMain::RichiestaPendente = RicNessuna;
+        ASSERT_TRUE(Attendi([] { return ModMain::FlagApriFileLogger == 1; }));
+        Tick();
+    });
+    ScegliPerTraccia(0, 33);
+    SamplesBelongToTheNames(secondo, {{0, 33}});
+    EXPECT_EQ(page->IndiceInizioPagina, 0);
 }
 
 TEST_F(LoggerPageTest, TheEyeHidesAndShowsATrace) {
@@ -581,12 +742,62 @@ TEST_F(LoggerFilesAtLoad, ShortSetUpAndBadQuantitiesFallBackWithOneMessage) {
     page.AggiornaCursore(400);
 }
 
-TEST_F(LoggerFilesAtLoad, WithoutFilesThePageKeepsItsDefaultsSilently) {
+// Without a set-up file the traces take the installed set-up's colours and baselines, the missing
+// file is named in the message a damaged one gets, and the next change writes those colours.
+TEST_F(LoggerFilesAtLoad, WithoutTheSetUpFileTheDefaultTracesAreVisibleAndTheFileIsNamed) {
     FrmLogger page;
-    EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(page.LstVar->count(), 0);
-    EXPECT_EQ(page.TracceOscillo[3].IdGrandezza, 46);
-    EXPECT_TRUE(page.LblSignal[3]->text().isEmpty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Lingue.VoceSezione(QStringLiteral("[Msg_Logger]"), 11)
+                                 .arg(QDir::toNativeSeparators(ModMain::PathOsciSetUp)));
+    EXPECT_EQ(page.LstVar->count(), 0) << "a missing quantity list leaves the list empty";
+    const logger::Tracce base = logger::TracceIniziali();
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(page.TracceOscillo[k].IdGrandezza, base[k].IdGrandezza);
+        EXPECT_EQ(page.TracceOscillo[k].Colore, base[k].Colore);
+        EXPECT_EQ(page.TracceOscillo[k].OffsetPercento, base[k].OffsetPercento);
+        // The label (trace 0 is the selected one, shown inverted) and the arrow in the trace's colour.
+        const QColor colore = geom::colour(static_cast<uint32_t>(base[k].Colore));
+        EXPECT_EQ(page.LblSignal[k]->palette().color(k == 0 ? QPalette::Window : QPalette::WindowText), colore) << k;
+        const QImage freccia = page.LblFreccia[k]->pixmap().toImage();
+        EXPECT_EQ(freccia.pixelColor(freccia.width() / 4, freccia.height() / 2), colore) << k;
+    }
+
+    page.resize(900, 600);
+    page.show();
+    Clicca(page.CmdUp);
+    EXPECT_TRUE(LeggiFile(ModMain::PathOsciSetUp).contains("[Var]\r\n 0 \r\n 15 \r\n-1 \r\n 65535 \r\n 10 \r\n 100 \r\n"));
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+// A set-up baseline far off the plot and divisors that give no factor: the set-up falls back, the
+// quantities are left out, one message says both, and the page draws and reads out plain numbers.
+TEST_F(LoggerFilesAtLoad, OutOfRangeSetUpValuesAndUnusableDivisorsFallBackWithOneMessage) {
+    logger::Tracce t = logger::TracceIniziali();
+    t[2].OffsetPercento = 2000000000;
+    t[6].ZoomPercento = -2000000000;
+    ASSERT_TRUE(ModOscillo::SalvaSetUpOscillo(ModMain::PathOsciSetUp, {t.begin(), t.end()}));
+    ScriviFile(ModMain::PathOsciList, "[Var]\r\nPetrol\r\n15\r\n1000\r\nms\r\n[Var]\r\nTiny\r\n33\r\n1e-40\r\nbar\r\n"
+                                      "[Var]\r\nNot a number\r\n46\r\nnan\r\nbar\r\n[Var]\r\nEndless\r\n35\r\ninf\r\nmV\r\n");
+    FrmLogger page;
+    ASSERT_EQ(boxes.size(), 1u);
+    const QString& testo = boxes[0].text;
+    EXPECT_TRUE(testo.contains(QStringLiteral("OsciSetUp.ini")));
+    EXPECT_TRUE(testo.contains(QStringLiteral("line 6: the divisor gives no usable scale factor")));
+    EXPECT_TRUE(testo.contains(QStringLiteral("line 11: the divisor is not a number")));
+    EXPECT_TRUE(testo.contains(QStringLiteral("line 16: the divisor is not a number")));
+    EXPECT_EQ(page.LstVar->count(), 1);
+    const logger::Tracce base = logger::TracceIniziali();
+    EXPECT_EQ(page.TracceOscillo[2].OffsetPercento, base[2].OffsetPercento);
+    EXPECT_EQ(page.TracceOscillo[6].ZoomPercento, base[6].ZoomPercento);
+
+    page.resize(900, 600);
+    page.show();
+    for (QLabel* freccia : page.LblFreccia) EXPECT_TRUE(page.Pct->geometry().contains(freccia->geometry().center() + page.Pct->pos()));
+    page.Campioni = {50, 2000, 3000, 1000, 400, 512, 60, 61, 5000, 100, 2100, 3000, 1100, 410, 500, 60, 61, 5000};
+    page.DisegnaPagina();
+    page.AggiornaCursore(160);
+    EXPECT_EQ(page.LblSignal[0]->text(), QStringLiteral("Petrol [x100]\r\n2 ms"));
+    for (QLabel* l : page.LblSignal) EXPECT_FALSE(l->text().contains(QStringLiteral("9223372036854775"))) << l->text().toStdString();
 }
 
 }  // namespace

@@ -25,17 +25,40 @@ namespace {
 
 class LoggerEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* f : {"lng/OsciSetUp.ini", "lng/OsciList.ini"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(ROOT_DIR "/") + f, unit.path(f))) << f;
+    void SetUp() override { Avvia(); }
+    void TearDown() override { dialogs::setChooser(nullptr); }
+
+    // The installation's trace files (written by the page), the simulated unit on port 0, the
+    // program started.
+    void Avvia() {
+        for (const char* f : {"lng/OsciSetUp.ini", "lng/OsciList.ini"}) ASSERT_TRUE(QFile::exists(unit.path(f))) << f;
         QFile::setPermissions(unit.path("lng/OsciSetUp.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         ModMain::SeparatoreDecimale = QStringLiteral(".");
         unit.mapPorts(0);
         unit.start();
     }
-    void TearDown() override { dialogs::setChooser(nullptr); }
+
+    // Saves the stopped recording as `log` through the page's button and its dialog.
+    void Salva(FrmLogger* page, const QString& log) {
+        dialogs::setChooser([log](const dialogs::FileRequest& req) {
+            EXPECT_TRUE(req.save);
+            EXPECT_EQ(req.folder, ModMain::PathAcquisizioni);
+            return log;
+        });
+        Clicca(page->CmdSaveLogOsc);
+    }
 
     live::LiveUnit unit{live::Clock::Virtual};
+};
+
+// The machine has been up for almost 2^31 ms (24.86 days) when the program starts.
+class LoggerEndToEndLongUptime : public LoggerEndToEnd {
+protected:
+    static constexpr double Wrap_usec = 2147483648.0 * 1000;
+    void SetUp() override {
+        platform::virtualtime::advanceTo(Wrap_usec - 20e6);
+        Avvia();
+    }
 };
 
 TEST_F(LoggerEndToEnd, ARecordingSavedAndOpenedAgainGivesTheSameSamplesAndTheUnitsConfiguration) {
@@ -67,12 +90,7 @@ TEST_F(LoggerEndToEnd, ARecordingSavedAndOpenedAgainGivesTheSameSamplesAndTheUni
     EXPECT_LT(tempi.back(), 39 * 80);
 
     const QString log = unit.path("Kest/Acquisizioni/drive.vfl");
-    dialogs::setChooser([log](const dialogs::FileRequest& req) {
-        EXPECT_TRUE(req.save);
-        EXPECT_EQ(req.folder, ModMain::PathAcquisizioni);
-        return log;
-    });
-    Clicca(page->CmdSaveLogOsc);
+    Salva(page, log);
     ASSERT_TRUE(QFile::exists(log));
     ASSERT_TRUE(QFile::exists(log + ".csv"));
     ASSERT_TRUE(unit.waitFor([&] { return QFile::exists(log + ".var") && ModMain::RichiestaPendente == RicNessuna; }, 5));
@@ -114,6 +132,40 @@ TEST_F(LoggerEndToEnd, ARecordingSavedAndOpenedAgainGivesTheSameSamplesAndTheUni
         }
     }
     EXPECT_GT(page->Campioni[1], 0) << "the simulated engine runs: a petrol time";
+}
+
+// A recording that runs across the moment the clock's milliseconds leave 32 bits: its times go on
+// rising, the sweep stays on the plot, and the saved log gives back every record.
+TEST_F(LoggerEndToEndLongUptime, ARecordingAcrossTheClocksOld32BitWrapKeepsEveryRecord) {
+    ASSERT_TRUE(unit.waitConnected());
+    ASSERT_LT(platform::virtualtime::now(), Wrap_usec - 1e6);
+    platform::virtualtime::advanceTo(Wrap_usec - 1e6);
+    unit.mdi->frmSchermate->SSTab1->setTab(10);
+    FrmLogger* page = unit.mdi->frmLogger;
+
+    Clicca(page->OptRun[0]);
+    ASSERT_TRUE(unit.waitFor([] { return platform::virtualtime::now() > Wrap_usec + 2e6; }, 10));
+    Clicca(page->OptRun[1]);
+    const ModBlck::RegistrazioneTrame& r = ModBlck::TrameRegistrate;
+    const int32_t n = r.Numero();
+    ASSERT_GT(n, 40);
+    std::vector<int32_t> tempi;
+    for (int32_t i = 0; i < n; ++i) tempi.push_back(r.TempoMs(i));
+    EXPECT_EQ(tempi.front(), 0);
+    for (int32_t i = 1; i < n; ++i) {
+        EXPECT_GT(tempi[size_t(i)], tempi[size_t(i - 1)]) << "frame " << i;
+        EXPECT_LT(tempi[size_t(i)] - tempi[size_t(i - 1)], 200) << "frame " << i;
+    }
+    EXPECT_GE(tempi.back(), 2900);
+    EXPECT_GT(page->Sweep.XRunMode, logger::MargineSinistro);
+    EXPECT_LE(page->Sweep.XRunMode, page->Pct->LarghezzaTw() + 200) << "the sweep stays on the plot";
+
+    const QString log = unit.path("Kest/Acquisizioni/uptime.vfl");
+    Salva(page, log);
+    EXPECT_EQ(LeggiFile(log).count("CMD_READ_MEM1\r\n"), n - 1);
+    ASSERT_EQ(NumCampioni(page->Campioni), n - 1) << "every record is read back";
+    for (int32_t s = 0; s < n - 1; ++s)
+        EXPECT_EQ(page->Campioni[size_t(9 * s)], tempi[size_t(s + 1)]) << "sample " << s;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "pages/logger/LoggerLogic.h"
 #include "pages/logger/ModOscillo.h"
 #include "startup/ModMain.h"
+#include <optional>
 #include <set>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -103,43 +104,57 @@ TEST_F(LoggerFiles, AFileThatCannotBeWrittenIsReportedAndNothingIsLeftBehind) {
     EXPECT_FALSE(QFile::exists(Percorso("missing/run.vfl")));
 }
 
-// A reply with the live block's header and a valid checksum, but too short for its definitions.
+// A live reply cut short: the live block's header (its length byte still saying 99) and a checksum
+// that fits the bytes left, but fewer data bytes than the block's definitions need.
 ByteString RispostaCorta() {
-    ByteString f = {0x42, 0x01, 0x09, 0x0C, 0x00, 1, 2, 3, 4, 5};
+    ByteString f = RispostaViva({{15, 2000}}).substr(0, 60);
     f.push_back(static_cast<char>(ModBlck::CalcolaChecksum(f)));
     return f;
 }
 
-// Each bad record stands between two good ones; the good ones are read whatever the bad one holds.
-TEST_F(LoggerFiles, BadRecordsAreSkippedAndTheirNeighboursRead) {
+// Each record of the table stands between two good ones; the good ones are read whatever it holds.
+// Where the reader is stricter or more lenient than the format's letter, the row says why:
+// - a time that is not a number skips the record; kept with time 0, as the letter has it, the
+//   sample would stand at the log's start among later ones and its times would run backwards;
+// - a live reply cut short skips the record; decoded as far as it goes, as the letter has it, the
+//   values it lacks would be another frame's (for the first record, the live data's of the moment);
+// - a line may end in a bare LF as well as CR LF, as in every text file the program reads: split at
+//   CR LF only, such a log (its line ends changed by a copy) would show nothing and say nothing.
+TEST_F(LoggerFiles, EachRecordIsReadOrSkippedAndItsNeighboursRead) {
     const QByteArray hex = Hex(RispostaViva({{15, 2000}}));
     QByteArray alterata = hex;
     alterata[20] = alterata[20] == '0' ? '1' : '0';
     struct Caso {
         const char* nome;
         QByteArray record;
+        bool letto;
     };
     const Caso casi[] = {
-        {"prefix in lower case", Record("CMD_READ_MEM1", "50", hex.left(10).toLower() + hex.mid(10))},
-        {"a byte altered, so the XOR is not 0", Record("CMD_READ_MEM1", "50", alterata)},
-        {"two fields only", "CMD_READ_MEM1\r\n50 T 4102032161\r\n50 " + hex + "\r\n"},
-        {"an empty second field", "CMD_READ_MEM1\r\n50 T 4102032161\r\n50  R " + hex + "\r\n"},
-        {"a reply that is no hex", Record("CMD_READ_MEM1", "50", hex.left(12) + "ZZ" + hex.mid(14))},
-        {"a reply of odd length", Record("CMD_READ_MEM1", "50", hex + "0")},
-        {"a time that is not a number", Record("CMD_READ_MEM1", "5O", hex)},
-        {"a marker with a trailing space", Record("CMD_READ_MEM1 ", "50", hex)},
-        {"an OBD record with the live prefix", Record("CMD_READ_OBD_DATA", "50", hex)},
-        {"a reply too short for the live block", Record("CMD_READ_MEM1", "50", Hex(RispostaCorta()))},
+        {"a well-formed record", Record("CMD_READ_MEM1", "50", hex), true},
+        {"a record whose lines end in a bare LF", "CMD_READ_MEM1\n50 T 4102032161\n50 R " + hex + "\n", true},
+        {"prefix in lower case", Record("CMD_READ_MEM1", "50", hex.left(10).toLower() + hex.mid(10)), false},
+        {"a byte altered, so the XOR is not 0", Record("CMD_READ_MEM1", "50", alterata), false},
+        {"two fields only", "CMD_READ_MEM1\r\n50 T 4102032161\r\n50 " + hex + "\r\n", false},
+        {"an empty second field", "CMD_READ_MEM1\r\n50 T 4102032161\r\n50  R " + hex + "\r\n", false},
+        {"a reply that is no hex", Record("CMD_READ_MEM1", "50", hex.left(12) + "ZZ" + hex.mid(14)), false},
+        {"a reply of odd length", Record("CMD_READ_MEM1", "50", hex + "0"), false},
+        {"a time that is not a number (not put at time 0)", Record("CMD_READ_MEM1", "5O", hex), false},
+        {"a marker with a trailing space", Record("CMD_READ_MEM1 ", "50", hex), false},
+        {"an OBD record with the live prefix", Record("CMD_READ_OBD_DATA", "50", hex), false},
+        {"a live reply cut short, its checksum fitting (not decoded in part)",
+         Record("CMD_READ_MEM1", "50", Hex(RispostaCorta())), false},
     };
+    ASSERT_TRUE(Hex(RispostaCorta()).startsWith("4201630C00"));
     for (const Caso& c : casi) {
         const QByteArray testo = "0 TimerApi_uSec 5 Now x\r\n" + Record("CMD_READ_MEM1", "10", hex) + c.record +
                                  Record("CMD_READ_MEM1", "90", hex);
         const CampioniLogger campioni = Leggi(testo);
-        ASSERT_EQ(NumCampioni(campioni), 2) << c.nome;
+        const int n = c.letto ? 3 : 2;
+        ASSERT_EQ(NumCampioni(campioni), n) << c.nome;
         EXPECT_EQ(campioni[0], 10) << c.nome;
-        EXPECT_EQ(campioni[9], 90) << c.nome;
-        EXPECT_EQ(campioni[1], 2000) << c.nome;
-        EXPECT_EQ(campioni[10], 2000) << c.nome;
+        if (c.letto) EXPECT_EQ(campioni[9], 50) << c.nome;
+        EXPECT_EQ(campioni[size_t(9 * (n - 1))], 90) << c.nome;
+        for (int s = 0; s < n; ++s) EXPECT_EQ(campioni[size_t(9 * s + 1)], 2000) << c.nome;
     }
 }
 
@@ -195,6 +210,7 @@ TEST_F(LoggerFiles, ReadingALogLeavesTheLiveDataAlone) {
 TEST_F(LoggerFiles, TheSetUpIsWrittenInTheTextFilesNumberForm) {
     logger::Tracce t = logger::TracceIniziali();
     t[0].Colore = 33023;
+    t[0].OffsetPercento = 0;
     ASSERT_TRUE(ModOscillo::SalvaSetUpOscillo(Percorso("set.ini"), {t.begin(), t.end()}));
     const QByteArray testo = LeggiFile(Percorso("set.ini"));
     EXPECT_TRUE(testo.startsWith("[Desc]\r\nid\r\nid_grandezza_blocco1\r\nVisibile\r\nColore\r\noffset_%_altezza_video\r\n"
@@ -268,7 +284,7 @@ TEST_F(LoggerFiles, TheSetUpMakesEightTracesOutOfFewerOrMoreRecords) {
         letto.esiste = true;
         for (int k = 0; k < c.records; ++k) letto.tracce.push_back(record(k));
         letto.ultimoTroncato = c.troncato;
-        const auto [tracce, completo] = logger::TracceDaSetUp(letto);
+        const auto [tracce, completo] = logger::TracceDaSetUp(letto, 50);
         EXPECT_EQ(completo, c.completo) << c.records;
         const logger::Tracce base = logger::TracceIniziali();
         for (int k = 0; k < 8; ++k) {
@@ -276,6 +292,71 @@ TEST_F(LoggerFiles, TheSetUpMakesEightTracesOutOfFewerOrMoreRecords) {
             EXPECT_EQ(tracce[k].IdGrandezza, k < c.presi ? 40 + k : base[k].IdGrandezza) << c.records << " trace " << k;
         }
     }
+}
+
+// A value outside what the page can draw keeps the trace's default for that value and makes the
+// set-up incomplete (the page then says so); values at the ends of their spans are taken.
+TEST_F(LoggerFiles, SetUpValuesOutsideTheirSpansKeepTheDefaults) {
+    using Campo = int32_t TracciaOscillo::*;
+    struct Caso {
+        const char* nome;
+        Campo campo;
+        int32_t valore;
+        bool preso;
+    };
+    const Caso casi[] = {
+        {"offset 2000000000", &TracciaOscillo::OffsetPercento, 2000000000, false},
+        {"offset -1", &TracciaOscillo::OffsetPercento, -1, false},
+        {"offset 99", &TracciaOscillo::OffsetPercento, 99, false},
+        {"offset 98", &TracciaOscillo::OffsetPercento, 98, true},
+        {"offset 0", &TracciaOscillo::OffsetPercento, 0, true},
+        {"zoom 9", &TracciaOscillo::ZoomPercento, 9, false},
+        {"zoom 10", &TracciaOscillo::ZoomPercento, 10, true},
+        {"zoom 20000", &TracciaOscillo::ZoomPercento, 20000, true},
+        {"zoom 20001", &TracciaOscillo::ZoomPercento, 20001, false},
+        {"zoom -100", &TracciaOscillo::ZoomPercento, -100, false},
+        {"colour white", &TracciaOscillo::Colore, 0xFFFFFF, true},
+        {"colour beyond 24 bits", &TracciaOscillo::Colore, 0x1000000, false},
+        {"colour -1", &TracciaOscillo::Colore, -1, false},
+        {"last element of the live block", &TracciaOscillo::IdGrandezza, 49, true},
+        {"element past the live block", &TracciaOscillo::IdGrandezza, 50, false},
+        {"element -1", &TracciaOscillo::IdGrandezza, -1, false},
+    };
+    const logger::Tracce base = logger::TracceIniziali();
+    for (const Caso& c : casi) {
+        ModOscillo::SetUpLetto letto;
+        letto.esiste = true;
+        for (int k = 0; k < 8; ++k) {
+            TracciaOscillo t = base[k];
+            t.Colore = 0x10 + k;   // every other value differs from the default and is in range
+            t.OffsetPercento = 50;
+            t.ZoomPercento = 300;
+            t.IdGrandezza = 20;
+            letto.tracce.push_back(t);
+        }
+        letto.tracce[3].*c.campo = c.valore;
+        const auto [tracce, completo] = logger::TracceDaSetUp(letto, 50);
+        EXPECT_EQ(completo, c.preso) << c.nome;
+        EXPECT_EQ(tracce[3].*c.campo, c.preso ? c.valore : base[3].*c.campo) << c.nome;
+        for (Campo altro : {&TracciaOscillo::Colore, &TracciaOscillo::OffsetPercento, &TracciaOscillo::ZoomPercento,
+                            &TracciaOscillo::IdGrandezza})
+            if (altro != c.campo) EXPECT_EQ(tracce[3].*altro, letto.tracce[3].*altro) << c.nome << ": the other values stay";
+        EXPECT_EQ(tracce[4].OffsetPercento, 50) << c.nome;
+    }
+
+    // A trace number outside 0..7 marks the file as damaged; the record's place decides the trace.
+    ModOscillo::SetUpLetto letto;
+    letto.esiste = true;
+    for (int k = 0; k < 8; ++k) letto.tracce.push_back(base[k]);
+    letto.tracce[2].Id = 9;
+    const auto [tracce, completo] = logger::TracceDaSetUp(letto, 50);
+    EXPECT_FALSE(completo);
+    EXPECT_EQ(tracce[2].Id, 2);
+
+    // No file: the defaults, and the file counts as not given whole.
+    const auto [senza, senzaCompleto] = logger::TracceDaSetUp(ModOscillo::SetUpLetto{}, 50);
+    EXPECT_FALSE(senzaCompleto);
+    EXPECT_EQ(senza[5].Colore, base[5].Colore);
 }
 
 // ---- Quantity list
@@ -314,6 +395,44 @@ TEST_F(LoggerFiles, TheQuantityListKeepsGoodEntriesAndNamesTheBadOnes) {
     EXPECT_EQ(lista.size(), 1u) << "a missing file leaves the list as it was";
 }
 
+// A divisor whose factor the read-out can use is taken; any other fails its entry, as 0 does.
+TEST_F(LoggerFiles, AQuantityDivisorMustGiveAUsableFactor) {
+    using P = ModOscillo::ProblemaGrandezza;
+    struct Caso {
+        const char* divisore;
+        std::optional<float> fattore;
+        P::Motivo motivo;
+    };
+    const Caso casi[] = {
+        {"10", 0.1f, {}},
+        {"0,5", 2.0f, {}},
+        {"-4", -0.25f, {}},
+        {"1e-30", 1e30f, {}},
+        {"0", std::nullopt, P::DivisoreZero},
+        {"ten", std::nullopt, P::DivisoreNonNumerico},
+        {"nan", std::nullopt, P::DivisoreNonNumerico},
+        {"inf", std::nullopt, P::DivisoreNonNumerico},
+        {"-inf", std::nullopt, P::DivisoreNonNumerico},
+        {"1e-40", std::nullopt, P::DivisoreFuoriScala},
+        {"1e300", std::nullopt, P::DivisoreFuoriScala},
+    };
+    for (const Caso& c : casi) {
+        ScriviFile(Percorso("list.ini"), QByteArray("[Var]\r\nQ\r\n33\r\n") + c.divisore + "\r\nu\r\n");
+        std::vector<GrandezzaOscillo> lista;
+        std::vector<P> problemi;
+        ASSERT_TRUE(ModOscillo::CaricaListaGrandezze(Percorso("list.ini"), 50, lista, problemi));
+        if (c.fattore) {
+            ASSERT_EQ(lista.size(), 1u) << c.divisore;
+            EXPECT_FLOAT_EQ(lista[0].Fattore, *c.fattore) << c.divisore;
+            EXPECT_TRUE(problemi.empty()) << c.divisore;
+        } else {
+            EXPECT_TRUE(lista.empty()) << c.divisore;
+            ASSERT_EQ(problemi.size(), 1u) << c.divisore;
+            EXPECT_EQ(problemi[0].motivo, c.motivo) << c.divisore;
+        }
+    }
+}
+
 TEST_F(LoggerFiles, TheInstalledFilesGiveEightReadableTraces) {
     std::vector<GrandezzaOscillo> lista;
     std::vector<ModOscillo::ProblemaGrandezza> problemi;
@@ -321,7 +440,9 @@ TEST_F(LoggerFiles, TheInstalledFilesGiveEightReadableTraces) {
                                                  static_cast<int32_t>(ModBlck::Blocchi[BloccoMisure].Val.size()), lista,
                                                  problemi));
     EXPECT_TRUE(problemi.empty());
-    const auto [tracce, completo] = logger::TracceDaSetUp(ModOscillo::CaricaSetUpOscillo(SorgenteDati("lng/OsciSetUp.ini")));
+    const int32_t elementi = static_cast<int32_t>(ModBlck::Blocchi[BloccoMisure].Val.size());
+    const auto [tracce, completo] =
+        logger::TracceDaSetUp(ModOscillo::CaricaSetUpOscillo(SorgenteDati("lng/OsciSetUp.ini")), elementi);
     ASSERT_TRUE(completo);
     std::set<int32_t> colori, basi;
     for (TracciaOscillo t : tracce) {
@@ -334,8 +455,13 @@ TEST_F(LoggerFiles, TheInstalledFilesGiveEightReadableTraces) {
     }
     EXPECT_EQ(colori.size(), 8u);
     EXPECT_EQ(basi.size(), 8u);
+    // Without the file the page shows the installed set-up's quantities, colours and baselines.
     const logger::Tracce base = logger::TracceIniziali();
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(tracce[k].IdGrandezza, base[k].IdGrandezza);
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(tracce[k].IdGrandezza, base[k].IdGrandezza);
+        EXPECT_EQ(tracce[k].Colore, base[k].Colore);
+        EXPECT_EQ(tracce[k].OffsetPercento, base[k].OffsetPercento);
+    }
 }
 
 // ---- Table of samples

@@ -2,6 +2,7 @@
 // geometry, the page of samples with its grid, paging, time scale, cursor and its texts.
 #include "pages/logger/LoggerLogic.h"
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace logger;
 
@@ -59,13 +60,16 @@ TEST(LoggerTraces, BaselinesStayOnThePlotAndSpreadOverTheVisibleTraces) {
 TEST(LoggerTraces, DefaultsAndBinding) {
     const Tracce t = TracceIniziali();
     const int32_t grandezze[8] = {15, 7, 33, 46, 35, 42, 43, 32};
+    std::set<int32_t> colori;
     for (int k = 0; k < 8; ++k) {
         EXPECT_EQ(t[k].IdGrandezza, grandezze[k]);
         EXPECT_TRUE(t[k].Visibile);
         EXPECT_EQ(t[k].ZoomPercento, 100);
-        EXPECT_EQ(t[k].OffsetPercento, 0);
-        EXPECT_EQ(t[k].Colore, 0);
+        EXPECT_EQ(t[k].OffsetPercento, 11 * (k + 1)) << "baselines spread over the plot";
+        EXPECT_NE(t[k].Colore, 0) << "no trace is black on the black plot";
+        colori.insert(t[k].Colore);
     }
+    EXPECT_EQ(colori.size(), 8u);
     TracciaOscillo x = t[2];
     LegaGrandezza(x, {{QStringLiteral("A"), 33, 0.5f, QStringLiteral("u")}, {QStringLiteral("B"), 32, 1, {}},
                       {QStringLiteral("C"), 33, 0.25f, QStringLiteral("v")}});
@@ -310,8 +314,11 @@ TEST(LoggerPaging, TimeScaleSteps) {
 }
 
 TEST(LoggerPaging, ScrollBarStepsAndItsTimeLabel) {
-    EXPECT_EQ(MassimoScroll(Log(100)), 10);   // 899 / 90 = 9.99
-    EXPECT_EQ(MassimoScroll(CampioniLogger{0}), 0);
+    // The last step starts at a sample that exists: with 100 samples step 9 (sample 90), not the
+    // 10 that 899 / 90 = 9.99 rounds to.
+    for (const auto& [campioni, massimo] : {std::pair{100, 9}, std::pair{101, 10}, std::pair{91, 9}, std::pair{16, 1},
+                                            std::pair{10, 0}, std::pair{1, 0}, std::pair{0, 0}})
+        EXPECT_EQ(MassimoScroll(Log(campioni)), massimo) << campioni << " samples";
     CampioniLogger c = Log(80);
     c[70 * 9] = 3723000;   // 1 h 2 min 3 s
     EXPECT_EQ(TestoTempoScroll(c, 70 * 9), QStringLiteral("1'02"));
@@ -363,6 +370,8 @@ TEST(LoggerCursor, TimesAndLabels) {
     EXPECT_EQ(TestoEtichetta(t, 1200, QStringLiteral(".")), QStringLiteral("Battery [x300]\r\n12 V"));
     t.Fattore = 0;
     EXPECT_EQ(TestoEtichetta(t, -50, QStringLiteral(".")), QStringLiteral("Battery [x300]\r\n0 V"));
+    t.Fattore = 1e20f;   // a divisor of 1e-20: the read-out is large, but never a wrapped integer
+    EXPECT_EQ(TestoEtichetta(t, -5, QStringLiteral(".")).section(QLatin1Char('\n'), 1).left(5), QStringLiteral("-5000"));
     EXPECT_EQ(TestoNomeZoom(t), QStringLiteral("Battery [x300]"));
 }
 

@@ -1,5 +1,6 @@
 // Pictures of the logger page for looking at by eye: the live sweep of a recording and a saved log
-// opened again, in English and Italian, with the main window at 1024 x 768 and 1920 x 1080.
+// opened again, also as an installation without its trace set-up shows them (with the message that
+// names the missing file), in English and Italian, with the main window at 1024 x 768 and 1920 x 1080.
 // Run by hand, under a display server as the program runs:
 //   LOGGER_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24"
 //       build/tests/pages_tests --gtest_filter='*LoggerShots*'
@@ -9,18 +10,21 @@
 #include "lingue/ClsLingue.h"
 #include "ui/TwoRowTabStrip.h"
 #include "startup/ModMain.h"
+#include "support/TestWindow.h"
+#include "ui/MessageBoxes.h"
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <cmath>
 #include <gtest/gtest.h>
 
 using namespace loggertest;
 
 namespace {
-
-class LoggerShots : public LoggerPage {};
 
 // A drive: engine speed climbing and falling, lambda swinging, pressures and temperatures moving.
 ByteString Istante(int i) {
@@ -34,23 +38,60 @@ ByteString Istante(int i) {
                          {42, static_cast<int>(35 + t)}, {43, static_cast<int>(22 + t / 4)}});
 }
 
-TEST_F(LoggerShots, SweepAndOpenedLog) {
-    const QString dir = qEnvironmentVariable("LOGGER_SHOTS_DIR");
-    if (dir.isEmpty()) GTEST_SKIP() << "set LOGGER_SHOTS_DIR to take the pictures";
-    QDir().mkpath(dir);
-    auto salva = [&](const QString& nome) {
+const struct {
+    const char* nome;
+    QSize dimensione;
+} Misure[] = {{"1024x768", QSize(1024, 740)}, {"1920x1080", QSize(1920, 1040)}};
+
+class LoggerShots : public LoggerPage {
+protected:
+    void SetUp() override {
+        dir = qEnvironmentVariable("LOGGER_SHOTS_DIR");
+        if (dir.isEmpty()) GTEST_SKIP() << "set LOGGER_SHOTS_DIR to take the pictures";
+        QDir().mkpath(dir);
+        LoggerPage::SetUp();
+    }
+    void Salva(QWidget* w, const QString& nome) {
         QCoreApplication::processEvents();
-        ASSERT_TRUE(mdi->grab().save(dir + QLatin1Char('/') + nome + QStringLiteral(".png")));
-    };
-    const struct {
-        const char* nome;
-        QSize dimensione;
-    } misure[] = {{"1024x768", QSize(1024, 740)}, {"1920x1080", QSize(1920, 1040)}};
+        ASSERT_TRUE(w->grab().save(dir + QLatin1Char('/') + nome + QStringLiteral(".png")));
+    }
+    // Records a drive with the sweep, then saves it and opens it again, a picture of each: "sweep"
+    // and "log" after `prefisso`, then the language and the size.
+    void Guida(const QString& prefisso, const QString& lingua, const char* misura) {
+        const QString coda = QStringLiteral("-%1-%2").arg(lingua, QLatin1String(misura));
+        prompts->answers = {prompt::Answer::Yes};
+        Clicca(page->OptRun[0]);
+        ModMain::PaginaAttiva = PaginaLogger;
+        // Frames every 50 ms, a little more now and then, as polling gives them.
+        int32_t tempo = 100000;
+        for (int i = 0; i < 700; ++i) {
+            tempo += 50 + (i % 7 == 0 ? 3 : 0);
+            Registra(tempo, Istante(i));
+            page->DrawLineeRunMode();
+        }
+        Muovi(page->Pct, QPoint(page->Pct->width() / 3, 50));
+        Salva(mdi.get(), prefisso + QStringLiteral("sweep") + coda);
+
+        Clicca(page->OptRun[1]);
+        const QString log = Radice(QStringLiteral("Kest/Acquisizioni/drive.vfl"));
+        Scegli(log);
+        Clicca(page->CmdSaveLogOsc);
+        Tick();   // the configuration beside it
+        prompts->shown.clear();
+        Apri(log);
+        Muovi(page->Pct, QPoint(page->Pct->width() / 2, 50));
+        Salva(mdi.get(), prefisso + QStringLiteral("log") + coda);
+    }
+
+    QString dir;
+};
+
+TEST_F(LoggerShots, SweepAndOpenedLog) {
     for (int lingua : {0, 1}) {
         Lingue.SetIdLingua(lingua);
         mdi->RicaricaLingua();
         const QString l = lingua == 0 ? QStringLiteral("en") : QStringLiteral("it");
-        for (const auto& m : misure) {
+        for (const auto& m : Misure) {
             if (ModMain::StatoComunicazione == StatoScollegato) {
                 ModMain::FlagCollegamentoPerso = 1;
                 Tick();
@@ -58,28 +99,43 @@ TEST_F(LoggerShots, SweepAndOpenedLog) {
             }
             mdi->resize(m.dimensione);
             QCoreApplication::processEvents();
-            prompts->answers = {prompt::Answer::Yes};
-            Clicca(page->OptRun[0]);
-            ModMain::PaginaAttiva = PaginaLogger;
-            // Frames every 50 ms, a little more now and then, as polling gives them.
-            int32_t tempo = 100000;
-            for (int i = 0; i < 700; ++i) {
-                tempo += 50 + (i % 7 == 0 ? 3 : 0);
-                Registra(tempo, Istante(i));
-                page->DrawLineeRunMode();
-            }
-            Muovi(page->Pct, QPoint(page->Pct->width() / 3, 50));
-            salva(QStringLiteral("logger-sweep-%1-%2").arg(l, QLatin1String(m.nome)));
+            Guida(QStringLiteral("logger-"), l, m.nome);
+        }
+    }
+}
 
-            Clicca(page->OptRun[1]);
-            const QString log = Radice(QStringLiteral("Kest/Acquisizioni/drive.vfl"));
-            Scegli(log);
-            Clicca(page->CmdSaveLogOsc);
-            Tick();   // the configuration beside it
-            prompts->shown.clear();
-            Apri(log);
-            Muovi(page->Pct, QPoint(page->Pct->width() / 2, 50));
-            salva(QStringLiteral("logger-log-%1-%2").arg(l, QLatin1String(m.nome)));
+// A new main window over an installation without OsciSetUp.ini: the message box its loading shows,
+// as the program shows it, then the page with the default traces.
+TEST_F(LoggerShots, WithoutTheTraceSetUp) {
+    for (int lingua : {0, 1}) {
+        const QString l = lingua == 0 ? QStringLiteral("en") : QStringLiteral("it");
+        for (const auto& m : Misure) {
+            Lingue.SetIdLingua(lingua);
+            QFile::remove(ModMain::PathOsciSetUp);
+            const QString box = QStringLiteral("logger-nosetup-message-%1-%2").arg(l, QLatin1String(m.nome));
+            prompt::setPresenter([&](const prompt::Box& b) {
+                QTimer::singleShot(0, [&] {
+                    if (QWidget* w = QApplication::activeModalWidget()) {
+                        Salva(w, box);
+                        w->close();
+                    }
+                });
+                return ui::showMessageBox(b);
+            });
+            mdi.reset();
+            mdi = fake::FinestraDiProva();
+            prompts = fake::ScriptedPrompt::install();
+            ASSERT_TRUE(QFile::exists(dir + QLatin1Char('/') + box + QStringLiteral(".png")));
+            mdi->resize(m.dimensione);
+            mdi->show();
+            ModMain::StatoComunicazione = StatoNonConnesso;
+            ModMain::FlagCollegamentoPerso = 1;
+            Tick();
+            page = mdi->frmLogger;
+            mdi->frmSchermate->SSTab1->setTab(10);
+            QCoreApplication::processEvents();
+            Salva(mdi.get(), QStringLiteral("logger-nosetup-page-%1-%2").arg(l, QLatin1String(m.nome)));
+            Guida(QStringLiteral("logger-nosetup-"), l, m.nome);
         }
     }
 }

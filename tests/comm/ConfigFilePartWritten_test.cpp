@@ -1,0 +1,123 @@
+// A configuration file whose write to the unit stops half-way, through the main window, the real
+// communication process and a unit served from a process of its own: the installer is told in words
+// what the unit took, the caption stops naming the file, and the unit really holds the mix.
+#include "pages/service/FrmFirmware.h"
+#include "support/BoxShots.h"
+#include "support/LiveUnit.h"
+#include "ui/FileDialogs.h"
+#include <QDir>
+#include <QFile>
+#include <functional>
+
+namespace {
+
+// The map bytes of chunk `k` ("[MAP_k]") of a saved file, as hex: its line without the reply header
+// (five bytes) and the checksum.
+QByteArray PezzoDiMappa(const QString& file, int k) {
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> righe = f.readAll().split('\n');
+    for (qsizetype i = 0; i + 1 < righe.size(); ++i)
+        if (righe[i].trimmed() == "[MAP_" + QByteArray::number(k) + "]") {
+            const QByteArray riga = righe[i + 1].trimmed();
+            return riga.mid(10, riga.size() - 12);
+        }
+    return {};
+}
+
+// The map the test writes to the unit before the file, as the unit reports it.
+QByteArray MappaCambiata() { return QByteArray(552, 7).toHex().toUpper(); }
+
+// The unit saved to `file`, then its correction map changed so that the two differ; then the file
+// opened from the service page (`aperto` runs once it is asked for), and the unit falls silent at its
+// third map chunk.
+void ScriviConUnitaMuta(live::LiveUnit& unit, const QString& file, const std::function<void()>& aperto = {}) {
+    auto richiestaFinita = [] { return ModMain::RichiestaPendente == RicNessuna; };
+    dialogs::setChooser([&](const dialogs::FileRequest&) { return file; });
+    unit.mdi->frmFirmware->CmdSave_Click();
+    ASSERT_TRUE(unit.waitFor(richiestaFinita, 30));
+    for (auto& riga : ModBlck::MappaCorrezione) riga.fill(7);
+    ModBlck::MappaCorrezioneUndo = Mappa{};
+    ModMain::RichiediComando(RicScriviMappa);
+    ASSERT_TRUE(unit.waitFor(richiestaFinita, 30));
+    ASSERT_EQ(unit.unitReport()["map"], MappaCambiata());
+    unit.control("silent=13:3");
+    unit.mdi->frmFirmware->CmdApriTutto_Click();
+    dialogs::setChooser(nullptr);
+    if (aperto) aperto();
+    ASSERT_TRUE(unit.waitFor(richiestaFinita, 60));
+}
+
+TEST(ConfigFilePartWritten, AUnitFallingSilentAfterTwoMapChunksIsSaidToHoldAMix) {
+    live::LiveUnit unit(live::Clock::Virtual);
+    unit.serveFromEcusim(0);
+    unit.start();
+    ASSERT_TRUE(unit.waitConnected());
+    const QString file = unit.path("Kest/ConfigLPG/cliente.var");
+    ScriviConUnitaMuta(unit, file, [&] {
+        EXPECT_TRUE(unit.mdi->windowTitle().contains(QStringLiteral("cliente.var")));
+        unit.prompts->shown.clear();
+    });
+
+    // One box says it in words: where it stopped, what was written and what not, the mix, the remedy.
+    QString testo;
+    for (const prompt::Box& b : unit.prompts->shown)
+        if (b.text.contains(QStringLiteral("cliente.var"))) testo = b.text;
+    ASSERT_FALSE(testo.isEmpty());
+    EXPECT_TRUE(testo.contains(QStringLiteral("section [MAP_2]"))) << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QStringLiteral("Sections written: [BLK_2], [BLK_3], [BLK_5], [MAP_0], [MAP_1]."))) << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QStringLiteral("Sections not written: [MAP_2], [MAP_3], [MAP_4], [ADAT_0]"))) << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QStringLiteral("a mix"))) << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QStringLiteral("Write the file again"))) << testo.toStdString();
+    // The caption no longer names the file as loaded.
+    EXPECT_TRUE(unit.mdi->LoadedFile.isEmpty());
+    EXPECT_FALSE(unit.mdi->windowTitle().contains(QStringLiteral("cliente.var")));
+
+    // The unit holds the file's first two chunks and its own changed map after them.
+    const QByteArray mappa = unit.unitReport()["map"];
+    ASSERT_EQ(mappa.size(), 552 * 2);
+    EXPECT_EQ(mappa.left(220), PezzoDiMappa(file, 0));
+    EXPECT_EQ(mappa.mid(220, 220), PezzoDiMappa(file, 1));
+    EXPECT_EQ(mappa.mid(440), MappaCambiata().mid(440));
+    EXPECT_NE(mappa.left(440), MappaCambiata().left(440));
+}
+
+// The box over the main window, in English and Italian, at 1024 x 768 and 1920 x 1080. Run by hand,
+// under a display server as the program runs:
+//   CONFIG_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1200x24"
+//       build/tests/comm_tests --gtest_filter='*ConfigFilePartWrittenShots*'
+TEST(ConfigFilePartWrittenShots, TheBoxOverTheMainWindow) {
+    const QString dir = qEnvironmentVariable("CONFIG_SHOTS_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set CONFIG_SHOTS_DIR to take the pictures";
+    QDir().mkpath(dir);
+    for (int lingua : {0, 1}) {
+        for (const QSize finestra : {QSize(1024, 740), QSize(1920, 1050)}) {
+            live::LiveUnit unit(live::Clock::Virtual);
+            unit.write("lng/Dm3.con", QByteArray::number(lingua) + "\r\n");
+            ASSERT_TRUE(Lingue.LoadDizionario());
+            unit.serveFromEcusim(0);
+            unit.start();
+            unit.mdi->move(0, 0);
+            unit.mdi->resize(finestra);
+            ASSERT_TRUE(unit.waitConnected());
+            const QString nome = QStringLiteral("%1/box-file-part-written-%2x%3-%4.png")
+                                     .arg(dir)
+                                     .arg(finestra.width())
+                                     .arg(finestra.height())
+                                     .arg(lingua ? "it" : "en");
+            bool vista = false;
+            auto box = fake::FotografaBox([&](const QMessageBox& b) {
+                // The link's own time-out box is answered Cancel, the saving one Ok; the one about the write is taken.
+                if (!b.text().contains(QStringLiteral("[MAP_2]"))) return fake::RispostaBox{{}, QMessageBox::Cancel};
+                vista = true;
+                return fake::RispostaBox{nome, QMessageBox::Ok};
+            });
+            ScriviConUnitaMuta(unit, unit.path("Kest/ConfigLPG/cliente.var"));
+            EXPECT_TRUE(vista);
+            box.reset();
+            prompt::setPresenter(nullptr);
+        }
+    }
+}
+
+}  // namespace

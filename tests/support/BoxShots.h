@@ -1,0 +1,45 @@
+// Pictures of the program's own message boxes, for looking at by eye: with the real box presenter in
+// place, each box that comes up is photographed with the screen behind it (as the installer sees it
+// over the main window), then answered. Header-only: only the picture tests include it.
+#pragma once
+#include "ui/MessageBoxes.h"
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace fake {
+
+// What to do with a box: the picture's path (empty: none) and the button to press.
+struct RispostaBox {
+    QString foto;
+    QMessageBox::StandardButton pulsante = QMessageBox::Ok;
+};
+
+// Installs the real presenter; until the returned timer is dropped, every box is handled by `decidi`.
+// The caller puts its own presenter back afterwards.
+inline std::unique_ptr<QTimer> FotografaBox(std::function<RispostaBox(const QMessageBox&)> decidi) {
+    ui::installMessageBoxPresenter();
+    auto timer = std::make_unique<QTimer>();
+    QObject::connect(timer.get(), &QTimer::timeout, [decidi] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        const RispostaBox r = decidi(*box);
+        if (!r.foto.isEmpty()) {
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+            QScreen* screen = QGuiApplication::primaryScreen();
+            const QPixmap shot = screen ? screen->grabWindow(0) : QPixmap();
+            (shot.isNull() ? box->grab() : shot).save(r.foto);
+        }
+        if (QAbstractButton* b = box->button(r.pulsante)) b->click();
+        else box->reject();
+    });
+    timer->start(50);
+    return timer;
+}
+
+}  // namespace fake
