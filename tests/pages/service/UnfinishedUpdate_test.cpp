@@ -10,19 +10,17 @@
 #include "comm/FrmSchermate.h"
 #include "pages/service/Reflash.h"
 #include "support/LiveUnit.h"
-#include "ui/MessageBoxes.h"
+#include "support/BoxShots.h"
 #include "ui/TwoRowTabStrip.h"
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QApplication>
 #include <deque>
-#include <utility>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <csignal>
 #include <thread>
 #include <unistd.h>
@@ -411,20 +409,14 @@ TEST_F(UnfinishedUpdateShots, TheUnfinishedUpdate) {
             // Every real box is pictured under the next of these names, then answered with its first button.
             std::deque<QString> nomi = {QStringLiteral("close-refused-") + m, QStringLiteral("cancel-question-") + m,
                                         QStringLiteral("startup-announcement-") + m};
-            ui::installMessageBoxPresenter();
-            QTimer risponde;
-            QMessageBox* visto = nullptr;   // a box is pictured on the tick after it came up, once drawn
-            QObject::connect(&risponde, &QTimer::timeout, [&] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                if (!box || box != std::exchange(visto, box)) return;
-                visto = nullptr;
+            const auto risponde = fake::FotografaBox([&](const QMessageBox& box) {
+                fake::RispostaBox r{QString(), box.standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok};
                 if (!nomi.empty()) {
-                    Salva(nomi.front());
+                    r.foto = dir + QLatin1Char('/') + nomi.front() + QStringLiteral(".png");
                     nomi.pop_front();
                 }
-                box->defaultButton()->click();
+                return r;
             });
-            risponde.start(50);
 
             ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
             Salva(QStringLiteral("failure-") + m);
