@@ -275,18 +275,19 @@ QString TestoByte(int b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char
 // written back from a file has exactly its block's length, since its data go to the unit as that
 // block's write; the others need at least the bytes their variable list reads (the identification
 // and the live block carry more). The frame has passed FormaTrama.
-bool SezioneGiusta(const std::string& header, const ByteString& frame, QString& problema) {
+bool SezioneGiusta(const std::string& header, const ByteString& frame, QString& problema, const std::string& nome = {}) {
+    const QString mostrata = TestoSezione(nome.empty() ? header : nome);
     const Sezione& s = *TrovaSezione(header);
     const int atteso = ComandoRisposta(s);
     const int trovato = uint8_t(frame[3]);
     if (atteso >= 0 && trovato != atteso) {
-        problema = Messaggio(Testo::ComandoSbagliato).arg(TestoSezione(header), TestoByte(trovato), TestoByte(atteso));
+        problema = Messaggio(Testo::ComandoSbagliato).arg(mostrata, TestoByte(trovato), TestoByte(atteso));
         return false;
     }
     const size_t n = Dati(frame).size();
     auto dimensione = [&](Testo t, size_t attesi) {
         if (n == attesi) return true;
-        problema = Messaggio(t).arg(TestoSezione(header)).arg(n).arg(attesi);
+        problema = Messaggio(t).arg(mostrata).arg(n).arg(attesi);
         return false;
     };
     switch (s.genere) {
@@ -301,7 +302,7 @@ bool SezioneGiusta(const std::string& header, const ByteString& frame, QString& 
     const int32_t blocco = ModBlck::LunghezzaRisposta(Blocchi[s.indice]) - int32_t(IntestazioneRisposta);
     if (s.scrittura != 0 && blocco > 0) return dimensione(Testo::ByteBloccoSbagliati, size_t(blocco));
     if (LungaPerBlocco(s.indice, frame)) return true;
-    problema = Messaggio(Testo::CortaPerBlocco).arg(TestoSezione(header));
+    problema = Messaggio(Testo::CortaPerBlocco).arg(mostrata);
     return false;
 }
 
@@ -313,16 +314,12 @@ bool ControllaContenuto(const Contenuto& c, const std::vector<std::string>& obbl
     for (const auto& [header, hex] : c.righe) {
         if (hex.empty()) continue;
         ByteString frame;
-        if (!ControllaRiga(header, hex, frame, problema) || !SezioneGiusta(header, frame, problema)) return false;
-        if (TrovaSezione(header)->scrittura != 0 && Dati(frame).size() > MassimoDatiTrama) {
-            problema = Messaggio(Testo::TroppoLunga).arg(TestoSezione(header));
-            return false;
-        }
+        if (!ControllaRiga(header, hex, frame, problema) || !ControllaSezione(header, frame, problema)) return false;
         trame[header] = frame;
     }
     for (const std::string& header : obbligatorie)
         if (!trame.count(header)) {
-            problema = Messaggio(c.righe.count(header) ? Testo::RigaVuota : Testo::SezioneMancante).arg(TestoSezione(header));
+            problema = c.righe.count(header) ? Messaggio(Testo::RigaVuota).arg(TestoSezione(header)) : MotivoSezioneMancante(header);
             return false;
         }
     return true;
@@ -488,6 +485,23 @@ bool ControllaRiga(const std::string& header, const std::string& hex, ByteString
     }
     return fail(p);
 }
+
+bool ControllaSezione(const std::string& header, const ByteString& frame, QString& problema, const std::string& nome) {
+    const Sezione* s = TrovaSezione(header);
+    const QString mostrata = TestoSezione(nome.empty() ? header : nome);
+    if (!s || frame.size() < IntestazioneRisposta + 1) {
+        problema = Messaggio(s ? Testo::TramaCorta : Testo::NonConfigurazione).arg(mostrata);
+        return false;
+    }
+    if (!SezioneGiusta(header, frame, problema, nome)) return false;
+    if (s->scrittura != 0 && Dati(frame).size() > MassimoDatiTrama) {
+        problema = Messaggio(Testo::TroppoLunga).arg(mostrata);
+        return false;
+    }
+    return true;
+}
+
+QString MotivoSezioneMancante(const std::string& header) { return Messaggio(Testo::SezioneMancante).arg(TestoSezione(header)); }
 
 void PatchBlocco3(ByteString& frame, bool ricalcolaChecksum) {
     if (frame.size() < 28) return;

@@ -45,6 +45,17 @@ bool LeggiContenuto(const QString& path, Contenuto& out, QString& problema);
 // bytes, or false with a reason.
 bool ControllaRiga(const std::string& header, const std::string& hex, ByteString& frame, QString& problema);
 
+// Checks that a frame is the unit's reply to the section's own read, with that reply's length: the
+// command byte, a whole map chunk, the 16 map parameters, a written block's exact length (the others
+// at least what their variable list reads), and no more than one frame can carry back. `header` is one
+// of the 23 sections; ControllaRiga comes first. Every reader of saved sections checks them so. A
+// section of another name that holds the same reply is named in the reason by `nome`.
+bool ControllaSezione(const std::string& header, const ByteString& frame, QString& problema,
+                      const std::string& nome = {});
+
+// The reason given for a section that a file lacks.
+QString MotivoSezioneMancante(const std::string& header);
+
 // The patch that saving applies to the block-3 reply: in a frame of 28 bytes or more, bytes 19 to 25
 // (counting the first as 0) that are not 0 become 1 and byte 26 becomes 1. `ricalcolaChecksum` makes
 // the last byte match the changed frame again.

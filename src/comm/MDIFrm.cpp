@@ -290,7 +290,10 @@ void MDIFrm::closeEvent(QCloseEvent* event) {
 
 bool MDIFrm::MDIForm_QueryUnload(MotivoChiusura motivo) {
     if (motivo == MotivoChiusura::Utente && ChiusuraDuranteTaratura()) return true;
-    if (StatoComunicazione == StatoAggiornamentoFirmware) return true;
+    if (StatoComunicazione == StatoAggiornamentoFirmware) {
+        frmFirmware->SpiegaChiusuraRifiutata();
+        return true;
+    }
     if (motivo == MotivoChiusura::Utente) {
         // A recording not saved yet is thrown away only when the user says so.
         if (!frmLogger->ScartoRegistrazioneConsentito()) return true;
@@ -366,6 +369,12 @@ void MDIFrm::Timer1_Timer() {
 }
 
 void MDIFrm::Tick() {
+    // An update an earlier run left unfinished is said before the first search, which cannot find a
+    // unit waiting in its loader; finishing it then takes the place of the search.
+    if (!sospesoAnnunciato_) {
+        sospesoAnnunciato_ = true;
+        if (frmFirmware->AnnunciaAggiornamentoSospeso()) FlagCollegamentoPerso = 0;
+    }
     if (FlagCollegamentoPerso == 1) {
         FlagCollegamentoPerso = 0;
         ImpostaCaption(false);
@@ -425,7 +434,7 @@ void MDIFrm::ServiFlagAggiornaFirmware() {
             frmFirmware->CmdOk->setEnabled(true);
             frmFirmware->CmdUpdate->setEnabled(false);
             Timer2->stop();
-            frmFirmware->LblMsg->setText(Lingue.Voce(27) + QStringLiteral("\r\n\r\n") + Lingue.Voce(28));
+            frmFirmware->LblMsg->setText(frmFirmware->TestoPronto());
         }
     } else if (FlagAggiornaFirmware == 2) {
         FlagAggiornaFirmware = 0;

@@ -136,4 +136,5 @@ private:
 
     bool chiusuraDalProgramma_ = false;
     int processiTerminatiPrima_ = 0;   // ModPipe::ProcessiTerminati when the request began
+    bool sospesoAnnunciato_ = false;   // an unfinished firmware update has been looked for at start-up
 };

@@ -48,15 +48,11 @@ std::optional<int64_t> sectorAddress(const QString& field) {
 
 QString hex6(int64_t address) { return QStringLiteral("%1").arg(address, 6, 16, QLatin1Char('0')).toUpper(); }
 
-// One S2 record: every pair hex, the byte count matching the line and the checksum (ones'
-// complement of the byte sum of count, address and data) right.
-struct Record {
-    int64_t address = 0;
-    QByteArray data;
-};
+}  // namespace
 
-std::optional<Record> parseS2(const QString& line) {
-    const QString body = line.mid(2).trimmed();
+std::optional<RecordS2> LeggiRecordS2(const QString& riga) {
+    if (!riga.startsWith(QLatin1String("S2"))) return std::nullopt;
+    const QString body = riga.mid(2).trimmed();
     if (body.size() < 10 || body.size() % 2 != 0) return std::nullopt;
     QByteArray bytes;
     for (qsizetype i = 0; i < body.size(); i += 2) {
@@ -69,14 +65,12 @@ std::optional<Record> parseS2(const QString& line) {
     uint8_t sum = 0;
     for (qsizetype i = 0; i < bytes.size() - 1; ++i) sum += static_cast<uint8_t>(bytes[i]);
     if (static_cast<uint8_t>(~sum) != static_cast<uint8_t>(bytes.back())) return std::nullopt;
-    Record r;
-    r.address = (static_cast<uint8_t>(bytes[1]) << 16) | (static_cast<uint8_t>(bytes[2]) << 8) |
-                static_cast<uint8_t>(bytes[3]);
-    r.data = bytes.mid(4, bytes.size() - 5);
+    RecordS2 r;
+    r.Indirizzo = (static_cast<uint8_t>(bytes[1]) << 16) | (static_cast<uint8_t>(bytes[2]) << 8) |
+                  static_cast<uint8_t>(bytes[3]);
+    r.Dati = bytes.mid(4, bytes.size() - 5);
     return r;
 }
-
-}  // namespace
 
 void CaricaFlashIni(const QString& path, std::array<SettoreFlash, 14>& settori, int32_t& dimensione) {
     if (!ModGlobFunct::FileEsiste(path)) return;
@@ -131,12 +125,12 @@ ByteString CaricaImmagineFirmware(const QString& path) {
             const QString& line = lines[k];
             const QString lineNumber = QString::number(k + firstLine);
             if (line.startsWith(QLatin1String("S2"))) {
-                const std::optional<Record> r = parseS2(line);
+                const std::optional<RecordS2> r = LeggiRecordS2(line);
                 if (!r) fail(path, Difetto::RigaS2, {lineNumber});
-                const int64_t offset = r->address - base;
-                if (offset < 0 || offset + r->data.size() - 1 > last)
-                    fail(path, Difetto::RecordFuori, {lineNumber, hex6(r->address), sectorFile});
-                std::copy(r->data.begin(), r->data.end(), ImmagineFlash.begin() + offset);
+                const int64_t offset = r->Indirizzo - base;
+                if (offset < 0 || offset + r->Dati.size() - 1 > last)
+                    fail(path, Difetto::RecordFuori, {lineNumber, hex6(r->Indirizzo), sectorFile});
+                std::copy(r->Dati.begin(), r->Dati.end(), ImmagineFlash.begin() + offset);
             } else if (line == QLatin1String("[AdrFrmwarEcu]")) {
                 if (k + 1 >= lines.size()) fail(path, Difetto::IndirizzoSenzaValore, {lineNumber});
                 IndirizzoIdFirmware = lines[k + 1];

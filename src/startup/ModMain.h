@@ -3,10 +3,12 @@
 #pragma once
 #include "startup/InstallationFiles.h"
 #include "startup/ModGlobFunct.h"
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 enum CodiceRichiesta : int32_t {
@@ -107,6 +109,15 @@ void LeggiCostantiFiltro(const QStringList& lines);
 ProblemaFile ControllaFileScala(const QString& path, const QStringList& lines, int32_t valoriIlleggibili);
 
 // Firmware image and flash layout.
+// One S2 record as every reader of the image takes it: "S2", then the byte count, the 24-bit
+// address, the data and the checksum as hex pairs, with blanks around them ignored. Nothing when the
+// line is not a whole record (another record type, a pair that is not hex, a byte count or a
+// checksum that does not match).
+struct RecordS2 {
+    int64_t Indirizzo = 0;
+    QByteArray Dati;
+};
+std::optional<RecordS2> LeggiRecordS2(const QString& riga);
 struct SettoreFlash {
     int32_t Inizio = 0;
     int32_t Fine = 0;

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace fake {
 
@@ -25,9 +26,12 @@ struct RispostaBox {
 inline std::unique_ptr<QTimer> FotografaBox(std::function<RispostaBox(const QMessageBox&)> decidi) {
     ui::installMessageBoxPresenter();
     auto timer = std::make_unique<QTimer>();
-    QObject::connect(timer.get(), &QTimer::timeout, [decidi] {
+    auto visto = std::make_shared<QMessageBox*>(nullptr);
+    QObject::connect(timer.get(), &QTimer::timeout, [decidi, visto] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
+        // Handled on the tick after it came up: by then the display server has drawn it.
+        if (!box || box != std::exchange(*visto, box)) return;
+        *visto = nullptr;
         const RispostaBox r = decidi(*box);
         if (!r.foto.isEmpty()) {
             for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();

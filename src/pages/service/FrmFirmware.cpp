@@ -1,5 +1,6 @@
 // The service page (page 8).
 #include "pages/service/FrmFirmware.h"
+#include "comm/BlockWriters.h"
 #include "comm/FrmSelezAlim.h"
 #include "comm/MDIFrm.h"
 #include "comm/FrmSchermate.h"
@@ -15,6 +16,7 @@
 #include "ui/LanguageFont.h"
 #include "ui/PageTitle.h"
 #include "ui/Shape.h"
+#include "ui/TwoRowTabStrip.h"
 #include "ui/WaitCursor.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -51,6 +53,17 @@ QString MotivoSenzaAggiornamento() {
     const QString problema = ModMain::DescriviProblema(ModMain::ProblemaImmagine);
     if (problema.isEmpty()) return QStringLiteral("---");
     return ModMain::AggiornamentoNonDisponibile() + QStringLiteral("\r\n\r\n") + problema;
+}
+
+// Why the image cannot be written to the unit, or empty when it can.
+QString MotivoImmagineNonScrivibile() {
+    switch (Reflash::ControllaImmagine(ModMain::PathFirmware)) {
+        case Reflash::StatoImmagine::Valida: return {};
+        case Reflash::StatoImmagine::SenzaRecord: return Lingue.Voce(26);
+        case Reflash::StatoImmagine::FuoriSettori: return Reflash::Messaggio(Reflash::Testo::ImmagineFuoriSettori);
+        case Reflash::StatoImmagine::NonCaricata: break;
+    }
+    return Reflash::Messaggio(Reflash::Testo::ImmagineNonValida);
 }
 
 QString TitoloFile(const QString& path) { return QStringLiteral(" [") + QFileInfo(path).fileName() + QStringLiteral("] "); }
@@ -176,7 +189,19 @@ void FrmFirmware::CaricaVersioneCentralina(const ByteString& Firmware, const Byt
     }
     const int16_t Mu = LeggiFwVersione(Firmware), mu = LeggiFwRevisione(Firmware);
     const int16_t Mi = LeggiFwVersione(FirmwareFile), mi = LeggiFwRevisione(FirmwareFile);
+    // An image that cannot be written offers nothing, and must not keep the installer on this page
+    // waiting for an update that would be refused.
+    auto nonScrivibile = [this] {
+        const QString motivo = MotivoImmagineNonScrivibile();
+        if (motivo.isEmpty()) return false;
+        LblMsg->setText(motivo);
+        CmdUpdate->setEnabled(false);
+        CmdOk->setEnabled(false);
+        CmdCancel->setEnabled(false);
+        return true;
+    };
     if (Mi > Mu || (Mi == Mu && mi > mu)) {
+        if (nonScrivibile()) return;
         LblMsg->setText(QStringLiteral("\r\n") + Lingue.Voce(41));
         CmdUpdate->setEnabled(true);
         CmdOk->setEnabled(false);
@@ -192,6 +217,7 @@ void FrmFirmware::CaricaVersioneCentralina(const ByteString& Firmware, const Byt
         return (m1 == m2 && a1 == a2 && g1 < g2) || (a1 == a2 && m1 < m2) || (a1 < a2);
     };
     if (piuVecchia(gu, meu, au, gi, mei, ai)) {
+        if (nonScrivibile()) return;
         LblMsg->setText(Lingue.Voce(37) + QStringLiteral("\r\n\r\n") + Lingue.Voce(29) + QStringLiteral(" ") +
                         CmdUpdate->text());
         CmdUpdate->setEnabled(true);
@@ -275,32 +301,81 @@ void FrmFirmware::CmdRun_Click() { ModMain::FlagLavoraScollegato = 1; }
 void FrmFirmware::CmdUpdate_Click() {
     recupero_ = false;
     if (const auto sospeso = Reflash::LeggiSospeso()) {
-        const auto risposta = prompt::show(Reflash::Messaggio(Reflash::Testo::DomandaRecupero)
-                                               .arg(QDir::toNativeSeparators(sospeso->backup)),
-                                           prompt::Buttons::YesNoCancel, prompt::Icon::Question, windowTitle());
+        // Forgetting the update is offered only while the unit surely runs a firmware: it answered its
+        // identification (connected), or its programming was finished. A unit that may wait in its
+        // loader answers no identification, so without the record it could never be programmed again.
+        const bool dimenticabile =
+            ModMain::StatoComunicazione == StatoConnesso || sospeso->ripresa == Reflash::Inizio::Ripristino;
+        const auto domanda = dimenticabile ? Reflash::Testo::DomandaRecupero : Reflash::Testo::DomandaRecuperoObbligato;
+        const auto risposta =
+            prompt::show(Reflash::Messaggio(domanda).arg(QDir::toNativeSeparators(sospeso->backup)),
+                         dimenticabile ? prompt::Buttons::YesNoCancel : prompt::Buttons::YesNo, prompt::Icon::Question,
+                         windowTitle());
         if (risposta == prompt::Answer::Yes) {
             // A unit waiting in its loader cannot be connected: this is asked also while working unconnected.
-            recupero_ = true;
-            ModMain::FlagAggiornaFirmware = 1;
+            ChiediRecupero();
             return;
         }
-        if (risposta != prompt::Answer::No) return;
+        if (!dimenticabile || risposta != prompt::Answer::No) return;
         Reflash::CancellaSospeso();
+        // The page no longer offers to finish it.
+        CaricaVersioneCentralina(ModBlck::Blocchi.empty() ? ByteString() : ModBlck::Blocchi[BloccoFirmware].Risposta,
+                                 ModMain::IdFirmwareImmagine);
     }
     if (ModMain::StatoComunicazione == StatoScollegato) return;
     if (ImmagineMancante(ModMain::IdFirmwareImmagine)) return;   // nothing to write
     ModMain::FlagAggiornaFirmware = 1;
 }
 
-bool FrmFirmware::PreparaRecupero() {
+void FrmFirmware::ChiediRecupero() {
+    recupero_ = true;
+    ModMain::FlagAggiornaFirmware = 1;
+}
+
+bool FrmFirmware::AnnunciaAggiornamentoSospeso() {
+    const auto sospeso = Reflash::LeggiSospeso();
+    if (!sospeso) return false;
+    const auto annuncio = sospeso->ripresa == Reflash::Inizio::Ripristino ? Reflash::Testo::AnnuncioRipristino
+                                                                          : Reflash::Testo::AnnuncioProgrammazione;
+    if (prompt::show(Reflash::Messaggio(annuncio).arg(QDir::toNativeSeparators(sospeso->backup)), prompt::Buttons::YesNo,
+                     prompt::Icon::Warning, Lingue.Voce(0)) != prompt::Answer::Yes)
+        return false;
+    // The service page's tab; its own handler brings the page up.
+    if (MDIFrm* mdi = MDIFrm::Istanza(); mdi && mdi->frmSchermate) mdi->frmSchermate->SSTab1->setTab(8);
+    ChiediRecupero();
+    return true;
+}
+
+void FrmFirmware::SpiegaChiusuraRifiutata() {
+    // While the update runs, a box would hold it up between two of its exchanges: the page says it.
+    if (inCorso_) {
+        LblMsg->setText(Reflash::Messaggio(Reflash::Testo::ChiusuraInCorso));
+        return;
+    }
+    const QString testo = ripresa_ != Reflash::Inizio::Backup
+                              ? Reflash::Messaggio(Reflash::Testo::ChiusuraIncompiuta).arg(CmdOk->text(), CmdCancel->text())
+                              : Reflash::Messaggio(Reflash::Testo::ChiusuraPannello).arg(CmdCancel->text());
+    prompt::show(testo, prompt::Buttons::Ok, prompt::Icon::Information, Lingue.Voce(0));
+}
+
+bool FrmFirmware::PreparaRecupero(QString& motivo) {
     recupero_ = false;
     const auto sospeso = Reflash::LeggiSospeso();
     if (!sospeso) return false;
     Reflash::Backup letto;
     QString problema;
     if (!Reflash::CaricaFileBackup(sospeso->backup, letto, problema)) {
-        LblMsg->setText(Reflash::Messaggio(Reflash::Testo::BackupIlleggibile)
-                            .arg(QDir::toNativeSeparators(sospeso->backup), problema));
+        motivo = Reflash::Messaggio(Reflash::Testo::BackupIlleggibile).arg(QDir::toNativeSeparators(sospeso->backup), problema);
+        return false;
+    }
+    // Not connected: the unit waits in its loader on the port it was updated on, which the port
+    // search left; open it again (the unit does not answer the identification there). A unit that
+    // does answer runs a firmware, and may run its engine: it gets the permission a connected one gets.
+    if (ModMain::StatoComunicazione != StatoConnesso &&
+        ModPipe::InviaComando(LineaApriPorta, ByteString(1, char(sospeso->porta)), ModBlck::AttesaPipe_usec) == EsitoOk &&
+        ModPipe::RispostaStato == 1 &&
+        (BlockWriters::LeggiEDecodifica(BloccoMisure) != EsitoOk || !ModMain::MotoreFermoEChiaveSpenta())) {
+        motivo = Lingue.Voce(25);
         return false;
     }
     backup_ = letto;
@@ -308,10 +383,6 @@ bool FrmFirmware::PreparaRecupero() {
     esito_ = Reflash::Esito();
     esito_.programmazioneIniziata = true;
     portaUnita_ = sospeso->porta;
-    // Not connected: the unit waits in its loader on the port it was updated on, which the port
-    // search left; open it again (the unit does not answer the identification there).
-    if (ModMain::StatoComunicazione != StatoConnesso)
-        ModPipe::InviaComando(LineaApriPorta, ByteString(1, char(portaUnita_)), ModBlck::AttesaPipe_usec);
     return true;
 }
 
@@ -331,7 +402,13 @@ void FrmFirmware::CmdOk_Click() {
     if (mdi) mdi->AbilitaNavigazione(false);
     AbilitaRestoDellaPagina(false);
 
+    // A run again after a failure says what it is about to do, not how the last one ended.
+    if (ripresa_ != Reflash::Inizio::Backup) LblMsg->setText(TestoPronto());
     VistaPagina vista(*this);
+    // A communication program that dies during the run is started again with the unit's port and the
+    // link's settings before the next exchange, so the restore still reaches the unit, and a run
+    // again after a failure goes straight on with the unit where the update left it.
+    ModPipe::OperazioneLunga lunga;
     esito_ = Reflash::Esegui(vista, ripresa_, backup_, esito_.programmazioneIniziata && ripresa_ != Reflash::Inizio::Backup);
     LblMsg->setText(Reflash::MessaggioEsito(esito_, backup_, CmdOk->text()));
     if (esito_.classe == Reflash::NessunErrore) {
@@ -342,7 +419,9 @@ void FrmFirmware::CmdOk_Click() {
         ModMain::FlagAggiornaFirmware = 2;
     } else {
         // A unit the update has changed is finished by running it again, from where it failed;
-        // a reconnection asked meanwhile would only search for a unit that cannot answer yet.
+        // a reconnection asked meanwhile (a communication program started again raises it) would only
+        // search for a unit that cannot answer yet. The run again gives the new program the unit's
+        // port itself.
         ripresa_ = Reflash::RipresaDopo(esito_);
         CmdOk->setEnabled(ripresa_ != Reflash::Inizio::Backup);
         // Kept on disk until the update is finished, also by a later run of the program.
@@ -354,11 +433,25 @@ void FrmFirmware::CmdOk_Click() {
     inCorso_ = false;
 }
 
+QString FrmFirmware::TestoPronto() const {
+    QString pronto = Lingue.Voce(27);
+    if (ripresa_ != Reflash::Inizio::Backup)
+        pronto = Reflash::Messaggio(ripresa_ == Reflash::Inizio::Ripristino ? Reflash::Testo::ProntoRipristino
+                                                                            : Reflash::Testo::ProntoProgrammazione)
+                     .arg(QDir::toNativeSeparators(backup_.percorso));
+    return pronto + QStringLiteral("\r\n\r\n") + Lingue.Voce(28);
+}
+
 void FrmFirmware::CmdCancel_Click() {
-    if (ripresa_ != Reflash::Inizio::Backup &&
-        prompt::show(Reflash::Messaggio(Reflash::Testo::ConfermaUscita), prompt::Buttons::YesNo, prompt::Icon::Question,
-                     windowTitle()) != prompt::Answer::Yes)
-        return;
+    // Leaving an update that changed the unit is asked, saying what the unit is left with: a
+    // firmware that may not run, or a new firmware whose data are not all back.
+    if (ripresa_ != Reflash::Inizio::Backup) {
+        const auto domanda = ripresa_ == Reflash::Inizio::Ripristino ? Reflash::Testo::ConfermaUscitaRipristino
+                                                                      : Reflash::Testo::ConfermaUscita;
+        if (prompt::show(Reflash::Messaggio(domanda), prompt::Buttons::YesNo, prompt::Icon::Question, windowTitle()) !=
+            prompt::Answer::Yes)
+            return;
+    }
     ripresa_ = Reflash::Inizio::Backup;
     if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->AbilitaNavigazione(true);
     AbilitaRestoDellaPagina(true);
@@ -447,34 +540,54 @@ void FrmFirmware::Form_Resize() {
 
 namespace ModMain {
 
+bool MotoreFermoEChiaveSpenta() {
+    const auto& b = ModBlck::Blocchi;
+    const bool chiave = b.size() > BloccoMisure && b[BloccoMisure].Val.size() > 37 && (b[BloccoMisure].Val[37] & 0x01) != 0;
+    const bool motoreFermo = b.size() > BloccoMisure && b[BloccoMisure].Val.size() > 32 && b[BloccoMisure].Val[32] <= 0;
+    return !chiave && motoreFermo;
+}
+
+namespace {
+bool PermessoAggiornamento();
+}
+
 bool PredisponiUpdateFirmware() {
+    if (PermessoAggiornamento()) return true;
+    // Finishing an unfinished update was asked at start-up instead of the search for the unit: when it
+    // cannot start, the program works unconnected, with the reason on the service page, rather than idle.
+    if (StatoComunicazione == StatoNonConnesso && FlagCollegamentoPerso == 0) FlagLavoraScollegato = 1;
+    return false;
+}
+
+namespace {
+
+bool PermessoAggiornamento() {
     MDIFrm* mdi = MDIFrm::Istanza();
+    // A refusal says why; and when the page holds the installer for the update, Cancel lets them
+    // leave it, since pressing Update again may well be refused again.
     auto messaggio = [mdi](const QString& testo) {
-        if (mdi && mdi->frmFirmware) mdi->frmFirmware->LblMsg->setText(testo);
+        if (!mdi || !mdi->frmFirmware) return;
+        mdi->frmFirmware->LblMsg->setText(testo);
+        if (mdi->frmSchermate && !mdi->frmSchermate->isEnabled()) mdi->frmFirmware->CmdCancel->setEnabled(true);
     };
     try {
-        const auto& b = ModBlck::Blocchi;
-        const bool chiave = b.size() > BloccoMisure && b[BloccoMisure].Val.size() > 37 && (b[BloccoMisure].Val[37] & 0x01) != 0;
-        const bool motoreFermo = b.size() > BloccoMisure && b[BloccoMisure].Val.size() > 32 && b[BloccoMisure].Val[32] <= 0;
-        // Finishing an update on a unit that cannot be connected: it reports neither key nor engine.
+        // Finishing an update on a unit that is not connected: its port is opened again first, and the
+        // unit, if it answers there, is asked for its key and engine then.
         const bool recupero = mdi && mdi->frmFirmware && mdi->frmFirmware->RecuperoRichiesto();
         const bool misureVive = !recupero || StatoComunicazione == StatoConnesso;
-        if (misureVive && (chiave || !motoreFermo)) {
+        if (misureVive && !MotoreFermoEChiaveSpenta()) {
             messaggio(Lingue.Voce(25));
             return false;
         }
         // A bad image is refused before anything is sent to the unit.
-        switch (Reflash::ControllaImmagine(PathFirmware)) {
-            case Reflash::StatoImmagine::Valida: break;
-            case Reflash::StatoImmagine::SenzaRecord: messaggio(Lingue.Voce(26)); return false;
-            case Reflash::StatoImmagine::FuoriSettori:
-                messaggio(Reflash::Messaggio(Reflash::Testo::ImmagineFuoriSettori));
-                return false;
-            case Reflash::StatoImmagine::NonCaricata:
-                messaggio(Reflash::Messaggio(Reflash::Testo::ImmagineNonValida));
-                return false;
+        if (const QString motivo = MotivoImmagineNonScrivibile(); !motivo.isEmpty()) {
+            messaggio(motivo);
+            return false;
         }
-        if (recupero && !mdi->frmFirmware->PreparaRecupero()) return false;
+        if (QString motivo; recupero && !mdi->frmFirmware->PreparaRecupero(motivo)) {
+            if (!motivo.isEmpty()) messaggio(motivo);
+            return false;
+        }
         // The link reports its own failures in its boxes; the page says the update did not start.
         if (ModPipe::InviaComando(LineaImpostaModo, ByteString(1, '\x02'), ModBlck::AttesaPipe_usec) != EsitoOk) {
             messaggio(Lingue.Voce(9));
@@ -488,5 +601,7 @@ bool PredisponiUpdateFirmware() {
         return false;
     }
 }
+
+}  // namespace
 
 }  // namespace ModMain

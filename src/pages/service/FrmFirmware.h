@@ -90,7 +90,17 @@ public:
     // True when the installer chose to finish an update that did not finish; the permission then
     // takes the saved data from their file and reopens the unit's port (PredisponiUpdateFirmware).
     bool RecuperoRichiesto() const { return recupero_; }
-    bool PreparaRecupero();
+    // Asks the main window for the update that finishes the unfinished one.
+    void ChiediRecupero();
+    // At start-up, before the first search for the unit: says that an update did not finish and, when
+    // the installer chooses to finish it, brings up this page and asks for it (true: no search then).
+    bool AnnunciaAggiornamentoSospeso();
+    // Says why the program cannot be closed while the update panel is open, and what to do.
+    void SpiegaChiusuraRifiutata();
+    // False with the reason when the saved data cannot be read (nothing is sent then).
+    bool PreparaRecupero(QString& motivo);
+    // The message of an update ready to start: what it will do with the unit and its data.
+    QString TestoPronto() const;
 
     void Form_Resize();
 
@@ -111,6 +121,8 @@ private:
 };
 
 namespace ModMain {
+// What the last live block read says: the key is off and the engine stopped, as the update needs.
+bool MotoreFermoEChiaveSpenta();
 // True when the firmware update may start (key off, engine stopped), after link mode 2 was set;
 // otherwise false with the reason in the service page's message label.
 bool PredisponiUpdateFirmware();

@@ -20,7 +20,6 @@ namespace {
 using ModBlck::Blocchi;
 
 constexpr size_t IntestazioneRisposta = 5;
-constexpr int ByteParametri = 16;
 constexpr double PausaBackup_usec = 2000;
 constexpr double PausaProgrammazione_usec = 20000;
 constexpr double Lampeggio_usec = 100000;
@@ -59,37 +58,40 @@ void Lampeggi(Vista& v, int volte) {
 
 // ---- Reading the unit's data
 
-// What one section of the backup is read with and how long its data must be.
+// What one section of the backup is read with.
 struct Lettura {
     std::string sezione;
     ByteString trama;
-    int blocco = -1;          // the block whose variable list the reply must fill, or -1
-    int lunghezzaDati = -1;   // the exact data length, or -1
 };
 
 ByteString RichiestaBlocco(int indice) {
     return size_t(indice) < Blocchi.size() ? ModGlobFunct::ConvertiHexInStringa(Blocchi[indice].Richiesta) : ByteString();
 }
-Lettura LetturaBlocco(const char* sezione, int indice) { return {sezione, RichiestaBlocco(indice), indice, -1}; }
-Lettura LetturaComando(const std::string& sezione, uint8_t comando, const ByteString& payload, int lunghezza) {
-    return {sezione, ModBlck::CreaTrama(0x41, 0x02, comando, payload), -1, lunghezza};
+Lettura LetturaBlocco(const char* sezione, int indice) { return {sezione, RichiestaBlocco(indice)}; }
+Lettura LetturaComando(const std::string& sezione, uint8_t comando, const ByteString& payload) {
+    return {sezione, ModBlck::CreaTrama(0x41, 0x02, comando, payload)};
 }
 
-// A reply counts only when the unit answered with a whole, well-formed frame of the right size.
+// The configuration-file section whose rules a section of the backup follows: the restore's own two
+// hold the same replies as block 3 and the map parameters.
+std::string SezioneDiRiferimento(const std::string& sezione) {
+    if (sezione == SezioneBlocco3Centralina) return "[BLK_3]";
+    if (sezione == SezioneParametriRipristino) return "[BLK_5]";
+    return sezione;
+}
+
+// A saved frame counts only when it is a whole, well-formed reply to its section's own read, of that
+// reply's length: the same rule when the unit answers and when the backup file is read again.
+bool TramaValida(const std::string& sezione, const std::string& hex, ByteString& trama, QString& problema) {
+    return ConfigFile::ControllaRiga(sezione, hex, trama, problema) &&
+           ConfigFile::ControllaSezione(SezioneDiRiferimento(sezione), trama, problema, sezione);
+}
+
 bool Leggi(const Lettura& l, Backup& b) {
     if (ModBlck::steps::sendFrame(l.trama) != EsitoOk) return false;
-    const ByteString risposta = ModPipe::RispostaDati;
-    if (risposta.size() < 4 || l.trama.size() < 4 || risposta[3] != l.trama[3]) return false;   // another read's reply
-    ByteString controllata;
+    ByteString risposta;
     QString problema;
-    if (!ConfigFile::ControllaRiga(l.sezione, ModGlobFunct::ConvertiStringaInHex(risposta), controllata, problema))
-        return false;
-    if (l.lunghezzaDati >= 0 && Dati(risposta).size() != size_t(l.lunghezzaDati)) return false;
-    if (l.blocco >= 0) {
-        Blocco copia = Blocchi[l.blocco];
-        copia.Id = -1;   // a check only: no live-block processing
-        if (!ModBlck::DecodificaMessaggio(risposta, copia)) return false;
-    }
+    if (!TramaValida(l.sezione, ModGlobFunct::ConvertiStringaInHex(ModPipe::RispostaDati), risposta, problema)) return false;
     b.trame[l.sezione] = risposta;
     return true;
 }
@@ -114,13 +116,16 @@ void AggiungiRiga(QByteArray& testo, const QByteArray& riga) { testo += riga + "
 
 }  // namespace
 
-bool Backup::valido() const {
-    for (const char* s : {"[FW]", "[BLK_2]", "[COLL]", "[BLK_5]", "[RIT_COM]", "[COM_RID]", "[COM_GAS]", "[COM_PRESS]",
-                          "[EMULA_LAMBDA]"})
-        if (!trame.count(s)) return false;
-    for (int k = 0; k < 5; ++k)
-        if (!trame.count(Mappa(k)) || !trame.count(MappaObd(k))) return false;
-    return trame.count(SezioneBlocco3Centralina) && trame.count(SezioneParametriRipristino);
+std::string Backup::SezioneMancante() const {
+    std::vector<std::string> servono = {"[FW]", "[BLK_2]", "[COLL]", "[BLK_5]"};
+    for (int k = 0; k < 5; ++k) servono.push_back(Mappa(k));
+    for (int k = 0; k < 5; ++k) servono.push_back(MappaObd(k));
+    for (const char* s : {"[RIT_COM]", "[COM_RID]", "[COM_GAS]", "[COM_PRESS]", "[EMULA_LAMBDA]"}) servono.push_back(s);
+    servono.push_back(SezioneBlocco3Centralina);
+    servono.push_back(SezioneParametriRipristino);
+    for (const std::string& s : servono)
+        if (!trame.count(s)) return s;
+    return {};
 }
 
 void Backup::svuota() {
@@ -130,25 +135,11 @@ void Backup::svuota() {
 
 // ---- The image
 
-std::vector<RecordS2> LeggiRecordS2(const QString& path) {
-    std::vector<RecordS2> out;
-    if (!ModGlobFunct::FileEsiste(path)) return out;
-    for (const QString& riga : ModBlck::LeggiFileQualsiasi(path)) {
-        if (!riga.startsWith(QLatin1String("S2"))) continue;
-        RecordS2 r;
-        r.indirizzo = riga.mid(4, 6);
-        bool ok = false;
-        const qlonglong valore = r.indirizzo.toLongLong(&ok, 16);
-        r.inizio = ok && r.indirizzo.size() == 6 ? valore : -1;
-        r.lunghezza = std::max<int64_t>(0, (riga.size() - 12) / 2);
-        out.push_back(r);
-    }
-    return out;
-}
-
 QStringList CaricaAdrFlash(const QString& path) {
     QStringList out;
-    for (const RecordS2& r : LeggiRecordS2(path)) out << r.indirizzo;
+    if (ModGlobFunct::FileEsiste(path))
+        for (const QString& riga : ModBlck::LeggiFileQualsiasi(path))
+            if (riga.startsWith(QLatin1String("S2"))) out << riga.mid(4, 6);
     if (out.isEmpty()) out << QString();
     return out;
 }
@@ -163,15 +154,20 @@ int SettoreDi(int64_t indirizzo) {
 
 StatoImmagine ControllaImmagine(const QString& path) {
     if (!ModMain::ImmagineFirmwareValida || ModMain::ImmagineFlash.empty()) return StatoImmagine::NonCaricata;
-    const std::vector<RecordS2> records = LeggiRecordS2(path);
-    if (records.empty()) return StatoImmagine::SenzaRecord;
-    for (const RecordS2& r : records) {
+    if (!ModGlobFunct::FileEsiste(path)) return StatoImmagine::NonCaricata;
+    bool record = false;
+    // Every record read as the loader reads it, so that the two never disagree on where its data lie.
+    for (const QString& riga : ModBlck::LeggiFileQualsiasi(path)) {
+        if (!riga.startsWith(QLatin1String("S2"))) continue;
+        const std::optional<ModMain::RecordS2> r = ModMain::LeggiRecordS2(riga);
+        if (!r) return StatoImmagine::NonCaricata;
+        record = true;
         // The whole record must lie in one sector: the unit programs nothing outside them.
-        const int k = SettoreDi(r.inizio);
-        if (r.inizio < 0 || k < 0 || r.inizio + std::max<int64_t>(r.lunghezza, 1) - 1 > ModMain::SettoriFlash[size_t(k)].Fine)
+        const int k = SettoreDi(r->Indirizzo);
+        if (k < 0 || r->Indirizzo + std::max<int64_t>(r->Dati.size(), 1) - 1 > ModMain::SettoriFlash[size_t(k)].Fine)
             return StatoImmagine::FuoriSettori;
     }
-    return StatoImmagine::Valida;
+    return record ? StatoImmagine::Valida : StatoImmagine::SenzaRecord;
 }
 
 ByteString BloccoImmagine(int64_t offset) {
@@ -232,8 +228,7 @@ EsitoPatch PatchParametri(ByteString& parametri, const ByteString& identificazio
     if (riga.empty()) return EsitoPatch::SenzaRiga;
     ByteString predefinita;
     QString problema;
-    if (!ConfigFile::ControllaRiga("[BLK_5]", riga, predefinita, problema) || uint8_t(predefinita[3]) != EcuLeggiParametriMappa ||
-        Dati(predefinita).size() != size_t(ByteParametri) || parametri.size() < 7)
+    if (!TramaValida("[BLK_5]", riga, predefinita, problema) || parametri.size() < 7)
         return EsitoPatch::RigaDanneggiata;
     // Data bytes 10 to 15 and the XOR from the default file, then the XOR made right again.
     parametri = parametri.substr(0, parametri.size() - 7) + predefinita.substr(predefinita.size() - 7);
@@ -252,10 +247,10 @@ bool LeggiDatiCentralina(Backup& b, Vista& v) {
         return false;
     pausa();
     for (int k = 0; k < 5; ++k) {
-        if (!Leggi(LetturaComando(Mappa(k), EcuLeggiMappa, Pezzi[k], uint8_t(Pezzi[k][2])), b)) return false;
+        if (!Leggi(LetturaComando(Mappa(k), EcuLeggiMappa, Pezzi[k]), b)) return false;
         pausa();
     }
-    if (!Leggi(LetturaComando("[BLK_5]", EcuLeggiParametriMappa, {}, ByteParametri), b)) return false;
+    if (!Leggi(LetturaComando("[BLK_5]", EcuLeggiParametriMappa, {}), b)) return false;
     ByteString parametri = b.trame["[BLK_5]"];
     if (PatchParametri(parametri, b.trame["[FW]"], ModMain::PathXarGpl) == EsitoPatch::RigaDanneggiata) {
         prompt::show(Messaggio(Testo::PredefinitoDanneggiato).arg(QDir::toNativeSeparators(ModMain::PathXarGpl)),
@@ -265,7 +260,7 @@ bool LeggiDatiCentralina(Backup& b, Vista& v) {
     b.trame[SezioneParametriRipristino] = parametri;
     pausa();
     for (int k = 0; k < 5; ++k) {
-        if (!Leggi(LetturaComando(MappaObd(k), EcuLeggiMappaObd, Pezzi[k], uint8_t(Pezzi[k][2])), b)) return false;
+        if (!Leggi(LetturaComando(MappaObd(k), EcuLeggiMappaObd, Pezzi[k]), b)) return false;
         if (k < 4) pausa();
     }
     if (!Leggi(LetturaBlocco("[RIT_COM]", BloccoRitardoCommutazione), b)) return false;
@@ -349,11 +344,14 @@ bool CaricaFileBackup(const QString& path, Backup& b, QString& problema) {
         ++i;
         if (hex.empty()) continue;
         ByteString trama;
-        if (!ConfigFile::ControllaRiga(header, hex, trama, problema)) return false;
+        if (!TramaValida(header, hex, trama, problema)) return false;
         letto.trame[header] = trama;
     }
     letto.percorso = path;
-    if (!letto.valido()) return false;
+    if (const std::string mancante = letto.SezioneMancante(); !mancante.empty()) {
+        problema = ConfigFile::MotivoSezioneMancante(mancante);
+        return false;
+    }
     b = letto;
     return true;
 }
@@ -508,6 +506,31 @@ Inizio RipresaDopo(const Esito& e) {
     }
 }
 
+namespace {
+
+// What a saved section holds, by the name the installer knows it by: the caption of the page that
+// shows it where there is one. Both maps' five chunks go by their map's name.
+QString NomeDati(const std::string& sezione) {
+    auto pagina = [](const char* marcatore, int voce, const char* inglese) {
+        return Lingue.VoceSezioneOppure(QString::fromLatin1(marcatore), voce, QString::fromLatin1(inglese));
+    };
+    if (sezione.rfind("[MAP_", 0) == 0) return Messaggio(Testo::NomeMappa);
+    if (sezione.rfind("[ADAT_", 0) == 0) return Messaggio(Testo::NomeMappaObd);
+    if (sezione == "[BLK_2]") return Messaggio(Testo::NomeOpzioni);
+    if (sezione == SezioneBlocco3Centralina) return pagina("[FrmSchermate]", 2, "Configuration");
+    if (sezione == SezioneParametriRipristino) return Messaggio(Testo::NomeParametriMappa);
+    if (sezione == "[COLL]") return pagina("[ABOUT]", 2, "Production data");
+    if (sezione == "[RIT_COM]") return Messaggio(Testo::NomeRitardi);
+    if (sezione == "[COM_GAS]") return pagina("[FrmCompensaTbl]", 1, "Gas temperature compensation");
+    if (sezione == "[COM_RID]") return pagina("[FrmCompensaTbl]", 2, "Reducer temperature compensation");
+    if (sezione == "[COM_PRESS]") return pagina("[FrmCompensaTbl]", 3, "Gas pressure compensation");
+    if (sezione == "[EMULA_LAMBDA]") return pagina("[Frm_ConfLambda]", 2, "Lambda emulation");
+    if (sezione == "[ERROR_ECU]") return Messaggio(Testo::NomeCancellazioneErrori);
+    return Messaggio(Testo::NomeComandiFinali);
+}
+
+}  // namespace
+
 QString MessaggioEsito(const Esito& e, const Backup& b, const QString& didascaliaAvvio) {
     const QString a_capo = QStringLiteral("\r\n");
     auto coppia = [&](int t1, int t2) { return a_capo + Lingue.Voce(t1) + a_capo + Lingue.Voce(t2); };
@@ -517,9 +540,10 @@ QString MessaggioEsito(const Esito& e, const Backup& b, const QString& didascali
     QString testo = e.classe == ErroreAttesaDopoFine || e.classe == ErroreRipristino ? coppia(34, 35) : coppia(32, 33);
     if (e.classe == ErroreRipristino) {
         if (!e.ripristino.nonRipristinati.empty()) {
-            QStringList sezioni;
-            for (const std::string& s : e.ripristino.nonRipristinati) sezioni << QString::fromStdString(s);
-            testo += a_capo + Messaggio(Testo::NonRipristinati).arg(sezioni.join(QStringLiteral(", ")));
+            QStringList nomi;
+            for (const std::string& s : e.ripristino.nonRipristinati)
+                if (const QString n = NomeDati(s); !nomi.contains(n)) nomi << n;
+            testo += a_capo + Messaggio(Testo::NonRipristinati).arg(nomi.join(QStringLiteral(", ")));
         }
         if (!e.ripristino.memorizzato) testo += a_capo + Messaggio(Testo::NonMemorizzato);
     }
@@ -557,7 +581,7 @@ std::optional<Sospeso> LeggiSospeso() {
 void CancellaSospeso() { QFile::remove(PathSospeso()); }
 
 QString Messaggio(Testo t) {
-    static const std::array<const char*, 12> inglese = {
+    static const char* const inglese[] = {
         "The control unit data could not be saved to \"%1\" (%2): the update has been stopped before anything was "
         "changed.",
         "The control unit data are saved in \"%1\".",
@@ -576,7 +600,32 @@ QString Messaggio(Testo t) {
         "unit connected must be the one that was being updated. Yes: finish it now. No: forget it (the data stay "
         "in that file). Cancel: not now.",
         "The saved data \"%1\" cannot be read (%2): the update cannot be finished with them.",
+        "The control unit runs its new firmware, but its data are not all written back yet, and stay so until the "
+        "update is run again. Leave the update anyway?",
+        "The control unit is ready to finish the firmware update: the firmware will be written again, then the data "
+        "saved in \"%1\" will be written back.",
+        "The control unit is ready to finish the firmware update: its new firmware is in place, and the data saved in "
+        "\"%1\" will be written back.",
+        "Operating options",
+        "Map parameters",
+        "Correction map",
+        "OBD map",
+        "Changeover delays",
+        "Clearing of the error memory",
+        "Closing commands of the restore",
+        "Finish the firmware update that did not finish, and write back the data saved in \"%1\"? Until then the "
+        "control unit may have no usable firmware, so the update cannot be forgotten. Yes: finish it now. No: not now.",
+        "A firmware update did not finish, and the control unit may have no usable firmware: the port search cannot "
+        "find it then. Its data are saved in \"%1\". Finish the update now? Yes: finish it on the service page. No: "
+        "search for the control unit.",
+        "A firmware update did not finish: the control unit runs its new firmware, but the data saved in \"%1\" were "
+        "not all written back. Finish the update now? Yes: finish it on the service page. No: search for the control "
+        "unit.",
+        "The firmware update is running and must not be interrupted: close the program once it has ended.",
+        "The firmware update panel is open: press %1 to leave it, then close the program.",
+        "The firmware update did not finish: press %1 to finish it, or %2 to leave it, before closing the program.",
     };
+    static_assert(std::size(inglese) == size_t(Testo::ChiusuraIncompiuta), "one English text per message");
     const int offset = static_cast<int>(t);
     return Lingue.VoceSezioneOppure(QStringLiteral("[Msg_Firmware]"), offset, QString::fromUtf8(inglese[size_t(offset - 1)]));
 }

@@ -38,7 +38,8 @@ enum class Inizio { Backup, Programmazione, Ripristino };
 struct Backup {
     std::map<std::string, ByteString> trame;
     QString percorso;   // the file it was saved to
-    bool valido() const;
+    // The first section the restore needs that it does not hold; empty when it holds them all.
+    std::string SezioneMancante() const;
     void svuota();
 };
 inline const std::string SezioneBlocco3Centralina = "[BACKUP_BLK_3]";
@@ -59,13 +60,6 @@ public:
 
 // ---- The image
 
-// Every S2 record of the image file (plain or coded): its address and how many data bytes it holds.
-struct RecordS2 {
-    QString indirizzo;   // the six hex digits as written
-    int64_t inizio = -1;
-    int64_t lunghezza = 0;
-};
-std::vector<RecordS2> LeggiRecordS2(const QString& path);
 // The six-digit address of every S2 record, in file order; one empty text when there is none.
 QStringList CaricaAdrFlash(const QString& path);
 // The first flash sector that holds the address, or -1.
@@ -163,6 +157,23 @@ enum class Testo {
     AggiornamentoSospeso,      // "%1" backup path, "%2" update button's caption
     DomandaRecupero,           // "%1" backup path
     BackupIlleggibile,         // "%1" path, "%2" reason
+    ConfermaUscitaRipristino,
+    ProntoProgrammazione,      // "%1" backup path
+    ProntoRipristino,          // "%1" backup path
+    // Names of the data the restore writes, as the pages call them where they have no name of their own.
+    NomeOpzioni,
+    NomeParametriMappa,
+    NomeMappa,
+    NomeMappaObd,
+    NomeRitardi,
+    NomeCancellazioneErrori,
+    NomeComandiFinali,
+    DomandaRecuperoObbligato,  // "%1" backup path
+    AnnuncioProgrammazione,    // "%1" backup path
+    AnnuncioRipristino,        // "%1" backup path
+    ChiusuraInCorso,
+    ChiusuraPannello,          // "%1" cancel button's caption
+    ChiusuraIncompiuta,        // "%1" start button's caption, "%2" cancel button's caption
 };
 QString Messaggio(Testo t);
 

@@ -8,6 +8,9 @@
 #include "pages/diagnostics/AboutLogic.h"
 #include "pages/service/Reflash.h"
 #include "support/LiveUnit.h"
+#include "comm/FrmSchermate.h"
+#include "pages/dashboard/FrmCommutatore.h"
+#include "ui/TwoRowTabStrip.h"
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -194,7 +197,32 @@ TEST_F(UpdateEndToEnd, KeyOnOrEngineRunningAndBadImagesAreRefusedBeforeAnythingI
                 EXPECT_TRUE(c == 0x0C || c == 0x0D || c == 0x0F) << "sent " << c;
             }
         EXPECT_EQ(ModMain::StatoComunicazione, StatoConnesso);
+        // The page held the installer for the update; after the refusal they can leave it.
+        ASSERT_TRUE(pagina()->CmdCancel->isEnabled());
+        Clic(pagina()->CmdCancel);
+        EXPECT_TRUE(unit->mdi->frmSchermate->isEnabled());
+        EXPECT_TRUE(unit->waitFor([] { return ModMain::FlagAggiornaFirmware == 0; }, 10));
+        EXPECT_TRUE(unit->waitConnected(60));
     }
+}
+
+// A flash layout that leaves records of the image where the unit has no flash: the image loads, but
+// the service page offers no update, says why, and lets the installer go elsewhere.
+TEST_F(UpdateEndToEnd, AnImageThatCannotBeWrittenIsNotOfferedAndTheInstallerCanLeaveThePage) {
+    unit = std::make_unique<LiveUnit>(live::Clock::Virtual);
+    unit->write("bin/Flash.ini", "H00FC0000 - H00FC001F\r\nH00FF8000 - H00FFFFFF\r\n");
+    ModMain::IdFirmwareImmagine = ModMain::CaricaImmagineFirmware(ModMain::PathFirmware);
+    ASSERT_TRUE(ModMain::ImmagineFirmwareValida);
+    unit->mapPorts(0, "stamp=older,key=off,rpm=0");
+    unit->start();
+    ASSERT_TRUE(unit->waitConnected(60));
+    ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
+    EXPECT_EQ(Messaggio(), Reflash::Messaggio(Reflash::Testo::ImmagineFuoriSettori));
+    EXPECT_FALSE(pagina()->CmdUpdate->isEnabled());
+    EXPECT_TRUE(unit->mdi->frmSchermate->isEnabled());
+    EXPECT_TRUE(unit->mdi->frmCommutatore->isEnabled());
+    unit->mdi->frmSchermate->SSTab1->setTab(0);
+    EXPECT_EQ(ModMain::PaginaAttiva, PaginaGenerale);
 }
 
 // A fault at each step against the simulated unit: the class, the message, and the program still
@@ -223,7 +251,8 @@ TEST_P(UpdateFault, EndsWithItsClassAndMessage) {
     if (g.classe >= Reflash::ErroreAvvio)
         EXPECT_TRUE(Messaggio().contains(QDir::toNativeSeparators(pagina()->BackupSalvato().percorso)));
     if (g.classe == Reflash::ErroreRipristino) {
-        EXPECT_TRUE(Messaggio().contains(QStringLiteral("[COM_GAS]")));
+        EXPECT_TRUE(Messaggio().contains(Lingue.VoceSezione(QStringLiteral("[FrmCompensaTbl]"), 1))) << Messaggio().toStdString();
+        EXPECT_FALSE(Messaggio().contains(QStringLiteral("[COM_GAS]")));
         const auto c = ComandiDopoInizio();
         EXPECT_EQ(std::count(c.begin(), c.end(), int(EcuMemorizza)), 1);   // the rest was still stored
         EXPECT_EQ(std::count(c.begin(), c.end(), int(EcuScriviBlocco11)), 1);

@@ -264,6 +264,61 @@ TEST_F(Aggiornamento, TheBackupIsAConfigurationFileInTheFolderOfTheUnitsFuel) {
     }
 }
 
+// Finishing an update from its backup file: a file damaged since it was written is refused, with
+// the section and what is wrong with it, before anything reaches the unit. Each section's frame must
+// be the reply to that section's own read with that reply's length, as in any configuration file.
+TEST_F(Aggiornamento, ADamagedBackupIsRefusedBeforeTheUnitIsErased) {
+    link->failUnitCommand(EcuScriviFlash, fake::Fault::StatusZero, 2);
+    ASSERT_NO_FATAL_FAILURE(Aggiorna());
+    ASSERT_EQ(pagina()->UltimoEsito().classe, ::Reflash::ErroreScrittura);
+    const QString path = pagina()->BackupSalvato().percorso;
+    ASSERT_NO_FATAL_FAILURE(ChiudiERiconnetti());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray buono = f.readAll();
+    f.close();
+    const Blocco& gas = ModBlck::Blocchi[BloccoCompensazioneGas];
+    const ByteString gasCorto(size_t(ModBlck::LunghezzaRisposta(gas) - 7), '\x01');
+    ByteString b3 = pagina()->BackupSalvato().trame.at(::Reflash::SezioneBlocco3Centralina);
+    b3.back() = char(uint8_t(b3.back()) ^ 0x55);
+    const struct {
+        const char* sezione;
+        ByteString trama;   // empty: the section's line left empty
+    } casi[] = {
+        {"[MAP_0]", fake::unitReply(EcuLeggiMappa, ByteString(1, '\x07'))},
+        {"[BACKUP_BLK_5]", fake::unitReply(EcuLeggiBlocco3, ByteString(16, '\x01'))},
+        {"[COM_GAS]", fake::unitReply(0x37, gasCorto)},
+        {"[BACKUP_BLK_3]", b3},
+        {"[ADAT_4]", {}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.sezione);
+        QByteArray guasto;
+        const QList<QByteArray> righe = buono.split('\n');
+        for (qsizetype i = 0; i < righe.size(); ++i) {
+            guasto += righe[i] + '\n';
+            if (righe[i].trimmed() == c.sezione) {
+                guasto += QByteArray::fromStdString(ModGlobFunct::ConvertiStringaInHex(c.trama)) + "\r\n";
+                ++i;
+            }
+        }
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(guasto);
+        f.close();
+        prompts->answers.push_back(prompt::Answer::Yes);   // finish the update with the saved data
+        Clic(pagina()->CmdUpdate);
+        Tick();
+        EXPECT_EQ(ModMain::StatoComunicazione, StatoConnesso);
+        for (const std::string& t : Sequenza()) EXPECT_TRUE(t == "6:0C" || t == "6:0D" || t == "6:0F") << " sent " << t;
+        const QString testo = ::Reflash::Messaggio(::Reflash::Testo::BackupIlleggibile);
+        EXPECT_TRUE(Messaggio().startsWith(testo.left(testo.indexOf(QStringLiteral("%1"))))) << Messaggio().toStdString();
+        EXPECT_TRUE(Messaggio().contains(QDir::toNativeSeparators(path))) << Messaggio().toStdString();
+        EXPECT_TRUE(Messaggio().contains(QString::fromLatin1(c.sezione))) << Messaggio().toStdString();
+        link->clearRecording();
+        prompts->shown.clear();
+    }
+}
+
 TEST_F(Aggiornamento, ABackupThatCannotBeWrittenStopsBeforeTheUnitIsTouched) {
     QDir(Radice(QStringLiteral("Kest/ConfigLPG"))).removeRecursively();
     QDir(Radice(QStringLiteral("Kest/ConfigCNG"))).removeRecursively();
@@ -324,6 +379,36 @@ TEST_F(Aggiornamento, TheUpdateIsRefusedBeforeAnythingIsSent) {
     }
 }
 
+// The loader and the update's check read a record alike: what one takes, the other takes, and
+// both find its data where they are.
+TEST_F(Aggiornamento, TheLoaderAndTheUpdateReadEveryRecordAlike) {
+    using ::Reflash::StatoImmagine;
+    const QString id = RecordS2(0xFFC000, QByteArray("\x01\x03\x12\x01\x20\x09", 6).leftJustified(38, ' '));
+    // The last record ends on the sector's last byte.
+    const QString ultimo = RecordS2(0xFFFFF0, QByteArray(16, '\x5A'));
+    const struct {
+        const char* nome;
+        QString riga;
+        bool caricata;
+        StatoImmagine stato;
+    } casi[] = {
+        {"last record as written", ultimo, true, StatoImmagine::Valida},
+        {"last record followed by blanks", ultimo + QStringLiteral("   "), true, StatoImmagine::Valida},
+        {"last record followed by a tab", ultimo + QStringLiteral("\t"), true, StatoImmagine::Valida},
+        {"a record one byte past the flash", RecordS2(0xFFFFF1, QByteArray(16, '\x5A')), false, StatoImmagine::NonCaricata},
+        {"a record whose checksum is wrong", fake::S2Record(0xFFFFF0, QByteArray(16, '\x5A'), 1), false,
+         StatoImmagine::NonCaricata},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ImpostaImmagine({QStringLiteral("[AdrFrmwarEcu]"), QStringLiteral("00FFC000"), id, c.riga},
+                        {"H00FF8000 - H00FFFFFF"});
+        EXPECT_EQ(ModMain::ImmagineFirmwareValida, c.caricata);
+        EXPECT_EQ(::Reflash::ControllaImmagine(ModMain::PathFirmware), c.stato);
+        if (c.caricata) EXPECT_EQ(::Reflash::BloccoImmagine(0x7F80).substr(0x70), ByteString(16, '\x5A'));
+    }
+}
+
 // A failure at each step: its class and message, and what is no longer sent.
 TEST_F(Aggiornamento, AFailureAtEachStepEndsWithItsClassAndMessage) {
     using namespace ::Reflash;
@@ -361,8 +446,23 @@ TEST_F(Aggiornamento, AFailureAtEachStepEndsWithItsClassAndMessage) {
          ErroreCancellazione, programmazione, EcuFineProgrammazione},
         {"the wait after leaving", [&](fake::FakeLink& l) { l.failWhen(attese(4), fake::Fault::NoReply); },
          ErroreAttesaDopoFine, ripristino, EcuFineProgrammazione},
+        // What was not restored is named as the pages name it; a map counts once, whatever its chunks.
         {"a restore write", [](fake::FakeLink& l) { l.failUnitCommand(EcuScriviBlocco8, fake::Fault::StatusZero); },
-         ErroreRipristino, ripristino, EcuMemorizza, QStringLiteral("[COM_GAS]")},
+         ErroreRipristino, ripristino, EcuMemorizza,
+         CRLF + ::Reflash::Messaggio(Testo::NonRipristinati).arg(Lingue.VoceSezione(QStringLiteral("[FrmCompensaTbl]"), 1)) + CRLF},
+        {"several restore writes",
+         [](fake::FakeLink& l) {
+             l.failUnitCommand(EcuScriviBlocco2, fake::Fault::StatusZero);
+             l.failUnitCommand(EcuScriviMappa, fake::Fault::StatusZero, 1);
+             l.failUnitCommand(EcuScriviMappa, fake::Fault::StatusZero, 3);
+             l.failUnitCommand(EcuComando1D, fake::Fault::StatusZero);
+         },
+         ErroreRipristino, ripristino, EcuMemorizza,
+         CRLF + ::Reflash::Messaggio(Testo::NonRipristinati)
+                    .arg(QStringList{::Reflash::Messaggio(Testo::NomeOpzioni), ::Reflash::Messaggio(Testo::NomeMappa),
+                                     ::Reflash::Messaggio(Testo::NomeComandiFinali)}
+                             .join(QStringLiteral(", "))) +
+             CRLF},
         {"the store", [](fake::FakeLink& l) { l.failUnitCommand(EcuMemorizza, fake::Fault::StatusZero); }, ErroreRipristino,
          ripristino, EcuMemorizza, ::Reflash::Messaggio(Testo::NonMemorizzato)},
     };
@@ -412,14 +512,16 @@ TEST_F(Aggiornamento, TheUpdateRunsAgainAfterAFailureWithTheSavedData) {
         uint8_t comando;
         int volta;
         std::vector<std::string> seconda;
+        ::Reflash::Testo pronto;
     } casi[] = {
         {"after a block write", EcuScriviFlash, 2,
          [] {
              auto s = Programmazione(BlocchiNonVuoti());
              Accoda(s, Ripristino());
              return s;
-         }()},
-        {"after a restore write", EcuScriviBlocco3, 1, Ripristino()},
+         }(),
+         ::Reflash::Testo::ProntoProgrammazione},
+        {"after a restore write", EcuScriviBlocco3, 1, Ripristino(), ::Reflash::Testo::ProntoRipristino},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -429,7 +531,15 @@ TEST_F(Aggiornamento, TheUpdateRunsAgainAfterAFailureWithTheSavedData) {
         ASSERT_TRUE(pagina()->CmdOk->isEnabled());
         const auto trame = pagina()->BackupSalvato().trame;
         link->clearRecording();
+        // While it runs, the page says what the run does, no longer how the last one failed.
+        QString durante;
+        dopoTrama = [&](const ByteString&) {
+            if (durante.isEmpty()) durante = Messaggio();
+        };
         Clic(pagina()->CmdOk);
+        dopoTrama = nullptr;
+        EXPECT_TRUE(durante.startsWith(::Reflash::Messaggio(c.pronto).arg(QDir::toNativeSeparators(pagina()->BackupSalvato().percorso))))
+            << durante.toStdString();
         EXPECT_EQ(Sequenza(), c.seconda);
         EXPECT_EQ(pagina()->UltimoEsito().classe, ::Reflash::NessunErrore);
         EXPECT_EQ(Messaggio(), CRLF + Lingue.Voce(36));
@@ -439,23 +549,40 @@ TEST_F(Aggiornamento, TheUpdateRunsAgainAfterAFailureWithTheSavedData) {
     }
 }
 
+// Leaving asks, saying what the unit is left with: a firmware that may not run, or a new firmware
+// whose data are not all back.
 TEST_F(Aggiornamento, LeavingAUnitThatTheUpdateChangedIsAsked) {
-    link->failUnitCommand(EcuScriviFlash, fake::Fault::StatusZero, 1);
-    Aggiorna();
-    ASSERT_EQ(pagina()->UltimoEsito().classe, ::Reflash::ErroreScrittura);
-    prompts->answers.push_back(prompt::Answer::No);
-    Clic(pagina()->CmdCancel);
-    ASSERT_EQ(prompts->shown.size(), 1u);
-    EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNo);
-    EXPECT_EQ(prompts->shown[0].text, ::Reflash::Messaggio(::Reflash::Testo::ConfermaUscita));
-    EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);
-    EXPECT_TRUE(pagina()->CmdOk->isEnabled());
-    EXPECT_FALSE(mdi->frmSchermate->isEnabled());
+    using ::Reflash::Testo;
+    const struct {
+        const char* nome;
+        uint8_t comando;
+        int32_t classe;
+        Testo domanda;
+    } casi[] = {
+        {"the firmware half written", EcuScriviFlash, ::Reflash::ErroreScrittura, Testo::ConfermaUscita},
+        {"only the data not restored", EcuScriviBlocco8, ::Reflash::ErroreRipristino, Testo::ConfermaUscitaRipristino},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        link->failUnitCommand(c.comando, fake::Fault::StatusZero, 1);
+        ASSERT_NO_FATAL_FAILURE(Aggiorna());
+        ASSERT_EQ(pagina()->UltimoEsito().classe, c.classe);
+        prompts->answers.push_back(prompt::Answer::No);
+        Clic(pagina()->CmdCancel);
+        ASSERT_EQ(prompts->shown.size(), 1u);
+        EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNo);
+        EXPECT_EQ(prompts->shown[0].text, ::Reflash::Messaggio(c.domanda));
+        EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);
+        EXPECT_TRUE(pagina()->CmdOk->isEnabled());
+        EXPECT_FALSE(mdi->frmSchermate->isEnabled());
 
-    prompts->answers.push_back(prompt::Answer::Yes);
-    Clic(pagina()->CmdCancel);
-    EXPECT_EQ(ModMain::FlagAggiornaFirmware, 2);
-    EXPECT_TRUE(mdi->frmSchermate->isEnabled());
+        prompts->answers.push_back(prompt::Answer::Yes);
+        Clic(pagina()->CmdCancel);
+        EXPECT_EQ(ModMain::FlagAggiornaFirmware, 2);
+        EXPECT_TRUE(mdi->frmSchermate->isEnabled());
+        ASSERT_NO_FATAL_FAILURE(ChiudiERiconnetti());
+        ::Reflash::CancellaSospeso();   // each case is an update of its own
+    }
 }
 
 // The main window's tick runs inside the update's waits: it must start nothing of its own.
@@ -608,12 +735,19 @@ TEST_F(Aggiornamento, AnUnfinishedUpdateIsFinishedAfterTheProgramStartsAgain) {
     ModMain::StatoComunicazione = StatoNonConnesso;
     ModMain::FlagAggiornaFirmware = 0;
     CreaFinestra();
-    // The search finds nothing; the installer stops it and works unconnected.
+    // The unfinished update is said before the search; the installer searches all the same, finds
+    // nothing, stops the search and works unconnected.
     link->linkHook = [](const fake::Request& r) -> std::optional<fake::LinkReply> {
         if (r.command == LineaApriPorta) ModMain::FlagLavoraScollegato = 1;
         return std::nullopt;
     };
+    prompts->shown.clear();
+    prompts->answers.push_back(prompt::Answer::No);
     Tick();
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->shown[0].text,
+              ::Reflash::Messaggio(::Reflash::Testo::AnnuncioProgrammazione).arg(QDir::toNativeSeparators(backup)));
+    EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNo);
     ASSERT_EQ(ModMain::StatoComunicazione, StatoScollegato);
     link->linkHook = nullptr;
     mdi->frmSchermate->SSTab1->setTab(8);
@@ -628,11 +762,20 @@ TEST_F(Aggiornamento, AnUnfinishedUpdateIsFinishedAfterTheProgramStartsAgain) {
         return fake::LinkReply{LineaApriPorta, 0, {}};
     };
     link->clearRecording();
+    // The unit may wait in its loader: the update cannot be forgotten, only left for later.
     prompts->shown.clear();
-    prompts->answers.push_back(prompt::Answer::Yes);
+    prompts->answers.push_back(prompt::Answer::No);
     Clic(pagina()->CmdUpdate);
     ASSERT_EQ(prompts->shown.size(), 1u);
-    EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNoCancel);
+    EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNo);
+    EXPECT_EQ(prompts->shown[0].text,
+              ::Reflash::Messaggio(::Reflash::Testo::DomandaRecuperoObbligato).arg(QDir::toNativeSeparators(backup)));
+    EXPECT_TRUE(::Reflash::LeggiSospeso().has_value());
+    EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);
+    EXPECT_TRUE(Messaggio().contains(QDir::toNativeSeparators(backup))) << Messaggio().toStdString();
+
+    prompts->answers.push_back(prompt::Answer::Yes);
+    Clic(pagina()->CmdUpdate);
     Tick();
     ASSERT_EQ(ModMain::StatoComunicazione, StatoAggiornamentoFirmware) << Messaggio().toStdString();
     EXPECT_EQ(Sequenza(), (std::vector<std::string>{"3", "4:2"}));   // the unit's port opened again
@@ -675,6 +818,33 @@ TEST_F(Aggiornamento, AnUnfinishedUpdateCanBeLeftForLaterOrForgotten) {
     Clic(pagina()->CmdOk);
     EXPECT_EQ(Sequenza().front(), "6:21");   // a new update: the data are read again first
     EXPECT_EQ(pagina()->UltimoEsito().classe, ::Reflash::NessunErrore);
+}
+
+}  // namespace
+
+namespace {
+
+// The firmware went in and only the restore failed: the unit runs a firmware, so the update may be
+// forgotten also while working unconnected, and the page then stops offering to finish it.
+TEST_F(Aggiornamento, ARestoreLeftUnfinishedCanBeForgottenAlsoUnconnected) {
+    link->failUnitCommand(EcuScriviBlocco8, fake::Fault::StatusZero);
+    Aggiorna();
+    ASSERT_EQ(pagina()->UltimoEsito().classe, ::Reflash::ErroreRipristino);
+    const QString backup = QDir::toNativeSeparators(pagina()->BackupSalvato().percorso);
+    ASSERT_NO_FATAL_FAILURE(ChiudiERiconnetti());
+    ModMain::FlagLavoraScollegato = 1;
+    Tick();
+    ASSERT_EQ(ModMain::StatoComunicazione, StatoScollegato);
+    mdi->frmSchermate->SSTab1->setTab(8);
+    ASSERT_TRUE(Messaggio().contains(backup));
+
+    prompts->answers.push_back(prompt::Answer::No);
+    Clic(pagina()->CmdUpdate);
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNoCancel);
+    EXPECT_FALSE(::Reflash::LeggiSospeso().has_value());
+    EXPECT_FALSE(Messaggio().contains(backup)) << Messaggio().toStdString();
+    EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);   // nothing to update without the unit
 }
 
 }  // namespace

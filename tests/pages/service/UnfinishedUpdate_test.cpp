@@ -1,0 +1,448 @@
+// An update that did not finish, end to end through the real communication process and the unit served
+// from a process of its own (so it outlives PrjCom and the program, as a real one on its cable): a
+// communication program killed during the programming is replaced and Start finishes the update in
+// the same session; the program started again says so before it searches and finishes it at once, or leaves it for later
+// without ever forgetting a unit that may wait in its loader; a restore-only recovery says what it
+// does; a damaged backup is refused before the unit is touched; closing the program while the update
+// panel is open is refused with a word on why.
+#include "ReflashFixture.h"
+#include "comm/FrmRicercaPorta.h"
+#include "comm/FrmSchermate.h"
+#include "pages/service/Reflash.h"
+#include "support/LiveUnit.h"
+#include "support/BoxShots.h"
+#include "ui/TwoRowTabStrip.h"
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QApplication>
+#include <deque>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <csignal>
+#include <thread>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using live::LiveUnit;
+using reflashtest::Clic;
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// The unit's data an update must give back, as the unit reports them: the writable blocks, both maps
+// and the map parameters.
+std::map<QByteArray, QByteArray> DatiDaConservare(const std::map<QByteArray, QByteArray>& report) {
+    std::map<QByteArray, QByteArray> d;
+    for (const char* k : {"b2", "b3", "b5", "b6", "b7", "b8", "b9", "b11", "map", "obd", "params"}) d[k] = report.at(k);
+    return d;
+}
+
+// FNV-1a of a flash image, as the simulated unit reports its own.
+QByteArray HashFlash(const std::vector<uint8_t>& flash) {
+    quint64 fnv = 1469598103934665603ull;
+    for (uint8_t b : flash) fnv = (fnv ^ b) * 1099511628211ull;
+    return QByteArray::number(fnv, 16).toUpper();
+}
+
+class UnfinishedUpdate : public ::testing::Test {
+protected:
+    // The program connected to a unit one version older than the image, served by ecusim.
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Avvia()); }
+    void Avvia(const QByteArray& lingua = "0", QSize misura = QSize(1100, 820)) {
+        unit.reset();
+        unit = std::make_unique<LiveUnit>(live::Clock::Virtual);
+        unit->write("lng/Dm3.con", lingua + "\r\n");
+        ASSERT_TRUE(Lingue.LoadDizionario());
+        ModMain::FlagAggiornaFirmware = 0;
+        unit->serveFromEcusim(0, {QStringLiteral("stamp=older"), QStringLiteral("key=off"), QStringLiteral("rpm=0")});
+        misura_ = misura;
+        unit->start();
+        unit->mdi->resize(misura_);
+        ASSERT_TRUE(unit->waitConnected(60));
+        ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
+        prima = DatiDaConservare(unit->unitReport());
+    }
+
+    FrmFirmware* pagina() const { return unit->mdi->frmFirmware; }
+    QString Messaggio() const { return pagina()->LblMsg->text(); }
+
+    // Update, the permission, Start: the run ends in the failure the unit's fault gives.
+    void AggiornaConGuasto(const QByteArray& guasto, int32_t classe) {
+        unit->control(guasto);
+        Clic(pagina()->CmdUpdate);
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+        Clic(pagina()->CmdOk);
+        ASSERT_EQ(pagina()->UltimoEsito().classe, classe) << Messaggio().toStdString();
+        backup = pagina()->BackupSalvato().percorso;
+        ASSERT_TRUE(Reflash::LeggiSospeso().has_value());
+    }
+
+    // The installer leaves the update panel (saying yes to the question) and closes the program while
+    // it searches for the unit or works with it; the program is started again on the same
+    // installation, with these answers ready for its boxes. The unit goes on as it was.
+    void LasciaERiavvia(std::initializer_list<prompt::Answer> risposte) {
+        unit->prompts->answers.push_back(prompt::Answer::Yes);
+        Clic(pagina()->CmdCancel);
+        // Closed from a timer: the search for a unit in its loader goes on inside one tick of the program.
+        bool chiuso = false;
+        const auto chiudi = unit->every(50, [&] {
+            if (chiuso || ModMain::StatoComunicazione == StatoAggiornamentoFirmware) return;
+            chiuso = true;
+            unit->mdi->close();
+        });
+        ASSERT_TRUE(unit->waitFor([this] { return !unit->mdi->isVisible(); }, 120));
+        unit->mdi.reset();
+        ModPipe::ImpostaTrasporto(nullptr);   // the old communication program ends with the program
+        // What a program starting afresh holds.
+        ModMain::StatoComunicazione = StatoNonConnesso;
+        ModMain::FlagUscita = 0;
+        ModMain::FlagLavoraScollegato = 0;
+        ModMain::FlagAggiornaFirmware = 0;
+        ModMain::RichiestaPendente = RicNessuna;
+        unit->prompts->answers.assign(risposte.begin(), risposte.end());
+        unit->prompts->shown.clear();
+        riavvio = unit->requests.size();
+        unit->start();
+        unit->mdi->resize(misura_);
+    }
+
+    // Start in the update panel finishes the update...
+    void Finisci() {
+        Clic(pagina()->CmdOk);
+        EXPECT_EQ(pagina()->UltimoEsito().classe, Reflash::NessunErrore) << Messaggio().toStdString();
+        EXPECT_EQ(Messaggio(), CRLF + Lingue.Voce(36));
+        EXPECT_FALSE(Reflash::LeggiSospeso().has_value());
+    }
+    // ...the unit holds the image and its data again, and the program reconnects to it.
+    void Giudica() {
+        const auto dopo = unit->unitReport();
+        EXPECT_EQ(dopo.at("incomplete"), "0");
+        EXPECT_EQ(dopo.at("flash"), HashFlash(ModMain::ImmagineFlash));
+        EXPECT_EQ(DatiDaConservare(dopo), prima);
+        ASSERT_TRUE(unit->waitConnected(60));
+        EXPECT_EQ(ModBlck::Blocchi[BloccoFirmware].Risposta, ModMain::IdFirmwareImmagine);
+    }
+    void FiniscieGiudica() {
+        ASSERT_NO_FATAL_FAILURE(Finisci());
+        ASSERT_NO_FATAL_FAILURE(Giudica());
+    }
+
+    std::unique_ptr<LiveUnit> unit;
+    std::map<QByteArray, QByteArray> prima;
+    QString backup;
+    size_t riavvio = 0;   // the first request of the program started again
+    QSize misura_;
+};
+
+// Started again, the program says that an update did not finish before it searches and, told to,
+// finishes it straight away: no search, only the unit's own port opened, and a page that says what the
+// run will do: the whole programming for a unit left erased in its loader, only the data for a unit
+// whose new firmware went in.
+TEST_F(UnfinishedUpdate, StartedAgainTheProgramSaysSoAndFinishesItWithoutSearching) {
+    using Reflash::Testo;
+    const struct {
+        const char* nome;
+        const char* guasto;
+        int32_t classe;
+        Testo annuncio, pronto;
+        bool programma;
+    } casi[] = {
+        {"the unit erased in its loader", "refuse=08:4", Reflash::ErroreScrittura, Testo::AnnuncioProgrammazione,
+         Testo::ProntoProgrammazione, true},
+        {"only the data left out", "refuse=3A:1", Reflash::ErroreRipristino, Testo::AnnuncioRipristino,
+         Testo::ProntoRipristino, false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (&c != casi) ASSERT_NO_FATAL_FAILURE(Avvia());
+        ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto(c.guasto, c.classe));
+        ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+        const QString percorso = QDir::toNativeSeparators(backup);
+        ASSERT_EQ(unit->prompts->shown.size(), 1u);
+        EXPECT_EQ(unit->prompts->shown[0].text, Reflash::Messaggio(c.annuncio).arg(percorso));
+        EXPECT_EQ(unit->prompts->shown[0].buttons, prompt::Buttons::YesNo);
+        EXPECT_EQ(ModMain::PaginaAttiva, PaginaServizio);
+        EXPECT_FALSE(unit->mdi->frmRicercaPorta->isVisible());
+        EXPECT_EQ(unit->portsOpened(riavvio), std::vector<int>{0});
+        EXPECT_EQ(Messaggio(), Reflash::Messaggio(c.pronto).arg(percorso) + CRLF + CRLF + Lingue.Voce(28));
+        EXPECT_TRUE(pagina()->CmdOk->isEnabled());
+        EXPECT_TRUE(pagina()->CmdCancel->isEnabled());
+        const size_t inizio = unit->requests.size();
+        ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+        EXPECT_EQ(unit->unitFrames(EcuCancellaFlash, inizio) > 0, c.programma);
+    }
+}
+
+// Told to search instead, the program finds nothing; working unconnected, the installer cannot
+// forget the update while the unit may wait in its loader, only leave it for later, and finishes it
+// from the service page when ready.
+TEST_F(UnfinishedUpdate, AUnitThatMayWaitInItsLoaderIsNeverForgotten) {
+    ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=07:1", Reflash::ErroreCancellazione));
+    ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::No}));
+    // The search goes round the ports; the installer stops it.
+    auto ferma = unit->every(50, [this] {
+        if (unit->mdi->frmRicercaPorta->isVisible() && unit->portsOpened(riavvio).size() >= 3)
+            Clic(unit->mdi->frmRicercaPorta->CmdStop);
+    });
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 120));
+    ferma.reset();
+    unit->mdi->frmSchermate->SSTab1->setTab(8);
+    ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
+    const QString offerta = Messaggio();
+    EXPECT_TRUE(offerta.contains(QDir::toNativeSeparators(backup))) << offerta.toStdString();
+
+    unit->prompts->shown.clear();
+    unit->prompts->answers.push_back(prompt::Answer::No);
+    Clic(pagina()->CmdUpdate);
+    ASSERT_EQ(unit->prompts->shown.size(), 1u);
+    EXPECT_EQ(unit->prompts->shown[0].buttons, prompt::Buttons::YesNo);
+    EXPECT_EQ(unit->prompts->shown[0].text,
+              Reflash::Messaggio(Reflash::Testo::DomandaRecuperoObbligato).arg(QDir::toNativeSeparators(backup)));
+    unit->waitFor([] { return false; }, 1);
+    EXPECT_TRUE(Reflash::LeggiSospeso().has_value());
+    EXPECT_EQ(Messaggio(), offerta);
+    EXPECT_EQ(ModMain::StatoComunicazione, StatoScollegato);
+
+    unit->prompts->answers.push_back(prompt::Answer::Yes);
+    Clic(pagina()->CmdUpdate);
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10))
+        << Messaggio().toStdString();
+    ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+}
+
+// A backup damaged since it was written: the recovery is refused with the update's own message and
+// the unit, still in its loader, receives nothing; the program works unconnected meanwhile.
+TEST_F(UnfinishedUpdate, ADamagedBackupIsRefusedBeforeTheUnitIsTouched) {
+    ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:2", Reflash::ErroreScrittura));
+    QFile f(backup);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray testo = f.readAll();
+    f.close();
+    // A map chunk holding one data byte: a well-formed frame, but not a map chunk's reply.
+    const qsizetype at = testo.indexOf("[MAP_0]");
+    ASSERT_GE(at, 0);
+    const qsizetype riga = testo.indexOf('\n', at) + 1;
+    testo.replace(riga, testo.indexOf('\r', riga) - riga,
+                  QByteArray::fromStdString(ModGlobFunct::ConvertiStringaInHex(fake::unitReply(EcuLeggiMappa, ByteString(1, '\x07')))));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(testo);
+    f.close();
+    auto quelCheConta = [this] {
+        auto r = unit->unitReport();
+        auto d = DatiDaConservare(r);
+        d["flash"] = r.at("flash");
+        d["incomplete"] = r.at("incomplete");
+        return d;
+    };
+    const auto unitaPrima = quelCheConta();
+
+    ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 10));
+    EXPECT_TRUE(Messaggio().startsWith(Reflash::Messaggio(Reflash::Testo::BackupIlleggibile).section(QStringLiteral("%1"), 0, 0)))
+        << Messaggio().toStdString();
+    EXPECT_TRUE(Messaggio().contains(QStringLiteral("[MAP_0]"))) << Messaggio().toStdString();
+    EXPECT_EQ(ModMain::PaginaAttiva, PaginaServizio);
+    EXPECT_EQ(unit->unitFrames(EcuAvviaProgrammazione, riavvio) + unit->unitFrames(EcuCancellaFlash, riavvio), 0u);
+    EXPECT_EQ(quelCheConta(), unitaPrima);
+}
+
+// A unit that refused to enter programming still runs its old firmware, and its engine may run when
+// the program starts again: finishing the update without a search still asks for the key off and the
+// engine stopped, and nothing goes to the unit otherwise.
+TEST_F(UnfinishedUpdate, FinishingOnAUnitThatRunsItsEngineIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=06:1", Reflash::ErroreAvvio));
+    unit->control("key=on,rpm=850");
+    ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 10));
+    EXPECT_EQ(Messaggio(), Lingue.Voce(25));
+    EXPECT_EQ(unit->unitFrames(EcuAvviaProgrammazione, riavvio) + unit->unitFrames(EcuCancellaFlash, riavvio), 0u);
+    EXPECT_EQ(unit->unitReport().at("programming"), "0");
+    EXPECT_TRUE(Reflash::LeggiSospeso().has_value());
+}
+
+// Closing the program while the update panel is open is refused, as before, but never silently: a box
+// says why and what to do; while the update runs, the page says it instead of a box that would hold
+// the update up between two exchanges, and the update goes on.
+TEST_F(UnfinishedUpdate, ClosingWhileTheUpdatePanelIsOpenIsRefusedSayingWhy) {
+    auto chiudiEGuarda = [this](const QString& atteso) {
+        unit->prompts->shown.clear();
+        unit->mdi->close();
+        unit->waitFor([] { return false; }, 1);
+        EXPECT_TRUE(unit->mdi->isVisible());
+        EXPECT_EQ(ModMain::StatoComunicazione, StatoAggiornamentoFirmware);
+        ASSERT_EQ(unit->prompts->shown.size(), 1u);
+        EXPECT_EQ(unit->prompts->shown[0].text, atteso);
+    };
+    Clic(pagina()->CmdUpdate);
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+    chiudiEGuarda(Reflash::Messaggio(Reflash::Testo::ChiusuraPannello).arg(pagina()->CmdCancel->text()));
+
+    unit->control("refuse=08:3");
+    QString durante;
+    size_t boxDurante = 0;
+    auto chiudiDurante = unit->every(1, [&] {
+        if (!durante.isEmpty() || !pagina()->AggiornamentoInCorso()) return;
+        unit->prompts->shown.clear();
+        unit->mdi->close();
+        durante = Messaggio();
+        boxDurante = unit->prompts->shown.size();
+    });
+    Clic(pagina()->CmdOk);
+    chiudiDurante.reset();
+    EXPECT_EQ(durante, Reflash::Messaggio(Reflash::Testo::ChiusuraInCorso));
+    EXPECT_EQ(boxDurante, 0u);
+    ASSERT_EQ(pagina()->UltimoEsito().classe, Reflash::ErroreScrittura);   // the fault, not the close, ended it
+    chiudiEGuarda(Reflash::Messaggio(Reflash::Testo::ChiusuraIncompiuta).arg(pagina()->CmdOk->text(), pagina()->CmdCancel->text()));
+
+    ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+    unit->mdi->close();
+    EXPECT_TRUE(unit->waitFor([this] { return !unit->mdi->isVisible(); }, 10));
+}
+
+struct Uccisione {
+    const char* nome;
+    uint8_t comando;   // PrjCom is killed once this many frames of this command went out...
+    size_t volta;
+    double dopoUsec;   // ...and this much time passed after the last of them (0: before it reaches PrjCom)
+};
+
+class UpdateWithPrjComKilled : public UnfinishedUpdate, public ::testing::WithParamInterface<Uccisione> {};
+
+// The communication program killed in the middle of the programming: the run ends in a failure, and
+// Start, in the same session, finishes the update with the new communication program: no Cancel,
+// no port search, the unit's port given to the new program by the run itself.
+TEST_P(UpdateWithPrjComKilled, StartFinishesTheUpdateInTheSameSession) {
+    const Uccisione& u = GetParam();
+    Clic(pagina()->CmdUpdate);
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+    const size_t inizio = unit->requests.size();
+    const pid_t primo = LiveUnit::prjcomPid();
+    ASSERT_GT(primo, 0);
+    // The program waits for the unit's answer without running anything else, and only PrjCom moves the
+    // time while it waits for the unit: 20 ms after the erase went out, the unit has it and PrjCom is
+    // still waiting for the answer (the erase takes the unit 300 ms). PrjCom dies there.
+    std::thread uccisore;
+    bool ucciso = false;
+    size_t viste = 0;
+    const auto osserva = ModPipe::OsservatoreRichieste;
+    ModPipe::OsservatoreRichieste = [&](const ByteString& frame) {
+        osserva(frame);
+        if (frame.size() <= 11 || uint8_t(frame[2]) != LineaTrama || uint8_t(frame[11]) != u.comando || ++viste != u.volta)
+            return;
+        ucciso = true;
+        if (u.dopoUsec <= 0) {
+            ::kill(primo, SIGKILL);
+            return;
+        }
+        uccisore = std::thread([primo, attesa = u.dopoUsec] {
+            const double da = platform::virtualtime::now();
+            for (int i = 0; i < 10000 && platform::virtualtime::now() < da + attesa; ++i) ::usleep(1000);
+            ::kill(primo, SIGKILL);
+        });
+    };
+    Clic(pagina()->CmdOk);
+    ModPipe::OsservatoreRichieste = osserva;
+    if (uccisore.joinable()) uccisore.join();
+    ASSERT_TRUE(ucciso);
+    EXPECT_EQ(pagina()->UltimoEsito().classe,
+              u.comando == EcuCancellaFlash ? Reflash::ErroreCancellazione : Reflash::ErroreScrittura);
+    EXPECT_EQ(std::count_if(unit->prompts->shown.begin(), unit->prompts->shown.end(),
+                            [](const prompt::Box& b) { return b.text == Lingue.VoceSezione(QStringLiteral("[Msg_Link]"), 1); }),
+              1);
+    EXPECT_NE(LiveUnit::prjcomPid(), primo);
+    EXPECT_EQ(unit->unitReport()["incomplete"], "1");   // the unit sits erased, waiting for its firmware
+    ASSERT_TRUE(pagina()->CmdOk->isEnabled());
+
+    // The installer reads the message and presses Start; meanwhile nothing searches for the unit.
+    unit->waitFor([] { return false; }, 2);
+    EXPECT_EQ(ModMain::StatoComunicazione, StatoAggiornamentoFirmware);
+    EXPECT_TRUE(unit->portsOpened(inizio).empty());
+    const size_t ripresa = unit->requests.size();
+    ASSERT_NO_FATAL_FAILURE(Finisci());
+    EXPECT_EQ(unit->portsOpened(ripresa), std::vector<int>{0});   // given to the new program by the run
+    EXPECT_GT(unit->unitFrames(EcuScriviFlash, ripresa), 0u);
+    ASSERT_NO_FATAL_FAILURE(Giudica());
+}
+
+INSTANTIATE_TEST_SUITE_P(Programming, UpdateWithPrjComKilled,
+                         ::testing::Values(Uccisione{"DuringTheErase", EcuCancellaFlash, 1, 20000},
+                                           Uccisione{"DuringTheBlockWrites", EcuScriviFlash, 3, 0}),
+                         [](const ::testing::TestParamInfo<Uccisione>& i) { return std::string(i.param.nome); });
+
+}  // namespace
+
+namespace {
+
+// Pictures of the unfinished update for looking at by eye, with the program's real message boxes: the
+// failure on the service page, the box refusing to close, the announcement when the program starts
+// again, the recovery ready to start, a restore that left data out, in English and Italian at two
+// window sizes. Runs only when UPDATE_SHOTS_DIR names a folder, under a display server:
+//   UPDATE_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1200x24"
+//       build/tests/pages_tests --gtest_filter='*UnfinishedUpdateShots*'
+class UnfinishedUpdateShots : public UnfinishedUpdate {
+protected:
+    void SetUp() override {
+        dir = qEnvironmentVariable("UPDATE_SHOTS_DIR");
+        if (dir.isEmpty()) GTEST_SKIP() << "set UPDATE_SHOTS_DIR to take the pictures";
+        QDir().mkpath(dir);
+    }
+    // The whole screen, so a box is seen over the main window as the installer sees it.
+    void Salva(const QString& nome) {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QPixmap shot = screen ? screen->grabWindow(0) : unit->mdi->grab();
+        EXPECT_TRUE(shot.save(dir + QLatin1Char('/') + nome + QStringLiteral(".png"))) << nome.toStdString();
+    }
+    QString dir;
+};
+
+TEST_F(UnfinishedUpdateShots, TheUnfinishedUpdate) {
+    for (const QByteArray lingua : {QByteArray("0"), QByteArray("1")}) {
+        for (const QSize misura : {QSize(1024, 768), QSize(1920, 1080)}) {
+            const QString m = (lingua == "0" ? QStringLiteral("en-") : QStringLiteral("it-")) + QString::number(misura.width());
+            ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura));
+            // Every real box is pictured under the next of these names, then answered with its first button.
+            std::deque<QString> nomi = {QStringLiteral("close-refused-") + m, QStringLiteral("cancel-question-") + m,
+                                        QStringLiteral("startup-announcement-") + m};
+            const auto risponde = fake::FotografaBox([&](const QMessageBox& box) {
+                fake::RispostaBox r{QString(), box.standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok};
+                if (!nomi.empty()) {
+                    r.foto = dir + QLatin1Char('/') + nomi.front() + QStringLiteral(".png");
+                    nomi.pop_front();
+                }
+                return r;
+            });
+
+            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
+            Salva(QStringLiteral("failure-") + m);
+            unit->mdi->close();
+            unit->waitFor([] { return false; }, 1);
+            ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({}));
+            ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 30));
+            Salva(QStringLiteral("recovery-ready-") + m);
+            ASSERT_NO_FATAL_FAILURE(Finisci());
+            EXPECT_TRUE(nomi.empty());
+
+            // A restore that leaves data out names what it left as the pages do.
+            ASSERT_TRUE(unit->waitConnected(60));
+            unit->control("stamp=older");
+            ModMain::FlagCollegamentoPerso = 1;
+            ASSERT_TRUE(unit->waitFor(
+                [this] {
+                    return ModMain::FlagCollegamentoPerso == 0 && ModMain::StatoComunicazione == StatoConnesso &&
+                           pagina()->CmdUpdate->isEnabled();
+                },
+                60));
+            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=3A:1", Reflash::ErroreRipristino));
+            Salva(QStringLiteral("restore-failure-") + m);
+            prompt::setPresenter(nullptr);
+        }
+    }
+}
+
+}  // namespace
