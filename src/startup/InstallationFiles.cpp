@@ -150,12 +150,14 @@ QString TestiMancanti(const ClsLingue& dizionario) {
     for (int id = 0; id <= dizionario.UboundLingue(); ++id)
         massimo = std::max(massimo, dizionario.UboundVociLingua(id) + 1);
     for (int id = 0; id <= dizionario.UboundLingue(); ++id) {
-        const QString nome = dizionario.NomeLingua(id).isEmpty() ? QStringLiteral("number %1").arg(id)
-                                                                 : QStringLiteral("\"%1\"").arg(dizionario.NomeLingua(id));
+        const QString nome = dizionario.NomeLingua(id).isEmpty()
+                                 ? QStringLiteral("number %1").arg(id)
+                                 : QStringLiteral("\"%1\"").arg(dizionario.NomeLingua(id));
         const int testi = dizionario.UboundVociLingua(id) + 1;
         // Every language carries the same numbered texts: a shorter one has lost its last ones.
         if (testi < massimo)
-            return QStringLiteral("the language %1 holds %2 of the %3 texts of the others").arg(nome).arg(testi).arg(massimo);
+            return QStringLiteral("the language %1 holds %2 of the %3 texts of the others")
+                .arg(nome).arg(testi).arg(massimo);
         if (testi <= UltimoTestoNumerato)
             return QStringLiteral("the language %1 holds %2 texts, and the program reads texts up to number %3")
                 .arg(nome).arg(testi).arg(UltimoTestoNumerato);

@@ -506,7 +506,7 @@ std::vector<std::string> Didascalie(MDIFrm& m) {
             if (auto* l = qobject_cast<QLabel*>(w)) testo = l->text();
             else if (auto* b = qobject_cast<QAbstractButton*>(w)) testo = b->text();
             else if (auto* g = qobject_cast<QGroupBox*>(w)) testo = g->title();
-            else if (auto* c = qobject_cast<QComboBox*>(w)) testo = c->count() ? c->itemText(c->count() - 1) : QString();
+            else if (auto* c = qobject_cast<QComboBox*>(w)) testo = c->itemText(c->count() - 1);   // "" when empty
             else continue;
             if (testo.isEmpty() || testo[0].isDigit() || testo[0] == u'-') testo = QStringLiteral("(no caption)");
             const QRect r = w->geometry();

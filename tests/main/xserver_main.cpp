@@ -1,6 +1,6 @@
 // Entry point of the tests that run the program under a real X server: an Xvfb of their own on a free
 // display (with its own key auto-repeat), the program and that server pinned to one CPU as on a
-// single-core workshop PC, the xcb platform, then GoogleTest. The build lists the cases without starting anything.
+// single-core workshop PC, the xcb platform, then GoogleTest. The build lists the cases without an X server.
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
-#include <sched.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>

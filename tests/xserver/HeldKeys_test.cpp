@@ -64,7 +64,8 @@ protected:
     void Pagina(int tab, int32_t pagina) {
         TwoRowTabStrip* schede = unit.mdi->frmSchermate->SSTab1;
         ASSERT_TRUE(Clic(schede, schede->tabRect(tab)));
-        ASSERT_TRUE(unit.waitFor([&] { return ModMain::PaginaAttiva == pagina && ModMain::RichiestaPendente == RicNessuna; }, 5));
+        ASSERT_TRUE(unit.waitFor(
+            [&] { return ModMain::PaginaAttiva == pagina && ModMain::RichiestaPendente == RicNessuna; }, 5));
     }
 
     // Picks cell (r, c) of a grid with the mouse: the grid takes the keyboard.
@@ -79,7 +80,8 @@ protected:
         QElapsedTimer quieto;
         quieto.start();
         return unit.waitFor([&] {
-            if (ModMain::RichiestaPendente != RicNessuna || ModMain::StatoComunicazione != StatoConnesso) quieto.restart();
+            if (ModMain::RichiestaPendente != RicNessuna || ModMain::StatoComunicazione != StatoConnesso)
+                quieto.restart();
             return quieto.elapsed() > secondi * 1000;
         }, 20);
     }
@@ -136,7 +138,8 @@ Tenuta TieniInvio(live::LiveUnit& unit, int ms, NelDialogo risposta) {
         xdotool(&proprietario, {"keyup", "Return"});
     });
     xdotool(&proprietario, {"keydown", "Return"});
-    unit.waitFor([&] { return lasciato && dalRilascio.elapsed() > 1500 && !QApplication::activeModalWidget(); }, ms / 1000.0 + 20);
+    unit.waitFor([&] { return lasciato && dalRilascio.elapsed() > 1500 && !QApplication::activeModalWidget(); },
+                 ms / 1000.0 + 20);
     return t;
 }
 
