@@ -98,7 +98,9 @@ ControlUnit::ControlUnit(const Setup& setup, const QString& options)
     // file, then the other options act on them.
     const QStringList items = options.split(QLatin1Char(','), Qt::SkipEmptyParts);
     auto keyOf = [](const QString& item) { return item.section(QLatin1Char('='), 0, 0).trimmed(); };
-    auto shaping = [](const QString& key) { return key == QLatin1String("install") || key == QLatin1String("seed"); };
+    auto shaping = [](const QString& key) {
+        return key == QLatin1String("install") || key == QLatin1String("seed") || key == QLatin1String("production");
+    };
     auto applyWhere = [&](const std::function<bool(const QString&)>& wanted) {
         for (const QString& item : items) {
             QString error;
@@ -265,7 +267,9 @@ void ControlUnit::factoryReset() {
                         {b3::TipoSensoreTemperatura, 0}, {b3::TipoSensorePressione, 0}, {b3::FiltroSensori, 10}});
     for (int i = 0; i < 4; ++i) v(kIndexConfig)[size_t(b3::StatoIniettore(i))] = 3;
 
-    fill(kIndexProduction, {{0, 1234}, {1, 42}, {2, 3}, {3, 9}, {4, 17}, {5, 0}, {b5::NumMaxCilindri, 8}, {7, 0x25}});
+    // The production data are the unit's own: a new firmware's factory configuration keeps them.
+    fill(kIndexProduction, {{0, production_[0]}, {1, production_[1]}, {2, production_[2]}, {3, production_[3]},
+                            {4, 17}, {5, 0}, {b5::NumMaxCilindri, 8}, {7, 0x25}});
 
     // Changeover delay after the engine starts, by reducer temperature (ms).
     fill(6, {{0, -20}, {1, 120000}, {2, 0}, {3, 90000}, {4, 10}, {5, 60000}, {6, 20}, {7, 45000},
@@ -637,6 +641,17 @@ bool ControlUnit::applyOption(const QString& key, const QString& value, QString*
         cng_ = value == QLatin1String("cng");
         if (!blocks_.empty() && !v(kIndexConfig).empty()) {
             factoryReset();
+            keep();
+        }
+    } else if (key == QLatin1String("production")) {
+        const QStringList parts = value.split(QLatin1Char(':'));
+        std::array<int32_t, 4> read{};
+        bool all = parts.size() == 4;
+        for (int i = 0; all && i < 4; ++i) read[size_t(i)] = parts[i].toInt(&all);
+        if (!all) return fail(QStringLiteral("S:B:W:Y, four numbers"));
+        production_ = read;
+        if (blocks_.size() > size_t(kIndexProduction) && v(kIndexProduction).size() >= 4) {
+            for (int i = 0; i < 4; ++i) v(kIndexProduction)[size_t(i)] = production_[size_t(i)];
             keep();
         }
     } else if (key == QLatin1String("switch")) {

@@ -11,6 +11,8 @@
 //   error=E:S            present state S of error E (0 clears; for error 20 S is the injector 1..8)
 //   stamp=older|newer|HHHHHHHHHHHH   firmware stamp against the installed image
 //   seed=N               noise seed                        state=PATH   file of what the unit keeps
+//   production=S:B:W:Y   the unit's own production data: serial within the batch, batch, week, year
+//                        (default 1234:42:3:9); they stay through a firmware update, so two units differ
 //   restart=1            power cycle (what was stored comes back)
 //   injflow=P            the fitted gas injectors deliver P % of what the factory map assumes
 //                        (default 115: about 15 % too big, so a calibration has something to correct)
@@ -189,6 +191,7 @@ private:
     // Car and unit state that the blocks do not hold.
     Engine::Inputs inputs_;
     bool cng_ = false;
+    std::array<int32_t, 4> production_{1234, 42, 3, 9};   // serial, batch, week, year
     double simTime_ = 0.0;       // seconds of unit time already simulated
     double lastClock_ = -1.0;
     double phaseTime_ = 0.0;     // seconds spent in the current changeover phase

@@ -1,5 +1,6 @@
 // The simulated unit being programmed: a last block padded past the end of its flash, and a power
-// cycle in the middle of programming, after which the unit waits in its loader for the update.
+// cycle in the middle of programming, after which the unit waits in its loader for the update, and
+// production data that stay the unit's own through an update.
 #include "SimFixture.h"
 #include "startup/ModMain.h"
 #include "support/SRecords.h"
@@ -61,6 +62,21 @@ TEST_F(UnitTest, APowerCycleDuringProgrammingLeavesTheUnitWaitingForItsFirmware)
         // The update can always start again.
         EXPECT_FALSE(ask(0x06).empty()) << c.nome;
     }
+}
+
+}  // namespace
+
+namespace {
+
+using simtest::UnitTest;
+
+TEST_F(UnitTest, TheUnitsProductionDataAreItsOwnThroughAnUpdate) {
+    make(QStringLiteral("production=77:512:40:8"));
+    auto production = [this] { return std::vector<int32_t>{value(5, 0), value(5, 1), value(5, 2), value(5, 3)}; };
+    EXPECT_EQ(production(), (std::vector<int32_t>{77, 512, 40, 8}));
+    for (uint8_t command : {0x06, 0x07, 0x0A}) ASSERT_FALSE(ask(command).empty());
+    EXPECT_EQ(production(), (std::vector<int32_t>{77, 512, 40, 8})) << "the new firmware's factory data keep them";
+    EXPECT_FALSE(unit->applyOptions(QStringLiteral("production=1:2:3"), nullptr));
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+// The identity of a control unit (see IdentitaCentralina.h).
+#include "link/IdentitaCentralina.h"
+#include "link/LinkSteps.h"
+#include "link/ModBlck.h"
+#include "lingue/ClsLingue.h"
+#include <QList>
+
+namespace {
+
+constexpr size_t IntestazioneRisposta = 5;
+const QString ChiaveFirmware = QStringLiteral("Identificazione");
+const QString ChiaveProduzione = QStringLiteral("Produzione");
+
+ByteString DatiRisposta(const ByteString& risposta) {
+    return risposta.size() > IntestazioneRisposta + 1
+               ? risposta.substr(IntestazioneRisposta, risposta.size() - IntestazioneRisposta - 1)
+               : ByteString();
+}
+
+// The production data of a block-5 reply, decoded as the block table decodes it.
+std::optional<std::array<int32_t, 4>> ProduzioneDa(const ByteString& risposta) {
+    if (ModBlck::Blocchi.size() <= size_t(BloccoProduzione)) return std::nullopt;
+    Blocco copia = ModBlck::Blocchi[BloccoProduzione];
+    if (!ModBlck::DecodificaMessaggio(risposta, copia) || copia.Val.size() < 4) return std::nullopt;
+    return std::array<int32_t, 4>{copia.Val[0], copia.Val[1], copia.Val[2], copia.Val[3]};
+}
+
+}  // namespace
+
+bool IdentitaCentralina::AltraCentralina(const IdentitaCentralina& altra) const {
+    return produzione && altra.produzione && *produzione != *altra.produzione;
+}
+
+QString IdentitaCentralina::Descrizione() const {
+    const QString testo = Lingue.VoceSezioneOppure(QStringLiteral("[Msg_Centralina]"), 1,
+                                                   QStringLiteral("serial number %1 of batch %2, week %3 of %4"));
+    if (!produzione) return testo.arg(QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?"));
+    const auto& [serie, lotto, settimana, anno] = *produzione;
+    // The unit keeps the year's last two digits.
+    const QString annoPieno = anno >= 0 && anno < 100 ? QString::number(2000 + anno) : QString::number(anno);
+    return testo.arg(QString::number(serie), QString::number(lotto), QString::number(settimana), annoPieno);
+}
+
+QByteArray IdentitaCentralina::RigheRecord() const {
+    QByteArray testo;
+    if (!firmware.empty())
+        testo += ChiaveFirmware.toLatin1() + '=' + QByteArray::fromStdString(ModGlobFunct::ConvertiStringaInHex(firmware)) + "\r\n";
+    if (produzione) {
+        QList<QByteArray> parti;
+        for (int32_t v : *produzione) parti << QByteArray::number(v);
+        testo += ChiaveProduzione.toLatin1() + '=' + parti.join(':') + "\r\n";
+    }
+    return testo;
+}
+
+IdentitaCentralina IdentitaCentralina::DaRecord(const QMap<QString, QString>& chiavi) {
+    IdentitaCentralina i;
+    const std::string hex = chiavi.value(ChiaveFirmware).trimmed().toStdString();
+    const bool esadecimale = hex.size() % 2 == 0 && hex.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
+    if (esadecimale) i.firmware = ModGlobFunct::ConvertiHexInStringa(hex);
+    const QStringList parti = chiavi.value(ChiaveProduzione).trimmed().split(QLatin1Char(':'));
+    if (parti.size() == 4) {
+        std::array<int32_t, 4> p{};
+        bool tutte = true;
+        for (int k = 0; k < 4 && tutte; ++k) p[size_t(k)] = parti[k].toInt(&tutte);
+        if (tutte) i.produzione = p;
+    }
+    return i;
+}
+
+IdentitaCentralina IdentitaDaRisposte(const ByteString& rispostaFirmware, const ByteString& rispostaProduzione) {
+    return {DatiRisposta(rispostaFirmware), ProduzioneDa(rispostaProduzione)};
+}
+
+IdentitaCentralina IdentitaDaTabella() {
+    IdentitaCentralina i;
+    const auto& b = ModBlck::Blocchi;
+    if (b.size() > size_t(BloccoFirmware)) i.firmware = b[BloccoFirmware].Risposta;
+    if (b.size() > size_t(BloccoProduzione) && !b[BloccoProduzione].Risposta.empty() && b[BloccoProduzione].Val.size() >= 4)
+        i.produzione = std::array<int32_t, 4>{b[BloccoProduzione].Val[0], b[BloccoProduzione].Val[1],
+                                              b[BloccoProduzione].Val[2], b[BloccoProduzione].Val[3]};
+    return i;
+}
+
+std::optional<IdentitaCentralina> LeggiIdentita() {
+    const auto& b = ModBlck::Blocchi;
+    if (b.size() <= size_t(BloccoProduzione)) return std::nullopt;
+    auto leggi = [&b](int indice, ByteString& risposta) {
+        if (ModBlck::steps::sendFrame(ModGlobFunct::ConvertiHexInStringa(b[indice].Richiesta)) != EsitoOk) return false;
+        risposta = ModPipe::RispostaDati;
+        return true;
+    };
+    ByteString firmware, produzione;
+    if (!leggi(BloccoFirmware, firmware) || !leggi(BloccoProduzione, produzione)) return std::nullopt;
+    IdentitaCentralina i = IdentitaDaRisposte(firmware, produzione);
+    if (i.firmware.empty() || !i.produzione) return std::nullopt;
+    return i;
+}

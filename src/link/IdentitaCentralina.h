@@ -1,0 +1,39 @@
+// Which control unit this is: its firmware identification and the production data that tell one unit
+// from another. Whatever may go back only into the unit it came from (the data an unfinished update
+// saved, the blocks an autotuning run saved) is kept beside the identity of that unit.
+#pragma once
+#include "startup/ModGlobFunct.h"
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+struct IdentitaCentralina {
+    // The identification as block 0 keeps it (no reply header, no checksum); empty when not known.
+    ByteString firmware;
+    // Serial number within the batch, batch, week, year (block 5, elements 0 to 3); none when not known.
+    std::optional<std::array<int32_t, 4>> produzione;
+
+    // Another unit for certain: both production data are known and differ. A unit that cannot say
+    // (one waiting in its loader answers nothing) cannot be told apart.
+    bool AltraCentralina(const IdentitaCentralina& altra) const;
+    // The production data as the installer reads them on the unit's label, in the current language
+    // ("serial number 1234 of batch 42, week 3 of 2009"); a question mark when they are not known.
+    QString Descrizione() const;
+
+    // As lines of a record file ("Identificazione=hex", "Produzione=S:B:W:Y"), and back from the
+    // keys of such a file; a key that is missing or unreadable leaves that part unknown.
+    QByteArray RigheRecord() const;
+    static IdentitaCentralina DaRecord(const QMap<QString, QString>& chiavi);
+
+    bool operator==(const IdentitaCentralina&) const = default;
+};
+
+// From two whole reply frames as the unit sent them: the identification's and the production data's.
+IdentitaCentralina IdentitaDaRisposte(const ByteString& rispostaFirmware, const ByteString& rispostaProduzione);
+// From the block table, as the last connection (or a block-5 write) left it.
+IdentitaCentralina IdentitaDaTabella();
+// Asks the unit now for its identification and production data; nothing when it does not answer both.
+std::optional<IdentitaCentralina> LeggiIdentita();

@@ -1,0 +1,79 @@
+// A unit's identity: read from the unit, kept in a record file and read back, and told apart from
+// another unit's only where both can say who they are.
+#include "link/IdentitaCentralina.h"
+#include "link/ModBlck.h"
+#include "support/FakeLink.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Identity : public fake::LinkTest {
+protected:
+    // Production data as the unit's block 5 holds them (UW serial, UW batch, UB week, UB year, rest zero).
+    void unitProduction(int serial, int batch, int week, int year) {
+        ByteString data(12, '\0');
+        data[0] = char(serial & 0xFF), data[1] = char(serial >> 8);
+        data[2] = char(batch & 0xFF), data[3] = char(batch >> 8);
+        data[4] = char(week), data[5] = char(year);
+        link->setBlockData(BloccoProduzione, data);
+    }
+};
+
+using Produzione = std::array<int32_t, 4>;
+
+TEST_F(Identity, ReadFromTheUnitAndKeptInARecord) {
+    ByteString id(38, '\0');
+    id[0] = 1, id[1] = 2, id[2] = 0x22;
+    link->setBlockData(BloccoFirmware, id);
+    unitProduction(4660, 300, 17, 9);
+
+    const std::optional<IdentitaCentralina> read = LeggiIdentita();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->firmware, id);
+    EXPECT_EQ(read->produzione, (Produzione{4660, 300, 17, 9}));
+    EXPECT_EQ(read->Descrizione(), QStringLiteral("serial number 4660 of batch 300, week 17 of 2009"));
+
+    // Back from the record's lines, as a file reader hands them over.
+    QMap<QString, QString> keys;
+    for (const QByteArray& line : read->RigheRecord().split('\n'))
+        if (const QString l = QString::fromLatin1(line).trimmed(); l.contains(u'='))
+            keys[l.section(u'=', 0, 0)] = l.section(u'=', 1);
+    EXPECT_EQ(IdentitaCentralina::DaRecord(keys), *read);
+}
+
+TEST_F(Identity, AUnitThatDoesNotAnswerHasNoIdentity) {
+    link->failUnitCommand(0x2B, fake::Fault::StatusZero);
+    EXPECT_FALSE(LeggiIdentita());
+}
+
+TEST(IdentityRecord, DamagedKeysLeaveThatPartUnknown) {
+    struct Case {
+        QMap<QString, QString> keys;
+        bool firmwareKnown;
+        bool productionKnown;
+    };
+    const Case cases[] = {
+        {{{"Identificazione", "0102"}, {"Produzione", "1:2:3:4"}}, true, true},
+        {{{"Identificazione", "01G2"}, {"Produzione", "1:2:3"}}, false, false},
+        {{{"Identificazione", "010"}, {"Produzione", "1:2:x:4"}}, false, false},
+        {{}, false, false},
+    };
+    for (const Case& c : cases) {
+        const IdentitaCentralina i = IdentitaCentralina::DaRecord(c.keys);
+        EXPECT_EQ(!i.firmware.empty(), c.firmwareKnown) << c.keys.value("Identificazione").toStdString();
+        EXPECT_EQ(i.produzione.has_value(), c.productionKnown) << c.keys.value("Produzione").toStdString();
+    }
+}
+
+TEST(IdentityRecord, OnlyKnownDifferentProductionDataMakeAnotherUnit) {
+    const IdentitaCentralina a{{}, Produzione{1, 2, 3, 4}}, same{ByteString("x"), Produzione{1, 2, 3, 4}},
+        other{{}, Produzione{1, 2, 3, 5}}, unknown{};
+    EXPECT_FALSE(a.AltraCentralina(same)) << "a new firmware does not make another unit";
+    EXPECT_TRUE(a.AltraCentralina(other));
+    EXPECT_FALSE(a.AltraCentralina(unknown)) << "a unit in its loader cannot be told apart";
+    EXPECT_FALSE(unknown.AltraCentralina(a));
+    EXPECT_EQ(unknown.Descrizione(), QStringLiteral("serial number ? of batch ?, week ? of ?"));
+}
+
+}  // namespace
