@@ -409,6 +409,7 @@ Answer ControlUnit::receive(const ByteString& frame) {
         auto occurrence = [&](const CommandRule& r) { return r.command == command ? seen - r.seenBefore : 0; };
         if (faults_.silence.at > 0 && occurrence(faults_.silence) >= faults_.silence.at) faults_.silent = true;
         if (faults_.refuse.at > 0 && occurrence(faults_.refuse) == faults_.refuse.at) return {};
+        if (faults_.reset.at > 0 && occurrence(faults_.reset) == faults_.reset.at) restart();
     }
     if (faults_.silent) return {};
     if ((faults_.muteFrom > 0 && n >= faults_.muteFrom) || command == faults_.muteCommand) return {};
@@ -528,6 +529,10 @@ void ControlUnit::writeBlock(int block, const std::vector<int32_t>& incoming) {
             }
         }
     }
+    if (block == kIndexProduction) {
+        // The production data live apart from the firmware's data: a new firmware finds them as written.
+        for (size_t i = 0; i < production_.size() && i < b.size(); ++i) production_[i] = b[i];
+    }
     if (block == kIndexConfig) {
         const double now = simTime_;
         for (int i = 0; i < 8; ++i) {
@@ -538,6 +543,17 @@ void ControlUnit::writeBlock(int block, const std::vector<int32_t>& incoming) {
     }
 }
 
+void ControlUnit::eraseFlash() {
+    for (const auto& [start, end] : sectors_) {
+        for (uint32_t a = start; a <= end && a - flashBase_ < flash_.size(); ++a) flash_[a - flashBase_] = 0xFF;
+    }
+    flashRewritten_ = true;
+    firmwareIncomplete_ = true;
+    // The new firmware starts from its factory configuration.
+    factoryReset();
+    keep();
+}
+
 std::optional<ByteString> ControlUnit::programmingReply(int command, const ByteString& payload) {
     switch (command) {
     case 0x06:
@@ -546,14 +562,7 @@ std::optional<ByteString> ControlUnit::programmingReply(int command, const ByteS
         return replyFrame(command, {});
     case 0x07:
         if (!programming_ || !payload.empty()) return std::nullopt;
-        for (const auto& [start, end] : sectors_) {
-            for (uint32_t a = start; a <= end && a - flashBase_ < flash_.size(); ++a) flash_[a - flashBase_] = 0xFF;
-        }
-        flashRewritten_ = true;
-        firmwareIncomplete_ = true;
-        // The new firmware starts from its factory configuration.
-        factoryReset();
-        keep();
+        eraseFlash();
         return replyFrame(command, {});
     case 0x08: {
         if (!programming_ || payload.size() != 4 + 128 || payload[0] != '\0') return std::nullopt;
@@ -674,6 +683,10 @@ bool ControlUnit::applyOption(const QString& key, const QString& value, QString*
         tracePath_ = value;
     } else if (key == QLatin1String("restart")) {
         restart();
+    } else if (key == QLatin1String("loader")) {
+        if (value != QLatin1String("1")) return fail(QStringLiteral("1"));
+        eraseFlash();
+        programming_ = true;
     } else if (key == QLatin1String("injflow")) {
         if (d <= 0.0) return fail(QStringLiteral("a flow in percent above 0"));
         injectorFlow_ = d / 100.0;
@@ -690,8 +703,10 @@ bool ControlUnit::applyOption(const QString& key, const QString& value, QString*
         const int c = value.toInt(&okHex, 16);
         if (!okHex) return fail(QStringLiteral("a command in hex"));
         faults_.muteCommand = c;
-    } else if (key == QLatin1String("refuse") || key == QLatin1String("silent")) {
-        CommandRule& rule = key == QLatin1String("refuse") ? faults_.refuse : faults_.silence;
+    } else if (key == QLatin1String("refuse") || key == QLatin1String("silent") || key == QLatin1String("reset")) {
+        CommandRule& rule = key == QLatin1String("refuse") ? faults_.refuse
+                            : key == QLatin1String("silent") ? faults_.silence
+                                                               : faults_.reset;
         if (value == QLatin1String("off")) {
             rule = CommandRule{};
             if (key == QLatin1String("silent")) faults_.silent = false;

@@ -13,7 +13,10 @@
 //   seed=N               noise seed                        state=PATH   file of what the unit keeps
 //   production=S:B:W:Y   the unit's own production data: serial within the batch, batch, week, year
 //                        (default 1234:42:3:9); they stay through a firmware update, so two units differ
+//                        (a block-5 write changes them as it does on a real unit)
 //   restart=1            power cycle (what was stored comes back)
+//   loader=1             the flash erased, the unit waiting in its loader for a new firmware (as an
+//                        update cut short leaves it): it answers only the programming commands
 //   injflow=P            the fitted gas injectors deliver P % of what the factory map assumes
 //                        (default 115: about 15 % too big, so a calibration has something to correct)
 //   delayms=N            answer every request N ms late (a slow unit)
@@ -29,6 +32,8 @@
 // given (at start, or by a control line later); "off" clears the fault:
 //   refuse=HH:N          the Nth frame carrying HH gets no answer (the unit refuses it once)
 //   silent=HH:N          from the Nth frame carrying HH on, the unit answers nothing at all
+//   reset=HH:N           the Nth frame carrying HH finds the unit just reset (a power cycle: what it
+//                        last stored comes back), and is then answered as usual
 // Request numbers count every frame the unit received since it was made, also across the port
 // being closed and opened again.
 #pragma once
@@ -69,6 +74,7 @@ struct LineFaults {
     int muteCommand = -1;   // silent for this command
     CommandRule refuse;     // no answer to that one frame
     CommandRule silence;    // no answer to anything from that frame on
+    CommandRule reset;      // a power cycle just before that frame
     bool silent = false;    // the silence rule has struck
     FaultRule late, badChecksum, split, garbage;
     double lateMs = 300.0;
@@ -148,6 +154,8 @@ private:
     int costanteGiri() const;
 
     void factoryReset();
+    // Erases every sector: the unit waits for a new firmware, which starts from its factory data.
+    void eraseFlash();
     void loadFirmwareImage();
     void applyStamp(const QString& how);
     void keep();

@@ -1,12 +1,14 @@
 // The simulated unit being programmed: a last block padded past the end of its flash, and a power
-// cycle in the middle of programming, after which the unit waits in its loader for the update, and
-// production data that stay the unit's own through an update.
+// cycle in the middle of programming, after which the unit waits in its loader for the update,
+// production data that stay the unit's own through an update, a unit left in its loader, and a reset
+// in the middle of a restore.
 #include "SimFixture.h"
 #include "startup/ModMain.h"
 #include "support/SRecords.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace {
 
@@ -76,7 +78,37 @@ TEST_F(UnitTest, TheUnitsProductionDataAreItsOwnThroughAnUpdate) {
     EXPECT_EQ(production(), (std::vector<int32_t>{77, 512, 40, 8}));
     for (uint8_t command : {0x06, 0x07, 0x0A}) ASSERT_FALSE(ask(command).empty());
     EXPECT_EQ(production(), (std::vector<int32_t>{77, 512, 40, 8})) << "the new firmware's factory data keep them";
+    // Written by the program (the production-data panel), they are the unit's new ones, also through an update.
+    ASSERT_TRUE(writeElement(5, 0x2C, 0, 4711));
+    for (uint8_t command : {0x06, 0x07, 0x0A}) ASSERT_FALSE(ask(command).empty());
+    EXPECT_EQ(production(), (std::vector<int32_t>{4711, 512, 40, 8}));
     EXPECT_FALSE(unit->applyOptions(QStringLiteral("production=1:2:3"), nullptr));
+}
+
+// A unit left in its loader by an update cut short answers only the programming commands, and runs
+// again once it has been programmed to the end.
+TEST_F(UnitTest, AUnitLeftInItsLoaderAnswersOnlyTheProgramming) {
+    make(QStringLiteral("loader=1"));
+    EXPECT_TRUE(unit->programming());
+    EXPECT_TRUE(unit->firmwareIncomplete());
+    EXPECT_TRUE(ask(0x21).empty()) << "identification";
+    EXPECT_TRUE(ask(0x0C).empty()) << "live block";
+    EXPECT_FALSE(ask(0x07).empty()) << "erase";
+    EXPECT_FALSE(ask(0x0A).empty()) << "end of programming";
+    EXPECT_FALSE(ask(0x21).empty());
+}
+
+// A reset that strikes while a restore is written: the frame that finds the unit reset is answered
+// and taken, what was written before it and not stored is gone.
+TEST_F(UnitTest, AResetBeforeAFrameLosesWhatWasNotStored) {
+    const auto stored = unit->map(false);
+    ASSERT_TRUE(unit->applyOptions(QStringLiteral("reset=13:2"), nullptr));
+    const ByteString first(110, '\x11'), second(110, '\x22');
+    ASSERT_FALSE(unit->receive(request(0x13, mapChunkPayload(0, 110) + first)).empty());
+    ASSERT_FALSE(unit->receive(request(0x13, mapChunkPayload(110, 110) + second)).empty());
+    const auto map = unit->map(false);
+    EXPECT_TRUE(std::equal(map.begin(), map.begin() + 110, stored.begin())) << "the first chunk is lost";
+    EXPECT_TRUE(std::all_of(map.begin() + 110, map.begin() + 220, [](uint8_t b) { return b == 0x22; }));
 }
 
 }  // namespace
