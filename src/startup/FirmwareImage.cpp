@@ -72,6 +72,23 @@ std::optional<RecordS2> LeggiRecordS2(const QString& riga) {
     return r;
 }
 
+QStringList RigheImmagine(const QString& path, qsizetype* primaRiga) {
+    const bool coded = ModBlck::FileCodificato(path);
+    if (primaRiga) *primaRiga = coded ? 2 : 1;   // the coded form's marker takes the first line
+    return coded ? ModBlck::LeggiFileCodificato(path) : ModBlck::LeggiFileRighe(path);
+}
+
+std::optional<std::vector<RecordS2>> LeggiRecordImmagine(const QString& path) {
+    std::vector<RecordS2> records;
+    for (const QString& line : RigheImmagine(path)) {
+        if (!line.startsWith(QLatin1String("S2"))) continue;
+        std::optional<RecordS2> r = LeggiRecordS2(line);
+        if (!r) return std::nullopt;
+        records.push_back(std::move(*r));
+    }
+    return records;
+}
+
 void CaricaFlashIni(const QString& path, std::array<SettoreFlash, 14>& settori, int32_t& dimensione) {
     if (!ModGlobFunct::FileEsiste(path)) return;
     std::array<SettoreFlash, 14> read{};
@@ -108,9 +125,8 @@ ByteString CaricaImmagineFirmware(const QString& path) {
     ProblemaImmagine = {};
     try {
         if (!ModGlobFunct::FileEsiste(path)) fail(path, Difetto::Manca);
-        const bool coded = ModBlck::FileCodificato(path);
-        const QStringList lines = coded ? ModBlck::LeggiFileCodificato(path) : ModBlck::LeggiFileRighe(path);
-        const qsizetype firstLine = coded ? 2 : 1;   // the file's line number of lines[0]
+        qsizetype firstLine = 1;   // the file's line number of lines[0]
+        const QStringList lines = RigheImmagine(path, &firstLine);
         if (std::all_of(lines.begin(), lines.end(), [](const QString& l) { return l.trimmed().isEmpty(); }))
             fail(path, Difetto::Vuoto);
         if (!ModGlobFunct::FileEsiste(PathFlash)) fail(PathFlash, Difetto::Manca);

@@ -118,6 +118,12 @@ struct RecordS2 {
     QByteArray Dati;
 };
 std::optional<RecordS2> LeggiRecordS2(const QString& riga);
+// The image file's lines as every reader of the image takes them, plain or in the coded form;
+// `primaRiga` receives the file's line number of the first of them.
+QStringList RigheImmagine(const QString& path, qsizetype* primaRiga = nullptr);
+// Every S2 record of the image file, in file order, each read by LeggiRecordS2; nothing when a line
+// that starts with "S2" is not a whole record.
+std::optional<std::vector<RecordS2>> LeggiRecordImmagine(const QString& path);
 struct SettoreFlash {
     int32_t Inizio = 0;
     int32_t Fine = 0;

@@ -38,16 +38,27 @@ enum class Clock { Real, Virtual };
 class LiveUnit {
 public:
     // Lays out the installation (settings, scale file, dictionary, image, trace files) and loads it as start-up
-    // does. On the virtual clock, PrjCom started later shares the test's time.
-    explicit LiveUnit(Clock clock = Clock::Real) : clock_(clock) {
-        if (clock == Clock::Virtual) EXPECT_TRUE(platform::virtualtime::enable());
-        EXPECT_TRUE(fake::RadiceDiProva(root));
-        for (const char* f : {"bin/SetCom.ini", "bin/Flash.ini", "bin/Tessil560.frh", "lng/Dm3.diz",
-                              "lng/ConfigScale.ini", "lng/selvo.xar", "lng/selvocng.xar", "lng/OsciSetUp.ini",
-                              "lng/OsciList.ini"})
-            QFile::copy(QStringLiteral(ROOT_DIR "/") + QString::fromLatin1(f), path(f));
-        write("lng/Dm3.con", "0\r\n");
-        write("control.txt", "");
+    // does; or, given the folder of one another process laid out, loads that one (a program started again on
+    // it). On the virtual clock, PrjCom started later shares the test's time.
+    explicit LiveUnit(Clock clock = Clock::Real, const QString& installazione = QString())
+        : clock_(clock), own_(installazione.isEmpty() ? std::make_unique<QTemporaryDir>() : nullptr),
+          root(own_ ? own_->path() : installazione) {
+        if (clock == Clock::Virtual) {
+            EXPECT_TRUE(platform::virtualtime::enable());
+        }
+        if (own_) {
+            EXPECT_TRUE(fake::RadiceDiProva(*own_));
+            for (const char* f : {"bin/SetCom.ini", "bin/Flash.ini", "bin/Tessil560.frh", "lng/Dm3.diz",
+                                  "lng/ConfigScale.ini", "lng/selvo.xar", "lng/selvocng.xar", "lng/OsciSetUp.ini",
+                                  "lng/OsciList.ini"})
+                QFile::copy(QStringLiteral(ROOT_DIR "/") + QString::fromLatin1(f), path(f));
+            write("lng/Dm3.con", "0\r\n");
+            write("control.txt", "");
+        } else {
+            ModMain::ImpostaPercorsi(root.path());
+            ModMain::MaxPortaCom = 19;
+            ModMain::PrimoAvvio = 1;
+        }
         ModMain::StatoComunicazione = StatoNonConnesso;
         ModMain::FlagUscita = 0;
         ModMain::FlagLavoraScollegato = 0;
@@ -66,9 +77,9 @@ public:
 
     ~LiveUnit() {
         mdi.reset();
-        if (ecusim_) {
-            ecusim_->kill();
-            ecusim_->waitForFinished(5000);
+        for (const auto& ecusim : ecusims_) {
+            ecusim->kill();
+            ecusim->waitForFinished(5000);
         }
         ModPipe::OsservatoreRichieste = nullptr;
         ModPipe::ImpostaTrasporto(nullptr);
@@ -106,33 +117,44 @@ public:
 
     // Serves the simulated unit from ecusim, a process of its own on a pseudo-terminal mapped to `port`
     // (every other port a device that does not exist), so that it outlives a killed PrjCom as a real
-    // unit does. On the virtual clock it shares the test's time.
+    // unit does. On the virtual clock it shares the test's time. Called again, it serves another unit
+    // and plugs that one into the port instead (another car on the same cable); the units are numbered
+    // from 0 in the order they were served.
     void serveFromEcusim(int port = 0, const QStringList& options = {}) {
-        ecusim_ = std::make_unique<QProcess>();
-        ecusim_->start(QStringLiteral(ROOT_DIR "/bin/ecusim"), QStringList{QStringLiteral("--root"), root.path()} + options);
-        ASSERT_TRUE(ecusim_->waitForStarted(5000));
-        ASSERT_TRUE(ecusim_->waitForReadyRead(5000)) << ecusim_->readAllStandardError().toStdString();
-        const QByteArray tty = ecusim_->readLine().trimmed();
+        auto ecusim = std::make_unique<QProcess>();
+        ecusim->start(QStringLiteral(ROOT_DIR "/bin/ecusim"), QStringList{QStringLiteral("--root"), root.path()} + options);
+        ASSERT_TRUE(ecusim->waitForStarted(5000));
+        ASSERT_TRUE(ecusim->waitForReadyRead(5000)) << ecusim->readAllStandardError().toStdString();
+        const QByteArray tty = ecusim->readLine().trimmed();
         ASSERT_TRUE(tty.startsWith("/dev/")) << tty.toStdString();
+        ecusims_.push_back(std::move(ecusim));
+        ttys_.push_back(tty);
+        plugIn(ecusims_.size() - 1, port);
+    }
+    // Plugs unit `which` into `port`: the communication process finds it there from its next opening
+    // of the port. The control surface and the report speak to the unit plugged in.
+    void plugIn(size_t which, int port = 0) {
         QByteArray map;
         for (int n = 0; n <= 19; ++n)
-            map += QByteArray::number(n) + "=" + (n == port ? tty : "/nonexistent/tty" + QByteArray::number(n)) + "\r\n";
+            map += QByteArray::number(n) + "=" + (n == port ? ttys_.at(which) : "/nonexistent/tty" + QByteArray::number(n)) + "\r\n";
         write("bin/Ports.ini", map);
         qputenv("PRJCOM_PORTS", path("bin/Ports.ini").toLocal8Bit());
+        plugged_ = which;
     }
 
     // A line for the simulated unit's control surface ("rpm=3000", "mutecmd=11"...); it acts before
     // the next frame reaches the unit.
     void control(const QByteArray& line) const {
-        if (ecusim_) EXPECT_EQ(ecusimSays(line), QByteArray("ok")) << line.toStdString();
+        if (!ecusims_.empty()) EXPECT_EQ(ecusimSays(line), QByteArray("ok")) << line.toStdString();
         else write("control.txt", line + "\n", true);
     }
 
     // What the unit served by ecusim holds now, field by field ("b3" its block 3 values, "map", "id",
-    // "programming"... as ecusim's report gives them).
-    std::map<QByteArray, QByteArray> unitReport() const {
+    // "programming"... as ecusim's report gives them): the unit plugged in, or unit `which`.
+    std::map<QByteArray, QByteArray> unitReport() const { return unitReport(plugged_); }
+    std::map<QByteArray, QByteArray> unitReport(size_t which) const {
         std::map<QByteArray, QByteArray> fields;
-        for (const QByteArray& field : ecusimSays("report").split(' ')) {
+        for (const QByteArray& field : ecusimSays("report", which).split(' ')) {
             const int eq = field.indexOf('=');
             if (eq > 0) fields[field.left(eq)] = field.mid(eq + 1);
         }
@@ -205,23 +227,31 @@ public:
     // The communication process this test started (a child of ours named PrjCom), or -1.
     static pid_t prjcomPid() { return fake::childProcessNamed("PrjCom"); }
 
-    QTemporaryDir root;
+private:
+    Clock clock_;
+    std::unique_ptr<QTemporaryDir> own_;   // the installation this test laid out, when it did
+
+public:
+    QDir root;
     std::shared_ptr<fake::ScriptedPrompt> prompts;
     std::vector<ByteString> requests;   // every request frame the program wrote, in order
     std::unique_ptr<MDIFrm> mdi;
     QString startError;   // why PrjCom could not be started, if it could not
 
 private:
-    // One control line to ecusim and its one-line answer.
-    QByteArray ecusimSays(const QByteArray& line) const {
-        ecusim_->write(line + '\n');
-        while (!ecusim_->canReadLine())
-            if (!ecusim_->waitForReadyRead(5000)) return QByteArray();
-        return ecusim_->readLine().trimmed();
+    // One control line to an ecusim (the unit plugged in unless said) and its one-line answer.
+    QByteArray ecusimSays(const QByteArray& line) const { return ecusimSays(line, plugged_); }
+    QByteArray ecusimSays(const QByteArray& line, size_t which) const {
+        QProcess& ecusim = *ecusims_.at(which);
+        ecusim.write(line + '\n');
+        while (!ecusim.canReadLine())
+            if (!ecusim.waitForReadyRead(5000)) return QByteArray();
+        return ecusim.readLine().trimmed();
     }
 
-    Clock clock_;
-    std::unique_ptr<QProcess> ecusim_;
+    std::vector<std::unique_ptr<QProcess>> ecusims_;
+    std::vector<QByteArray> ttys_;
+    size_t plugged_ = 0;
 };
 
 }  // namespace live

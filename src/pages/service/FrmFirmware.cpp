@@ -5,6 +5,7 @@
 #include "comm/MDIFrm.h"
 #include "comm/FrmSchermate.h"
 #include "comm/PortPanel.h"
+#include "link/IdentitaCentralina.h"
 #include "pages/diagnostics/FrmAbout.h"
 #include "platform/UserPrompt.h"
 #include "link/ModBlck.h"
@@ -61,9 +62,19 @@ QString MotivoImmagineNonScrivibile() {
         case Reflash::StatoImmagine::Valida: return {};
         case Reflash::StatoImmagine::SenzaRecord: return Lingue.Voce(26);
         case Reflash::StatoImmagine::FuoriSettori: return Reflash::Messaggio(Reflash::Testo::ImmagineFuoriSettori);
+        case Reflash::StatoImmagine::Cambiata: return Reflash::Messaggio(Reflash::Testo::ImmagineCambiata);
         case Reflash::StatoImmagine::NonCaricata: break;
     }
     return Reflash::Messaggio(Reflash::Testo::ImmagineNonValida);
+}
+
+// The unit connected, when the record of an unfinished update belongs to another one: nothing of that
+// update may reach it.
+std::optional<IdentitaCentralina> AltraCentralinaCollegata(const Reflash::Sospeso& sospeso) {
+    if (ModMain::StatoComunicazione != StatoConnesso) return std::nullopt;
+    const IdentitaCentralina collegata = IdentitaDaTabella();
+    if (!sospeso.centralina.AltraCentralina(collegata)) return std::nullopt;
+    return collegata;
 }
 
 QString TitoloFile(const QString& path) { return QStringLiteral(" [") + QFileInfo(path).fileName() + QStringLiteral("] "); }
@@ -174,9 +185,13 @@ void FrmFirmware::CaricaVersioneCentralina(const ByteString& Firmware, const Byt
     const bool immagineMancante = ImmagineMancante(FirmwareFile);
     // An update that changed a unit and did not finish comes first: the page offers to finish it.
     if (const auto sospeso = Reflash::LeggiSospeso(); sospeso && !immagineMancante && !inCorso_) {
-        LblMsg->setText(Reflash::Messaggio(Reflash::Testo::AggiornamentoSospeso)
-                            .arg(QDir::toNativeSeparators(sospeso->backup), CmdUpdate->text()));
-        CmdUpdate->setEnabled(true);
+        // Another unit on the cable: the update waits for its own unit, and this one is offered nothing.
+        const auto altra = AltraCentralinaCollegata(*sospeso);
+        LblMsg->setText(altra ? Reflash::TestoAltraCentralina(*sospeso, *altra)
+                              : Reflash::ConCentralina(Reflash::Messaggio(Reflash::Testo::AggiornamentoSospeso)
+                                                           .arg(QDir::toNativeSeparators(sospeso->backup), CmdUpdate->text()),
+                                                       *sospeso));
+        CmdUpdate->setEnabled(!altra);
         CmdOk->setEnabled(false);
         CmdCancel->setEnabled(false);
         return;
@@ -301,6 +316,11 @@ void FrmFirmware::CmdRun_Click() { ModMain::FlagLavoraScollegato = 1; }
 void FrmFirmware::CmdUpdate_Click() {
     recupero_ = false;
     if (const auto sospeso = Reflash::LeggiSospeso()) {
+        // Nothing is asked on another unit: no answer may finish the update on it, or forget it.
+        if (const auto altra = AltraCentralinaCollegata(*sospeso)) {
+            LblMsg->setText(Reflash::TestoAltraCentralina(*sospeso, *altra));
+            return;
+        }
         // Forgetting the update is offered only while the unit surely runs a firmware: it answered its
         // identification (connected), or its programming was finished. A unit that may wait in its
         // loader answers no identification, so without the record it could never be programmed again.
@@ -308,7 +328,7 @@ void FrmFirmware::CmdUpdate_Click() {
             ModMain::StatoComunicazione == StatoConnesso || sospeso->ripresa == Reflash::Inizio::Ripristino;
         const auto domanda = dimenticabile ? Reflash::Testo::DomandaRecupero : Reflash::Testo::DomandaRecuperoObbligato;
         const auto risposta =
-            prompt::show(Reflash::Messaggio(domanda).arg(QDir::toNativeSeparators(sospeso->backup)),
+            prompt::show(Reflash::ConCentralina(Reflash::Messaggio(domanda).arg(QDir::toNativeSeparators(sospeso->backup)), *sospeso),
                          dimenticabile ? prompt::Buttons::YesNoCancel : prompt::Buttons::YesNo, prompt::Icon::Question,
                          windowTitle());
         if (risposta == prompt::Answer::Yes) {
@@ -337,8 +357,8 @@ bool FrmFirmware::AnnunciaAggiornamentoSospeso() {
     if (!sospeso) return false;
     const auto annuncio = sospeso->ripresa == Reflash::Inizio::Ripristino ? Reflash::Testo::AnnuncioRipristino
                                                                           : Reflash::Testo::AnnuncioProgrammazione;
-    if (prompt::show(Reflash::Messaggio(annuncio).arg(QDir::toNativeSeparators(sospeso->backup)), prompt::Buttons::YesNo,
-                     prompt::Icon::Warning, Lingue.Voce(0)) != prompt::Answer::Yes)
+    if (prompt::show(Reflash::ConCentralina(Reflash::Messaggio(annuncio).arg(QDir::toNativeSeparators(sospeso->backup)), *sospeso),
+                     prompt::Buttons::YesNo, prompt::Icon::Warning, Lingue.Voce(0)) != prompt::Answer::Yes)
         return false;
     // The service page's tab; its own handler brings the page up.
     if (MDIFrm* mdi = MDIFrm::Istanza(); mdi && mdi->frmSchermate) mdi->frmSchermate->SSTab1->setTab(8);
@@ -371,9 +391,19 @@ bool FrmFirmware::PreparaRecupero(QString& motivo) {
     // Not connected: the unit waits in its loader on the port it was updated on, which the port
     // search left; open it again (the unit does not answer the identification there). A unit that
     // does answer runs a firmware, and may run its engine: it gets the permission a connected one gets.
-    if (ModMain::StatoComunicazione != StatoConnesso &&
-        ModPipe::InviaComando(LineaApriPorta, ByteString(1, char(sospeso->porta)), ModBlck::AttesaPipe_usec) == EsitoOk &&
-        ModPipe::RispostaStato == 1 &&
+    const bool risponde =
+        ModMain::StatoComunicazione == StatoConnesso ||
+        (ModPipe::InviaComando(LineaApriPorta, ByteString(1, char(sospeso->porta)), ModBlck::AttesaPipe_usec) == EsitoOk &&
+         ModPipe::RispostaStato == 1);
+    // A unit that answers says who it is: another one gets nothing of this update, and is searched
+    // for and connected as usual when the program was not connected yet.
+    if (const std::optional<IdentitaCentralina> collegata = risponde ? LeggiIdentita() : std::nullopt;
+        collegata && sospeso->centralina.AltraCentralina(*collegata)) {
+        motivo = Reflash::TestoAltraCentralina(*sospeso, *collegata);
+        if (ModMain::StatoComunicazione != StatoConnesso) ModMain::FlagCollegamentoPerso = 1;
+        return false;
+    }
+    if (ModMain::StatoComunicazione != StatoConnesso && risponde &&
         (BlockWriters::LeggiEDecodifica(BloccoMisure) != EsitoOk || !ModMain::MotoreFermoEChiaveSpenta())) {
         motivo = Lingue.Voce(25);
         return false;
@@ -382,7 +412,7 @@ bool FrmFirmware::PreparaRecupero(QString& motivo) {
     ripresa_ = sospeso->ripresa;
     esito_ = Reflash::Esito();
     esito_.programmazioneIniziata = true;
-    portaUnita_ = sospeso->porta;
+    registro_ = *sospeso;
     return true;
 }
 
@@ -392,7 +422,8 @@ void FrmFirmware::CmdOk_Click() {
     // A click served inside one of the main window's own exchanges must not start a second user of the link.
     if (mdi && mdi->Timer1Occupato == 1) return;
     inCorso_ = true;
-    if (ripresa_ == Reflash::Inizio::Backup) portaUnita_ = ModPipe::RispostaPorta;
+    // A new update notes the unit's port in its record; a run again keeps the record it has.
+    if (ripresa_ == Reflash::Inizio::Backup) registro_ = Reflash::Sospeso{QString(), Reflash::Inizio::Programmazione, ModPipe::RispostaPorta, {}};
     // The update owns the link until it ends: the main window's tick, the only other place that
     // starts exchanges (reconnections included), stays out meanwhile.
     if (mdi) mdi->Timer1Occupato = 1;
@@ -409,10 +440,10 @@ void FrmFirmware::CmdOk_Click() {
     // link's settings before the next exchange, so the restore still reaches the unit, and a run
     // again after a failure goes straight on with the unit where the update left it.
     ModPipe::OperazioneLunga lunga;
-    esito_ = Reflash::Esegui(vista, ripresa_, backup_, esito_.programmazioneIniziata && ripresa_ != Reflash::Inizio::Backup);
-    LblMsg->setText(Reflash::MessaggioEsito(esito_, backup_, CmdOk->text()));
+    esito_ = Reflash::Esegui(vista, ripresa_, backup_, registro_,
+                             esito_.programmazioneIniziata && ripresa_ != Reflash::Inizio::Backup);
+    LblMsg->setText(Reflash::MessaggioEsito(esito_, backup_, registro_, CmdOk->text()));
     if (esito_.classe == Reflash::NessunErrore) {
-        if (ripresa_ != Reflash::Inizio::Backup) Reflash::CancellaSospeso();
         ripresa_ = Reflash::Inizio::Backup;
         if (mdi) mdi->AbilitaNavigazione(true);
         AbilitaRestoDellaPagina(true);
@@ -421,11 +452,9 @@ void FrmFirmware::CmdOk_Click() {
         // A unit the update has changed is finished by running it again, from where it failed;
         // a reconnection asked meanwhile (a communication program started again raises it) would only
         // search for a unit that cannot answer yet. The run again gives the new program the unit's
-        // port itself.
-        ripresa_ = Reflash::RipresaDopo(esito_);
+        // port itself. Another unit than the data's own is left as it is: the record waits for that one.
+        ripresa_ = esito_.altraCentralina ? Reflash::Inizio::Backup : Reflash::RipresaDopo(esito_);
         CmdOk->setEnabled(ripresa_ != Reflash::Inizio::Backup);
-        // Kept on disk until the update is finished, also by a later run of the program.
-        if (ripresa_ != Reflash::Inizio::Backup) Reflash::ScriviSospeso({backup_.percorso, ripresa_, portaUnita_});
         CmdCancel->setEnabled(true);
         ModMain::FlagCollegamentoPerso = 0;
     }

@@ -117,7 +117,8 @@ private:
     Reflash::Inizio ripresa_ = Reflash::Inizio::Backup;
     bool inCorso_ = false;
     bool recupero_ = false;
-    int portaUnita_ = 0;   // the port the unit was on when the update began
+    // The record of the update under way or left unfinished: the unit's port and identity, its stage.
+    Reflash::Sospeso registro_;
 };
 
 namespace ModMain {

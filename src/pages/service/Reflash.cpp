@@ -67,7 +67,7 @@ struct Lettura {
 ByteString RichiestaBlocco(int indice) {
     return size_t(indice) < Blocchi.size() ? ModGlobFunct::ConvertiHexInStringa(Blocchi[indice].Richiesta) : ByteString();
 }
-Lettura LetturaBlocco(const char* sezione, int indice) { return {sezione, RichiestaBlocco(indice)}; }
+Lettura LetturaBlocco(const std::string& sezione, int indice) { return {sezione, RichiestaBlocco(indice)}; }
 Lettura LetturaComando(const std::string& sezione, uint8_t comando, const ByteString& payload) {
     return {sezione, ModBlck::CreaTrama(0x41, 0x02, comando, payload)};
 }
@@ -137,9 +137,12 @@ void Backup::svuota() {
 
 QStringList CaricaAdrFlash(const QString& path) {
     QStringList out;
+    // The records as the loader takes them: an address read at fixed columns would miss every record
+    // the loader accepts with blanks around its fields.
     if (ModGlobFunct::FileEsiste(path))
-        for (const QString& riga : ModBlck::LeggiFileQualsiasi(path))
-            if (riga.startsWith(QLatin1String("S2"))) out << riga.mid(4, 6);
+        if (const auto records = ModMain::LeggiRecordImmagine(path))
+            for (const ModMain::RecordS2& r : *records)
+                out << QStringLiteral("%1").arg(r.Indirizzo, 6, 16, QLatin1Char('0')).toUpper();
     if (out.isEmpty()) out << QString();
     return out;
 }
@@ -155,19 +158,23 @@ int SettoreDi(int64_t indirizzo) {
 StatoImmagine ControllaImmagine(const QString& path) {
     if (!ModMain::ImmagineFirmwareValida || ModMain::ImmagineFlash.empty()) return StatoImmagine::NonCaricata;
     if (!ModGlobFunct::FileEsiste(path)) return StatoImmagine::NonCaricata;
-    bool record = false;
     // Every record read as the loader reads it, so that the two never disagree on where its data lie.
-    for (const QString& riga : ModBlck::LeggiFileQualsiasi(path)) {
-        if (!riga.startsWith(QLatin1String("S2"))) continue;
-        const std::optional<ModMain::RecordS2> r = ModMain::LeggiRecordS2(riga);
-        if (!r) return StatoImmagine::NonCaricata;
-        record = true;
+    const auto records = ModMain::LeggiRecordImmagine(path);
+    if (!records) return StatoImmagine::NonCaricata;
+    if (records->empty()) return StatoImmagine::SenzaRecord;
+    auto& immagine = ModMain::ImmagineFlash;
+    std::vector<uint8_t> dalFile(immagine.size(), 0xFF);
+    for (const ModMain::RecordS2& r : *records) {
         // The whole record must lie in one sector: the unit programs nothing outside them.
-        const int k = SettoreDi(r->Indirizzo);
-        if (k < 0 || r->Indirizzo + std::max<int64_t>(r->Dati.size(), 1) - 1 > ModMain::SettoriFlash[size_t(k)].Fine)
+        const int k = SettoreDi(r.Indirizzo);
+        if (k < 0 || r.Indirizzo + std::max<int64_t>(r.Dati.size(), 1) - 1 > ModMain::SettoriFlash[size_t(k)].Fine)
             return StatoImmagine::FuoriSettori;
+        const int64_t offset = r.Indirizzo - ModMain::SettoriFlash[0].Inizio;
+        if (offset < 0 || offset + r.Dati.size() > int64_t(dalFile.size())) return StatoImmagine::Cambiata;
+        std::copy(r.Dati.begin(), r.Dati.end(), dalFile.begin() + offset);
     }
-    return record ? StatoImmagine::Valida : StatoImmagine::SenzaRecord;
+    // The erase list comes from the file, the blocks from what was loaded: they must be the same image.
+    return dalFile == immagine ? StatoImmagine::Valida : StatoImmagine::Cambiata;
 }
 
 ByteString BloccoImmagine(int64_t offset) {
@@ -400,16 +407,42 @@ EsitoRipristino Ripristina(const Backup& b, Vista& v) {
     // What was written is made permanent even when something else failed, so that it is not lost.
     esito.memorizzato = PassoAttesa(ModBlck::steps::longWaitMs()) && Passo(EcuMemorizza, {}) &&
                         PassoAttesa(ModBlck::steps::normalWaitMs());
-    if (esito.memorizzato) {
+    // Every item answered and stored can still not have taken (the unit reset meanwhile): what the
+    // unit holds afterwards decides.
+    if (esito.nonRipristinati.empty() && esito.memorizzato) esito.diversi = ConfrontaConBackup(b);
+    if (esito.riuscito()) {
         v.TestoFase(Lingue.Voce(54));
         Lampeggi(v, 10);
     }
     return esito;
 }
 
+std::vector<std::string> ConfrontaConBackup(const Backup& b) {
+    // The status block is left out: the unit reports the fuel in use and its live state there itself.
+    std::vector<Lettura> letture = {LetturaBlocco(SezioneBlocco3Centralina, BloccoConfigurazione),
+                                    LetturaComando(SezioneParametriRipristino, EcuLeggiParametriMappa, {}),
+                                    LetturaBlocco("[COLL]", BloccoProduzione)};
+    for (int k = 0; k < 5; ++k) letture.push_back(LetturaComando(Mappa(k), EcuLeggiMappa, Pezzi[size_t(k)]));
+    for (int k = 0; k < 5; ++k) letture.push_back(LetturaComando(MappaObd(k), EcuLeggiMappaObd, Pezzi[size_t(k)]));
+    for (const auto& [sezione, indice] : {std::pair<const char*, int>{"[RIT_COM]", BloccoRitardoCommutazione},
+                                          {"[COM_RID]", BloccoCompensazioneRiduttore},
+                                          {"[COM_GAS]", BloccoCompensazioneGas},
+                                          {"[COM_PRESS]", BloccoCompensazionePressione},
+                                          {"[EMULA_LAMBDA]", BloccoEmulazioneLambda}})
+        letture.push_back(LetturaBlocco(sezione, indice));
+    std::vector<std::string> diversi;
+    for (const Lettura& l : letture) {
+        const auto salvata = b.trame.find(l.sezione);
+        const bool uguale = salvata != b.trame.end() && ModBlck::steps::sendFrame(l.trama) == EsitoOk &&
+                            Dati(ModPipe::RispostaDati) == Dati(salvata->second);
+        if (!uguale) diversi.push_back(l.sezione);
+    }
+    return diversi;
+}
+
 // ---- The whole run
 
-Esito Esegui(Vista& v, Inizio inizio, Backup& b, bool programmazioneGiaIniziata) {
+Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool programmazioneGiaIniziata) {
     Esito e;
     e.programmazioneIniziata = programmazioneGiaIniziata;
     int32_t& classe = e.classe;
@@ -432,6 +465,8 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, bool programmazioneGiaIniziata)
             ok = ScriviFileBackup(b, path, errore);
             if (ok) {
                 b.percorso = path;
+                registro.backup = path;
+                registro.centralina = IdentitaDaRisposte(b.trame["[FW]"], b.trame["[COLL]"]);
             } else {
                 prompt::show(Messaggio(Testo::BackupNonScritto).arg(QDir::toNativeSeparators(path), errore),
                              prompt::Buttons::Ok, prompt::Icon::Warning, v.Titolo());
@@ -445,6 +480,17 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, bool programmazioneGiaIniziata)
             v.TestoFase(Lingue.Voce(4));
             if (fallisce(PassoAttesa(ModBlck::steps::longWaitMs()), ErroreAttesaLunga))
                 GruppoPause(v, PausaProgrammazione_usec);
+        }
+        // From the next command on the unit may be left changed: a program that stops here for
+        // whatever reason (a crash, a flat battery) finds the record at its next start.
+        if (classe == NessunErrore && inizio == Inizio::Backup) {
+            registro.ripresa = Inizio::Programmazione;
+            QString errore;
+            const bool ok = ScriviSospeso(registro, &errore);
+            if (!ok)
+                prompt::show(Messaggio(Testo::BackupNonScritto).arg(QDir::toNativeSeparators(PathSospeso()), errore),
+                             prompt::Buttons::Ok, prompt::Icon::Warning, v.Titolo());
+            fallisce(ok, ErroreBackup);
         }
         if (classe == NessunErrore) {
             e.programmazioneIniziata = true;
@@ -484,12 +530,27 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, bool programmazioneGiaIniziata)
         }
     }
 
+    // The firmware runs now: the data go back only into the unit they were saved from. A unit that
+    // waited in its loader could not say who it was before; now it must.
+    if (classe == NessunErrore) {
+        const std::optional<IdentitaCentralina> trovata = LeggiIdentita();
+        if (!trovata) e.senzaIdentita = true;
+        else if (registro.centralina.AltraCentralina(*trovata)) e.altraCentralina = trovata;
+        fallisce(trovata && !e.altraCentralina, ErroreRipristino);
+    }
+    if (classe == NessunErrore && registro.ripresa != Inizio::Ripristino) {
+        // What is left is writing the data back. Not a reason to stop when it cannot be noted:
+        // an earlier stage of the record only programs the unit once more.
+        registro.ripresa = Inizio::Ripristino;
+        ScriviSospeso(registro);
+    }
     if (classe == NessunErrore) {
         v.TestoFase(Lingue.Voce(46));
         v.ImpostaLarghezzaBarra(BarraIniziale);
         e.ripristino = Ripristina(b, v);
         fallisce(e.ripristino.riuscito(), ErroreRipristino);
     }
+    if (classe == NessunErrore) CancellaSospeso();
 
     v.MostraBarra(false);
     v.TestoFase(QString());
@@ -531,49 +592,73 @@ QString NomeDati(const std::string& sezione) {
 
 }  // namespace
 
-QString MessaggioEsito(const Esito& e, const Backup& b, const QString& didascaliaAvvio) {
+QString MessaggioEsito(const Esito& e, const Backup& b, const Sospeso& registro, const QString& didascaliaAvvio) {
     const QString a_capo = QStringLiteral("\r\n");
     auto coppia = [&](int t1, int t2) { return a_capo + Lingue.Voce(t1) + a_capo + Lingue.Voce(t2); };
     if (e.classe == NessunErrore) return a_capo + Lingue.Voce(36);
     // A failure before programming leaves the unit as it was, unless an earlier run had begun it.
     if (!e.programmazioneIniziata) return coppia(30, 31);
     QString testo = e.classe == ErroreAttesaDopoFine || e.classe == ErroreRipristino ? coppia(34, 35) : coppia(32, 33);
+    // Another unit gets nothing: its update ends here, and the data wait for their own unit.
+    if (e.altraCentralina) return testo + a_capo + TestoAltraCentralina(registro, *e.altraCentralina);
+    if (e.senzaIdentita) testo += a_capo + Messaggio(Testo::SenzaIdentita);
     if (e.classe == ErroreRipristino) {
-        if (!e.ripristino.nonRipristinati.empty()) {
-            QStringList nomi;
-            for (const std::string& s : e.ripristino.nonRipristinati)
-                if (const QString n = NomeDati(s); !nomi.contains(n)) nomi << n;
-            testo += a_capo + Messaggio(Testo::NonRipristinati).arg(nomi.join(QStringLiteral(", ")));
-        }
-        if (!e.ripristino.memorizzato) testo += a_capo + Messaggio(Testo::NonMemorizzato);
+        auto nomi = [](const std::vector<std::string>& sezioni) {
+            QStringList n;
+            for (const std::string& s : sezioni)
+                if (const QString nome = NomeDati(s); !n.contains(nome)) n << nome;
+            return n.join(QStringLiteral(", "));
+        };
+        if (!e.ripristino.nonRipristinati.empty())
+            testo += a_capo + Messaggio(Testo::NonRipristinati).arg(nomi(e.ripristino.nonRipristinati));
+        if (!e.senzaIdentita && !e.ripristino.memorizzato) testo += a_capo + Messaggio(Testo::NonMemorizzato);
+        if (!e.ripristino.diversi.empty()) testo += a_capo + Messaggio(Testo::DatiDiversi).arg(nomi(e.ripristino.diversi));
     }
     if (!b.percorso.isEmpty()) testo += a_capo + Messaggio(Testo::DoveBackup).arg(QDir::toNativeSeparators(b.percorso));
     testo += a_capo + Messaggio(Testo::RipetiAggiornamento).arg(didascaliaAvvio);
     return testo;
 }
 
+QString TestoAltraCentralina(const Sospeso& registro, const IdentitaCentralina& collegata) {
+    return Messaggio(Testo::AltraCentralina)
+        .arg(QDir::toNativeSeparators(registro.backup), registro.centralina.Descrizione(), collegata.Descrizione());
+}
+
+QString ConCentralina(const QString& testo, const Sospeso& registro) {
+    if (!registro.centralina.produzione) return testo;
+    return testo + QStringLiteral("\n\n") + Messaggio(Testo::CentralinaDelRecord).arg(registro.centralina.Descrizione());
+}
+
 QString PathSospeso() { return QDir(ModMain::CartellaRadice).filePath(QStringLiteral("Kest/AggiornamentoFirmware.ini")); }
 
-bool ScriviSospeso(const Sospeso& s) {
+bool ScriviSospeso(const Sospeso& s, QString* errore) {
     QByteArray testo;
     AggiungiRiga(testo, "Backup=" + s.backup.toUtf8());
     AggiungiRiga(testo, QByteArray("Ripresa=") + (s.ripresa == Inizio::Ripristino ? "Ripristino" : "Programmazione"));
     AggiungiRiga(testo, "Porta=" + QByteArray::number(s.porta));
-    QString errore;
-    return QDir().mkpath(QFileInfo(PathSospeso()).absolutePath()) && ConfigFile::ScriviFileSicuro(PathSospeso(), testo, errore);
+    testo += s.centralina.RigheRecord();
+    QString motivo;
+    bool ok = false;
+    const QString cartella = QFileInfo(PathSospeso()).absolutePath();
+    if (!QDir().mkpath(cartella)) motivo = QDir::toNativeSeparators(cartella);
+    else ok = ConfigFile::ScriviFileSicuro(PathSospeso(), testo, motivo);
+    if (errore) *errore = motivo;
+    return ok;
 }
 
 std::optional<Sospeso> LeggiSospeso() {
     QFile f(PathSospeso());
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    Sospeso s;
+    QMap<QString, QString> chiavi;
     for (const QByteArray& riga : f.readAll().split('\n')) {
         const QString r = QString::fromUtf8(riga).trimmed();
-        const QString valore = r.section(QLatin1Char('='), 1);
-        if (r.startsWith(QLatin1String("Backup="))) s.backup = valore;
-        else if (r.startsWith(QLatin1String("Ripresa="))) s.ripresa = valore == QLatin1String("Ripristino") ? Inizio::Ripristino : Inizio::Programmazione;
-        else if (r.startsWith(QLatin1String("Porta="))) s.porta = valore.toInt();
+        if (r.contains(QLatin1Char('='))) chiavi.insert(r.section(QLatin1Char('='), 0, 0), r.section(QLatin1Char('='), 1));
     }
+    Sospeso s;
+    s.backup = chiavi.value(QStringLiteral("Backup"));
+    s.ripresa = chiavi.value(QStringLiteral("Ripresa")) == QLatin1String("Ripristino") ? Inizio::Ripristino : Inizio::Programmazione;
+    s.porta = chiavi.value(QStringLiteral("Porta")).toInt();
+    s.centralina = IdentitaCentralina::DaRecord(chiavi);
     if (s.backup.isEmpty()) return std::nullopt;
     return s;
 }
@@ -624,8 +709,16 @@ QString Messaggio(Testo t) {
         "The firmware update is running and must not be interrupted: close the program once it has ended.",
         "The firmware update panel is open: press %1 to leave it, then close the program.",
         "The firmware update did not finish: press %1 to finish it, or %2 to leave it, before closing the program.",
+        "The firmware file has changed since the program started: start the program again to write the new file.",
+        "The data saved in \"%1\" belong to the control unit with %2, whose firmware update did not finish. The "
+        "control unit connected is the one with %3, so they are never written into it. Connect the control unit "
+        "they belong to, to finish its update.",
+        "This update belongs to the control unit with %1.",
+        "Read back after the restore, these data differ from the saved ones: %1.",
+        "Once its new firmware was running, the control unit did not give its identification, so its data have "
+        "not been written back.",
     };
-    static_assert(std::size(inglese) == size_t(Testo::ChiusuraIncompiuta), "one English text per message");
+    static_assert(std::size(inglese) == size_t(Testo::SenzaIdentita), "one English text per message");
     const int offset = static_cast<int>(t);
     return Lingue.VoceSezioneOppure(QStringLiteral("[Msg_Firmware]"), offset, QString::fromUtf8(inglese[size_t(offset - 1)]));
 }

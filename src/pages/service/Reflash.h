@@ -2,6 +2,7 @@
 // backup of the unit's data (kept in memory and in a configuration file), the programming in 128-byte
 // blocks, the restore of the data, and the texts that report the outcome.
 #pragma once
+#include "link/IdentitaCentralina.h"
 #include "startup/ModGlobFunct.h"
 #include <QDateTime>
 #include <QString>
@@ -60,14 +61,16 @@ public:
 
 // ---- The image
 
-// The six-digit address of every S2 record, in file order; one empty text when there is none.
+// The six-digit address of every S2 record, in file order, read as the loader reads the records;
+// one empty text when there is none or a record cannot be read.
 QStringList CaricaAdrFlash(const QString& path);
 // The first flash sector that holds the address, or -1.
 int SettoreDi(int64_t indirizzo);
 
-// Whether the image may be written: it loaded whole, has records, and every record lies inside a
-// flash sector. Checked before anything is sent to the unit.
-enum class StatoImmagine { Valida, NonCaricata, SenzaRecord, FuoriSettori };
+// Whether the image may be written: it loaded whole, has records, every record lies inside a flash
+// sector, and the file still holds what was loaded from it (the erase reads its records again, the
+// block writes take the loaded bytes). Checked before anything is sent to the unit.
+enum class StatoImmagine { Valida, NonCaricata, SenzaRecord, FuoriSettori, Cambiata };
 StatoImmagine ControllaImmagine(const QString& path);
 
 // The 128 bytes of the flash image from `offset` on; past the end of the image they are 0xFF.
@@ -109,10 +112,32 @@ bool CaricaFileBackup(const QString& path, Backup& b, QString& problema);
 struct EsitoRipristino {
     std::vector<std::string> nonRipristinati;   // sections (and commands) whose write failed
     bool memorizzato = false;                   // the store command went through
-    bool riuscito() const { return nonRipristinati.empty() && memorizzato; }
+    std::vector<std::string> diversi;           // sections read back unlike the saved data
+    bool riuscito() const { return nonRipristinati.empty() && memorizzato && diversi.empty(); }
 };
 // Writes every saved item back, whatever failed before it, then makes the unit store its data.
 EsitoRipristino Ripristina(const Backup& b, Vista& v);
+// Reads back what the restore wrote and the unit can be read for; the sections that do not hold the
+// saved data, or could not be read.
+std::vector<std::string> ConfrontaConBackup(const Backup& b);
+
+// ---- An update that changed the unit and did not finish
+
+// Kept in a small file from just before the first command that changes the unit until the update is
+// finished, so that the program, also after a crash, can finish it with the saved data: the backup
+// file, where the next run starts, the port, and the unit it belongs to.
+struct Sospeso {
+    QString backup;
+    Inizio ripresa = Inizio::Programmazione;
+    int porta = 0;
+    // Read before the backup: the saved data go back only into this unit.
+    IdentitaCentralina centralina;
+};
+QString PathSospeso();
+// Saved whole or not at all; false with the reason in `errore`.
+bool ScriviSospeso(const Sospeso& s, QString* errore = nullptr);
+std::optional<Sospeso> LeggiSospeso();
+void CancellaSospeso();
 
 // ---- The whole run
 
@@ -120,28 +145,26 @@ struct Esito {
     int32_t classe = NessunErrore;
     bool programmazioneIniziata = false;   // the unit was told to enter programming (in this or an earlier run)
     EsitoRipristino ripristino;
+    // The restore did not start: once its firmware ran, the unit did not say who it is, or it is
+    // another unit than the one the data were saved from (the identity it gave).
+    bool senzaIdentita = false;
+    std::optional<IdentitaCentralina> altraCentralina;
 };
 // Runs the update from `inizio`. `b` must hold the saved data unless the run starts with the backup.
-Esito Esegui(Vista& v, Inizio inizio, Backup& b, bool programmazioneGiaIniziata = false);
+// `registro` is the unfinished update's record: a new update fills it (its port given) and writes it
+// before the unit is first changed, a run again takes it as it is; it is kept current at each stage
+// and deleted once the unit holds its data again.
+Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool programmazioneGiaIniziata = false);
 // Where a run after this failure starts; Inizio::Backup when the update cannot be run again as it is.
 Inizio RipresaDopo(const Esito& e);
 
-// ---- An update that changed the unit and did not finish
-
-// Kept in a small file until the update is finished, so that the program, also after a restart,
-// can finish it with the saved data: the backup file, where the next run starts, and the port.
-struct Sospeso {
-    QString backup;
-    Inizio ripresa = Inizio::Programmazione;
-    int porta = 0;
-};
-QString PathSospeso();
-bool ScriviSospeso(const Sospeso& s);
-std::optional<Sospeso> LeggiSospeso();
-void CancellaSospeso();
-
-// The result text of a run for the message label; `didascaliaAvvio` is the start button's caption.
-QString MessaggioEsito(const Esito& e, const Backup& b, const QString& didascaliaAvvio);
+// The result text of a run for the message label; `didascaliaAvvio` is the start button's caption,
+// `registro` the record of the run.
+QString MessaggioEsito(const Esito& e, const Backup& b, const Sospeso& registro, const QString& didascaliaAvvio);
+// What says that saved data belong to another unit than the one connected, naming both.
+QString TestoAltraCentralina(const Sospeso& registro, const IdentitaCentralina& collegata);
+// A text about an unfinished update, with the unit it belongs to named when that is known.
+QString ConCentralina(const QString& testo, const Sospeso& registro);
 
 // Our own messages, in the current language (the English when the dictionary has none).
 enum class Testo {
@@ -174,6 +197,11 @@ enum class Testo {
     ChiusuraInCorso,
     ChiusuraPannello,          // "%1" cancel button's caption
     ChiusuraIncompiuta,        // "%1" start button's caption, "%2" cancel button's caption
+    ImmagineCambiata,
+    AltraCentralina,           // "%1" backup path, "%2" its unit, "%3" the unit connected
+    CentralinaDelRecord,       // "%1" the unit
+    DatiDiversi,               // "%1" list of data
+    SenzaIdentita,
 };
 QString Messaggio(Testo t);
 

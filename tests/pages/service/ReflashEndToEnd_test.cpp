@@ -3,9 +3,9 @@
 // image's stamp and holds the data it had; the old-firmware parameter patch; key on or engine running
 // and a bad image refused before anything is sent; a fault at each step with its class and message;
 // the last block of a layout not in whole blocks padded with 0xFF.
+#include "LiveUpdate.h"
 #include "ReflashFixture.h"
 #include "comm/ConfigFile.h"
-#include "pages/diagnostics/AboutLogic.h"
 #include "pages/service/Reflash.h"
 #include "support/LiveUnit.h"
 #include "comm/FrmSchermate.h"
@@ -14,24 +14,20 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
 
 using live::LiveUnit;
 using reflashtest::Clic;
+using reflashtest::Configurazione;
 
 const QString CRLF = QStringLiteral("\r\n");
 
 // Sections that say nothing about the data an update keeps: the identification, live values, the
 // error memory and its freeze frame.
 const std::vector<std::string> NonConfrontate = {"[FW]", "[BLK_1]", "[ERROR_ECU]", "[FREEZE_FRAME]"};
-
-ByteString ConChecksum(ByteString frame) {
-    frame.back() = 0;
-    frame.back() = char(ModBlck::CalcolaChecksum(frame.substr(0, frame.size() - 1)));
-    return frame;
-}
 
 class UpdateEndToEnd : public ::testing::Test {
 protected:
@@ -47,53 +43,6 @@ protected:
     FrmFirmware* pagina() const { return unit->mdi->frmFirmware; }
     QString Messaggio() const { return pagina()->LblMsg->text(); }
 
-    // One request through the main window, run to its end.
-    void Richiedi(int32_t codice) {
-        ModMain::RichiediComando(codice);
-        ASSERT_TRUE(unit->waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 60));
-    }
-    // Everything the unit holds, saved by the program as a configuration file.
-    std::map<std::string, std::string> Configurazione(const char* nome) {
-        ModMain::FileDaSalvare = unit->path(nome);
-        Richiedi(RicSalvaFile);
-        ConfigFile::Contenuto c;
-        QString problema;
-        EXPECT_TRUE(ConfigFile::LeggiContenuto(unit->path(nome), c, problema)) << problema.toStdString();
-        return c.righe;
-    }
-    // Gives the unit data of its own everywhere a configuration reaches (through a configuration
-    // file written to it) and in its production block, so that a restore after the erase shows.
-    void DatiPropri() {
-        auto righe = Configurazione("factory.var");
-        auto cambia = [&](const std::string& sezione, const std::function<void(ByteString&, size_t)>& f) {
-            ByteString frame = ModGlobFunct::ConvertiHexInStringa(righe[sezione]);
-            for (size_t i = 5; i + 1 < frame.size(); ++i) f(frame, i);
-            righe[sezione] = ModGlobFunct::ConvertiStringaInHex(ConChecksum(frame));
-        };
-        for (int k = 0; k < 5; ++k) {
-            cambia("[MAP_" + std::to_string(k) + "]", [k](ByteString& f, size_t i) { f[i] = char((i * 3 + k) & 0x7F); });
-            cambia("[ADAT_" + std::to_string(k) + "]", [k](ByteString& f, size_t i) { f[i] = char((i * 5 + k) & 0x3F); });
-        }
-        cambia("[BLK_5]", [](ByteString& f, size_t i) { f[i] = char(0x10 + i); });
-        for (const char* s : {"[RIT_COM]", "[COM_GAS]", "[COM_RID]", "[COM_PRESS]"})
-            cambia(s, [](ByteString& f, size_t i) { f[i] = char(uint8_t(f[i]) ^ 0x03); });
-        // Block 3: the changeover temperature, the first element, from its factory 30 to 45.
-        const size_t temperatura = size_t(ModBlck::Blocchi[BloccoConfigurazione].Posizioni[2] - 1);
-        cambia("[BLK_3]", [temperatura](ByteString& f, size_t i) {
-            if (i == temperatura) f[i] = 45;
-        });
-        QByteArray testo = "[INFO]\r\ntitle\r\n";
-        for (const auto& [header, hex] : righe) testo += QByteArray::fromStdString(header + "\r\n" + hex + "\r\n");
-        unit->write("own.var", testo);
-        ModMain::FileDaCaricare = unit->path("own.var");
-        Richiedi(RicCaricaFile);
-        ASSERT_TRUE(unit->waitConnected(60));
-        ModBlck::TramaBlocco5 = diagnostics::TramaScritturaBlocco5(ModBlck::Blocchi[BloccoProduzione], 0, 4711);
-        Richiedi(RicScriviBlocco5);
-        ASSERT_EQ(ModBlck::Blocchi[BloccoProduzione].Val[0], 4711);
-        ASSERT_TRUE(unit->prompts->shown.size() <= 2u);   // the save's and the load's own boxes
-        unit->prompts->shown.clear();
-    }
     // Update button, the tick that allows it, the start button (the update runs inside its handler).
     void Aggiorna() {
         Clic(pagina()->CmdUpdate);
@@ -133,8 +82,8 @@ TEST_F(UpdateEndToEnd, AnOlderUnitIsUpdatedAndKeepsItsConfiguration) {
         SCOPED_TRACE(c.nome);
         unit.reset();
         ASSERT_NO_FATAL_FAILURE(Avvia("key=off,rpm=0,stamp=" + c.timbro));
-        ASSERT_NO_FATAL_FAILURE(DatiPropri());
-        const auto prima = Configurazione("before.var");
+        ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+        const auto prima = Configurazione(*unit, "before.var");
 
         ASSERT_NO_FATAL_FAILURE(Aggiorna());
         EXPECT_EQ(pagina()->UltimoEsito().classe, Reflash::NessunErrore);
@@ -147,7 +96,7 @@ TEST_F(UpdateEndToEnd, AnOlderUnitIsUpdatedAndKeepsItsConfiguration) {
 
         ASSERT_TRUE(unit->waitConnected(60));
         EXPECT_EQ(ModBlck::Blocchi[BloccoFirmware].Risposta, ModMain::IdFirmwareImmagine);
-        const auto dopo = Configurazione("after.var");
+        const auto dopo = Configurazione(*unit, "after.var");
         for (const auto& [sezione, riga] : prima) {
             if (std::find(NonConfrontate.begin(), NonConfrontate.end(), sezione) != NonConfrontate.end()) continue;
             ASSERT_TRUE(dopo.count(sezione)) << sezione;
@@ -301,6 +250,56 @@ TEST_F(UpdateEndToEnd, TheLastBlockIsPaddedWithFF) {
     EXPECT_EQ(fake::hex(blocchi[0].substr(8, 128)), fake::hex(ByteString(atteso.constData(), size_t(atteso.size()))));
     ASSERT_TRUE(unit->waitConnected(60));
     EXPECT_EQ(ModBlck::Blocchi[BloccoFirmware].Risposta, ModMain::IdFirmwareImmagine);
+}
+
+// Every spelling of a record that the loader takes is taken alike by the check, the erase list and the
+// block writes: the update, against a unit served by ecusim that holds the installed image one
+// version older, erases the unit and leaves it with the image whole. The program's image is the
+// installed one spelled anew after the unit started.
+TEST(UpdateImageSpelling, EveryRecordSpellingTheLoaderTakesIsWrittenWhole) {
+    const struct {
+        const char* nome;
+        std::function<QString(const QString&)> scrivi;   // from the record's text after "S2"
+        bool codificato;
+        const char* fineRiga;
+    } casi[] = {
+        {"as installed", [](const QString& r) { return QStringLiteral("S2") + r; }, false, "\r\n"},
+        {"a blank after S2", [](const QString& r) { return QStringLiteral("S2 ") + r; }, false, "\r\n"},
+        {"a tab after S2", [](const QString& r) { return QStringLiteral("S2\t") + r; }, false, "\r\n"},
+        {"blanks around the fields", [](const QString& r) { return QStringLiteral("S2  ") + r + QStringLiteral(" \t "); },
+         false, "\r\n"},
+        {"lower-case digits", [](const QString& r) { return QStringLiteral("S2") + r.toLower(); }, false, "\r\n"},
+        {"bare line feeds", [](const QString& r) { return QStringLiteral("S2 ") + r; }, false, "\n"},
+        {"coded form", [](const QString& r) { return QStringLiteral("S2 ") + r; }, true, "\r\n"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        LiveUnit unit(live::Clock::Virtual);
+        const QByteArray installata = reflashtest::HashFlash(ModMain::ImmagineFlash);
+        ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0, {QStringLiteral("stamp=older"), QStringLiteral("key=off"),
+                                                         QStringLiteral("rpm=0")}));
+        QStringList righe = ModMain::RigheImmagine(ModMain::PathFirmware);
+        for (QString& r : righe)
+            if (r.startsWith(QLatin1String("S2"))) r = c.scrivi(r.mid(2));
+        if (c.codificato) ASSERT_TRUE(ModBlck::ScriviFileCodificato(ModMain::PathFirmware, righe));
+        else unit.write("bin/Tessil560.frh", righe.join(QLatin1String(c.fineRiga)).toLatin1() + c.fineRiga);
+        ModMain::IdFirmwareImmagine = ModMain::CaricaImmagineFirmware(ModMain::PathFirmware);
+        ASSERT_TRUE(ModMain::ImmagineFirmwareValida);
+
+        unit.start();
+        ASSERT_TRUE(unit.waitConnected(60));
+        FrmFirmware* pagina = unit.mdi->frmFirmware;
+        Clic(pagina->CmdUpdate);
+        ASSERT_TRUE(unit.waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10))
+            << pagina->LblMsg->text().toStdString();
+        Clic(pagina->CmdOk);
+        EXPECT_EQ(pagina->UltimoEsito().classe, Reflash::NessunErrore) << pagina->LblMsg->text().toStdString();
+        const auto unita = unit.unitReport();
+        EXPECT_EQ(unita.at("flash"), installata);
+        EXPECT_EQ(unita.at("incomplete"), "0");
+        EXPECT_EQ(unita.at("programming"), "0");
+        EXPECT_EQ(unit.unitFrames(EcuCancellaFlash), 1u);
+    }
 }
 
 }  // namespace

@@ -81,10 +81,12 @@ void ReflashTest::SetUp() {
     mappaIniziale = link->mapCorrection;
     obdIniziale = link->mapObd;
     parametriIniziali = link->mapParameters;
-    // Like a real unit, the erase leaves the new firmware's blank data behind.
+    // Like a real unit, the erase leaves the new firmware's blank data behind; the production data,
+    // which tell the unit from another, stay.
     link->afterFrame = [this](const ByteString& f) {
         if (f.size() > 3 && uint8_t(f[3]) == EcuCancellaFlash) {
-            for (const auto& [b, dati] : blocchiIniziali) link->setBlockData(b, ByteString(dati.size(), '\0'));
+            for (const auto& [b, dati] : blocchiIniziali)
+                if (b != BloccoProduzione) link->setBlockData(b, ByteString(dati.size(), '\0'));
             link->mapCorrection.fill(0);
             link->mapObd.fill(0);
             link->mapParameters.fill(0);

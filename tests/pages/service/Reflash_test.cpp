@@ -51,11 +51,22 @@ std::vector<std::string> Programmazione(int blocchi) {
     return s;
 }
 
+// Once the new firmware runs: who the unit is (its identification and production data), then the
+// writes and the store.
 std::vector<std::string> Ripristino() {
-    std::vector<std::string> s = {"6:10", "6:11", "6:32", "6:2C"};
+    std::vector<std::string> s = {"6:21", "6:2B", "6:10", "6:11", "6:32", "6:2C"};
     Accoda(s, Ripeti("6:13", 5));
     Accoda(s, Ripeti("6:17", 5));
     Accoda(s, {"6:3D", "6:39", "6:3A", "6:3B", "6:42", "6:14", "6:1D", "6:1E", AttesaLunga(), "6:15", AttesaNormale()});
+    return s;
+}
+
+// What the restore wrote, read back: block 3, the map parameters, block 5, both maps, blocks 6 to 9 and 11.
+std::vector<std::string> Verifica() {
+    std::vector<std::string> s = {"6:0E", "6:31", "6:2B"};
+    Accoda(s, Ripeti("6:12", 5));
+    Accoda(s, Ripeti("6:16", 5));
+    Accoda(s, {"6:3C", "6:36", "6:37", "6:38", "6:41"});
     return s;
 }
 
@@ -107,6 +118,7 @@ TEST_F(Aggiornamento, TheWholeUpdateRunsInOrderAndTheUnitGetsItsDataBack) {
     std::vector<std::string> atteso = LettureBackup();
     Accoda(atteso, Programmazione(BlocchiNonVuoti()));
     Accoda(atteso, Ripristino());
+    Accoda(atteso, Verifica());
     EXPECT_EQ(Sequenza(), atteso);
 
     EXPECT_EQ(pagina()->UltimoEsito().classe, ::Reflash::NessunErrore);
@@ -159,8 +171,8 @@ TEST_F(Aggiornamento, TheProgressShowsEachPhaseOverTheBar) {
     Aggiorna();
     const struct {
         int comando, testo;
-    } casi[] = {{0x0E, 3}, {EcuAvviaProgrammazione, 4}, {EcuCancellaFlash, 43}, {EcuScriviFlash, 44},
-                {EcuFineProgrammazione, 45}, {EcuScriviBlocco2, 46}, {EcuComando1E, 46}, {EcuMemorizza, 47}};
+    } casi[] = {{0x0D, 3}, {EcuAvviaProgrammazione, 4}, {EcuCancellaFlash, 43}, {EcuScriviFlash, 44},
+                {EcuFineProgrammazione, 45}, {EcuScriviBlocco2, 46}, {EcuComando1E, 46}, {EcuMemorizza, 47}, {0x0E, 47}};
     for (const auto& c : casi) {
         ASSERT_FALSE(testi[c.comando].empty()) << c.comando;
         EXPECT_EQ(testi[c.comando].back(), Lingue.Voce(c.testo)) << c.comando;
@@ -361,6 +373,13 @@ TEST_F(Aggiornamento, TheUpdateIsRefusedBeforeAnythingIsSent) {
                     (QStringList(idRecords) << RecordS2(0xFF1FF8, QByteArray(16, 'x'))).join("\r\n").toLatin1());
          },
          fuoriSettori},
+        // A whole image in the sectors, but not the one loaded: its erase list would not match the blocks.
+        {"another image since it was loaded", [&] {
+             ImpostaImmagine(idRecords, {"H00FF8000 - H00FFFFFF"});
+             Scrivi(QStringLiteral("bin/Tessil560.frh"),
+                    (QStringList(idRecords) << RecordS2(0xFF9000, QByteArray(16, 'x'))).join("\r\n").toLatin1());
+         },
+         ::Reflash::Messaggio(::Reflash::Testo::ImmagineCambiata)},
         {"image not loaded", [] { ModMain::ImmagineFirmwareValida = false; },
          ::Reflash::Messaggio(::Reflash::Testo::ImmagineNonValida)},
     };
@@ -518,10 +537,17 @@ TEST_F(Aggiornamento, TheUpdateRunsAgainAfterAFailureWithTheSavedData) {
          [] {
              auto s = Programmazione(BlocchiNonVuoti());
              Accoda(s, Ripristino());
+             Accoda(s, Verifica());
              return s;
          }(),
          ::Reflash::Testo::ProntoProgrammazione},
-        {"after a restore write", EcuScriviBlocco3, 1, Ripristino(), ::Reflash::Testo::ProntoRipristino},
+        {"after a restore write", EcuScriviBlocco3, 1,
+         [] {
+             auto s = Ripristino();
+             Accoda(s, Verifica());
+             return s;
+         }(),
+         ::Reflash::Testo::ProntoRipristino},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -712,6 +738,9 @@ namespace {
 // was started again: the unit cannot be connected, the program works unconnected, and the service
 // page finishes the update with the saved data.
 TEST_F(Aggiornamento, AnUnfinishedUpdateIsFinishedAfterTheProgramStartsAgain) {
+    // The texts about the unfinished update name the unit it belongs to, as it was connected.
+    const QString centralina =
+        QStringLiteral("\n\n") + ::Reflash::Messaggio(::Reflash::Testo::CentralinaDelRecord).arg(IdentitaDaTabella().Descrizione());
     link->failUnitCommand(EcuScriviFlash, fake::Fault::StatusZero, 3);
     Aggiorna();
     ASSERT_EQ(pagina()->UltimoEsito().classe, ::Reflash::ErroreScrittura);
@@ -746,7 +775,7 @@ TEST_F(Aggiornamento, AnUnfinishedUpdateIsFinishedAfterTheProgramStartsAgain) {
     Tick();
     ASSERT_EQ(prompts->shown.size(), 1u);
     EXPECT_EQ(prompts->shown[0].text,
-              ::Reflash::Messaggio(::Reflash::Testo::AnnuncioProgrammazione).arg(QDir::toNativeSeparators(backup)));
+              ::Reflash::Messaggio(::Reflash::Testo::AnnuncioProgrammazione).arg(QDir::toNativeSeparators(backup)) + centralina);
     EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNo);
     ASSERT_EQ(ModMain::StatoComunicazione, StatoScollegato);
     link->linkHook = nullptr;
@@ -769,7 +798,7 @@ TEST_F(Aggiornamento, AnUnfinishedUpdateIsFinishedAfterTheProgramStartsAgain) {
     ASSERT_EQ(prompts->shown.size(), 1u);
     EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNo);
     EXPECT_EQ(prompts->shown[0].text,
-              ::Reflash::Messaggio(::Reflash::Testo::DomandaRecuperoObbligato).arg(QDir::toNativeSeparators(backup)));
+              ::Reflash::Messaggio(::Reflash::Testo::DomandaRecuperoObbligato).arg(QDir::toNativeSeparators(backup)) + centralina);
     EXPECT_TRUE(::Reflash::LeggiSospeso().has_value());
     EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);
     EXPECT_TRUE(Messaggio().contains(QDir::toNativeSeparators(backup))) << Messaggio().toStdString();
@@ -785,6 +814,7 @@ TEST_F(Aggiornamento, AnUnfinishedUpdateIsFinishedAfterTheProgramStartsAgain) {
     Clic(pagina()->CmdOk);
     std::vector<std::string> atteso = Programmazione(BlocchiNonVuoti());
     Accoda(atteso, Ripristino());
+    Accoda(atteso, Verifica());
     EXPECT_EQ(Sequenza(), atteso);
     EXPECT_EQ(pagina()->UltimoEsito().classe, ::Reflash::NessunErrore);
     AttendiDatiRipristinati();

@@ -5,6 +5,7 @@
 // without ever forgetting a unit that may wait in its loader; a restore-only recovery says what it
 // does; a damaged backup is refused before the unit is touched; closing the program while the update
 // panel is open is refused with a word on why.
+#include "LiveUpdate.h"
 #include "ReflashFixture.h"
 #include "comm/FrmRicercaPorta.h"
 #include "comm/FrmSchermate.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QApplication>
 #include <deque>
+#include <functional>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -30,22 +32,15 @@ namespace {
 
 using live::LiveUnit;
 using reflashtest::Clic;
+using reflashtest::DatiDaConservare;
+using reflashtest::HashFlash;
 
 const QString CRLF = QStringLiteral("\r\n");
 
-// The unit's data an update must give back, as the unit reports them: the writable blocks, both maps
-// and the map parameters.
-std::map<QByteArray, QByteArray> DatiDaConservare(const std::map<QByteArray, QByteArray>& report) {
-    std::map<QByteArray, QByteArray> d;
-    for (const char* k : {"b2", "b3", "b5", "b6", "b7", "b8", "b9", "b11", "map", "obd", "params"}) d[k] = report.at(k);
-    return d;
-}
-
-// FNV-1a of a flash image, as the simulated unit reports its own.
-QByteArray HashFlash(const std::vector<uint8_t>& flash) {
-    quint64 fnv = 1469598103934665603ull;
-    for (uint8_t b : flash) fnv = (fnv ^ b) * 1099511628211ull;
-    return QByteArray::number(fnv, 16).toUpper();
+// A text about the unfinished update as the program says it, naming the unit the update belongs to:
+// the simulated unit's own production data, read before its backup.
+QString DellaCentralina(const QString& testo, const char* produzione = "serial number 1234 of batch 42, week 3 of 2009") {
+    return testo + QStringLiteral("\n\n") + Reflash::Messaggio(Reflash::Testo::CentralinaDelRecord).arg(QLatin1String(produzione));
 }
 
 class UnfinishedUpdate : public ::testing::Test {
@@ -83,8 +78,9 @@ protected:
 
     // The installer leaves the update panel (saying yes to the question) and closes the program while
     // it searches for the unit or works with it; the program is started again on the same
-    // installation, with these answers ready for its boxes. The unit goes on as it was.
-    void LasciaERiavvia(std::initializer_list<prompt::Answer> risposte) {
+    // installation, with these answers ready for its boxes. The unit goes on as it was; `frattanto`
+    // runs while the program is closed (another unit plugged in).
+    void LasciaERiavvia(std::initializer_list<prompt::Answer> risposte, const std::function<void()>& frattanto = {}) {
         unit->prompts->answers.push_back(prompt::Answer::Yes);
         Clic(pagina()->CmdCancel);
         // Closed from a timer: the search for a unit in its loader goes on inside one tick of the program.
@@ -97,6 +93,7 @@ protected:
         ASSERT_TRUE(unit->waitFor([this] { return !unit->mdi->isVisible(); }, 120));
         unit->mdi.reset();
         ModPipe::ImpostaTrasporto(nullptr);   // the old communication program ends with the program
+        if (frattanto) ASSERT_NO_FATAL_FAILURE(frattanto());
         // What a program starting afresh holds.
         ModMain::StatoComunicazione = StatoNonConnesso;
         ModMain::FlagUscita = 0;
@@ -164,7 +161,7 @@ TEST_F(UnfinishedUpdate, StartedAgainTheProgramSaysSoAndFinishesItWithoutSearchi
         ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
         const QString percorso = QDir::toNativeSeparators(backup);
         ASSERT_EQ(unit->prompts->shown.size(), 1u);
-        EXPECT_EQ(unit->prompts->shown[0].text, Reflash::Messaggio(c.annuncio).arg(percorso));
+        EXPECT_EQ(unit->prompts->shown[0].text, DellaCentralina(Reflash::Messaggio(c.annuncio).arg(percorso)));
         EXPECT_EQ(unit->prompts->shown[0].buttons, prompt::Buttons::YesNo);
         EXPECT_EQ(ModMain::PaginaAttiva, PaginaServizio);
         EXPECT_FALSE(unit->mdi->frmRicercaPorta->isVisible());
@@ -202,7 +199,7 @@ TEST_F(UnfinishedUpdate, AUnitThatMayWaitInItsLoaderIsNeverForgotten) {
     ASSERT_EQ(unit->prompts->shown.size(), 1u);
     EXPECT_EQ(unit->prompts->shown[0].buttons, prompt::Buttons::YesNo);
     EXPECT_EQ(unit->prompts->shown[0].text,
-              Reflash::Messaggio(Reflash::Testo::DomandaRecuperoObbligato).arg(QDir::toNativeSeparators(backup)));
+              DellaCentralina(Reflash::Messaggio(Reflash::Testo::DomandaRecuperoObbligato).arg(QDir::toNativeSeparators(backup))));
     unit->waitFor([] { return false; }, 1);
     EXPECT_TRUE(Reflash::LeggiSospeso().has_value());
     EXPECT_EQ(Messaggio(), offerta);
@@ -302,6 +299,152 @@ TEST_F(UnfinishedUpdate, ClosingWhileTheUpdatePanelIsOpenIsRefusedSayingWhy) {
     ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
     unit->mdi->close();
     EXPECT_TRUE(unit->waitFor([this] { return !unit->mdi->isVisible(); }, 10));
+}
+
+// The unit resets while the update writes its data back, after the third chunk of the map: every write
+// is answered, yet block 3, the map parameters and the first three map chunks are back at the new
+// firmware's factory values, and stored so. Read back, the restore is no finished update: the page
+// names what differs as the pages name it, the record stays at the data's stage, and Start writes
+// the data again; then the unit holds its own data, also after a power cycle.
+TEST_F(UnfinishedUpdate, ARestoreThatDidNotTakeIsNotReportedAsAFinishedUpdate) {
+    ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+    prima = DatiDaConservare(unit->unitReport());
+    ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("reset=13:4", Reflash::ErroreRipristino));
+    const QString diversi = QStringList{Lingue.VoceSezione(QStringLiteral("[FrmSchermate]"), 2),
+                                        Reflash::Messaggio(Reflash::Testo::NomeParametriMappa),
+                                        Reflash::Messaggio(Reflash::Testo::NomeMappa)}
+                                .join(QStringLiteral(", "));
+    EXPECT_TRUE(Messaggio().startsWith(CRLF + Lingue.Voce(34) + CRLF + Lingue.Voce(35))) << Messaggio().toStdString();
+    EXPECT_TRUE(Messaggio().contains(CRLF + Reflash::Messaggio(Reflash::Testo::DatiDiversi).arg(diversi) + CRLF))
+        << Messaggio().toStdString();
+    EXPECT_NE(Messaggio(), CRLF + Lingue.Voce(36));
+    EXPECT_EQ(Reflash::LeggiSospeso()->ripresa, Reflash::Inizio::Ripristino);
+    EXPECT_TRUE(pagina()->CmdOk->isEnabled());
+    // What the unit keeps through a power cycle is what it was left with.
+    unit->control("restart=1");
+    const auto lasciata = DatiDaConservare(unit->unitReport());
+    for (const char* k : {"b3", "params", "map"}) EXPECT_NE(lasciata.at(k), prima.at(k)) << k;
+    for (const char* k : {"b5", "b6", "b7", "b8", "b9", "b11", "obd"}) EXPECT_EQ(lasciata.at(k), prima.at(k)) << k;
+
+    ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+    unit->control("restart=1");
+    EXPECT_EQ(DatiDaConservare(unit->unitReport()), prima);
+}
+
+// Two cars on one cable. Unit A's update stops half written, leaving A in its loader; the program is
+// closed, unit B is plugged in instead, and the program started again is told to finish the update.
+// B running its firmware is searched for and connected, and the page says it is another unit, naming
+// both; nothing is sent to it and nothing is offered. B waiting in its loader cannot be told apart
+// and is programmed, but once its firmware answers it is found to be another unit and gets none of
+// A's data. Either way A's record stays as it was, and A, plugged in again, is finished with its data.
+TEST_F(UnfinishedUpdate, AnotherUnitGetsNothingOfTheUpdateAndTheRecordWaitsForItsOwn) {
+    const struct {
+        const char* nome;
+        QString opzioneB;
+        bool bNelCaricatore;
+    } casi[] = {
+        {"B runs its firmware", QStringLiteral("stamp=older"), false},
+        {"B waits in its loader", QStringLiteral("loader=1"), true},
+    };
+    const QString descrizioneA = QStringLiteral("serial number 4711 of batch 42, week 3 of 2009");
+    const QString descrizioneB = QStringLiteral("serial number 555 of batch 7, week 30 of 2011");
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (&c != casi) ASSERT_NO_FATAL_FAILURE(Avvia());
+        ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+        const auto primaA = DatiDaConservare(unit->unitReport());
+        ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
+        const Reflash::Sospeso registro = *Reflash::LeggiSospeso();
+        ASSERT_EQ(registro.centralina.Descrizione(), descrizioneA);
+        std::map<QByteArray, QByteArray> primaB;
+        ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}, [&] {
+            unit->serveFromEcusim(0, {QStringLiteral("production=555:7:30:11"), QStringLiteral("key=off"),
+                                      QStringLiteral("rpm=0"), c.opzioneB});
+            primaB = unit->unitReport();
+        }));
+        const QString annuncio = DellaCentralina(
+            Reflash::Messaggio(Reflash::Testo::AnnuncioProgrammazione).arg(QDir::toNativeSeparators(backup)),
+            "serial number 4711 of batch 42, week 3 of 2009");
+        const QString altra = Reflash::Messaggio(Reflash::Testo::AltraCentralina)
+                                  .arg(QDir::toNativeSeparators(backup), descrizioneA, descrizioneB);
+        if (c.bNelCaricatore) {
+            ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+            const size_t inizio = unit->requests.size();
+            Clic(pagina()->CmdOk);
+            EXPECT_EQ(pagina()->UltimoEsito().classe, Reflash::ErroreRipristino);
+            EXPECT_TRUE(Messaggio().endsWith(CRLF + altra)) << Messaggio().toStdString();
+            EXPECT_FALSE(pagina()->CmdOk->isEnabled());
+            // B has its new firmware, its own production data and its own factory data; none of A's.
+            const auto b = unit->unitReport();
+            EXPECT_EQ(b.at("incomplete"), "0");
+            EXPECT_EQ(b.at("flash"), HashFlash(ModMain::ImmagineFlash));
+            EXPECT_EQ(DatiDaConservare(b), DatiDaConservare(primaB));
+            EXPECT_TRUE(b.at("b5").startsWith("555,7,30,11,")) << b.at("b5").toStdString();
+            EXPECT_NE(b.at("map"), primaA.at("map"));
+            for (uint8_t scrittura : {EcuScriviBlocco2, EcuScriviBlocco3, EcuScriviBlocco5, EcuScriviMappa, EcuScriviParametriMappa})
+                EXPECT_EQ(unit->unitFrames(scrittura, inizio), 0u) << int(scrittura);
+        } else {
+            // Searched for and connected once the recovery was refused.
+            ASSERT_TRUE(unit->waitFor([this, &altra] { return ModMain::StatoComunicazione == StatoConnesso && Messaggio() == altra; }, 60))
+                << Messaggio().toStdString();
+            EXPECT_EQ(ModMain::PaginaAttiva, PaginaServizio);
+            EXPECT_FALSE(pagina()->CmdUpdate->isEnabled());
+            EXPECT_EQ(unit->unitFrames(EcuAvviaProgrammazione, riavvio) + unit->unitFrames(EcuCancellaFlash, riavvio), 0u);
+            const auto b = unit->unitReport();
+            EXPECT_EQ(b.at("programming"), "0");
+            EXPECT_EQ(b.at("flash"), primaB.at("flash"));
+            EXPECT_EQ(DatiDaConservare(b), DatiDaConservare(primaB));
+        }
+        ASSERT_FALSE(unit->prompts->shown.empty());
+        EXPECT_EQ(unit->prompts->shown[0].text, annuncio);
+        const auto dopo = Reflash::LeggiSospeso();
+        ASSERT_TRUE(dopo.has_value());
+        EXPECT_EQ(dopo->backup, registro.backup);
+        EXPECT_EQ(dopo->ripresa, Reflash::Inizio::Programmazione);   // A still waits in its loader
+        EXPECT_EQ(dopo->centralina, registro.centralina);
+
+        // A plugged in again: the program started again finishes A's update with A's own data.
+        unit->plugIn(0);
+        ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+        prima = primaA;
+        ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+    }
+}
+
+// A unit that refused to enter programming still runs its firmware, and the program connects to it
+// again; then another unit is plugged in and connected in its place. Update on it asks nothing and
+// forgets nothing: no answer could finish the update there or drop the record the first unit needs.
+TEST_F(UnfinishedUpdate, UpdateOnAnotherUnitAsksNothingAndForgetsNothing) {
+    ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=06:1", Reflash::ErroreAvvio));
+    const Reflash::Sospeso registro = *Reflash::LeggiSospeso();
+    unit->prompts->answers.push_back(prompt::Answer::Yes);
+    Clic(pagina()->CmdCancel);
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagAggiornaFirmware == 0 && ModMain::StatoComunicazione == StatoConnesso; }, 60));
+    ASSERT_NO_FATAL_FAILURE(unit->serveFromEcusim(0, {QStringLiteral("production=555:7:30:11"), QStringLiteral("stamp=older"),
+                                                      QStringLiteral("key=off"), QStringLiteral("rpm=0")}));
+    const auto primaB = unit->unitReport();
+    ModMain::FlagCollegamentoPerso = 1;   // the link to the first unit is lost with its cable
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagCollegamentoPerso == 0 && ModMain::StatoComunicazione == StatoConnesso; }, 60));
+    ASSERT_EQ(IdentitaDaTabella().Descrizione(), QStringLiteral("serial number 555 of batch 7, week 30 of 2011"));
+
+    const QString altra = Reflash::Messaggio(Reflash::Testo::AltraCentralina)
+                              .arg(QDir::toNativeSeparators(backup), QStringLiteral("serial number 1234 of batch 42, week 3 of 2009"),
+                                   QStringLiteral("serial number 555 of batch 7, week 30 of 2011"));
+    unit->prompts->shown.clear();
+    unit->prompts->answers.assign({prompt::Answer::No, prompt::Answer::No});
+    const size_t da = unit->requests.size();
+    Clic(pagina()->CmdUpdate);
+    unit->waitFor([] { return false; }, 1);
+    EXPECT_TRUE(unit->prompts->shown.empty());
+    EXPECT_EQ(Messaggio(), altra);
+    EXPECT_EQ(ModMain::StatoComunicazione, StatoConnesso);
+    EXPECT_EQ(unit->unitFrames(EcuAvviaProgrammazione, da), 0u);
+    EXPECT_EQ(unit->unitReport().at("flash"), primaB.at("flash"));
+    const auto dopo = Reflash::LeggiSospeso();
+    ASSERT_TRUE(dopo.has_value());
+    EXPECT_EQ(dopo->backup, registro.backup);
+    EXPECT_EQ(dopo->centralina, registro.centralina);
 }
 
 struct Uccisione {
