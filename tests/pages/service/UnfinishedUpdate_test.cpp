@@ -523,8 +523,8 @@ namespace {
 
 // Pictures of the unfinished update for looking at by eye, with the program's real message boxes: the
 // failure on the service page, the box refusing to close, the announcement when the program starts
-// again, the recovery ready to start, a restore that left data out, in English and Italian at two
-// window sizes. Runs only when UPDATE_SHOTS_DIR names a folder, under a display server:
+// again (naming the unit), the recovery ready to start, a restore that left data out, a restore that
+// did not take, another unit on the cable, in English and Italian at two window sizes. Runs only when UPDATE_SHOTS_DIR names a folder, under a display server:
 //   UPDATE_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1200x24"
 //       build/tests/pages_tests --gtest_filter='*UnfinishedUpdateShots*'
 class UnfinishedUpdateShots : public UnfinishedUpdate {
@@ -571,18 +571,37 @@ TEST_F(UnfinishedUpdateShots, TheUnfinishedUpdate) {
             ASSERT_NO_FATAL_FAILURE(Finisci());
             EXPECT_TRUE(nomi.empty());
 
+            // The unit connected again (another one when its options are given), with the update offered or
+            // not, as the page decides.
+            auto riconnessa = [this](const QStringList& altraUnita = {}) {
+                ASSERT_TRUE(unit->waitConnected(60));
+                if (altraUnita.isEmpty()) unit->control("stamp=older");
+                else ASSERT_NO_FATAL_FAILURE(unit->serveFromEcusim(0, altraUnita));
+                ModMain::FlagCollegamentoPerso = 1;
+                ASSERT_TRUE(unit->waitFor(
+                    [] { return ModMain::FlagCollegamentoPerso == 0 && ModMain::StatoComunicazione == StatoConnesso; }, 60));
+                unit->waitFor([] { return false; }, 1);
+            };
+
             // A restore that leaves data out names what it left as the pages do.
-            ASSERT_TRUE(unit->waitConnected(60));
-            unit->control("stamp=older");
-            ModMain::FlagCollegamentoPerso = 1;
-            ASSERT_TRUE(unit->waitFor(
-                [this] {
-                    return ModMain::FlagCollegamentoPerso == 0 && ModMain::StatoComunicazione == StatoConnesso &&
-                           pagina()->CmdUpdate->isEnabled();
-                },
-                60));
+            ASSERT_NO_FATAL_FAILURE(riconnessa());
             ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=3A:1", Reflash::ErroreRipristino));
             Salva(QStringLiteral("restore-failure-") + m);
+            Clic(pagina()->CmdOk);
+            ASSERT_EQ(pagina()->UltimoEsito().classe, Reflash::NessunErrore);
+
+            // A restore that did not take (the unit reset meanwhile) names what differs.
+            ASSERT_NO_FATAL_FAILURE(riconnessa());
+            ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("reset=13:4", Reflash::ErroreRipristino));
+            Salva(QStringLiteral("restore-not-taken-") + m);
+
+            // Another unit plugged in and connected in its place: the page names both and offers nothing.
+            Clic(pagina()->CmdCancel);
+            ASSERT_NO_FATAL_FAILURE(riconnessa({QStringLiteral("production=555:7:30:11"), QStringLiteral("stamp=older"),
+                                                QStringLiteral("key=off"), QStringLiteral("rpm=0")}));
+            EXPECT_FALSE(pagina()->CmdUpdate->isEnabled());
+            Salva(QStringLiteral("another-unit-") + m);
             prompt::setPresenter(nullptr);
         }
     }
