@@ -317,7 +317,7 @@ bool MDIFrm::ChiusuraDuranteTaratura() {
     // The unit must not be left in calibration mode: the run is stopped and restores what it
     // changed, then the window closes. Cancel leaves the run going.
     if (prompt::show(ModTaratura::Messaggio(ModTaratura::Testo::ChiusuraInTaratura), prompt::Buttons::OkCancel,
-                     prompt::Icon::Warning, Lingue.Voce(0)) != prompt::Answer::Ok)
+                     prompt::Icon::Warning, Lingue.Voce(0), prompt::Answer::Cancel) != prompt::Answer::Ok)
         return true;
     // The window closes by itself after the run: a recording not saved yet is asked about now.
     if (!frmLogger->ScartoRegistrazioneConsentito()) return true;

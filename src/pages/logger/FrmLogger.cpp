@@ -578,7 +578,8 @@ void FrmLogger::Stop() {
 
 bool FrmLogger::ScartoRegistrazioneConsentito() {
     if (StatoLogger == 0) return true;
-    return prompt::show(Messaggio(MsgScartare), prompt::Buttons::YesNo, prompt::Icon::Question) == prompt::Answer::Yes;
+    return prompt::show(Messaggio(MsgScartare), prompt::Buttons::YesNo, prompt::Icon::Question, QString(),
+                        prompt::Answer::No) == prompt::Answer::Yes;
 }
 
 void FrmLogger::DrawLineeRunMode() {
