@@ -192,6 +192,16 @@ QString Messaggio(TestoParziale t) {
                                     QString::fromUtf8(TestiParzialiInglesi[size_t(offset - int(TestoParziale::Fermata))]));
 }
 
+}  // namespace
+
+std::vector<SezioneLetta> SezioniMessaggi() {
+    return {{MarcatoreMessaggi, static_cast<int>(TestiInglesi.size())},
+            {QStringLiteral("[Msg_Taratura2]"),
+             static_cast<int>(TestoParziale::Fermata) + static_cast<int>(TestiParzialiInglesi.size()) - 1}};
+}
+
+namespace {
+
 // ---- Boxes
 
 void MostraErrore(const QString& text) {

@@ -2,6 +2,7 @@
 // unit, loading one into the program's image of the unit without a link, and the fuel change that
 // takes its values from the default files.
 #pragma once
+#include "lingue/ClsLingue.h"
 #include "startup/ModGlobFunct.h"
 #include "startup/ModMain.h"
 #include <QDate>
@@ -21,6 +22,9 @@ enum class Esito {
     Rifiutato,   // stopped for a reason already shown in a box (a bad file, a file that cannot be
                  // written); nothing was sent to the unit and nothing in the program was changed
 };
+
+// The sections of our own messages about configuration files.
+std::vector<SezioneLetta> SezioniMessaggi();
 
 // ---- The file format
 

@@ -93,14 +93,6 @@ ByteString RispostaBlocco(int blocco) {
     return blocco >= 0 && blocco < static_cast<int>(Blocchi.size()) ? Blocchi[blocco].Risposta : ByteString();
 }
 
-// The search window's note on a port whose unit answers with damaged replies (our own text).
-QString TestoRispostaDisturbata(const QString& porta) {
-    return Lingue
-        .VoceSezioneOppure(QStringLiteral("[Msg_Link]"), 4,
-                           QStringLiteral("%1: a control unit answers on this port, but its replies are damaged."))
-        .arg(porta);
-}
-
 void BoxTesto(int testo, prompt::Icon icona = prompt::Icon::None) {
     prompt::show(Lingue.Voce(testo), prompt::Buttons::Ok, icona, Lingue.Voce(0));
 }
@@ -554,7 +546,7 @@ void MDIFrm::CollegaCentralina() {
                 LineaApriPorta, ByteString(1, static_cast<char>(ricerca.porta)), ModBlck::AttesaPipe_usec);
             trovata = esito == EsitoOk && ModPipe::RispostaStato == 1;
             if (!trovata && esito == EsitoOk && ModPipe::RispostaDisturbata == 1)
-                notaDisturbi = TestoRispostaDisturbata(nomePorta);
+                notaDisturbi = ModPipe::TestoRispostaDisturbata(nomePorta);
         } catch (const std::exception&) {
             trovata = false;
         }

@@ -455,6 +455,10 @@ void FrmLogger::SegnalaProblemiCaricamento(bool setUpCompleto, const std::vector
     if (!righe.isEmpty()) prompt::show(righe.join(QStringLiteral("\r\n")), prompt::Buttons::Ok, prompt::Icon::Warning);
 }
 
+SezioneLetta FrmLogger::SezioneMessaggiPropri() {
+    return {SezioneMessaggi, static_cast<int>(std::size(TestiInglesi))};
+}
+
 QString FrmLogger::Messaggio(int n) const {
     return Lingue.VoceSezioneOppure(SezioneMessaggi, n, QString::fromUtf8(TestiInglesi[n - 1]));
 }

@@ -1,6 +1,7 @@
 // The data-logger page (page 12): recording with a live sweep, a saved or opened log shown page by
 // page with its cursor, the eight traces' controls, and saving and opening logs.
 #pragma once
+#include "lingue/ClsLingue.h"
 #include "pages/logger/LoggerLogic.h"
 #include <QImage>
 #include <QLabel>
@@ -81,6 +82,8 @@ class FrmLogger : public QWidget {
     Q_OBJECT
 public:
     explicit FrmLogger(QWidget* parent = nullptr);
+    // The dictionary's section of the page's own messages.
+    static SezioneLetta SezioneMessaggiPropri();
 
     // ---- Controls
     QFrame* Frame1 = nullptr;   // the buttons; disabled while a page is drawn or a file read or written

@@ -176,5 +176,7 @@ enum class Testo {
     ChiusuraIncompiuta,        // "%1" start button's caption, "%2" cancel button's caption
 };
 QString Messaggio(Testo t);
+// How many texts "[Msg_Firmware]" holds: the last one above. A test holds it to the dictionary.
+constexpr int NumeroMessaggi = static_cast<int>(Testo::ChiusuraIncompiuta);
 
 }  // namespace Reflash
