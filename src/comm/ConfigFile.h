@@ -88,6 +88,11 @@ struct Avanzamento {
 Esito CaricaFileInCentralina(const QString& path, int32_t codice = ModMain::RichiestaPendente,
                              Avanzamento* avanzamento = nullptr);
 
+// The name the installer knows a section by: the caption of the page that shows it where there is one
+// (a map's five sections all go by the map's name; the update's own copies by the section's). What
+// is not a section of the unit's data is one of the update's closing commands.
+QString NomeSezione(const std::string& header);
+
 // What the installer is told of a write that failed after the unit took part of the file: which
 // sections were written and which not, that the unit holds a mix, that writing the file again
 // completes it. Empty when nothing of the file reached the unit, or when it was written and stored.

@@ -311,6 +311,25 @@ TEST_F(DictionaryCoverage, OwnSectionsMatchTheTablesOfTheCode) {
     }
 }
 
+// A text of the second language that is the first language's own is a caption left untranslated (the
+// port search's Stop, the error page's freeze-frame button were): only words Italian uses as they are
+// may stay the same.
+TEST_F(DictionaryCoverage, TheSecondLanguageTranslatesEveryCaption) {
+    static const QRegularExpression markerForm(QStringLiteral("^\\[[A-Za-z0-9_]+\\]$"));
+    const std::set<QString> sameInItalian = {
+        kBlank, QStringLiteral("OK"), QStringLiteral("Gas"), QStringLiteral("Lambda"), QStringLiteral("Offset"),
+        QStringLiteral("Logger"), QStringLiteral("Firmware"), QStringLiteral("mbar/rpm"), QStringLiteral("0 - 1 V"),
+        QStringLiteral("0 - 5 V"), QStringLiteral("Gas (ms)"), QStringLiteral("Gas (bar)"), QStringLiteral("MAP (bar)"),
+        QStringLiteral("Gas °C"), QStringLiteral("Lambda 1 (V)"), QStringLiteral("Lambda 2 (V)")};
+    const Language& english = dict_.languages[0];
+    const Language& italian = dict_.languages[1];
+    for (qsizetype i = 0; i < english.texts.size() && i < italian.texts.size(); ++i) {
+        const QString& t = italian.texts[i];
+        if (t != english.texts[i] || markerForm.match(t).hasMatch() || sameInItalian.count(t)) continue;
+        ADD_FAILURE() << "entry " << i << " is still English in Italian: " << t.toStdString();
+    }
+}
+
 // The program's dictionary class must read the installed file to the same texts and markers.
 TEST_F(DictionaryCoverage, ProgramDictionaryReadsTheInstalledFileAlike) {
     QTemporaryDir dir;

@@ -508,27 +508,6 @@ Inizio RipresaDopo(const Esito& e) {
 
 namespace {
 
-// What a saved section holds, by the name the installer knows it by: the caption of the page that
-// shows it where there is one. Both maps' five chunks go by their map's name.
-QString NomeDati(const std::string& sezione) {
-    auto pagina = [](const char* marcatore, int voce, const char* inglese) {
-        return Lingue.VoceSezioneOppure(QString::fromLatin1(marcatore), voce, QString::fromLatin1(inglese));
-    };
-    if (sezione.rfind("[MAP_", 0) == 0) return Messaggio(Testo::NomeMappa);
-    if (sezione.rfind("[ADAT_", 0) == 0) return Messaggio(Testo::NomeMappaObd);
-    if (sezione == "[BLK_2]") return Messaggio(Testo::NomeOpzioni);
-    if (sezione == SezioneBlocco3Centralina) return pagina("[FrmSchermate]", 2, "Configuration");
-    if (sezione == SezioneParametriRipristino) return Messaggio(Testo::NomeParametriMappa);
-    if (sezione == "[COLL]") return pagina("[ABOUT]", 2, "Production data");
-    if (sezione == "[RIT_COM]") return Messaggio(Testo::NomeRitardi);
-    if (sezione == "[COM_GAS]") return pagina("[FrmCompensaTbl]", 1, "Gas temperature compensation");
-    if (sezione == "[COM_RID]") return pagina("[FrmCompensaTbl]", 2, "Reducer temperature compensation");
-    if (sezione == "[COM_PRESS]") return pagina("[FrmCompensaTbl]", 3, "Gas pressure compensation");
-    if (sezione == "[EMULA_LAMBDA]") return pagina("[Frm_ConfLambda]", 2, "Lambda emulation");
-    if (sezione == "[ERROR_ECU]") return Messaggio(Testo::NomeCancellazioneErrori);
-    return Messaggio(Testo::NomeComandiFinali);
-}
-
 }  // namespace
 
 QString MessaggioEsito(const Esito& e, const Backup& b, const QString& didascaliaAvvio) {
@@ -542,7 +521,7 @@ QString MessaggioEsito(const Esito& e, const Backup& b, const QString& didascali
         if (!e.ripristino.nonRipristinati.empty()) {
             QStringList nomi;
             for (const std::string& s : e.ripristino.nonRipristinati)
-                if (const QString n = NomeDati(s); !nomi.contains(n)) nomi << n;
+                if (const QString n = ConfigFile::NomeSezione(s); !nomi.contains(n)) nomi << n;
             testo += a_capo + Messaggio(Testo::NonRipristinati).arg(nomi.join(QStringLiteral(", ")));
         }
         if (!e.ripristino.memorizzato) testo += a_capo + Messaggio(Testo::NonMemorizzato);
