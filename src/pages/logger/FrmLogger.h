@@ -194,10 +194,12 @@ private:
     void ImpostaScroll(int32_t valore);
     void MostraBarra(bool visibile);
     ModOscillo::Avanzamento Barra();
-    void LeggiLog(const QString& path);
+    // Reads the log into the samples; true when the file ends early (cut short).
+    bool LeggiLog(const QString& path);
     void MostraLogLetto(double xCursore);
     void CompletaApertura();
-    void SegnalaProblemiCaricamento(bool setUpCompleto, const std::vector<ModOscillo::ProblemaGrandezza>& problemi);
+    void SegnalaProblemiCaricamento(bool setUpCompleto, const std::vector<ModOscillo::ProblemaGrandezza>& problemi,
+                                    const std::vector<int32_t>& senzaNome);
     QString Messaggio(int n) const;
     int32_t TempoPrimoCampione() const;
 

@@ -84,6 +84,16 @@ void LegaGrandezza(TracciaOscillo& t, const std::vector<GrandezzaOscillo>& lista
     }
 }
 
+std::vector<int32_t> GrandezzeNonInLista(const Tracce& tracce, const std::vector<GrandezzaOscillo>& lista) {
+    std::vector<int32_t> mancanti;
+    for (const TracciaOscillo& t : tracce) {
+        const bool inLista = std::any_of(lista.begin(), lista.end(), [&](const GrandezzaOscillo& g) { return g.Id == t.IdGrandezza; });
+        if (!inLista && std::find(mancanti.begin(), mancanti.end(), t.IdGrandezza) == mancanti.end())
+            mancanti.push_back(t.IdGrandezza);
+    }
+    return mancanti;
+}
+
 namespace {
 
 struct RegolaZoom {
@@ -352,6 +362,11 @@ QString TestoNomeZoom(const TracciaOscillo& t) { return t.Nome + QStringLiteral(
 QString TestoEtichetta(const TracciaOscillo& t, int32_t valore, const QString& separatore) {
     const double fattore = t.IdGrandezza == 45 ? double(FattoreGrandezza45) : double(t.Fattore);
     return TestoNomeZoom(t) + QStringLiteral("\r\n") + Decimale(valore * fattore, 2, separatore) + QLatin1Char(' ') + t.Unita;
+}
+
+QString SecondiRegistrati(const CampioniLogger& c, const QString& separatore) {
+    const int32_t n = NumCampioni(c);
+    return n == 0 ? QStringLiteral("0") : Decimale(Tempo(c, (n - 1) * SlotPerCampione) / 1000.0, 1, separatore);
 }
 
 QString TestoTempo(int32_t ms) {
