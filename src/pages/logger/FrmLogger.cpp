@@ -73,6 +73,7 @@ enum Messaggi {
     MsgListaTroncata,
     MsgGrandezzeMancanti,
     MsgLogTroncato,
+    MsgTempo,
 };
 
 // What each message says when the dictionary cannot give it.
@@ -103,8 +104,9 @@ const char* const TestiInglesi[] = {
     "without a name.",
     "The log \"%1\" ends early, inside a record: it may have been cut short. What comes before is shown: %2 "
     "samples, %3 s.",
+    "Time:",
 };
-static_assert(std::size(TestiInglesi) == MsgLogTroncato, "an English text for every message");
+static_assert(std::size(TestiInglesi) == MsgTempo, "an English text for every message");
 
 QColor Colore(int32_t n) { return geom::colour(static_cast<uint32_t>(n)); }
 
@@ -743,7 +745,7 @@ void FrmLogger::AggiornaCursore(double x) {
                                   : 0;
             LblSignal[k]->setText(TestoEtichetta(t, v, separatore));
         }
-        LblTime->setText(TestoTempo(TrameRegistrate.TempoMs(*f) - TrameRegistrate.TempoMs(0)));
+        LblTime->setText(TestoTempo(TrameRegistrate.TempoMs(*f) - TrameRegistrate.TempoMs(0), Messaggio(MsgTempo)));
         return;
     }
     const std::optional<int32_t> s = CampioneCursore(PosizioniPagina, x, IndiceInizioPagina, Campioni);
@@ -753,7 +755,8 @@ void FrmLogger::AggiornaCursore(double x) {
         LblSignal[k]->setText(t.Visibile ? TestoEtichetta(t, Campioni[static_cast<size_t>(*s + 1 + k)], separatore)
                                          : QString());
     }
-    LblTime->setText(TestoTempo(TempoCursorePagina(x, ScalaTempi, TempoInizioPagina, TempoPrimoCampione())));
+    LblTime->setText(
+        TestoTempo(TempoCursorePagina(x, ScalaTempi, TempoInizioPagina, TempoPrimoCampione()), Messaggio(MsgTempo)));
 }
 
 void FrmLogger::MostraPagina(int32_t inizio, int32_t indice) {

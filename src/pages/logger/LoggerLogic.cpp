@@ -369,10 +369,10 @@ QString SecondiRegistrati(const CampioniLogger& c, const QString& separatore) {
     return n == 0 ? QStringLiteral("0") : Decimale(Tempo(c, (n - 1) * SlotPerCampione) / 1000.0, 1, separatore);
 }
 
-QString TestoTempo(int32_t ms) {
+QString TestoTempo(int32_t ms, const QString& didascalia) {
     const int32_t m = (ms / 1000) / 60;
     const int32_t s = ms / 1000 - 60 * m;
-    return QStringLiteral("Time: ") + QString::number(m) + QLatin1Char('\'') + QString::number(s) + QLatin1Char('"') +
+    return didascalia + QLatin1Char(' ') + QString::number(m) + QLatin1Char('\'') + QString::number(s) + QLatin1Char('"') +
            QString::number(ms % 1000);
 }
 

@@ -176,8 +176,8 @@ std::optional<int32_t> TramaCursore(const StatoSweep& s, double x);
 QString TestoEtichetta(const TracciaOscillo& t, int32_t valore, const QString& separatore);
 // "Name [x100]", the caption of a visible trace.
 QString TestoNomeZoom(const TracciaOscillo& t);
-// "Time: 1'23"456".
-QString TestoTempo(int32_t ms);
+// "Time: 1'23"456", after the caption in the page's language.
+QString TestoTempo(int32_t ms, const QString& didascalia = QStringLiteral("Time:"));
 // The time a log's samples span, in seconds with one decimal: "4.9"; "0" without samples.
 QString SecondiRegistrati(const CampioniLogger& c, const QString& separatore);
 

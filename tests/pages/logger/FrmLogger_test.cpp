@@ -717,6 +717,12 @@ TEST_F(LoggerPageTest, TextsFollowTheLanguage) {
     EXPECT_EQ(page->CmdSaveLogOsc->text(), QStringLiteral("Salva"));
     EXPECT_EQ(page->CmdZoomOut->toolTip(), Lingue.VoceDizionario(1, page->IndiceSezione + 1));
     EXPECT_NE(page->CmdZoomOut->toolTip(), Lingue.VoceDizionario(0, page->IndiceSezione + 1));
+    // The cursor's time read-out over an opened log, too.
+    const QString p = Log("texts.vfl");
+    ScriviLog(p, 10, true);
+    Apri(p);
+    page->AggiornaCursore(400);
+    EXPECT_TRUE(page->LblTime->text().startsWith(QStringLiteral("Tempo: "))) << page->LblTime->text().toStdString();
 }
 
 // ---- The page alone, with damaged installation files
