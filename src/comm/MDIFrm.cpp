@@ -257,6 +257,7 @@ void MDIFrm::RicaricaLingua() {
     frmSchermate->CaricaLingua();
     frmMatrix->CaricaLingua();
     frmParam->CaricaLingua();
+    frmRicercaPorta->CaricaLingua();
     ImpostaCaption(StatoComunicazione == StatoScollegato);
     // The new texts are fitted to their controls as after a fresh start in this language: every window
     // lays itself out again, which chooses the font sizes anew.
