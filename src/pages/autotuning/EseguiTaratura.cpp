@@ -65,7 +65,8 @@ constexpr std::array<const char*, 12> TestiPropriInglesi = {
 };
 
 QString TestoProprio(int offset) {
-    return Lingue.VoceSezioneOppure(MarcatoreMessaggi, offset, QString::fromUtf8(TestiPropriInglesi[size_t(offset - 1)]));
+    const QString inglese = QString::fromUtf8(TestiPropriInglesi[size_t(offset - 1)]);
+    return Lingue.VoceSezioneOppure(MarcatoreMessaggi, offset, inglese);
 }
 
 // Adds to a running sum without leaving 32 bits.

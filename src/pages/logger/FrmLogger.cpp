@@ -46,7 +46,9 @@ constexpr uint32_t Nero = 0;
 constexpr uint32_t Bianco = 0xFFFFFF;
 
 // The decimal separator of the texts the page shows: the system's.
-QString Separatore() { return ModMain::SeparatoreDecimale.isEmpty() ? QStringLiteral(".") : ModMain::SeparatoreDecimale; }
+QString Separatore() {
+    return ModMain::SeparatoreDecimale.isEmpty() ? QStringLiteral(".") : ModMain::SeparatoreDecimale;
+}
 
 const QString SezioneTesti = QStringLiteral("[Frm_Logger]");
 const QString SezioneMessaggi = QStringLiteral("[Msg_Logger]");
@@ -446,7 +448,8 @@ void FrmLogger::Form_Load() {
                                listaLetta ? GrandezzeNonInLista(TracceOscillo, ListaGrandezze) : std::vector<int32_t>{});
 }
 
-void FrmLogger::SegnalaProblemiCaricamento(bool setUpCompleto, const std::vector<ModOscillo::ProblemaGrandezza>& problemi,
+void FrmLogger::SegnalaProblemiCaricamento(bool setUpCompleto,
+                                           const std::vector<ModOscillo::ProblemaGrandezza>& problemi,
                                            const std::vector<int32_t>& senzaNome) {
     QStringList righe;
     if (!setUpCompleto)

@@ -87,7 +87,8 @@ void LegaGrandezza(TracciaOscillo& t, const std::vector<GrandezzaOscillo>& lista
 std::vector<int32_t> GrandezzeNonInLista(const Tracce& tracce, const std::vector<GrandezzaOscillo>& lista) {
     std::vector<int32_t> mancanti;
     for (const TracciaOscillo& t : tracce) {
-        const bool inLista = std::any_of(lista.begin(), lista.end(), [&](const GrandezzaOscillo& g) { return g.Id == t.IdGrandezza; });
+        const bool inLista =
+            std::any_of(lista.begin(), lista.end(), [&](const GrandezzaOscillo& g) { return g.Id == t.IdGrandezza; });
         if (!inLista && std::find(mancanti.begin(), mancanti.end(), t.IdGrandezza) == mancanti.end())
             mancanti.push_back(t.IdGrandezza);
     }
