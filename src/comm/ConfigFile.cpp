@@ -6,6 +6,7 @@
 #include "link/LinkSteps.h"
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
+#include "pages/service/Reflash.h"
 #include "platform/UserPrompt.h"
 
 #include <QDir>
@@ -191,6 +192,16 @@ QString Messaggio(TestoParziale t) {
     return Lingue.VoceSezioneOppure(QStringLiteral("[Msg_Taratura2]"), offset,
                                     QString::fromUtf8(TestiParzialiInglesi[size_t(offset - int(TestoParziale::Fermata))]));
 }
+
+}  // namespace
+
+std::vector<SezioneLetta> SezioniMessaggi() {
+    return {{MarcatoreMessaggi, static_cast<int>(TestiInglesi.size())},
+            {QStringLiteral("[Msg_Taratura2]"),
+             static_cast<int>(TestoParziale::Fermata) + static_cast<int>(TestiParzialiInglesi.size()) - 1}};
+}
+
+namespace {
 
 // ---- Boxes
 
@@ -673,16 +684,41 @@ Esito CaricaFileInCentralina(const QString& path, int32_t codice, Avanzamento* a
     return fine(Esito::Riuscito);
 }
 
+QString NomeSezione(const std::string& header) {
+    // The update keeps its own copies of some sections: they hold what the section holds.
+    const std::string copia = "[BACKUP_";
+    if (header.rfind(copia, 0) == 0) return NomeSezione("[" + header.substr(copia.size()));
+    auto pagina = [](const char* marcatore, int voce, const char* inglese) {
+        return Lingue.VoceSezioneOppure(QString::fromLatin1(marcatore), voce, QString::fromLatin1(inglese));
+    };
+    using Reflash::Testo;
+    if (header.rfind("[MAP_", 0) == 0) return Reflash::Messaggio(Testo::NomeMappa);
+    if (header.rfind("[ADAT_", 0) == 0) return Reflash::Messaggio(Testo::NomeMappaObd);
+    if (header == "[BLK_2]") return Reflash::Messaggio(Testo::NomeOpzioni);
+    if (header == "[BLK_3]") return pagina("[FrmSchermate]", 2, "Configuration");
+    if (header == "[BLK_5]") return Reflash::Messaggio(Testo::NomeParametriMappa);
+    if (header == "[COLL]") return pagina("[ABOUT]", 2, "Production data");
+    if (header == "[RIT_COM]") return Reflash::Messaggio(Testo::NomeRitardi);
+    if (header == "[COM_GAS]") return pagina("[FrmCompensaTbl]", 1, "Gas temperature compensation");
+    if (header == "[COM_RID]") return pagina("[FrmCompensaTbl]", 2, "Reducer temperature compensation");
+    if (header == "[COM_PRESS]") return pagina("[FrmCompensaTbl]", 3, "Gas pressure compensation");
+    if (header == "[EMULA_LAMBDA]") return pagina("[Frm_ConfLambda]", 2, "Lambda emulation");
+    if (header == "[ERROR_ECU]") return Reflash::Messaggio(Testo::NomeCancellazioneErrori);
+    return Reflash::Messaggio(Testo::NomeComandiFinali);
+}
+
 QString TestoScritturaIncompleta(const QString& path, const Avanzamento& a) {
     if (a.scritte.empty() || a.memorizzata) return {};
+    // By the names of the pages that show them; a map's five sections are named once.
     const auto elenco = [](const std::vector<std::string>& sezioni) {
         QStringList nomi;
-        for (const std::string& h : sezioni) nomi << TestoSezione(h);
+        for (const std::string& h : sezioni)
+            if (const QString n = NomeSezione(h); !nomi.contains(n)) nomi << n;
         return nomi.join(QStringLiteral(", "));
     };
     const QString acapo = QStringLiteral("\n");
     if (a.nonScritte.empty()) return Messaggio(TestoParziale::NonMemorizzata).arg(Percorso(path));
-    return Messaggio(TestoParziale::Fermata).arg(Percorso(path), TestoSezione(a.nonScritte.front())) + acapo + acapo +
+    return Messaggio(TestoParziale::Fermata).arg(Percorso(path), NomeSezione(a.nonScritte.front())) + acapo + acapo +
            Messaggio(TestoParziale::Scritte).arg(elenco(a.scritte)) + acapo +
            Messaggio(TestoParziale::NonScritte).arg(elenco(a.nonScritte)) + acapo + acapo +
            Messaggio(TestoParziale::Misto);

@@ -2,6 +2,7 @@
 // unit, loading one into the program's image of the unit without a link, and the fuel change that
 // takes its values from the default files.
 #pragma once
+#include "lingue/ClsLingue.h"
 #include "startup/ModGlobFunct.h"
 #include "startup/ModMain.h"
 #include <QDate>
@@ -21,6 +22,9 @@ enum class Esito {
     Rifiutato,   // stopped for a reason already shown in a box (a bad file, a file that cannot be
                  // written); nothing was sent to the unit and nothing in the program was changed
 };
+
+// The sections of our own messages about configuration files.
+std::vector<SezioneLetta> SezioniMessaggi();
 
 // ---- The file format
 
@@ -83,6 +87,11 @@ struct Avanzamento {
 };
 Esito CaricaFileInCentralina(const QString& path, int32_t codice = ModMain::RichiestaPendente,
                              Avanzamento* avanzamento = nullptr);
+
+// The name the installer knows a section by: the caption of the page that shows it where there is one
+// (a map's five sections all go by the map's name; the update's own copies by the section's). What
+// is not a section of the unit's data is one of the update's closing commands.
+QString NomeSezione(const std::string& header);
 
 // What the installer is told of a write that failed after the unit took part of the file: which
 // sections were written and which not, that the unit holds a mix, that writing the file again

@@ -45,11 +45,13 @@ FrmRicercaPorta::FrmRicercaPorta(QWidget* parent) : QWidget(parent) {
 }
 
 void FrmRicercaPorta::Form_Load() {
-    CmdStop->setText(Lingue.Voce(50));
+    CaricaLingua();
     CmdStop->setVisible(true);
     LblTitolo->setText(QString());
     ModMain::ImpostaFontForm(this);
 }
+
+void FrmRicercaPorta::CaricaLingua() { CmdStop->setText(Lingue.Voce(50)); }
 
 void FrmRicercaPorta::Form_Resize() {
     using geom::place;

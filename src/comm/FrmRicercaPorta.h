@@ -24,6 +24,8 @@ public:
     QPushButton* CmdStop = nullptr;
 
     void Form_Load();
+    // The Stop button's caption, in the current language (again after a language switch).
+    void CaricaLingua();
     void Form_Resize();
     void Timer1_Timer();
     void CmdStop_Click();

@@ -93,14 +93,6 @@ ByteString RispostaBlocco(int blocco) {
     return blocco >= 0 && blocco < static_cast<int>(Blocchi.size()) ? Blocchi[blocco].Risposta : ByteString();
 }
 
-// The search window's note on a port whose unit answers with damaged replies (our own text).
-QString TestoRispostaDisturbata(const QString& porta) {
-    return Lingue
-        .VoceSezioneOppure(QStringLiteral("[Msg_Link]"), 4,
-                           QStringLiteral("%1: a control unit answers on this port, but its replies are damaged."))
-        .arg(porta);
-}
-
 void BoxTesto(int testo, prompt::Icon icona = prompt::Icon::None) {
     prompt::show(Lingue.Voce(testo), prompt::Buttons::Ok, icona, Lingue.Voce(0));
 }
@@ -265,6 +257,7 @@ void MDIFrm::RicaricaLingua() {
     frmSchermate->CaricaLingua();
     frmMatrix->CaricaLingua();
     frmParam->CaricaLingua();
+    frmRicercaPorta->CaricaLingua();
     ImpostaCaption(StatoComunicazione == StatoScollegato);
     // The new texts are fitted to their controls as after a fresh start in this language: every window
     // lays itself out again, which chooses the font sizes anew.
@@ -317,7 +310,7 @@ bool MDIFrm::ChiusuraDuranteTaratura() {
     // The unit must not be left in calibration mode: the run is stopped and restores what it
     // changed, then the window closes. Cancel leaves the run going.
     if (prompt::show(ModTaratura::Messaggio(ModTaratura::Testo::ChiusuraInTaratura), prompt::Buttons::OkCancel,
-                     prompt::Icon::Warning, Lingue.Voce(0)) != prompt::Answer::Ok)
+                     prompt::Icon::Warning, Lingue.Voce(0), prompt::Answer::Cancel) != prompt::Answer::Ok)
         return true;
     // The window closes by itself after the run: a recording not saved yet is asked about now.
     if (!frmLogger->ScartoRegistrazioneConsentito()) return true;
@@ -554,7 +547,7 @@ void MDIFrm::CollegaCentralina() {
                 LineaApriPorta, ByteString(1, static_cast<char>(ricerca.porta)), ModBlck::AttesaPipe_usec);
             trovata = esito == EsitoOk && ModPipe::RispostaStato == 1;
             if (!trovata && esito == EsitoOk && ModPipe::RispostaDisturbata == 1)
-                notaDisturbi = TestoRispostaDisturbata(nomePorta);
+                notaDisturbi = ModPipe::TestoRispostaDisturbata(nomePorta);
         } catch (const std::exception&) {
             trovata = false;
         }

@@ -68,5 +68,12 @@ private:
     QString pathAttualeLingua_;
 };
 
+// A section the program reads: its marker and the furthest text it reads after it. A section of our
+// own messages is sized by its module's table of English texts, so the two cannot drift apart.
+struct SezioneLetta {
+    QString marcatore;
+    int ultimo = 0;
+};
+
 // The one dictionary of the program.
 extern ClsLingue Lingue;

@@ -8,6 +8,8 @@
 namespace {
 
 constexpr size_t IntestazioneRisposta = 5;
+const QString Marcatore = QStringLiteral("[Msg_Centralina]");
+const char* const TestiInglesi[] = {"serial number %1 of batch %2, week %3 of %4"};
 const QString ChiaveFirmware = QStringLiteral("Identificazione");
 const QString ChiaveProduzione = QStringLiteral("Produzione");
 
@@ -32,8 +34,7 @@ bool IdentitaCentralina::AltraCentralina(const IdentitaCentralina& altra) const 
 }
 
 QString IdentitaCentralina::Descrizione() const {
-    const QString testo = Lingue.VoceSezioneOppure(QStringLiteral("[Msg_Centralina]"), 1,
-                                                   QStringLiteral("serial number %1 of batch %2, week %3 of %4"));
+    const QString testo = Lingue.VoceSezioneOppure(Marcatore, 1, QString::fromUtf8(TestiInglesi[0]));
     if (!produzione) return testo.arg(QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?"));
     const auto& [serie, lotto, settimana, anno] = *produzione;
     // The unit keeps the year's last two digits.
@@ -96,3 +97,5 @@ std::optional<IdentitaCentralina> LeggiIdentita() {
     if (i.firmware.empty() || !i.produzione) return std::nullopt;
     return i;
 }
+
+SezioneLetta SezioneMessaggiIdentita() { return {Marcatore, static_cast<int>(std::size(TestiInglesi))}; }

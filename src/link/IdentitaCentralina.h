@@ -2,6 +2,7 @@
 // from another. Whatever may go back only into the unit it came from (the data an unfinished update
 // saved, the blocks an autotuning run saved) is kept beside the identity of that unit.
 #pragma once
+#include "lingue/ClsLingue.h"
 #include "startup/ModGlobFunct.h"
 #include <QByteArray>
 #include <QMap>
@@ -37,3 +38,6 @@ IdentitaCentralina IdentitaDaRisposte(const ByteString& rispostaFirmware, const 
 IdentitaCentralina IdentitaDaTabella();
 // Asks the unit now for its identification and production data; nothing when it does not answer both.
 std::optional<IdentitaCentralina> LeggiIdentita();
+
+// The dictionary section of the words that name a unit.
+SezioneLetta SezioneMessaggiIdentita();

@@ -96,18 +96,20 @@ QString linkFailureText() {
 
 QString linkTitle() { return Lingue.VoceDizionario(Lingue.IdLingua(), 0); }
 
-// Our own texts about the communication program, with English for a dictionary that lacks them.
-enum class TestoProcesso { Fermato = 0, NonAvviabile = 1, FermatoSenzaRisposta = 2 };
+// Our own texts about the link, with English for a dictionary that lacks them.
+const QString MarcatoreLink = QStringLiteral("[Msg_Link]");
+enum class TestoProcesso { Fermato = 0, NonAvviabile = 1, FermatoSenzaRisposta = 2, RispostaDisturbata = 3 };
+const char* const TestiLinkInglesi[] = {
+    "The communication program stopped. The program starts it again and reconnects to the control unit.",
+    "The communication program %1 cannot be started: %2.\n\nThe program goes on without the control unit. "
+    "Choose a port on the service page to try again.",
+    "The communication program stopped before it could answer. The program goes on without the control unit. "
+    "Choose a port on the service page to try again.",
+    "%1: a control unit answers on this port, but its replies are damaged.",
+};
 QString testoProcesso(TestoProcesso n) {
-    static const char* const inglese[] = {
-        "The communication program stopped. The program starts it again and reconnects to the control unit.",
-        "The communication program %1 cannot be started: %2.\n\nThe program goes on without the control unit. "
-        "Choose a port on the service page to try again.",
-        "The communication program stopped before it could answer. The program goes on without the control unit. "
-        "Choose a port on the service page to try again.",
-    };
     const int i = static_cast<int>(n);
-    return Lingue.VoceSezioneOppure(QStringLiteral("[Msg_Link]"), i + 1, QString::fromUtf8(inglese[i]));
+    return Lingue.VoceSezioneOppure(MarcatoreLink, i + 1, QString::fromUtf8(TestiLinkInglesi[i]));
 }
 
 // Stop searching for a unit and work without one, unless that is already the case or the program ends.
@@ -253,6 +255,12 @@ bool AvviaProcessoCom(QString* errore) {
 void AvviaProcessoCom() {
     QString why;
     if (!AvviaProcessoCom(&why)) prompt::show(TestoAvvioFallito(why), prompt::Buttons::Ok, prompt::Icon::Critical);
+}
+
+SezioneLetta SezioneMessaggi() { return {MarcatoreLink, static_cast<int>(std::size(TestiLinkInglesi))}; }
+
+QString TestoRispostaDisturbata(const QString& porta) {
+    return testoProcesso(TestoProcesso::RispostaDisturbata).arg(porta);
 }
 
 QString TestoAvvioFallito(const QString& motivo) {

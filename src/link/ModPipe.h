@@ -1,5 +1,6 @@
 // The link to the communication process: request and reply frames, send-and-wait, the reply state.
 #pragma once
+#include "lingue/ClsLingue.h"
 #include "startup/ModGlobFunct.h"
 #include <QString>
 #include <cstdint>
@@ -55,6 +56,10 @@ bool AvviaProcessoCom(QString* errore);
 bool AvviaProcessoCom(const QString& program, QString* errore);
 // The box text for a communication program that cannot be started, with its path and reason.
 QString TestoAvvioFallito(const QString& motivo);
+// The port search's note on a port whose unit answers with damaged replies.
+QString TestoRispostaDisturbata(const QString& porta);
+// The section of our own texts about the link.
+SezioneLetta SezioneMessaggi();
 // Whether the communication program runs. When it does not (it could not be started, or it died
 // and could not be started again), tries once to start it; a failure is reported only when its
 // reason differs from the last one reported. The connection procedure calls it before searching.

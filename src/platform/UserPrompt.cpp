@@ -42,8 +42,21 @@ Answer writeToConsole(const Box& box) {
 
 void setPresenter(Presenter p) { presenter() = std::move(p); }
 
-Answer show(const QString& text, Buttons buttons, Icon icon, const QString& title) {
-    const Box box{text, title.isEmpty() ? applicationTitle() : title, buttons, icon};
+Answer firstAnswer(Buttons buttons) {
+    switch (buttons) {
+    case Buttons::RetryCancel: return Answer::Retry;
+    case Buttons::YesNo:
+    case Buttons::YesNoCancel: return Answer::Yes;
+    case Buttons::AbortRetryIgnore: return Answer::Abort;
+    case Buttons::Ok:
+    case Buttons::OkCancel: break;
+    }
+    return Answer::Ok;
+}
+
+Answer show(const QString& text, Buttons buttons, Icon icon, const QString& title, std::optional<Answer> predefinita) {
+    const Box box{text, title.isEmpty() ? applicationTitle() : title, buttons, icon,
+                  predefinita.value_or(firstAnswer(buttons))};
     if (presenter()) return presenter()(box);
     return writeToConsole(box);
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace prompt {
 
@@ -14,7 +15,11 @@ struct Box {
     QString title;
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::None;
+    Answer predefinita = Answer::Ok;   // the button that Enter chooses
 };
+
+// The first button of a set: the default answer of a box that names none.
+Answer firstAnswer(Buttons buttons);
 
 // Whoever shows boxes: the GUI installs a QMessageBox presenter, tests a scripted one.
 using Presenter = std::function<Answer(const Box&)>;
@@ -22,8 +27,11 @@ void setPresenter(Presenter p);
 
 // Shows a box and returns the user's answer. Without a presenter the box is written to standard
 // error and answered with its safe default (Cancel where offered, else No, else Ok).
+// `predefinita` is the button Enter chooses, the first one when none is given: a question whose first
+// button loses something (discards, overwrites, leaves a unit unfinished) names the one that keeps
+// things as they are, so a held or stray Enter never chooses the loss.
 Answer show(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
-            const QString& title = QString());
+            const QString& title = QString(), std::optional<Answer> predefinita = std::nullopt);
 
 // The application title used when a box has no title of its own.
 QString applicationTitle();

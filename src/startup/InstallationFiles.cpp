@@ -125,51 +125,79 @@ QString MessaggioDizionarioInutilizzabile(const QString& percorso, const QString
                                    "Reinstall the program to restore the file.");
 }
 
+SezioneLetta SezioneFileInstallazione() { return {Marcatore, static_cast<int>(TestiInglesi.size())}; }
+
 namespace {
 
 // The sections the windows take their captions from, each with the furthest text a window reads
-// after its marker; and the highest text read by its number. (Our own message sections carry their
-// English in the program, so a dictionary without them still speaks.)
-struct SezioneLetta {
-    const char* marcatore;
-    int ultimo;
-};
-constexpr SezioneLetta SezioniDelleFinestre[] = {
-    {"[FrmGenerale]", 9},      {"[FrmBar]", 9},          {"[FrmBar2]", 11},       {"[FrmSchermate]", 11},
-    {"[Frm_AutoTuning]", 18},  {"[FrmMisc]", 15},        {"[Frm_Config]", 15},    {"[Frm_ConfigAbil]", 16},
-    {"[FrmLevel]", 5},         {"[Frm_InjSet]", 13},     {"[Frm_Param]", 12},     {"[FrmCompensaTbl]", 7},
-    {"[Frm_ConfLambda]", 12},  {"[FrmErrEcu]", 7},       {"[Frm_FreezeFrame]", 34}, {"[ABOUT]", 14},
-    {"[Frm_Logger]", 14},      {"[ERROR_ECU_max_255]", 0}, {"[END_ERROR_ECU]", 0},
+// after its marker; and the highest text read by its number.
+const SezioneLetta SezioniDelleFinestre[] = {
+    {QStringLiteral("[FrmGenerale]"), 9},      {QStringLiteral("[FrmBar]"), 9},
+    {QStringLiteral("[FrmBar2]"), 11},         {QStringLiteral("[FrmSchermate]"), 11},
+    {QStringLiteral("[Frm_AutoTuning]"), 18},  {QStringLiteral("[FrmMisc]"), 15},
+    {QStringLiteral("[Frm_Config]"), 15},      {QStringLiteral("[Frm_ConfigAbil]"), 16},
+    {QStringLiteral("[FrmLevel]"), 5},         {QStringLiteral("[Frm_InjSet]"), 13},
+    {QStringLiteral("[Frm_Param]"), 12},       {QStringLiteral("[FrmCompensaTbl]"), 7},
+    {QStringLiteral("[Frm_ConfLambda]"), 12},  {QStringLiteral("[FrmErrEcu]"), 7},
+    {QStringLiteral("[Frm_FreezeFrame]"), 34}, {QStringLiteral("[ABOUT]"), 14},
+    {QStringLiteral("[Frm_Logger]"), 14},      {QStringLiteral("[ERROR_ECU_max_255]"), 0},
+    {QStringLiteral("[END_ERROR_ECU]"), 0},
 };
 constexpr int UltimoTestoNumerato = 95;
 
+QString NomeNelMessaggio(const ClsLingue& dizionario, int id) {
+    return dizionario.NomeLingua(id).isEmpty() ? QStringLiteral("number %1").arg(id)
+                                               : QStringLiteral("\"%1\"").arg(dizionario.NomeLingua(id));
+}
+
+// What one language lacks of the texts the program reads; empty when it holds them all.
+QString MancantiNellaLingua(const ClsLingue& dizionario, int id, const std::vector<SezioneLetta>& sezioni) {
+    const QString nome = NomeNelMessaggio(dizionario, id);
+    const int testi = dizionario.UboundVociLingua(id) + 1;
+    if (testi <= UltimoTestoNumerato)
+        return QStringLiteral("the language %1 holds %2 texts, and the program reads texts up to number %3")
+            .arg(nome).arg(testi).arg(UltimoTestoNumerato);
+    // Each section where the language has it, checked in the language's order: a file cut short is
+    // named at the section it ends in, then the sections after it are missing.
+    QStringList marcatori;
+    for (const SezioneLetta& s : sezioni) marcatori << s.marcatore;
+    std::vector<std::pair<int, const SezioneLetta*>> posti;
+    for (const SezioneLetta& s : sezioni) {
+        int dove = -1;
+        for (int i = 0; i < testi && dove < 0; ++i)
+            if (dizionario.VoceDizionario(id, i) == s.marcatore) dove = i;
+        posti.emplace_back(dove < 0 ? testi : dove, &s);
+    }
+    std::stable_sort(posti.begin(), posti.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [dove, s] : posti) {
+        if (dove >= testi) return QStringLiteral("the language %1 lacks the section %2").arg(nome, s->marcatore);
+        if (dove + s->ultimo >= testi)
+            return QStringLiteral("the language %1 ends inside the section %2").arg(nome, s->marcatore);
+        // A section shorter than the program reads runs into the next one: its last texts would be
+        // another section's marker and texts.
+        for (int k = 1; k <= s->ultimo; ++k)
+            if (marcatori.contains(dizionario.VoceDizionario(id, dove + k)))
+                return QStringLiteral("the section %1 of the language %2 holds %3 texts, and the program reads %4")
+                    .arg(s->marcatore, nome).arg(k - 1).arg(s->ultimo);
+    }
+    return QString();
+}
+
 }  // namespace
 
-QString TestiMancanti(const ClsLingue& dizionario) {
+QString TestiMancanti(const ClsLingue& dizionario, const std::vector<SezioneLetta>& proprie) {
     int massimo = 0;
     for (int id = 0; id <= dizionario.UboundLingue(); ++id)
         massimo = std::max(massimo, dizionario.UboundVociLingua(id) + 1);
+    std::vector<SezioneLetta> sezioni(std::begin(SezioniDelleFinestre), std::end(SezioniDelleFinestre));
+    sezioni.insert(sezioni.end(), proprie.begin(), proprie.end());
     for (int id = 0; id <= dizionario.UboundLingue(); ++id) {
-        const QString nome = dizionario.NomeLingua(id).isEmpty()
-                                 ? QStringLiteral("number %1").arg(id)
-                                 : QStringLiteral("\"%1\"").arg(dizionario.NomeLingua(id));
-        const int testi = dizionario.UboundVociLingua(id) + 1;
         // Every language carries the same numbered texts: a shorter one has lost its last ones.
+        const int testi = dizionario.UboundVociLingua(id) + 1;
         if (testi < massimo)
             return QStringLiteral("the language %1 holds %2 of the %3 texts of the others")
-                .arg(nome).arg(testi).arg(massimo);
-        if (testi <= UltimoTestoNumerato)
-            return QStringLiteral("the language %1 holds %2 texts, and the program reads texts up to number %3")
-                .arg(nome).arg(testi).arg(UltimoTestoNumerato);
-        for (const SezioneLetta& s : SezioniDelleFinestre) {
-            const QString marcatore = QString::fromLatin1(s.marcatore);
-            int dove = -1;
-            for (int i = 0; i < testi && dove < 0; ++i)
-                if (dizionario.VoceDizionario(id, i) == marcatore) dove = i;
-            if (dove < 0) return QStringLiteral("the language %1 lacks the section %2").arg(nome, marcatore);
-            if (dove + s.ultimo >= testi)
-                return QStringLiteral("the language %1 ends inside the section %2").arg(nome, marcatore);
-        }
+                .arg(NomeNelMessaggio(dizionario, id)).arg(testi).arg(massimo);
+        if (const QString mancanti = MancantiNellaLingua(dizionario, id, sezioni); !mancanti.isEmpty()) return mancanti;
     }
     return QString();
 }

@@ -3,8 +3,10 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class ClsLingue;
+struct SezioneLetta;
 
 namespace ModMain {
 
@@ -74,9 +76,13 @@ QString AggiornamentoNonDisponibile();
 // loaded but lacks texts the windows read is named incomplete.
 QString MessaggioDizionarioInutilizzabile(const QString& percorso, const QString& dettaglio, bool incompleto = false);
 
-// What a loaded dictionary lacks of the texts the program reads (a file cut short, or a language left
-// unfinished), in English; empty when every language holds them all.
-QString TestiMancanti(const ClsLingue& dizionario);
+// What a loaded dictionary lacks of the texts the program reads, in English; empty when every language
+// holds them all: every numbered text, every window's section and each of `proprie`, the sections of
+// the program's own messages, whole (a file cut short, or a language left unfinished).
+QString TestiMancanti(const ClsLingue& dizionario, const std::vector<SezioneLetta>& proprie);
+
+// The section of the messages about installation files.
+SezioneLetta SezioneFileInstallazione();
 
 // The problem left by the last load of the firmware image (the image or its flash layout); none when
 // the image loaded whole.

@@ -2,6 +2,7 @@
 // splash and first language choice, settings and scale files, then the main window.
 #include "startup/ModMain.h"
 
+#include "comm/OwnMessages.h"
 #include "lingue/ClsLingue.h"
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
@@ -96,7 +97,7 @@ bool Avvio(const QString& radice) {
         return false;
     }
     // A file cut short loads without a fault but leaves captions blank with no word: named as well.
-    if (const QString mancanti = TestiMancanti(Lingue); !mancanti.isEmpty()) {
+    if (const QString mancanti = TestiMancanti(Lingue, SezioniMessaggiProprie()); !mancanti.isEmpty()) {
         prompt::show(MessaggioDizionarioInutilizzabile(Lingue.PathDizionario(), mancanti, true), prompt::Buttons::Ok,
                      prompt::Icon::Critical);
         return false;

@@ -65,7 +65,10 @@ prompt::Answer showMessageBox(const prompt::Box& box) {
     QMessageBox::StandardButtons all;
     for (const ButtonMap& m : map) all |= m.button;
     mb.setStandardButtons(all);
-    mb.setDefaultButton(map.front().button);
+    QMessageBox::StandardButton predefinito = map.front().button;
+    for (const ButtonMap& m : map)
+        if (m.answer == box.predefinita) predefinito = m.button;
+    mb.setDefaultButton(predefinito);
     if (map.size() > 1) mb.setEscapeButton(map.back().button == QMessageBox::Ignore ? QMessageBox::Abort : map.back().button);
     NormalPointer pointer;
     const int chosen = mb.exec();

@@ -179,3 +179,34 @@ TEST_F(MessagesTest, AFailedSaveIsReportedInItalian) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every section a configuration file writes to the unit, and the update's copies of two of them, go by
+// a page's name in each language: never the raw header, never the name of something else.
+TEST_F(MessagesTest, EverySectionWrittenToTheUnitHasThePagesName) {
+    const std::vector<std::string> scritte = {"[BLK_2]",   "[BLK_3]",   "[BLK_5]",   "[MAP_0]",   "[MAP_4]",
+                                              "[ADAT_0]",  "[ADAT_4]",  "[RIT_COM]", "[COM_GAS]", "[COM_RID]",
+                                              "[COM_PRESS]", "[EMULA_LAMBDA]", "[COLL]", "[ERROR_ECU]"};
+    for (int lingua : {0, 1}) {
+        useDictionary(QStringLiteral(ROOT_DIR "/lng/Dm3.diz"), lingua);
+        SCOPED_TRACE(lingua);
+        const QString comandiFinali = ConfigFile::NomeSezione("0x1E");
+        QStringList nomi;
+        for (const std::string& h : scritte) {
+            const QString nome = ConfigFile::NomeSezione(h);
+            EXPECT_FALSE(nome.contains(QLatin1Char('[')) || nome.isEmpty() || nome == comandiFinali) << h;
+            nomi << nome;
+        }
+        // Each block has a name of its own; a map's five chunks share one.
+        EXPECT_EQ(nomi[3], nomi[4]);
+        EXPECT_EQ(nomi[5], nomi[6]);
+        nomi.removeDuplicates();
+        EXPECT_EQ(nomi.size(), static_cast<qsizetype>(scritte.size()) - 2);
+        EXPECT_EQ(ConfigFile::NomeSezione("[BACKUP_BLK_3]"), ConfigFile::NomeSezione("[BLK_3]"));
+        EXPECT_EQ(ConfigFile::NomeSezione("[BACKUP_BLK_5]"), ConfigFile::NomeSezione("[BLK_5]"));
+    }
+    EXPECT_EQ(ConfigFile::NomeSezione("[COM_PRESS]"), Lingue.VoceSezione(QStringLiteral("[FrmCompensaTbl]"), 3));
+}
+
+}  // namespace

@@ -64,9 +64,16 @@ TEST(ConfigFilePartWritten, AUnitFallingSilentAfterTwoMapChunksIsSaidToHoldAMix)
     for (const prompt::Box& b : unit.prompts->shown)
         if (b.text.contains(QStringLiteral("cliente.var"))) testo = b.text;
     ASSERT_FALSE(testo.isEmpty());
-    EXPECT_TRUE(testo.contains(QStringLiteral("section [MAP_2]"))) << testo.toStdString();
-    EXPECT_TRUE(testo.contains(QStringLiteral("Sections written: [BLK_2], [BLK_3], [BLK_5], [MAP_0], [MAP_1]."))) << testo.toStdString();
-    EXPECT_TRUE(testo.contains(QStringLiteral("Sections not written: [MAP_2], [MAP_3], [MAP_4], [ADAT_0]"))) << testo.toStdString();
+    // The sections go by the names of the pages that show them, as the update's "Not restored:" does.
+    EXPECT_TRUE(testo.contains(QStringLiteral("stopped at section Correction map:"))) << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QStringLiteral("Sections written: Operating options, Configuration, Map parameters, "
+                                              "Correction map.")))
+        << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QStringLiteral("Sections not written: Correction map, OBD map, Changeover delays, "
+                                              "Gas temperature compensation, Reducer temperature compensation, "
+                                              "Gas pressure compensation, Lambda emulation.")))
+        << testo.toStdString();
+    EXPECT_FALSE(testo.contains(QLatin1Char('['))) << testo.toStdString();
     EXPECT_TRUE(testo.contains(QStringLiteral("a mix"))) << testo.toStdString();
     EXPECT_TRUE(testo.contains(QStringLiteral("Write the file again"))) << testo.toStdString();
     // The caption no longer names the file as loaded.
@@ -108,7 +115,7 @@ TEST(ConfigFilePartWrittenShots, TheBoxOverTheMainWindow) {
             bool vista = false;
             auto box = fake::FotografaBox([&](const QMessageBox& b) {
                 // The link's own time-out box is answered Cancel, the saving one Ok; the one about the write is taken.
-                if (!b.text().contains(QStringLiteral("[MAP_2]"))) return fake::RispostaBox{{}, QMessageBox::Cancel};
+                if (!b.text().contains(QStringLiteral("cliente.var"))) return fake::RispostaBox{{}, QMessageBox::Cancel};
                 vista = true;
                 return fake::RispostaBox{nome, QMessageBox::Ok};
             });

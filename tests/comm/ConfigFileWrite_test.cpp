@@ -329,12 +329,14 @@ TEST_F(WriteTest, AFailedWriteStopsBeforeTheStoreCommand) {
         EXPECT_FALSE(fatto.memorizzata);
         const QString text = ConfigFile::TestoScritturaIncompleta(file, fatto);
         if (*c.notConfirmed) {
-            EXPECT_TRUE(text.contains(QString::fromLatin1(c.lastWritten))) << text.toStdString();
+            // Sections go by the names of their pages.
+            EXPECT_TRUE(text.contains(ConfigFile::NomeSezione(c.lastWritten))) << text.toStdString();
             ASSERT_FALSE(fatto.nonScritte.empty());
             EXPECT_EQ(fatto.nonScritte.front(), c.notConfirmed);
-            EXPECT_TRUE(text.contains(QStringLiteral("section ") + QString::fromLatin1(c.notConfirmed))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("section ") + ConfigFile::NomeSezione(c.notConfirmed))) << text.toStdString();
             EXPECT_TRUE(text.contains(QStringLiteral("a mix"))) << text.toStdString();
-            EXPECT_TRUE(text.contains(QStringLiteral("[EMULA_LAMBDA]"))) << "the last section not written";
+            EXPECT_TRUE(text.contains(QStringLiteral("Lambda emulation."))) << "the last section not written";
+            EXPECT_FALSE(text.contains(QLatin1Char('['))) << text.toStdString();
         } else {
             EXPECT_TRUE(fatto.nonScritte.empty());
             EXPECT_TRUE(text.contains(QStringLiteral("stores"))) << text.toStdString();
@@ -521,8 +523,8 @@ TEST_F(WriteTest, TheRequestReconnectsAfterSuccessAndReportsAFailureOnce) {
     EXPECT_FALSE(ConfigFile::EseguiRichiestaCaricamento(RicCaricaFile));
     EXPECT_EQ(ModMain::FlagCollegamentoPerso, 0);
     ASSERT_FALSE(prompts->shown.empty());
-    EXPECT_TRUE(prompts->shown.back().text.contains(QStringLiteral("[ADAT_0]")));
-    for (size_t i = 0; i + 1 < prompts->shown.size(); ++i) EXPECT_FALSE(prompts->shown[i].text.contains(QStringLiteral("[ADAT_0]")));
+    EXPECT_TRUE(prompts->shown.back().text.contains(QStringLiteral("stopped at section OBD map")));
+    for (size_t i = 0; i + 1 < prompts->shown.size(); ++i) EXPECT_FALSE(prompts->shown[i].text.contains(QStringLiteral("OBD map")));
     EXPECT_TRUE(ModMain::FileDaCaricare.isEmpty());
 
     // Nothing reached it: the link's failure text, as for any request.

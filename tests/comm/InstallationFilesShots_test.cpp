@@ -15,11 +15,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -31,9 +36,11 @@ void Settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
-// Runs start-up on a copy of the built installation without `missing`, with the program's own
-// boxes; each box that names an installation file is photographed, then every box is answered.
-void StartWithout(const char* missing, const char* language, const QString& name) {
+// Runs start-up on a copy of the built installation without `missing`, with `edit` applied to its
+// files, with the program's own boxes; each box that names an installation file is photographed (the
+// whole screen, as the installer sees it), then every box is answered.
+void StartWithout(const char* missing, const char* language, const QString& name,
+                  const std::function<void(const QTemporaryDir&)>& edit = {}) {
     QTemporaryDir root;
     for (const char* d : {"bin", "lng"}) ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromLatin1(d)));
     for (const char* f : {"bin/SetCom.ini", "bin/Flash.ini", "bin/Tessil560.frh", "lng/Dm3.diz", "lng/ConfigScale.ini"})
@@ -43,6 +50,7 @@ void StartWithout(const char* missing, const char* language, const QString& name
     ASSERT_TRUE(con.open(QIODevice::WriteOnly));
     con.write(QByteArray(language) + "\r\n");
     con.close();
+    if (edit) edit(root);
 
     qputenv("GASTOOL_SKIP_SPLASH", "1");
     ui::installMessageBoxPresenter();
@@ -53,7 +61,9 @@ void StartWithout(const char* missing, const char* language, const QString& name
         if (!box) return;
         if (box->text().contains(QStringLiteral("installation file")) || box->text().contains(QStringLiteral("file di installazione"))) {
             Settle();
-            box->grab().save(ShotsDir() + QStringLiteral("/") + name + QStringLiteral(".png"));
+            QScreen* screen = QGuiApplication::primaryScreen();
+            const QPixmap shot = screen ? screen->grabWindow(0) : QPixmap();
+            (shot.isNull() ? box->grab() : shot).save(ShotsDir() + QStringLiteral("/") + name + QStringLiteral(".png"));
             ++taken;
         }
         box->accept();
@@ -63,6 +73,27 @@ void StartWithout(const char* missing, const char* language, const QString& name
     answer.stop();
     prompt::setPresenter(nullptr);
     EXPECT_EQ(taken, 1);
+}
+
+// The dictionary cut inside the autotuning's own messages: the box that stops the program names the
+// language and the section (in English whatever the language chosen: the dictionary cannot speak).
+TEST(InstallationFilesShots, StartUpBoxForADictionaryCutShort) {
+    if (ShotsDir().isEmpty()) GTEST_SKIP() << "set FILES_SHOTS_DIR to take the pictures";
+    QDir().mkpath(ShotsDir());
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    for (const char* language : {"0", "1"}) {
+        StartWithout("", language,
+                     QStringLiteral("startup-dictionary-cut-%1x%2-%3")
+                         .arg(screen.width())
+                         .arg(screen.height())
+                         .arg(QLatin1String(language) == QLatin1String("0") ? "en" : "it"),
+                     [](const QTemporaryDir& root) {
+                         QFile f(root.filePath("lng/Dm3.diz"));
+                         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                         const QByteArray all = f.readAll();
+                         f.resize(all.indexOf("[Msg_Taratura]") + 200);
+                     });
+    }
 }
 
 TEST(InstallationFilesShots, StartUpBoxes) {

@@ -229,6 +229,9 @@ TEST_F(InstallationFiles, EachDamagedFileIsNamedWithWhatTheProgramDoes) {
          "is incomplete: the language \"English\" ends inside the section [Frm_FreezeFrame]"},
         {"dictionary cut short before the numbered texts end", "lng/Dm3.diz", CutAt(0.05), Outcome::Stops,
          "is incomplete: the language \"English\" holds"},
+        {"dictionary cut short inside the program's own messages", "lng/Dm3.diz",
+         [](Lines& l) { l = l.mid(0, l.indexOf("[Msg_Taratura]") + 4); }, Outcome::Stops,
+         "is incomplete: the language \"English\" ends inside the section [Msg_Taratura]"},
 
         // The scale file: the program goes on with what it could read.
         {"scale file missing", "lng/ConfigScale.ini", nullptr, Outcome::GoesOn, "is missing. The program goes on"},

@@ -9,6 +9,8 @@
 #include "startup/ModMain.h"
 #include "ui/TwoRowTabStrip.h"
 #include "pages/dashboard/FrmGenerale.h"
+#include "pages/service/FrmFirmware.h"
+#include <QRadioButton>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
@@ -251,6 +253,18 @@ TEST_F(MainWindowTest, AUnitNewerThanTheImageClosesTheProgramInTheSameTick) {
     EXPECT_EQ(ModMain::StatoComunicazione, StatoUscita);
     EXPECT_EQ(link->trace().back(), "1:");   // the link's close command
     EXPECT_FALSE(mdi->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The search window's Stop follows a language switch on the service page, as every page does.
+TEST_F(MainWindowTest, ThePortSearchsStopFollowsTheLanguage) {
+    ASSERT_EQ(mdi->frmRicercaPorta->CmdStop->text(), QStringLiteral("Stop"));
+    mdi->frmFirmware->OptLng[1]->click();
+    ASSERT_EQ(Lingue.IdLingua(), 1);
+    EXPECT_EQ(mdi->frmRicercaPorta->CmdStop->text(), QStringLiteral("Interrompi"));
 }
 
 }  // namespace

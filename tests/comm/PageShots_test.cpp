@@ -4,6 +4,7 @@
 //   PAGE_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24"
 //       build/tests/comm_tests --gtest_filter='*PageShots*'
 #include "MainWindowFixture.h"
+#include "comm/FrmRicercaPorta.h"
 #include "comm/FrmSchermate.h"
 #include "lingue/ClsLingue.h"
 #include "link/ModBlck.h"
@@ -143,6 +144,40 @@ TEST_F(PageShots, EveryCaptionFitsInEnglishAndItalianOnSmallAndLargeScreens) {
                     ASSERT_TRUE(mdi->grab().save(dir + QLatin1Char('/') + nome + ".png"));
                 }
             }
+        }
+    }
+}
+
+// The port search as it runs, in English and Italian, at both screen sizes (pictures only).
+TEST_F(PageShots, ThePortSearch) {
+    const QString dir = qEnvironmentVariable("PAGE_SHOTS_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set PAGE_SHOTS_DIR to take the pictures";
+    QDir().mkpath(dir);
+    mdi->show();
+    for (int lingua : {0, 1}) {
+        Lingue.SetIdLingua(lingua);
+        mdi->RicaricaLingua();
+        for (const QSize schermo : {QSize(1024, 768), QSize(1920, 1080)}) {
+            mdi->resize(schermo);
+            const QString nome = QStringLiteral("%1/port-search-%2-%3x%4.png")
+                                     .arg(dir, lingua == 1 ? "it" : "en")
+                                     .arg(schermo.width())
+                                     .arg(schermo.height());
+            bool presa = false;
+            int aperture = 0;
+            link->unitPort = 5;
+            link->linkHook = [&](const fake::Request& r) -> std::optional<fake::LinkReply> {
+                if (r.command == LineaApriPorta && ++aperture == 3) {
+                    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+                    presa = mdi->grab().save(nome);
+                }
+                return std::nullopt;
+            };
+            ModMain::FlagCollegamentoPerso = 1;
+            Tick();
+            link->linkHook = nullptr;
+            EXPECT_TRUE(presa);
+            EXPECT_EQ(mdi->frmRicercaPorta->CmdStop->text(), lingua == 1 ? QStringLiteral("Interrompi") : QStringLiteral("Stop"));
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "comm/OwnMessages.h"
 #include "lingue/ClsLingue.h"
 
 namespace {
@@ -284,6 +285,48 @@ TEST_F(DictionaryCoverage, ErrorRowsHaveTheErrorPageForm) {
             }
             if (r == kInjectorRow) EXPECT_TRUE(states[1].startsWith(QLatin1Char(' '))) << "\" Inj \" & n runs into it";
         }
+    }
+}
+
+// Each section of our own messages holds exactly the texts of the tables in the code that read it,
+// in every language: a text added to one side only is caught here, before the start-up check would
+// refuse the installed dictionary (or pass one whose section runs into the next). Every marker of the
+// file is a section the program reads.
+TEST_F(DictionaryCoverage, OwnSectionsMatchTheTablesOfTheCode) {
+    static const QRegularExpression markerForm(QStringLiteral("^\\[[A-Za-z0-9_]+\\]$"));
+    const std::vector<SezioneLetta> own = SezioniMessaggiProprie();
+    std::set<QString> known = allMarkers();
+    for (const SezioneLetta& s : own) known.insert(s.marcatore);
+    for (const Language& lang : dict_.languages) {
+        SCOPED_TRACE(lang.header.toStdString());
+        for (const SezioneLetta& s : own) {
+            const int at = lang.indexOf(s.marcatore);
+            ASSERT_GE(at, 0) << s.marcatore.toStdString();
+            int texts = 0;
+            while (at + texts + 1 < lang.texts.size() && !markerForm.match(lang.texts[at + texts + 1]).hasMatch()) ++texts;
+            EXPECT_EQ(texts, s.ultimo) << s.marcatore.toStdString() << ": the dictionary's texts and the code's table";
+        }
+        for (const QString& t : lang.texts)
+            if (markerForm.match(t).hasMatch()) EXPECT_EQ(known.count(t), 1u) << t.toStdString() << " is read by nothing";
+    }
+}
+
+// A text of the second language that is the first language's own is a caption left untranslated (the
+// port search's Stop, the error page's freeze-frame button were): only words Italian uses as they are
+// may stay the same.
+TEST_F(DictionaryCoverage, TheSecondLanguageTranslatesEveryCaption) {
+    static const QRegularExpression markerForm(QStringLiteral("^\\[[A-Za-z0-9_]+\\]$"));
+    const std::set<QString> sameInItalian = {
+        kBlank, QStringLiteral("OK"), QStringLiteral("Gas"), QStringLiteral("Lambda"), QStringLiteral("Offset"),
+        QStringLiteral("Logger"), QStringLiteral("Firmware"), QStringLiteral("mbar/rpm"), QStringLiteral("0 - 1 V"),
+        QStringLiteral("0 - 5 V"), QStringLiteral("Gas (ms)"), QStringLiteral("Gas (bar)"), QStringLiteral("MAP (bar)"),
+        QStringLiteral("Gas °C"), QStringLiteral("Lambda 1 (V)"), QStringLiteral("Lambda 2 (V)")};
+    const Language& english = dict_.languages[0];
+    const Language& italian = dict_.languages[1];
+    for (qsizetype i = 0; i < english.texts.size() && i < italian.texts.size(); ++i) {
+        const QString& t = italian.texts[i];
+        if (t != english.texts[i] || markerForm.match(t).hasMatch() || sameInItalian.count(t)) continue;
+        ADD_FAILURE() << "entry " << i << " is still English in Italian: " << t.toStdString();
     }
 }
 

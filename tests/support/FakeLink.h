@@ -154,7 +154,7 @@ class ScriptedPrompt {
 public:
     static std::shared_ptr<ScriptedPrompt> install();
     std::deque<prompt::Answer> answers;     // used in order
-    std::vector<prompt::Box> shown;
+    std::vector<prompt::Box> shown;         // each box as shown, with the answer Enter would give (predefinita)
     // Answer used when the script is exhausted: Cancel where offered, else No, else Ok.
     prompt::Answer next(const prompt::Box& box);
 };

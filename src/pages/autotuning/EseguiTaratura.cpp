@@ -18,6 +18,7 @@
 #include "startup/ModMain.h"
 #include "ui/TwoRowTabStrip.h"
 #include <QDateTime>
+#include <array>
 #include <QLocale>
 #include <QPushButton>
 #include <QSlider>
@@ -31,7 +32,7 @@ using ModLingue::Attesa_usec;
 namespace {
 
 const QString Acapo = QStringLiteral("\n");
-const QString SezioneMessaggi = QStringLiteral("[Msg_Taratura]");
+const QString MarcatoreMessaggi = QStringLiteral("[Msg_Taratura]");
 
 // Block elements the run reads and writes.
 constexpr int32_t ElSelezioneCarburante = 0, ElCarburanteAttivo = 1, ElOpzioniFunzionamento = 2,
@@ -44,7 +45,29 @@ constexpr int32_t Gas = 3, Benzina = 0;
 
 int32_t StatoIniettore(int32_t cilindro) { return 17 - cilindro; }   // cylinder 1..8
 
-QString TestoProprio(int offset) { return Lingue.VoceSezione(SezioneMessaggi, offset); }
+// The run's own texts, at offsets 1 on after the marker; the English stands in for a text the
+// dictionary cannot give, so a warning that the unit may still be in calibration mode is never blank.
+constexpr std::array<const char*, 12> TestiPropriInglesi = {
+    "The autotuning parameter file %1 is missing or cannot be read: the calibration cannot start.",
+    "The autotuning parameter file %1, line %2: the value \"%3\" of \"%4\" is not a number.",
+    "The autotuning parameter file %1, line %2: \"%3\" is %4, outside the range %5 to %6 the calibration can work "
+    "with.",
+    "The autotuning trace file %1 cannot be created (%2): the calibration cannot start.",
+    "The correction map cannot be rescaled: its idle cell holds %1, and the rescale needs a value above -127. Check "
+    "the map.",
+    "The control unit could not be given back its settings completely:",
+    "- the switch back to petrol was not confirmed;",
+    "- its configuration (injector type, offsets, injectors on gas) was not written back;",
+    "- its operating options and gas correction (calibration mode) were not written back;",
+    "- its OBD correction map was not written back;",
+    "- its correction map was not written back;",
+    "It may still be in calibration mode or running on gas: check it, or write a saved configuration to it.",
+};
+
+QString TestoProprio(int offset) {
+    const QString inglese = QString::fromUtf8(TestiPropriInglesi[size_t(offset - 1)]);
+    return Lingue.VoceSezioneOppure(MarcatoreMessaggi, offset, inglese);
+}
 
 // Adds to a running sum without leaving 32 bits.
 void Accumula(int32_t& somma, int64_t valore) {
@@ -52,6 +75,10 @@ void Accumula(int32_t& somma, int64_t valore) {
 }
 
 }  // namespace
+
+SezioneLetta SequenzaTaratura::SezioneMessaggiPropri() {
+    return {MarcatoreMessaggi, static_cast<int>(TestiPropriInglesi.size())};
+}
 
 std::function<void(double)> SequenzaTaratura::PausaSenzaMessaggi = [](double usec) { platform::sleepMicros(usec); };
 

@@ -3,6 +3,7 @@
 // and at idle, and rescale the correction map; on a failure the unit's saved settings are restored.
 #pragma once
 #include "link/ModBlck.h"
+#include "lingue/ClsLingue.h"
 #include "pages/autotuning/TracciaTaratura.h"
 #include <QString>
 #include <cstdint>
@@ -30,6 +31,9 @@ public:
 
     // The gas-time floor on a correction step, from the block table's last reads (replaced on false).
     static bool VerificaTempoMinimoGas(int32_t& correzione);
+
+    // The dictionary's section of the run's own texts.
+    static SezioneLetta SezioneMessaggiPropri();
 
     // The pause between phases that does not serve the message loop; tests may shorten it.
     static std::function<void(double usec)> PausaSenzaMessaggi;

@@ -210,7 +210,8 @@ void FrmAutotuning::CmdCalStart_Click() {
         const QString testo = ModTaratura::Messaggio(ModTaratura::Testo::ChiaviMancanti)
                                   .arg(QDir::toNativeSeparators(ModMain::PathParaTun), mancanti.join(QStringLiteral(", "))) +
                               Acapo + Acapo + ModTaratura::Messaggio(ModTaratura::Testo::ChiaviMancantiDomanda);
-        if (prompt::show(testo, prompt::Buttons::YesNo, prompt::Icon::Question, Lingue.Voce(0)) != prompt::Answer::Yes)
+        if (prompt::show(testo, prompt::Buttons::YesNo, prompt::Icon::Question, Lingue.Voce(0), prompt::Answer::No) !=
+            prompt::Answer::Yes)
             return;
     }
     ModMain::FlagAvviaTaratura = 1;

@@ -215,6 +215,8 @@ QStringList ChiaviMancanti(const QString& path, bool cng) {
     return mancanti;
 }
 
+SezioneLetta SezioneMessaggi() { return {QStringLiteral("[Msg_Taratura2]"), static_cast<int>(TestiInglesi.size())}; }
+
 QString Messaggio(Testo t) {
     const int offset = static_cast<int>(t);
     return Lingue.VoceSezioneOppure(QStringLiteral("[Msg_Taratura2]"), offset,

@@ -2,6 +2,7 @@
 // lng/ParaTun.txt (plain or coded) once per run.
 #pragma once
 #include "link/ModBlck.h"
+#include "lingue/ClsLingue.h"
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -89,5 +90,7 @@ enum class Testo {
     ChiusuraInTaratura,
 };
 QString Messaggio(Testo t);
+// The dictionary's section of these texts.
+SezioneLetta SezioneMessaggi();
 
 }  // namespace ModTaratura

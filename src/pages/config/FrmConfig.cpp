@@ -458,7 +458,8 @@ void FrmConfig::CmbNumCilindri_Click() {
 
 void FrmConfig::CmbTipoAlim_Click() {
     if (InAggiornamento) return;
-    const auto risposta = prompt::show(Lingue.Voce(13), prompt::Buttons::YesNo, prompt::Icon::None, TitoloPrincipale());
+    const auto risposta = prompt::show(Lingue.Voce(13), prompt::Buttons::YesNo, prompt::Icon::None, TitoloPrincipale(),
+                                       prompt::Answer::No);
     if (risposta != prompt::Answer::Yes) {
         AggiornaSelezioni();
         return;

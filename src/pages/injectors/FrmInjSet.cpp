@@ -375,7 +375,8 @@ void FrmInjSet::CmbTipoInj_Click() {
     if (bloccato()) return;
     const QString nome = CmbTipoInj->currentText();
     if (nome.isEmpty()) return;
-    if (prompt::show(Lingue.Voce(13), prompt::Buttons::YesNo, prompt::Icon::None, titoloPrincipale()) !=
+    if (prompt::show(Lingue.Voce(13), prompt::Buttons::YesNo, prompt::Icon::None, titoloPrincipale(),
+                     prompt::Answer::No) !=
         prompt::Answer::Yes) {
         AggiornaSelezioni(true);
         return;

@@ -45,6 +45,11 @@ constexpr double AltezzaFrame = 2430;
 constexpr uint32_t Nero = 0;
 constexpr uint32_t Bianco = 0xFFFFFF;
 
+// The decimal separator of the texts the page shows: the system's.
+QString Separatore() {
+    return ModMain::SeparatoreDecimale.isEmpty() ? QStringLiteral(".") : ModMain::SeparatoreDecimale;
+}
+
 const QString SezioneTesti = QStringLiteral("[Frm_Logger]");
 const QString SezioneMessaggi = QStringLiteral("[Msg_Logger]");
 
@@ -67,6 +72,10 @@ enum Messaggi {
     MsgFuoriBlocco,
     MsgVoceTroncata,
     MsgDivisoreFuoriScala,
+    MsgListaTroncata,
+    MsgGrandezzeMancanti,
+    MsgLogTroncato,
+    MsgTempo,
 };
 
 // What each message says when the dictionary cannot give it.
@@ -91,8 +100,15 @@ const char* const TestiInglesi[] = {
     "element %1 is not in the live block (0 to %2)",
     "the file ends inside the entry",
     "the divisor gives no usable scale factor (it is too small or too large)",
+    "The list of quantities \"%1\" ends early, inside the entry on line %2: it may have been cut short. The %3 "
+    "quantities before it were read.",
+    "The list of quantities \"%1\" has no entry for the quantities %2, which traces show: those traces are shown "
+    "without a name.",
+    "The log \"%1\" ends early, inside a record: it may have been cut short. What comes before is shown: %2 "
+    "samples, %3 s.",
+    "Time:",
 };
-static_assert(std::size(TestiInglesi) == MsgDivisoreFuoriScala, "an English text for every message");
+static_assert(std::size(TestiInglesi) == MsgTempo, "an English text for every message");
 
 QColor Colore(int32_t n) { return geom::colour(static_cast<uint32_t>(n)); }
 
@@ -413,7 +429,7 @@ void FrmLogger::Form_Load() {
     bool setUpCompleto = true;
     std::tie(TracceOscillo, setUpCompleto) = TracceDaSetUp(ModOscillo::CaricaSetUpOscillo(ModMain::PathOsciSetUp), elementi);
     std::vector<ModOscillo::ProblemaGrandezza> problemi;
-    ModOscillo::CaricaListaGrandezze(ModMain::PathOsciList, elementi, ListaGrandezze, problemi);
+    const bool listaLetta = ModOscillo::CaricaListaGrandezze(ModMain::PathOsciList, elementi, ListaGrandezze, problemi);
 
     for (const GrandezzaOscillo& g : ListaGrandezze) LstVar->addItem(g.Nome);
     for (int k = 0; k < NumTracce; ++k) {
@@ -428,17 +444,26 @@ void FrmLogger::Form_Load() {
     CmdSaveLogOsc->setEnabled(false);
     ScrlTime->hide();   // nothing to scroll until a log is shown
     CaricaLingua();
-    SegnalaProblemiCaricamento(setUpCompleto, problemi);
+    SegnalaProblemiCaricamento(setUpCompleto, problemi,
+                               listaLetta ? GrandezzeNonInLista(TracceOscillo, ListaGrandezze) : std::vector<int32_t>{});
 }
 
-void FrmLogger::SegnalaProblemiCaricamento(bool setUpCompleto, const std::vector<ModOscillo::ProblemaGrandezza>& problemi) {
+void FrmLogger::SegnalaProblemiCaricamento(bool setUpCompleto,
+                                           const std::vector<ModOscillo::ProblemaGrandezza>& problemi,
+                                           const std::vector<int32_t>& senzaNome) {
     QStringList righe;
     if (!setUpCompleto)
         righe << Messaggio(MsgSetUpIncompleto).arg(QDir::toNativeSeparators(ModMain::PathOsciSetUp));
     const int32_t ultimo = ModBlck::Blocchi.size() > BloccoMisure
                                ? static_cast<int32_t>(ModBlck::Blocchi[BloccoMisure].Val.size()) - 1
                                : -1;
+    const QString lista = QDir::toNativeSeparators(ModMain::PathOsciList);
     for (const auto& p : problemi) {
+        // A file that ends inside an entry is cut short: said so, with what was read before the cut.
+        if (p.motivo == ModOscillo::ProblemaGrandezza::Troncata) {
+            righe << Messaggio(MsgListaTroncata).arg(lista).arg(p.riga).arg(ListaGrandezze.size());
+            continue;
+        }
         QString motivo;
         switch (p.motivo) {
             case ModOscillo::ProblemaGrandezza::IndiceNonNumerico: motivo = Messaggio(MsgIndiceNonNumerico); break;
@@ -450,9 +475,18 @@ void FrmLogger::SegnalaProblemiCaricamento(bool setUpCompleto, const std::vector
             case ModOscillo::ProblemaGrandezza::Troncata: motivo = Messaggio(MsgVoceTroncata); break;
             case ModOscillo::ProblemaGrandezza::DivisoreFuoriScala: motivo = Messaggio(MsgDivisoreFuoriScala); break;
         }
-        righe << Messaggio(MsgGrandezzaScartata).arg(QDir::toNativeSeparators(ModMain::PathOsciList)).arg(p.riga).arg(motivo);
+        righe << Messaggio(MsgGrandezzaScartata).arg(lista).arg(p.riga).arg(motivo);
+    }
+    if (!senzaNome.empty()) {
+        QStringList elementi;
+        for (int32_t e : senzaNome) elementi << QString::number(e);
+        righe << Messaggio(MsgGrandezzeMancanti).arg(lista, elementi.join(QStringLiteral(", ")));
     }
     if (!righe.isEmpty()) prompt::show(righe.join(QStringLiteral("\r\n")), prompt::Buttons::Ok, prompt::Icon::Warning);
+}
+
+SezioneLetta FrmLogger::SezioneMessaggiPropri() {
+    return {SezioneMessaggi, static_cast<int>(std::size(TestiInglesi))};
 }
 
 QString FrmLogger::Messaggio(int n) const {
@@ -578,7 +612,8 @@ void FrmLogger::Stop() {
 
 bool FrmLogger::ScartoRegistrazioneConsentito() {
     if (StatoLogger == 0) return true;
-    return prompt::show(Messaggio(MsgScartare), prompt::Buttons::YesNo, prompt::Icon::Question) == prompt::Answer::Yes;
+    return prompt::show(Messaggio(MsgScartare), prompt::Buttons::YesNo, prompt::Icon::Question, QString(),
+                        prompt::Answer::No) == prompt::Answer::Yes;
 }
 
 void FrmLogger::DrawLineeRunMode() {
@@ -654,7 +689,7 @@ void FrmLogger::DisegnaPaginaUnaVolta() {
     for (int k = 0; k < NumTracce; ++k) p.topFrecce[k] = TopFreccia(p.altezzaPlot, TracceOscillo[k].OffsetPercento);
     p.registrazione = StatoLogger != 0;
     p.limitePrecedente = LimiteDestroPagina;
-    p.separatore = ModMain::SeparatoreDecimale.isEmpty() ? QStringLiteral(".") : ModMain::SeparatoreDecimale;
+    p.separatore = Separatore();
     PaginaDisegnata fatto;
     {
         DisegnoSuPlot disegno(Pct);
@@ -700,7 +735,7 @@ void FrmLogger::AggiornaCursore(double x) {
     // The samples in hand may belong to a quantity the labels no longer name until the read ends.
     if (letturaInCorso_) return;
     Pct->SetCursoreX(x);
-    const QString separatore = ModMain::SeparatoreDecimale.isEmpty() ? QStringLiteral(".") : ModMain::SeparatoreDecimale;
+    const QString separatore = Separatore();
     if (StatoLogger != 0) {
         const std::optional<int32_t> f = TramaCursore(Sweep, x);
         if (!f || *f < 0 || *f >= TrameRegistrate.Numero()) return;
@@ -713,7 +748,7 @@ void FrmLogger::AggiornaCursore(double x) {
                                   : 0;
             LblSignal[k]->setText(TestoEtichetta(t, v, separatore));
         }
-        LblTime->setText(TestoTempo(TrameRegistrate.TempoMs(*f) - TrameRegistrate.TempoMs(0)));
+        LblTime->setText(TestoTempo(TrameRegistrate.TempoMs(*f) - TrameRegistrate.TempoMs(0), Messaggio(MsgTempo)));
         return;
     }
     const std::optional<int32_t> s = CampioneCursore(PosizioniPagina, x, IndiceInizioPagina, Campioni);
@@ -723,7 +758,8 @@ void FrmLogger::AggiornaCursore(double x) {
         LblSignal[k]->setText(t.Visibile ? TestoEtichetta(t, Campioni[static_cast<size_t>(*s + 1 + k)], separatore)
                                          : QString());
     }
-    LblTime->setText(TestoTempo(TempoCursorePagina(x, ScalaTempi, TempoInizioPagina, TempoPrimoCampione())));
+    LblTime->setText(
+        TestoTempo(TempoCursorePagina(x, ScalaTempi, TempoInizioPagina, TempoPrimoCampione()), Messaggio(MsgTempo)));
 }
 
 void FrmLogger::MostraPagina(int32_t inizio, int32_t indice) {
@@ -968,22 +1004,23 @@ ModOscillo::Avanzamento FrmLogger::Barra() {
 // One read at a time: the message loop runs inside a read, and a quantity chosen then asks for a
 // read of its own; that request starts the read under way again with the traces as they are now,
 // so the samples always belong to the quantities the labels name.
-void FrmLogger::LeggiLog(const QString& path) {
+bool FrmLogger::LeggiLog(const QString& path) {
     if (letturaInCorso_) {
         rileggi_ = true;
-        return;
+        return false;
     }
     letturaInCorso_ = true;
     fileInCorso_ = true;
     Frame1->setEnabled(false);
     CampioniLogger letti;
+    ModOscillo::LogLetto letto;
     do {
         rileggi_ = false;
         MostraBarra(true);
         const std::vector<TracciaOscillo> tracce(TracceOscillo.begin(), TracceOscillo.end());
         ModOscillo::Avanzamento avanzamento = Barra();
         avanzamento.interrompi = [this] { return rileggi_; };
-        ModOscillo::CaricaFileLogger(letti, path, tracce, avanzamento);
+        letto = ModOscillo::CaricaFileLogger(letti, path, tracce, avanzamento);
     } while (rileggi_);
     Campioni = std::move(letti);
     ScrlTime->setMaximum(MassimoScroll(Campioni));
@@ -991,6 +1028,7 @@ void FrmLogger::LeggiLog(const QString& path) {
     Frame1->setEnabled(true);
     fileInCorso_ = false;
     letturaInCorso_ = false;
+    return letto.finisceInAnticipo;
 }
 
 // The first page of the log just read, shown as a log (no recording held any more).
@@ -1108,6 +1146,15 @@ void FrmLogger::ApriFileLogger() {
         return;
     }
     OperazioneLog operazione(this);
-    LeggiLog(ModMain::FileLogger);
+    const bool troncato = LeggiLog(ModMain::FileLogger);
     MostraLogLetto(MargineSinistro);
+    // Said over the log it shows, as the other readers say a file cut short.
+    if (troncato) {
+        const QString separatore = Separatore();
+        prompt::show(Messaggio(MsgLogTroncato)
+                         .arg(QDir::toNativeSeparators(ModMain::FileLogger))
+                         .arg(NumCampioni(Campioni))
+                         .arg(SecondiRegistrati(Campioni, Separatore())),
+                     prompt::Buttons::Ok, prompt::Icon::Warning);
+    }
 }

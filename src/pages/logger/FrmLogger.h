@@ -1,6 +1,7 @@
 // The data-logger page (page 12): recording with a live sweep, a saved or opened log shown page by
 // page with its cursor, the eight traces' controls, and saving and opening logs.
 #pragma once
+#include "lingue/ClsLingue.h"
 #include "pages/logger/LoggerLogic.h"
 #include <QImage>
 #include <QLabel>
@@ -81,6 +82,8 @@ class FrmLogger : public QWidget {
     Q_OBJECT
 public:
     explicit FrmLogger(QWidget* parent = nullptr);
+    // The dictionary's section of the page's own messages.
+    static SezioneLetta SezioneMessaggiPropri();
 
     // ---- Controls
     QFrame* Frame1 = nullptr;   // the buttons; disabled while a page is drawn or a file read or written
@@ -191,10 +194,12 @@ private:
     void ImpostaScroll(int32_t valore);
     void MostraBarra(bool visibile);
     ModOscillo::Avanzamento Barra();
-    void LeggiLog(const QString& path);
+    // Reads the log into the samples; true when the file ends early (cut short).
+    bool LeggiLog(const QString& path);
     void MostraLogLetto(double xCursore);
     void CompletaApertura();
-    void SegnalaProblemiCaricamento(bool setUpCompleto, const std::vector<ModOscillo::ProblemaGrandezza>& problemi);
+    void SegnalaProblemiCaricamento(bool setUpCompleto, const std::vector<ModOscillo::ProblemaGrandezza>& problemi,
+                                    const std::vector<int32_t>& senzaNome);
     QString Messaggio(int n) const;
     int32_t TempoPrimoCampione() const;
 

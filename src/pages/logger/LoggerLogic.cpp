@@ -84,6 +84,17 @@ void LegaGrandezza(TracciaOscillo& t, const std::vector<GrandezzaOscillo>& lista
     }
 }
 
+std::vector<int32_t> GrandezzeNonInLista(const Tracce& tracce, const std::vector<GrandezzaOscillo>& lista) {
+    std::vector<int32_t> mancanti;
+    for (const TracciaOscillo& t : tracce) {
+        const bool inLista =
+            std::any_of(lista.begin(), lista.end(), [&](const GrandezzaOscillo& g) { return g.Id == t.IdGrandezza; });
+        if (!inLista && std::find(mancanti.begin(), mancanti.end(), t.IdGrandezza) == mancanti.end())
+            mancanti.push_back(t.IdGrandezza);
+    }
+    return mancanti;
+}
+
 namespace {
 
 struct RegolaZoom {
@@ -354,10 +365,15 @@ QString TestoEtichetta(const TracciaOscillo& t, int32_t valore, const QString& s
     return TestoNomeZoom(t) + QStringLiteral("\r\n") + Decimale(valore * fattore, 2, separatore) + QLatin1Char(' ') + t.Unita;
 }
 
-QString TestoTempo(int32_t ms) {
+QString SecondiRegistrati(const CampioniLogger& c, const QString& separatore) {
+    const int32_t n = NumCampioni(c);
+    return n == 0 ? QStringLiteral("0") : Decimale(Tempo(c, (n - 1) * SlotPerCampione) / 1000.0, 1, separatore);
+}
+
+QString TestoTempo(int32_t ms, const QString& didascalia) {
     const int32_t m = (ms / 1000) / 60;
     const int32_t s = ms / 1000 - 60 * m;
-    return QStringLiteral("Time: ") + QString::number(m) + QLatin1Char('\'') + QString::number(s) + QLatin1Char('"') +
+    return didascalia + QLatin1Char(' ') + QString::number(m) + QLatin1Char('\'') + QString::number(s) + QLatin1Char('"') +
            QString::number(ms % 1000);
 }
 

@@ -40,6 +40,8 @@ std::pair<Tracce, bool> TracceDaSetUp(const ModOscillo::SetUpLetto& letto, int32
 // The quantity's factor, unit and name; the last list entry with the trace's element wins, and a
 // trace with none keeps factor 0 and empty texts.
 void LegaGrandezza(TracciaOscillo& t, const std::vector<GrandezzaOscillo>& lista);
+// The elements the traces show that the list has no entry for, each once, in trace order.
+std::vector<int32_t> GrandezzeNonInLista(const Tracce& tracce, const std::vector<GrandezzaOscillo>& lista);
 
 // Vertical zoom of one trace, by its quantity: temperatures (42, 43, 44) in steps of 2000 between
 // 2000 and 20000, lambda voltages (35, 36, 38, 39, 45) in steps of 100 up to 1000 with "below 50
@@ -174,7 +176,9 @@ std::optional<int32_t> TramaCursore(const StatoSweep& s, double x);
 QString TestoEtichetta(const TracciaOscillo& t, int32_t valore, const QString& separatore);
 // "Name [x100]", the caption of a visible trace.
 QString TestoNomeZoom(const TracciaOscillo& t);
-// "Time: 1'23"456".
-QString TestoTempo(int32_t ms);
+// "Time: 1'23"456", after the caption in the page's language.
+QString TestoTempo(int32_t ms, const QString& didascalia = QStringLiteral("Time:"));
+// The time a log's samples span, in seconds with one decimal: "4.9"; "0" without samples.
+QString SecondiRegistrati(const CampioniLogger& c, const QString& separatore);
 
 }  // namespace logger

@@ -201,13 +201,13 @@ bool SalvaFileLogger(const ModBlck::RegistrazioneTrame& trame, const QString& pa
     return scriviTutto(f, testo, errore) && chiudi(f, errore);
 }
 
-void CaricaFileLogger(CampioniLogger& campioni, const QString& path, const std::vector<TracciaOscillo>& tracce,
-                      const Avanzamento& avanzamento) {
+LogLetto CaricaFileLogger(CampioniLogger& campioni, const QString& path, const std::vector<TracciaOscillo>& tracce,
+                          const Avanzamento& avanzamento) {
     campioni.assign(1, 0);
     QByteArray dati;
     {
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) return;
+        if (!f.open(QIODevice::ReadOnly)) return {};
         dati = f.readAll();
     }
     // Lines end with CR LF; a bare LF is taken too, as in every text file the program reads, so a log
@@ -230,6 +230,7 @@ void CaricaFileLogger(CampioniLogger& campioni, const QString& path, const std::
     const size_t ultima = righe.size() - 1;
     int contatoreEventi = 0;
     const double passo = ultima > 0 ? 1.0 / static_cast<double>(ultima) : 0.0;
+    bool rispostaUltimaLetta = false;   // the last line is the reply of a record read
     if (avanzamento.progresso) avanzamento.progresso(0);
 
     for (size_t j = 0; j + 2 <= ultima; ++j) {
@@ -256,7 +257,7 @@ void CaricaFileLogger(CampioniLogger& campioni, const QString& path, const std::
                 if (avanzamento.eventi) avanzamento.eventi();
                 if (avanzamento.interrompi && avanzamento.interrompi()) {
                     campioni.assign(1, 0);
-                    return;
+                    return {};
                 }
             }
             --contatoreEventi;
@@ -269,9 +270,22 @@ void CaricaFileLogger(CampioniLogger& campioni, const QString& path, const std::
         }
         campioni.push_back(static_cast<int32_t>(*tempo));
         campioni.insert(campioni.end(), precedenti.begin(), precedenti.end());
+        rispostaUltimaLetta = j + 2 == ultima;
     }
     if (campioni.empty()) campioni.assign(1, 0);
     if (avanzamento.progresso) avanzamento.progresso(1);
+
+    // Cut short: a marker on one of the last two lines has no reply line; a last line without its line
+    // end is cut in two unless it is the reply just read.
+    LogLetto letto;
+    const bool terminato = dati.endsWith('\n');
+    // (A file that ends with a line end has an empty last line past its last line.)
+    const size_t senzaRisposta = terminato ? 2 : 1;
+    for (size_t j = ultima >= senzaRisposta ? ultima - senzaRisposta : 0; j <= ultima; ++j)
+        if (righe[j] == QByteArrayView("CMD_READ_MEM1") || righe[j] == QByteArrayView("CMD_READ_OBD_DATA"))
+            letto.finisceInAnticipo = true;
+    if (!dati.isEmpty() && !terminato && !rispostaUltimaLetta) letto.finisceInAnticipo = true;
+    return letto;
 }
 
 // ---- Table of samples

@@ -91,9 +91,14 @@ bool SalvaFileLogger(const ModBlck::RegistrazioneTrame& trame, const QString& pa
 // Reads a frame log into samples, the values bound to the traces' quantities. Decodes the replies
 // without touching the live data or the recording. A missing or unreadable file gives no sample;
 // a record that fails its checks (marker, three fields, time, reply header, hex, checksum, length)
-// is skipped. A read told to stop gives no sample.
-void CaricaFileLogger(CampioniLogger& campioni, const QString& path, const std::vector<TracciaOscillo>& tracce,
-                      const Avanzamento& avanzamento);
+// is skipped. A read told to stop gives no sample. Says whether the file ends early: inside a record
+// (its marker with no reply line after it, or a last line without its line end that is not a whole
+// reply), as a file cut short does; the writer always ends a log with a whole record.
+struct LogLetto {
+    bool finisceInAnticipo = false;
+};
+LogLetto CaricaFileLogger(CampioniLogger& campioni, const QString& path, const std::vector<TracciaOscillo>& tracce,
+                          const Avanzamento& avanzamento);
 
 // ---- Table of samples
 

@@ -248,7 +248,7 @@ void FrmCompensa::CmdZeroset_MouseDown() {
     if (ModMain::RichiestaPendente != RicNessuna) return;
     GrdPres->setFocus();
     if (prompt::show(Lingue.VoceDizionario(Lingue.IdLingua(), 87), prompt::Buttons::YesNo, prompt::Icon::None,
-                     prompt::applicationTitle()) != prompt::Answer::Yes)
+                     prompt::applicationTitle(), prompt::Answer::No) != prompt::Answer::Yes)
         return;
     const Tavola pres = Tavole()[2];
     const auto percento = ZeroSet(ValoriAsse(pres), GrdPres->Col());

@@ -419,7 +419,9 @@ void FrmMatrix::AbilitaTasti() {
 }
 
 void FrmMatrix::CmdResMap_Click() {
-    if (prompt::show(Voce(87), prompt::Buttons::YesNo) != prompt::Answer::Yes) return;
+    if (prompt::show(Voce(87), prompt::Buttons::YesNo, prompt::Icon::None, QString(), prompt::Answer::No) !=
+        prompt::Answer::Yes)
+        return;
     const bool metano = (ValoreBlocco(BloccoConfigurazione, 33) & 0x20) != 0;
     ModMain::FileDaCaricare = metano ? ModMain::PathXarCng : ModMain::PathXarGpl;
     if (ModMain::FileDaCaricare.isEmpty()) return;

@@ -330,7 +330,7 @@ void FrmFirmware::CmdUpdate_Click() {
         const auto risposta =
             prompt::show(Reflash::ConCentralina(Reflash::Messaggio(domanda).arg(QDir::toNativeSeparators(sospeso->backup)), *sospeso),
                          dimenticabile ? prompt::Buttons::YesNoCancel : prompt::Buttons::YesNo, prompt::Icon::Question,
-                         windowTitle());
+                         windowTitle(), dimenticabile ? prompt::Answer::Cancel : prompt::Answer::No);
         if (risposta == prompt::Answer::Yes) {
             // A unit waiting in its loader cannot be connected: this is asked also while working unconnected.
             ChiediRecupero();
@@ -358,7 +358,7 @@ bool FrmFirmware::AnnunciaAggiornamentoSospeso() {
     const auto annuncio = sospeso->ripresa == Reflash::Inizio::Ripristino ? Reflash::Testo::AnnuncioRipristino
                                                                           : Reflash::Testo::AnnuncioProgrammazione;
     if (prompt::show(Reflash::ConCentralina(Reflash::Messaggio(annuncio).arg(QDir::toNativeSeparators(sospeso->backup)), *sospeso),
-                     prompt::Buttons::YesNo, prompt::Icon::Warning, Lingue.Voce(0)) != prompt::Answer::Yes)
+                     prompt::Buttons::YesNo, prompt::Icon::Warning, Lingue.Voce(0), prompt::Answer::No) != prompt::Answer::Yes)
         return false;
     // The service page's tab; its own handler brings the page up.
     if (MDIFrm* mdi = MDIFrm::Istanza(); mdi && mdi->frmSchermate) mdi->frmSchermate->SSTab1->setTab(8);
@@ -477,8 +477,8 @@ void FrmFirmware::CmdCancel_Click() {
     if (ripresa_ != Reflash::Inizio::Backup) {
         const auto domanda = ripresa_ == Reflash::Inizio::Ripristino ? Reflash::Testo::ConfermaUscitaRipristino
                                                                       : Reflash::Testo::ConfermaUscita;
-        if (prompt::show(Reflash::Messaggio(domanda), prompt::Buttons::YesNo, prompt::Icon::Question, windowTitle()) !=
-            prompt::Answer::Yes)
+        if (prompt::show(Reflash::Messaggio(domanda), prompt::Buttons::YesNo, prompt::Icon::Question, windowTitle(),
+                         prompt::Answer::No) != prompt::Answer::Yes)
             return;
     }
     ripresa_ = Reflash::Inizio::Backup;

@@ -567,31 +567,6 @@ Inizio RipresaDopo(const Esito& e) {
     }
 }
 
-namespace {
-
-// What a saved section holds, by the name the installer knows it by: the caption of the page that
-// shows it where there is one. Both maps' five chunks go by their map's name.
-QString NomeDati(const std::string& sezione) {
-    auto pagina = [](const char* marcatore, int voce, const char* inglese) {
-        return Lingue.VoceSezioneOppure(QString::fromLatin1(marcatore), voce, QString::fromLatin1(inglese));
-    };
-    if (sezione.rfind("[MAP_", 0) == 0) return Messaggio(Testo::NomeMappa);
-    if (sezione.rfind("[ADAT_", 0) == 0) return Messaggio(Testo::NomeMappaObd);
-    if (sezione == "[BLK_2]") return Messaggio(Testo::NomeOpzioni);
-    if (sezione == SezioneBlocco3Centralina) return pagina("[FrmSchermate]", 2, "Configuration");
-    if (sezione == SezioneParametriRipristino) return Messaggio(Testo::NomeParametriMappa);
-    if (sezione == "[COLL]") return pagina("[ABOUT]", 2, "Production data");
-    if (sezione == "[RIT_COM]") return Messaggio(Testo::NomeRitardi);
-    if (sezione == "[COM_GAS]") return pagina("[FrmCompensaTbl]", 1, "Gas temperature compensation");
-    if (sezione == "[COM_RID]") return pagina("[FrmCompensaTbl]", 2, "Reducer temperature compensation");
-    if (sezione == "[COM_PRESS]") return pagina("[FrmCompensaTbl]", 3, "Gas pressure compensation");
-    if (sezione == "[EMULA_LAMBDA]") return pagina("[Frm_ConfLambda]", 2, "Lambda emulation");
-    if (sezione == "[ERROR_ECU]") return Messaggio(Testo::NomeCancellazioneErrori);
-    return Messaggio(Testo::NomeComandiFinali);
-}
-
-}  // namespace
-
 QString MessaggioEsito(const Esito& e, const Backup& b, const Sospeso& registro, const QString& didascaliaAvvio) {
     const QString a_capo = QStringLiteral("\r\n");
     auto coppia = [&](int t1, int t2) { return a_capo + Lingue.Voce(t1) + a_capo + Lingue.Voce(t2); };
@@ -606,7 +581,7 @@ QString MessaggioEsito(const Esito& e, const Backup& b, const Sospeso& registro,
         auto nomi = [](const std::vector<std::string>& sezioni) {
             QStringList n;
             for (const std::string& s : sezioni)
-                if (const QString nome = NomeDati(s); !n.contains(nome)) n << nome;
+                if (const QString nome = ConfigFile::NomeSezione(s); !n.contains(nome)) n << nome;
             return n.join(QStringLiteral(", "));
         };
         if (!e.ripristino.nonRipristinati.empty())
@@ -718,7 +693,7 @@ QString Messaggio(Testo t) {
         "Once its new firmware was running, the control unit did not give its identification, so its data have "
         "not been written back.",
     };
-    static_assert(std::size(inglese) == size_t(Testo::SenzaIdentita), "one English text per message");
+    static_assert(std::size(inglese) == size_t(NumeroMessaggi), "one English text per message");
     const int offset = static_cast<int>(t);
     return Lingue.VoceSezioneOppure(QStringLiteral("[Msg_Firmware]"), offset, QString::fromUtf8(inglese[size_t(offset - 1)]));
 }

@@ -201,8 +201,11 @@ enum class Testo {
     AltraCentralina,           // "%1" backup path, "%2" its unit, "%3" the unit connected
     CentralinaDelRecord,       // "%1" the unit
     DatiDiversi,               // "%1" list of data
-    SenzaIdentita,
+    SenzaIdentita,             // keep NumeroMessaggi on the last one
 };
 QString Messaggio(Testo t);
+// How many texts "[Msg_Firmware]" holds: the last one above (the English table must have as many, and
+// a test holds the dictionary to it).
+constexpr int NumeroMessaggi = static_cast<int>(Testo::SenzaIdentita);
 
 }  // namespace Reflash

@@ -323,6 +323,28 @@ TEST_F(LoggerPageTest, ALogWithoutItsConfigurationIsOpenedAfterOneMessage) {
     EXPECT_FALSE(Abilitato(page->CmdNext)) << "half a second fits one page";
 }
 
+// A log cut in the middle of a record is opened with what comes before the cut, and said so once:
+// the file, that it ends early, how many samples and seconds are shown. A whole log says nothing.
+TEST_F(LoggerPageTest, ALogCutInsideARecordIsOpenedWithAWordOnWhatWasKept) {
+    const QString p = Log("cut.vfl");
+    ScriviLog(p, 100, true);
+    const QByteArray intero = LeggiFile(p);
+    const qsizetype taglio = intero.indexOf("4050 R ") + 20;   // inside the reply of the 81st record
+    ScriviFile(p, intero.left(taglio));
+    Apri(p);
+    const QString atteso = Messaggio(21).arg(QDir::toNativeSeparators(p)).arg(80).arg(QStringLiteral("4"));
+    ASSERT_EQ(Box(atteso), 1) << (prompts->shown.empty() ? std::string() : prompts->shown.back().text.toStdString());
+    EXPECT_EQ(prompts->shown.back().icon, prompt::Icon::Warning);
+    EXPECT_TRUE(atteso.contains(QStringLiteral("ends early")));
+    EXPECT_EQ(NumCampioni(page->Campioni), 80);
+
+    prompts->shown.clear();
+    ScriviFile(p, intero);
+    Apri(p);
+    for (const prompt::Box& b : prompts->shown) EXPECT_FALSE(b.text.contains(QStringLiteral("ends early"))) << b.text.toStdString();
+    EXPECT_EQ(NumCampioni(page->Campioni), 100);
+}
+
 TEST_F(LoggerPageTest, OpeningOverAnUnsavedRecordingAsksFirst) {
     Registra(3);
     const QString p = Log("old.vfl");
@@ -695,6 +717,12 @@ TEST_F(LoggerPageTest, TextsFollowTheLanguage) {
     EXPECT_EQ(page->CmdSaveLogOsc->text(), QStringLiteral("Salva"));
     EXPECT_EQ(page->CmdZoomOut->toolTip(), Lingue.VoceDizionario(1, page->IndiceSezione + 1));
     EXPECT_NE(page->CmdZoomOut->toolTip(), Lingue.VoceDizionario(0, page->IndiceSezione + 1));
+    // The cursor's time read-out over an opened log, too.
+    const QString p = Log("texts.vfl");
+    ScriviLog(p, 10, true);
+    Apri(p);
+    page->AggiornaCursore(400);
+    EXPECT_TRUE(page->LblTime->text().startsWith(QStringLiteral("Tempo: "))) << page->LblTime->text().toStdString();
 }
 
 // ---- The page alone, with damaged installation files
@@ -740,6 +768,49 @@ TEST_F(LoggerFilesAtLoad, ShortSetUpAndBadQuantitiesFallBackWithOneMessage) {
     page.resize(900, 600);
     page.show();
     page.AggiornaCursore(400);
+}
+
+// The installed quantity list cut short: inside an entry it is said to end early with how many
+// quantities were read before the cut; wherever it is cut, the quantities of the traces it no longer
+// holds are named, and those traces are the ones without a name.
+TEST_F(LoggerFilesAtLoad, AQuantityListCutShortIsSaidToEndEarlyAndNamesTheTracesLeftWithoutAName) {
+    ScriviFile(ModMain::PathOsciSetUp, LeggiFile(SorgenteDati("lng/OsciSetUp.ini")));
+    const QList<QByteArray> righe = LeggiFile(SorgenteDati("lng/OsciList.ini")).split('\n');
+    const qsizetype ventesima = [&] {
+        int viste = 0;
+        for (qsizetype i = 0; i < righe.size(); ++i)
+            if (righe[i].trimmed() == "[Var]" && ++viste == 21) return i;
+        return qsizetype(-1);
+    }();
+    ASSERT_GT(ventesima, 0);
+    const QString lista = QDir::toNativeSeparators(ModMain::PathOsciList);
+    const struct {
+        const char* dove;
+        qsizetype righeTenute;
+        bool dentroUnaVoce;
+    } casi[] = {{"after the 20th entry", ventesima, false}, {"inside the 21st entry", ventesima + 3, true}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.dove);
+        boxes.clear();
+        ScriviFile(ModMain::PathOsciList, righe.mid(0, c.righeTenute).join('\n') + '\n');
+        FrmLogger page;
+        ASSERT_EQ(boxes.size(), 1u);
+        const QString& t = boxes[0].text;
+        EXPECT_EQ(page.LstVar->count(), 20);
+        EXPECT_EQ(t.contains(QStringLiteral("The list of quantities \"%1\" ends early, inside the entry on line %2")
+                                 .arg(lista)
+                                 .arg(ventesima + 1)),
+                  c.dentroUnaVoce)
+            << t.toStdString();
+        if (c.dentroUnaVoce) EXPECT_TRUE(t.contains(QStringLiteral("The 20 quantities before it were read."))) << t.toStdString();
+        QStringList senzaNome;
+        for (int k = 0; k < 8; ++k)
+            if (page.LblSignal[k]->text().isEmpty()) senzaNome << QString::number(page.TracceOscillo[k].IdGrandezza);
+        ASSERT_FALSE(senzaNome.isEmpty());
+        senzaNome.removeDuplicates();
+        EXPECT_TRUE(t.contains(QStringLiteral("has no entry for the quantities %1, which traces show").arg(senzaNome.join(", "))))
+            << t.toStdString();
+    }
 }
 
 // Without a set-up file the traces take the installed set-up's colours and baselines, the missing

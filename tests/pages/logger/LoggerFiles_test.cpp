@@ -5,6 +5,7 @@
 #include "pages/logger/LoggerLogic.h"
 #include "pages/logger/ModOscillo.h"
 #include "startup/ModMain.h"
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <QTemporaryDir>
@@ -188,6 +189,31 @@ TEST_F(LoggerFiles, ARecordWhoseReplyLineWouldBePastTheEndIsNotRead) {
     CampioniLogger c{7};
     ModOscillo::CaricaFileLogger(c, Percorso("absent.vfl"), Tracce(), {});
     EXPECT_EQ(c, CampioniLogger{0});
+}
+
+// A log cut at any byte: only a cut after a whole record (or its reply without the line end) leaves a
+// log that does not end early; the records before the cut are read whatever it is.
+TEST_F(LoggerFiles, ALogCutShortIsSaidToEndEarlyWithTheRecordsBeforeTheCut) {
+    const QByteArray intestazione = "0 TimerApi_uSec 5 Now x\r\n";
+    QByteArray testo = intestazione;
+    std::set<qsizetype> interi = {intestazione.size()};
+    std::vector<qsizetype> fineRisposta;
+    for (int r = 1; r <= 5; ++r) {
+        testo += Record("CMD_READ_MEM1", QByteArray::number(50 * r), Hex(RispostaViva({{15, 1000 + r}})));
+        fineRisposta.push_back(testo.size() - 2);
+        // After the record's line end, or cut at or inside it: the reply is whole.
+        for (qsizetype fine : {testo.size() - 2, testo.size() - 1, testo.size()}) interi.insert(fine);
+    }
+    for (qsizetype taglio = 1; taglio <= testo.size(); ++taglio) {
+        SCOPED_TRACE("cut after byte " + std::to_string(taglio));
+        ScriviFile(Percorso("log.vfl"), testo.left(taglio));
+        CampioniLogger c;
+        const ModOscillo::LogLetto letto = ModOscillo::CaricaFileLogger(c, Percorso("log.vfl"), Tracce(), {});
+        EXPECT_EQ(letto.finisceInAnticipo, interi.count(taglio) == 0);
+        const auto prima = std::count_if(fineRisposta.begin(), fineRisposta.end(), [&](qsizetype f) { return f <= taglio; });
+        ASSERT_EQ(NumCampioni(c), prima);
+        if (prima > 0) EXPECT_EQ(c[static_cast<size_t>(9 * (prima - 1))], 50 * prima);
+    }
 }
 
 // Reading a log while the unit is being recorded changes neither the recording nor the displays.

@@ -11,6 +11,7 @@
 #include "ui/TwoRowTabStrip.h"
 #include "startup/ModMain.h"
 #include "support/TestWindow.h"
+#include "support/BoxShots.h"
 #include "ui/MessageBoxes.h"
 #include <QCoreApplication>
 #include <QApplication>
@@ -136,6 +137,40 @@ TEST_F(LoggerShots, WithoutTheTraceSetUp) {
             QCoreApplication::processEvents();
             Salva(mdi.get(), QStringLiteral("logger-nosetup-page-%1-%2").arg(l, QLatin1String(m.nome)));
             Guida(QStringLiteral("logger-nosetup-"), l, m.nome);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A log cut inside a record, opened: the box that says it ends early over the log it shows.
+TEST_F(LoggerShots, ALogCutShort) {
+    for (int lingua : {0, 1}) {
+        Lingue.SetIdLingua(lingua);
+        mdi->RicaricaLingua();
+        const QString l = lingua == 0 ? QStringLiteral("en") : QStringLiteral("it");
+        for (const auto& m : Misure) {
+            mdi->resize(m.dimensione);
+            mdi->show();
+            QCoreApplication::processEvents();
+            const QString log = Radice(QStringLiteral("Kest/Acquisizioni/cut.vfl"));
+            ScriviLog(log, 100, true);
+            const QByteArray intero = LeggiFile(log);
+            ScriviFile(log, intero.left(intero.indexOf("4050 R ") + 20));
+            const QString nome = QStringLiteral("%1/logger-cut-message-%2-%3.png").arg(dir, l, QLatin1String(m.nome));
+            bool vista = false;
+            auto box = fake::FotografaBox([&](const QMessageBox& b) {
+                if (!b.text().contains(QStringLiteral("cut.vfl"))) return fake::RispostaBox{{}, QMessageBox::Ok};
+                vista = true;
+                return fake::RispostaBox{nome, QMessageBox::Ok};
+            });
+            Apri(log);
+            Attendi([&] { return vista; });
+            box.reset();
+            prompts = fake::ScriptedPrompt::install();
+            EXPECT_TRUE(vista);
         }
     }
 }

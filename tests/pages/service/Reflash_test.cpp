@@ -598,6 +598,7 @@ TEST_F(Aggiornamento, LeavingAUnitThatTheUpdateChangedIsAsked) {
         ASSERT_EQ(prompts->shown.size(), 1u);
         EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNo);
         EXPECT_EQ(prompts->shown[0].text, ::Reflash::Messaggio(c.domanda));
+        EXPECT_EQ(prompts->shown[0].predefinita, prompt::Answer::No) << "Enter keeps the panel open";
         EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);
         EXPECT_TRUE(pagina()->CmdOk->isEnabled());
         EXPECT_FALSE(mdi->frmSchermate->isEnabled());

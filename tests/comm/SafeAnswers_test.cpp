@@ -1,0 +1,138 @@
+// Every question of the program whose first button loses something (discards a recording, overwrites
+// values, changes the installation, leaves a unit unfinished) defaults to the answer that keeps things
+// as they are; the link's Retry, first and harmless, stays the default of its question.
+#include "MainWindowFixture.h"
+#include "comm/MDIFrm.h"
+#include "lingue/ClsLingue.h"
+#include "link/ModBlck.h"
+#include "link/ModPipe.h"
+#include "pages/autotuning/FrmAutotuning.h"
+#include "pages/autotuning/ModTaratura.h"
+#include "pages/config/FrmConfig.h"
+#include "pages/injectors/FrmInjSet.h"
+#include "pages/logger/FrmLogger.h"
+#include "pages/maps/FrmCompensa.h"
+#include "pages/maps/FrmMatrix.h"
+#include "pages/service/FrmFirmware.h"
+#include "pages/service/Reflash.h"
+#include "startup/ModMain.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <QCoreApplication>
+#include <QFile>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using mwtest::MainWindowTest;
+using prompt::Answer;
+using prompt::Buttons;
+
+class SafeAnswers : public MainWindowTest {};
+
+TEST_F(SafeAnswers, EveryQuestionThatCanLoseSomethingDefaultsToKeepingThingsAsTheyAre) {
+    Connetti();
+    const QString paraTun = Radice(QStringLiteral("lng/ParaTunCorto.txt"));
+    {
+        QFile f(paraTun);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Rpm minimi=400\r\n");
+    }
+    const auto sospeso = [](Reflash::Inizio ripresa) {
+        ASSERT_TRUE(Reflash::ScriviSospeso({QStringLiteral("/tmp/backup.var"), ripresa, 0}));
+    };
+
+    const struct {
+        const char* question;
+        std::function<void()> ask;
+        QString text;   // the start of the box's text
+        Buttons buttons;
+        Answer safe;
+    } cases[] = {
+        {"the fuel of the installation", [&] { mdi->frmConfig->CmbTipoAlim_Click(); }, Lingue.Voce(13), Buttons::YesNo,
+         Answer::No},
+        {"the injector type",
+         [&] {
+             QComboBox* tipi = mdi->frmInjSet->CmbTipoInj;
+             const QSignalBlocker silenzio(tipi);
+             if (tipi->currentText().isEmpty()) tipi->addItem(QStringLiteral("Alpha"));
+             tipi->setCurrentIndex(tipi->count() - 1);
+             mdi->frmInjSet->CmbTipoInj_Click();
+         }, Lingue.Voce(13), Buttons::YesNo, Answer::No},
+        {"the pressure compensation's zero set", [&] { mdi->frmCompensa->CmdZeroset_MouseDown(); }, Lingue.Voce(87),
+         Buttons::YesNo, Answer::No},
+        {"the map's reset", [&] { mdi->frmMatrix->CmdResMap_Click(); }, Lingue.Voce(87), Buttons::YesNo, Answer::No},
+        {"a recording not saved",
+         [&] {
+             ModBlck::StatoLogger = 2;
+             mdi->frmLogger->ScartoRegistrazioneConsentito();
+             ModBlck::StatoLogger = 0;
+         },
+         QStringLiteral("The recording has not been saved. Discard it?"), Buttons::YesNo, Answer::No},
+        {"an autotuning parameter file cut short",
+         [&] {
+             const QString salvato = ModMain::PathParaTun;
+             ModMain::PathParaTun = paraTun;
+             mdi->frmAutotuning->CmdCalStart_Click();
+             ModMain::PathParaTun = salvato;
+         },
+         ModTaratura::Messaggio(ModTaratura::Testo::ChiaviMancanti).section(QLatin1Char('%'), 0, 0), Buttons::YesNo,
+         Answer::No},
+        {"closing during an autotuning run",
+         [&] {
+             ModMain::FlagAvviaTaratura = 1;
+             QCloseEvent chiusura;   // the window's close box
+             QCoreApplication::sendEvent(mdi.get(), &chiusura);
+             EXPECT_FALSE(chiusura.isAccepted());
+             ModMain::FlagAvviaTaratura = 0;
+         },
+         ModTaratura::Messaggio(ModTaratura::Testo::ChiusuraInTaratura), Buttons::OkCancel, Answer::Cancel},
+        {"finishing or forgetting an unfinished update",
+         [&] {
+             sospeso(Reflash::Inizio::Ripristino);
+             mdi->frmFirmware->CmdUpdate_Click();
+         },
+         Reflash::Messaggio(Reflash::Testo::DomandaRecupero).section(QLatin1Char('%'), 0, 0), Buttons::YesNoCancel,
+         Answer::Cancel},
+        {"finishing an unfinished update that cannot be forgotten",
+         [&] {
+             sospeso(Reflash::Inizio::Programmazione);
+             ModMain::StatoComunicazione = StatoScollegato;
+             mdi->frmFirmware->CmdUpdate_Click();
+             ModMain::StatoComunicazione = StatoConnesso;
+         },
+         Reflash::Messaggio(Reflash::Testo::DomandaRecuperoObbligato).section(QLatin1Char('%'), 0, 0), Buttons::YesNo,
+         Answer::No},
+        {"an unfinished update at start-up",
+         [&] {
+             sospeso(Reflash::Inizio::Programmazione);
+             mdi->frmFirmware->AnnunciaAggiornamentoSospeso();
+         },
+         Reflash::Messaggio(Reflash::Testo::AnnuncioProgrammazione).section(QLatin1Char('%'), 0, 0), Buttons::YesNo,
+         Answer::No},
+        {"a unit that does not answer",
+         [&] {
+             link->failRequest(link->requestCount() + 1, fake::Fault::NoReply);
+             ModPipe::InviaComando(LineaTrama, fake::unitRequest(0x0D), 30000);
+             ModMain::FlagCollegamentoPerso = 0;
+         },
+         QString(), Buttons::RetryCancel, Answer::Retry},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        prompts->shown.clear();
+        // Nothing is answered: each question gets the scripted safe answer, so nothing is changed.
+        c.ask();
+        ASSERT_EQ(prompts->shown.size(), 1u);
+        const prompt::Box& box = prompts->shown[0];
+        EXPECT_TRUE(box.text.startsWith(c.text)) << box.text.toStdString();
+        EXPECT_EQ(box.buttons, c.buttons);
+        EXPECT_EQ(box.predefinita, c.safe);
+        Reflash::CancellaSospeso();
+    }
+}
+
+}  // namespace
