@@ -73,6 +73,7 @@ public:
         ModPipe::OsservatoreRichieste = nullptr;
         ModPipe::ImpostaTrasporto(nullptr);
         prompt::setPresenter(nullptr);
+        prompt::setNotifier(nullptr);
     }
 
     LiveUnit(const LiveUnit&) = delete;
