@@ -187,10 +187,12 @@ TEST_F(TaraturaNonFinita, StartOffersThemAgainInsteadOfStartingARun) {
     unit.prompts->answers = {prompt::Answer::No};
     FrmAutotuning* pagina = unit.mdi->frmAutotuning;
     pagina->CmdCalStart->click();
+    const bool armata = ModMain::FlagAvviaTaratura == 1;
+    ModMain::FlagAvviaTaratura = 0;   // a run armed here would wait for ever for an engine nobody drives
+    EXPECT_FALSE(armata);
     ASSERT_EQ(unit.prompts->shown.size(), 2u);
     EXPECT_EQ(unit.prompts->shown[1].text, unit.prompts->shown[0].text);
     unit.waitFor([] { return false; }, 1);
-    EXPECT_EQ(ModMain::FlagAvviaTaratura, 0);
     EXPECT_NE(ModMain::StatoComunicazione, StatoTaratura);
     EXPECT_TRUE(pagina->CmdCalStart->isEnabled());
     EXPECT_TRUE(QFile::exists(TaraturaSospesa::Path()));
