@@ -8,8 +8,10 @@
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
 #include "lingue/ClsLingue.h"
+#include "pages/autotuning/EseguiTaratura.h"
 #include "pages/autotuning/FrmAutotuning.h"
 #include "pages/autotuning/ModTaratura.h"
+#include "pages/autotuning/TaraturaSospesa.h"
 #include "pages/config/FrmConfig.h"
 #include "pages/dashboard/FrmBar.h"
 #include "pages/dashboard/FrmCommutatore.h"
@@ -397,6 +399,7 @@ void MDIFrm::Tick() {
         StatoComunicazione = StatoUscita;
         Scarica();
     }
+    ServiTaraturaSospesa();
 
     switch (StatoComunicazione) {
         case StatoConnesso:
@@ -437,6 +440,25 @@ void MDIFrm::ServiFlagAggiornaFirmware() {
         frmFirmware->CmdUpdate->setEnabled(true);
         Timer2->start();
     }
+}
+
+void MDIFrm::ServiTaraturaSospesa() {
+    if (StatoComunicazione != StatoConnesso) return;
+    // Offered once the connection has read the unit, its identity known; again only when another
+    // unit is connected (the installer may plug in the one the settings belong to).
+    const IdentitaCentralina connessa = IdentitaDaTabella();
+    if (taraturaOffertaA_ != connessa) {
+        taraturaOffertaA_ = connessa;
+        frmAutotuning->OffriTaraturaSospesa();
+    }
+    if (TaraturaSospesa::FlagScrittura != 1) return;
+    TaraturaSospesa::FlagScrittura = 0;
+    StatoComunicazione = StatoEsecuzioneRichiesta;
+    {
+        WaitCursor attesa;
+        ScriviTaraturaSospesa();
+    }
+    StatoComunicazione = StatoConnesso;
 }
 
 void MDIFrm::ServiScollegato() {

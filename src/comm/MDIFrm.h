@@ -3,12 +3,14 @@
 // firmware update, exit); Timer2 (100 ms) refreshes the page in view from the block table.
 #pragma once
 #include "comm/ConfigFile.h"
+#include "link/IdentitaCentralina.h"
 #include "platform/Timer.h"
 #include "startup/ModGlobFunct.h"
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class FrmAbout;
 class FrmAutotuning;
@@ -137,4 +139,9 @@ private:
     bool chiusuraDalProgramma_ = false;
     int processiTerminatiPrima_ = 0;   // ModPipe::ProcessiTerminati when the request began
     bool sospesoAnnunciato_ = false;   // an unfinished firmware update has been looked for at start-up
+
+    // The settings an unfinished autotuning saved: offered once a unit is connected, and written back
+    // here when the installer asks for it.
+    void ServiTaraturaSospesa();
+    std::optional<IdentitaCentralina> taraturaOffertaA_;   // the unit they were last offered to
 };

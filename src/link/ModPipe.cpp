@@ -147,12 +147,16 @@ bool avviaERiferisci() {
 
 // The communication program has died: say so once, start it again, and let the main window
 // reconnect as after a lost link. A program that keeps dying, or cannot be started, leaves the
-// program working without the unit.
+// program working without the unit. The message is a notice: what goes on behind it (the restore of
+// a long operation, the reconnection) must not wait for the user to close it. While the program
+// closes only a long operation still needs the link (it may be giving the unit back its settings),
+// so the communication program is started again for it alone.
 void processoTerminato() {
     ImpostaTrasporto(nullptr);
     RispostaStato = 0;   // nothing answers now: the displays must not show the last values as live
     ++ProcessiTerminati;
-    if (ModMain::StatoComunicazione == StatoUscita || ModMain::FlagUscita == 1) return;
+    const bool inChiusura = ModMain::StatoComunicazione == StatoUscita || ModMain::FlagUscita == 1;
+    if (inChiusura && linkSettings().operazioniLunghe == 0) return;
     if (!program().answered) {
         prompt::show(testoProcesso(TestoProcesso::FermatoSenzaRisposta), prompt::Buttons::Ok, prompt::Icon::Critical,
                      linkTitle());
@@ -160,11 +164,12 @@ void processoTerminato() {
         lavoraScollegato();
         return;
     }
-    prompt::show(testoProcesso(TestoProcesso::Fermato), prompt::Buttons::Ok, prompt::Icon::Warning, linkTitle());
+    prompt::notify(testoProcesso(TestoProcesso::Fermato), prompt::Icon::Warning, linkTitle());
     if (!avviaERiferisci()) {
         lavoraScollegato();
         return;
     }
+    if (inChiusura) return;   // nothing to reconnect for: the window closes once the operation is over
     switch (ModMain::StatoComunicazione) {
     case StatoNonConnesso:   // the search goes on with the new process by itself
     case StatoScollegato: break;

@@ -69,3 +69,27 @@ QString applicationTitle() {
 void setApplicationTitle(const QString& t) { storedTitle() = t; }
 
 }  // namespace prompt
+
+namespace prompt {
+
+namespace {
+
+Notifier& notifier() {
+    static Notifier n;
+    return n;
+}
+
+}  // namespace
+
+void setNotifier(Notifier n) { notifier() = std::move(n); }
+
+void notify(const QString& text, Icon icon, const QString& title) {
+    const Box box{text, title.isEmpty() ? applicationTitle() : title, Buttons::Ok, icon};
+    if (notifier()) {
+        notifier()(box);
+        return;
+    }
+    writeToConsole(box);
+}
+
+}  // namespace prompt

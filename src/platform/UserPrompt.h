@@ -38,3 +38,14 @@ QString applicationTitle();
 void setApplicationTitle(const QString& t);
 
 }  // namespace prompt
+
+namespace prompt {
+
+// ---- Notices: a box that says what happened and holds nothing up. The caller goes on at once (a
+// restore, an update, a reconnection behind it); the box stays until the user closes it.
+using Notifier = std::function<void(const Box&)>;
+void setNotifier(Notifier n);
+// Without a notifier the notice is written to standard error; it never waits for an answer.
+void notify(const QString& text, Icon icon = Icon::None, const QString& title = QString());
+
+}  // namespace prompt

@@ -145,6 +145,7 @@ bool Avvio(const QString& radice) {
 
 bool Main() {
     ui::installMessageBoxPresenter();
+    ui::installNoticePresenter();
     // The program lives in root/bin: the root is the parent of the executable's folder.
     if (!Avvio(ModGlobFunct::CartellaSuperiore(platform::executableDir()))) return false;
 

@@ -81,3 +81,29 @@ prompt::Answer showMessageBox(const prompt::Box& box) {
 void installMessageBoxPresenter() { prompt::setPresenter(&showMessageBox); }
 
 }  // namespace ui
+
+namespace ui {
+
+namespace {
+
+// The window a notice belongs to: the active one, else the first window shown that is not itself a
+// box (a notice closed by its user must not take another notice with it).
+QWidget* noticeParent() {
+    if (QWidget* w = QApplication::activeWindow(); w && !qobject_cast<QDialog*>(w)) return w;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !qobject_cast<QDialog*>(w)) return w;
+    return nullptr;
+}
+
+}  // namespace
+
+void showNotice(const prompt::Box& box) {
+    auto* mb = new QMessageBox(iconOf(box.icon), box.title, box.text, QMessageBox::Ok, noticeParent());
+    mb->setAttribute(Qt::WA_DeleteOnClose);
+    mb->setWindowModality(Qt::NonModal);
+    mb->show();
+}
+
+void installNoticePresenter() { prompt::setNotifier(&showNotice); }
+
+}  // namespace ui

@@ -12,4 +12,11 @@ prompt::Answer showMessageBox(const prompt::Box& box);
 // Makes every prompt::show of the program a real message box.
 void installMessageBoxPresenter();
 
+// Shows a notice: the box comes up over the main window and the call returns at once; it closes
+// with its button, or with the main window.
+void showNotice(const prompt::Box& box);
+
+// Makes every prompt::notify of the program such a box.
+void installNoticePresenter();
+
 }  // namespace ui

@@ -24,10 +24,14 @@ TEST(LinkFaultsShots, TheStoppedProgramMessage) {
         unit.mdi->resize(1024, 768);
         ASSERT_TRUE(unit.waitConnected());
         ui::installMessageBoxPresenter();
+        ui::installNoticePresenter();
         bool taken = false;
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            // A notice: it holds nothing up, so it is found among the windows shown, not as the modal one.
+            QMessageBox* box = nullptr;
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
             if (!box) return;
             for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
             // The whole screen, so the box is seen over the main window as the installer sees it.
@@ -42,5 +46,6 @@ TEST(LinkFaultsShots, TheStoppedProgramMessage) {
         ASSERT_TRUE(unit.waitFor([&] { return taken; }, 20));
         EXPECT_TRUE(unit.waitConnected());
         prompt::setPresenter(nullptr);
+        prompt::setNotifier(nullptr);
     }
 }

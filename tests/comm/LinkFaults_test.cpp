@@ -63,9 +63,9 @@ TEST(LinkFaults, AKilledCommunicationProgramIsToldOnceStartedAgainAndPollingGoes
     }
 }
 
-// While the box saying that the communication program stopped is up, the windows go on refreshing (the
-// box runs the message loop): the general page says the unit is not connected and no display shows the
-// last values read as live ones. Once the program has been started again, the unit is found and shown.
+// While the notice saying that the communication program stopped is up, the windows go on refreshing
+// (it holds nothing up): the general page says the unit is not connected and no display shows the last
+// values read as live ones. Once the program has been started again, the unit is found and shown.
 TEST(LinkFaults, WhileTheStoppedBoxIsUpNoDisplayClaimsALiveUnit) {
     LiveUnit unit;
     unit.mapPorts(0);
@@ -84,9 +84,8 @@ TEST(LinkFaults, WhileTheStoppedBoxIsUpNoDisplayClaimsALiveUnit) {
     ASSERT_TRUE(unit.waitFor([&] { return vista()[0] == collegata && vista()[2] != "---"; }, 5));
 
     std::vector<std::string> conIlMessaggio;
-    prompt::setPresenter([&](const prompt::Box& box) {
+    prompt::setNotifier([&](const prompt::Box& box) {
         if (box.text.contains(QStringLiteral("communication program stopped"))) conIlMessaggio = vista();
-        return prompt::Answer::Ok;
     });
     ASSERT_EQ(::kill(LiveUnit::prjcomPid(), SIGKILL), 0);
     ASSERT_TRUE(unit.waitFor([&] { return !conIlMessaggio.empty(); }, 10));

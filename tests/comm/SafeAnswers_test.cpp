@@ -8,6 +8,7 @@
 #include "link/ModPipe.h"
 #include "pages/autotuning/FrmAutotuning.h"
 #include "pages/autotuning/ModTaratura.h"
+#include "pages/autotuning/TaraturaSospesa.h"
 #include "pages/config/FrmConfig.h"
 #include "pages/injectors/FrmInjSet.h"
 #include "pages/logger/FrmLogger.h"
@@ -43,6 +44,20 @@ TEST_F(SafeAnswers, EveryQuestionThatCanLoseSomethingDefaultsToKeepingThingsAsTh
     }
     const auto sospeso = [](Reflash::Inizio ripresa) {
         ASSERT_TRUE(Reflash::ScriviSospeso({QStringLiteral("/tmp/backup.var"), ripresa, 0}));
+    };
+    // The settings an autotuning run left behind, of the unit connected.
+    const auto taraturaSospesa = [] {
+        TaraturaSospesa::Salvataggio s;
+        s.centralina = IdentitaDaTabella();
+        s.blocco2 = ModBlck::Blocchi[BloccoStato];
+        s.blocco3 = ModBlck::Blocchi[BloccoConfigurazione];
+        QString errore;
+        ASSERT_TRUE(TaraturaSospesa::Scrivi(s, errore)) << errore.toStdString();
+    };
+    const auto taraturaIlleggibile = [] {
+        QFile f(TaraturaSospesa::Path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("damaged\r\n");
     };
 
     const struct {
@@ -113,6 +128,21 @@ TEST_F(SafeAnswers, EveryQuestionThatCanLoseSomethingDefaultsToKeepingThingsAsTh
          },
          Reflash::Messaggio(Reflash::Testo::AnnuncioProgrammazione).section(QLatin1Char('%'), 0, 0), Buttons::YesNo,
          Answer::No},
+        {"the settings an autotuning run left behind",
+         [&] {
+             taraturaSospesa();
+             prompts->answers.push_back(Answer::No);   // Cancel would go on to ask whether to forget them
+             mdi->frmAutotuning->OffriTaraturaSospesa();
+         },
+         ModTaratura::Messaggio(ModTaratura::Testo::SospesaStessaCentralina).section(QLatin1Char('%'), 0, 0),
+         Buttons::YesNoCancel, Answer::No},
+        {"an autotuning run's settings that cannot be read",
+         [&] {
+             taraturaIlleggibile();
+             mdi->frmAutotuning->OffriTaraturaSospesa();
+         },
+         ModTaratura::Messaggio(ModTaratura::Testo::SospesaIlleggibile).section(QLatin1Char('%'), 0, 0),
+         Buttons::YesNo, Answer::No},
         {"a unit that does not answer",
          [&] {
              link->failRequest(link->requestCount() + 1, fake::Fault::NoReply);
@@ -132,6 +162,7 @@ TEST_F(SafeAnswers, EveryQuestionThatCanLoseSomethingDefaultsToKeepingThingsAsTh
         EXPECT_EQ(box.buttons, c.buttons);
         EXPECT_EQ(box.predefinita, c.safe);
         Reflash::CancellaSospeso();
+        TaraturaSospesa::Cancella();
     }
 }
 

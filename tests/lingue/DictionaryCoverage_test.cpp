@@ -85,6 +85,7 @@ const std::vector<SectionTexts> kSectionTexts = {
     {"[Msg_Taratura]", "EseguiTaratura", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
     {"[Msg_Taratura2]", "FrmAutotuning, MDIFrm", {1, 2, 3}},
     {"[Msg_Taratura2]", "ConfigFile", {4, 5, 6, 7, 8}},
+    {"[Msg_Taratura2]", "TaraturaSospesa, FrmAutotuning, EseguiTaratura", {9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}},
     {"[FileConfigurazione]", "ConfigFile", {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
                                             12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}},
     {"[FileInstallazione]", "InstallationFiles", {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,

@@ -370,6 +370,10 @@ ByteString FakeLink::answerUnit(const ByteString& frame) {
 std::shared_ptr<ScriptedPrompt> ScriptedPrompt::install() {
     auto p = std::make_shared<ScriptedPrompt>();
     prompt::setPresenter([p](const prompt::Box& box) { return p->next(box); });
+    prompt::setNotifier([p](const prompt::Box& box) {
+        p->shown.push_back(box);
+        p->notices.push_back(box);
+    });
     return p;
 }
 
@@ -406,6 +410,7 @@ void LinkTest::SetUp() {
 void LinkTest::TearDown() {
     ModPipe::ImpostaTrasporto(nullptr);
     prompt::setPresenter(nullptr);
+    prompt::setNotifier(nullptr);
 }
 
 }  // namespace fake

@@ -155,6 +155,9 @@ public:
     static std::shared_ptr<ScriptedPrompt> install();
     std::deque<prompt::Answer> answers;     // used in order
     std::vector<prompt::Box> shown;         // each box as shown, with the answer Enter would give (predefinita)
+    // Notices (boxes nobody answers; the program goes on behind them): recorded in `shown` too, in
+    // their place among the boxes, and here; they take no answer of the script.
+    std::vector<prompt::Box> notices;
     // Answer used when the script is exhausted: Cancel where offered, else No, else Ok.
     prompt::Answer next(const prompt::Box& box);
 };

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -84,6 +85,7 @@ public:
         ModPipe::OsservatoreRichieste = nullptr;
         ModPipe::ImpostaTrasporto(nullptr);
         prompt::setPresenter(nullptr);
+        prompt::setNotifier(nullptr);
     }
 
     LiveUnit(const LiveUnit&) = delete;
@@ -180,6 +182,22 @@ public:
         const QString bin = path("bin");
         mdi->frmFirmware->FrmCom->PortaEsiste = [bin](int32_t n) { return ports::portExists(n, bin); };
         mdi->show();
+    }
+
+    // The program ends (its window goes; its communication program sees the end of its input and exits)
+    // and is started again on the same installation, holding what a program starting afresh holds.
+    void restart() {
+        mdi.reset();
+        ModPipe::ImpostaTrasporto(nullptr);
+        QElapsedTimer t;
+        t.start();
+        while (prjcomPid() > 0 && t.elapsed() < 30000) QThread::msleep(5);
+        EXPECT_LE(prjcomPid(), 0) << "the last communication program is still running";
+        ModMain::StatoComunicazione = StatoNonConnesso;
+        ModMain::FlagUscita = 0;
+        ModMain::FlagLavoraScollegato = 0;
+        ModMain::RichiestaPendente = RicNessuna;
+        start();
     }
 
     // Runs the program until `done` holds or `seconds` have passed (on the test's clock).

@@ -3,6 +3,7 @@
 #include "comm/BlockWriters.h"
 #include "comm/FrmSchermate.h"
 #include "comm/MDIFrm.h"
+#include "link/IdentitaCentralina.h"
 #include "link/LinkSteps.h"
 #include "link/ModPipe.h"
 #include "lingue/ClsLingue.h"
@@ -18,12 +19,13 @@
 #include "startup/ModMain.h"
 #include "ui/TwoRowTabStrip.h"
 #include <QDateTime>
-#include <array>
+#include <QDir>
 #include <QLocale>
 #include <QPushButton>
 #include <QSlider>
 #include <QGroupBox>
 #include <algorithm>
+#include <array>
 
 using namespace ModTaratura;
 using ModGlobFunct::TempoAttuale_usec;
@@ -208,7 +210,6 @@ void SequenzaTaratura::Esegui() {
     // the run's next exchange, so that a phase's failure still reaches the unit with its restore.
     ModPipe::OperazioneLunga lunga;
     EsitoTaratura = TaraturaOk;
-    mappaDaRipristinare_ = false;
     dettaglio_.clear();
 
     QString motivo;
@@ -239,6 +240,7 @@ void SequenzaTaratura::Esegui() {
             if (EsitoTaratura != TaraturaOk) break;
         }
         if (EsitoTaratura == TaraturaOk) {
+            TaraturaSospesa::Cancella();   // the unit holds what the run meant it to: nothing to give back
             mdi_.frmSchermate->SSTab1->setTab(PaginaMappaFasce);
             mdi_.SelezioneScheda(PaginaMappaFasce);
         }
@@ -298,39 +300,71 @@ void SequenzaTaratura::MessaggioFallimento() {
 }
 
 // Gives the unit back what phase 2 found: petrol if it runs on gas, then blocks 3 and 2 as they were,
-// then the OBD map phase 2 cleared (and the correction map when its rescale was written only in
-// part). Every step runs whatever the one before did; what failed is reported at the end.
+// then the OBD map phase 2 cleared (and the correction map when its rescale had begun), all of it read
+// back. What the unit did not confirm is reported, and the saved settings stay in their file for the
+// next start.
 void SequenzaTaratura::Ripristina() {
     Attesa_usec(750000);
-    const bool letto = Leggi(BloccoStato);
-    if (Val(BloccoStato, ElCarburanteAttivo) == Gas) Val(BloccoStato, ElSelezioneCarburante) = Benzina;
-    const bool benzina = Scrivi(ModBlck::Blocchi[BloccoStato], EcuScriviBlocco2) && letto;
-    Attesa_usec(20000);
-    Leggi(BloccoStato);
-    const bool blocco3 = Scrivi(CopiaBlocco3Taratura, EcuScriviBlocco3);
-    if (blocco3) ModBlck::Blocchi[BloccoConfigurazione].Val = CopiaBlocco3Taratura.Val;
-    const bool blocco2 = Scrivi(CopiaBlocco2Taratura, EcuScriviBlocco2);
-
-    ModBlck::MappaObd = obdPrima_;
-    const bool obd = ModBlck::ScriviMappaObd(ModBlck::MappaObd, taratura::MappaOpposta(obdPrima_));
-    ModBlck::MappaObdUndo = ModBlck::MappaObd;
-    bool mappa = true;
-    if (mappaDaRipristinare_) {
-        ModBlck::MappaCorrezione = mappaPrima_;
-        ModBlck::ParametriMappa = parametriPrima_;
-        mappa = ModBlck::ScriviMappa(ModBlck::MappaCorrezione, taratura::MappaOpposta(mappaPrima_),
-                                     ModBlck::ParametriMappa, taratura::ParametriOpposti(parametriPrima_));
+    const TaraturaSospesa::EsitoRipristino esito = TaraturaSospesa::Ripristina(salvataggio_);
+    if (esito.riuscito()) {
+        TaraturaSospesa::Cancella();
+        return;
     }
+    prompt::show(TestoRipristinoIncompleto(esito), prompt::Buttons::Ok, prompt::Icon::Warning, Voce(0));
+}
 
-    if (benzina && blocco3 && blocco2 && obd && mappa) return;
+QString TestoRipristinoIncompleto(const TaraturaSospesa::EsitoRipristino& esito) {
     QString testo = TestoProprio(6);
-    if (!benzina) testo += Acapo + TestoProprio(7);
-    if (!blocco3) testo += Acapo + TestoProprio(8);
-    if (!blocco2) testo += Acapo + TestoProprio(9);
-    if (!obd) testo += Acapo + TestoProprio(10);
-    if (!mappa) testo += Acapo + TestoProprio(11);
+    if (!esito.benzina) testo += Acapo + TestoProprio(7);
+    if (!esito.blocco3) testo += Acapo + TestoProprio(8);
+    if (!esito.blocco2) testo += Acapo + TestoProprio(9);
+    if (!esito.obd) testo += Acapo + TestoProprio(10);
+    if (!esito.mappa) testo += Acapo + TestoProprio(11);
     testo += Acapo + Acapo + TestoProprio(12);
-    prompt::show(testo, prompt::Buttons::Ok, prompt::Icon::Warning, Voce(0));
+    if (QFile::exists(TaraturaSospesa::Path()))
+        testo += Acapo + Acapo +
+                 ModTaratura::Messaggio(Testo::SospesaRestaNelFile).arg(QDir::toNativeSeparators(TaraturaSospesa::Path()));
+    return testo;
+}
+
+void ScriviTaraturaSospesa() {
+    ModPipe::OperazioneLunga lunga;
+    const TaraturaSospesa::Lettura lettura = TaraturaSospesa::Leggi();
+    if (!lettura.salvataggio) return;   // gone, or damaged since it was offered (said then)
+    const TaraturaSospesa::Salvataggio& s = *lettura.salvataggio;
+    const QString titolo = Lingue.Voce(0);
+    const QString file = QDir::toNativeSeparators(TaraturaSospesa::Path());
+    const std::optional<IdentitaCentralina> connessa = LeggiIdentita();
+    if (!connessa) {
+        prompt::show(ModTaratura::Messaggio(Testo::CentralinaSenzaIdentita) + Acapo + Acapo +
+                         ModTaratura::Messaggio(Testo::SospesaRestaNelFile).arg(file),
+                     prompt::Buttons::Ok, prompt::Icon::Warning, titolo);
+        return;
+    }
+    if (s.centralina.AltraCentralina(*connessa)) {
+        prompt::show(ModTaratura::Messaggio(Testo::SospesaAltraCentralina)
+                         .arg(s.centralina.Descrizione(), file, connessa->Descrizione()),
+                     prompt::Buttons::Ok, prompt::Icon::Warning, titolo);
+        return;
+    }
+    const auto modo = static_cast<uint8_t>(ModPipe::RispostaModo);
+    BlockWriters::ImpostaModo(2);
+    const TaraturaSospesa::EsitoRipristino esito = TaraturaSospesa::Ripristina(s);
+    BlockWriters::ImpostaModo(modo);
+    if (!esito.riuscito()) {
+        prompt::show(TestoRipristinoIncompleto(esito), prompt::Buttons::Ok, prompt::Icon::Warning, titolo);
+        return;
+    }
+    TaraturaSospesa::Cancella();
+    prompt::show(ModTaratura::Messaggio(Testo::SospesaRiscritta), prompt::Buttons::Ok, prompt::Icon::Information, titolo);
+}
+
+bool SequenzaTaratura::Salva() {
+    QString motivo;
+    if (TaraturaSospesa::Scrivi(salvataggio_, motivo)) return true;
+    dettaglio_ = ModTaratura::Messaggio(Testo::SalvataggioFallito)
+                     .arg(QDir::toNativeSeparators(TaraturaSospesa::Path()), motivo);
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -424,7 +458,15 @@ int32_t SequenzaTaratura::PreparaTaratura() {
     if (!Leggi(BloccoConfigurazione)) return TaraturaErroreComunicazione;
     CopiaBlocco3Taratura = ModBlck::Blocchi[BloccoConfigurazione];
 
-    obdPrima_ = ModBlck::MappaObd;
+    // On disk before the unit first changes: a program that dies from here on leaves them for its
+    // next start. Without them nothing is changed, so there is nothing to restore either.
+    salvataggio_ = {IdentitaDaTabella(), QDateTime::currentDateTime(), CopiaBlocco2Taratura, CopiaBlocco3Taratura,
+                    ModBlck::MappaObd, std::nullopt};
+    if (!Salva()) {
+        CopiaBlocco2Taratura.Richiesta.clear();
+        CopiaBlocco3Taratura.Richiesta.clear();
+        return TaraturaSalvataggioFallito;
+    }
     mdi_.frmMatrix->AggiornaUndoObd();
     ModBlck::MappaObd = Mappa{};
     if (!ModBlck::ScriviMappaObd(ModBlck::MappaObd, ModBlck::MappaObdUndo)) return TaraturaErroreComunicazione;
@@ -710,19 +752,21 @@ int32_t SequenzaTaratura::TaraAlMinimo() {
     // The map rescaled so that its idle cell becomes the final correction. Every chunk and the
     // parameters are written and read back, so the program's map is the unit's; the undo copy is
     // the map as it was before the run.
-    mappaPrima_ = ModBlck::MappaCorrezione;
-    parametriPrima_ = ModBlck::ParametriMappa;
+    salvataggio_.mappa = TaraturaSospesa::MappaSalvata{ModBlck::MappaCorrezione, ModBlck::ParametriMappa};
+    if (!Salva()) {
+        salvataggio_.mappa.reset();   // nothing of the map changed: a restore leaves it as it is
+        return TaraturaSalvataggioFallito;
+    }
+    const TaraturaSospesa::MappaSalvata prima = *salvataggio_.mappa;
     ModBlck::ParametriMappa[0] = 8;
     ModBlck::ParametriMappa[1] = 21;
     FattoreScalaMappa = taratura::FattoreScala(CorrezioneMappaMinimo, CorrezioneFinaleMinimo);
     taratura::RiscalaMappa(ModBlck::MappaCorrezione, FattoreScalaMappa);
     if (!ModBlck::ScriviMappa(ModBlck::MappaCorrezione, taratura::MappaOpposta(ModBlck::MappaCorrezione),
-                              ModBlck::ParametriMappa, taratura::ParametriOpposti(ModBlck::ParametriMappa))) {
-        mappaDaRipristinare_ = true;
-        return TaraturaErroreComunicazione;
-    }
-    ModBlck::MappaCorrezioneUndo = mappaPrima_;
-    ModBlck::ParametriMappaUndo = parametriPrima_;
+                              ModBlck::ParametriMappa, taratura::ParametriOpposti(ModBlck::ParametriMappa)))
+        return TaraturaErroreComunicazione;   // the restore writes the map back too
+    ModBlck::MappaCorrezioneUndo = prima.mappa;
+    ModBlck::ParametriMappaUndo = prima.parametri;
     mappe::FlagUndoMappa = 1;   // Undo on the map page gives the map back as it was before the run
     return TaraturaOk;
 }

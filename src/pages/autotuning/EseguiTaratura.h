@@ -4,6 +4,7 @@
 #pragma once
 #include "link/ModBlck.h"
 #include "lingue/ClsLingue.h"
+#include "pages/autotuning/TaraturaSospesa.h"
 #include "pages/autotuning/TracciaTaratura.h"
 #include <QString>
 #include <cstdint>
@@ -89,10 +90,18 @@ private:
     // The numbered texts, read once per run: the language cannot change while the run holds the page
     // (and every read of the dictionary asks the current-language file).
     mutable std::map<int, QString> testi_;
+    // Kept in its file from before phase 2 first changes the unit, with the map before the rescale
+    // once phase 6 gets there, until the unit confirms the restore or the run ends well.
+    bool Salva();
     TracciaTaratura traccia_;
-    QString dettaglio_;            // the text of a result of our own (7, 8, 9)
-    Mappa obdPrima_{};             // the OBD map phase 2 clears
-    Mappa mappaPrima_{};           // the correction map before the rescale
-    ParametriMappaT parametriPrima_{};
-    bool mappaDaRipristinare_ = false;   // the rescaled map's write failed part-way
+    QString dettaglio_;            // the text of a result of our own (7 to 10)
+    TaraturaSospesa::Salvataggio salvataggio_;   // blocks 2 and 3, the OBD map, later the correction map
 };
+
+// Why a restore is not complete, part by part, and what the installer can do.
+QString TestoRipristinoIncompleto(const TaraturaSospesa::EsitoRipristino& esito);
+
+// The settings a run that did not finish saved, written back to the unit they came from (asked again
+// now, so that another unit connected meanwhile gets nothing) and read back: run by the main window's
+// tick when the installer asked for it. The file goes when the unit confirmed them all.
+void ScriviTaraturaSospesa();

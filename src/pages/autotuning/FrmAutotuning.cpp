@@ -7,6 +7,7 @@
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/autotuning/OperatoreTaratura.h"
 #include "pages/autotuning/TaraturaLogic.h"
+#include "pages/autotuning/TaraturaSospesa.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModGlobFunct.h"
 #include "startup/ModMain.h"
@@ -163,7 +164,11 @@ FrmAutotuning::FrmAutotuning(QWidget* parent) : QWidget(parent) {
 
     // Demonstrations: a scripted operator drives the simulated car through a run by itself.
     const QString controllo = qEnvironmentVariable("GASTOOL_AUTOTUNE_OPERATOR");
-    if (!controllo.isEmpty()) (new OperatoreTaratura(controllo, this, this))->Avvia();
+    if (!controllo.isEmpty()) {
+        auto* operatore = new OperatoreTaratura(controllo, this, this);
+        operatore->AvviaDaSolo = qEnvironmentVariableIsSet("GASTOOL_AUTOTUNE_START");
+        operatore->Avvia();
+    }
 }
 
 void FrmAutotuning::Form_Load() {
@@ -205,6 +210,9 @@ void FrmAutotuning::CaricaLingua() {
 
 void FrmAutotuning::CmdCalStart_Click() {
     if (ModMain::StatoComunicazione == StatoScollegato) return;
+    // A new run would save the unit as it is now over the settings an unfinished one left: those are
+    // dealt with first, and Start pressed again.
+    if (OffriTaraturaSospesa()) return;
     // A parameter file cut short still runs, with 0 for what it lacks; the installer is told first.
     if (const QStringList mancanti = ModTaratura::ChiaviMancanti(ModMain::PathParaTun); !mancanti.isEmpty()) {
         const QString testo = ModTaratura::Messaggio(ModTaratura::Testo::ChiaviMancanti)
@@ -441,4 +449,48 @@ void FrmAutotuning::Form_Resize() {
     place(lblToosmall, 300 + 2 * (largo - 600) / 3, 300 + hSlider + 60, (largo - 600) / 3, (hValori - 300) * 0.4);
     for (QLabel* l : {lblToobig, lblCorrect, lblToosmall}) ImpostaPunti(l, std::min(12.0, geom::px((hValori - 300) * 0.4) * 0.3));
     Resizethebar();
+}
+
+// ---------------------------------------------------------------------------------------------
+// A run that did not finish
+
+bool FrmAutotuning::OffriTaraturaSospesa() {
+    using ModTaratura::Messaggio;
+    using ModTaratura::Testo;
+    const TaraturaSospesa::Lettura lettura = TaraturaSospesa::Leggi();
+    if (!lettura.esiste) return false;
+    const QString titolo = Lingue.Voce(0);
+    const QString file = QDir::toNativeSeparators(TaraturaSospesa::Path());
+    if (!lettura.salvataggio) {
+        if (prompt::show(Messaggio(Testo::SospesaIlleggibile).arg(file, lettura.problema), prompt::Buttons::YesNo,
+                         prompt::Icon::Warning, titolo, prompt::Answer::No) == prompt::Answer::Yes)
+            TaraturaSospesa::Cancella();
+        return true;
+    }
+    const TaraturaSospesa::Salvataggio& s = *lettura.salvataggio;
+    const IdentitaCentralina connessa = IdentitaDaTabella();
+    if (s.centralina.AltraCentralina(connessa)) {
+        prompt::show(
+            Messaggio(Testo::SospesaAltraCentralina).arg(s.centralina.Descrizione(), file, connessa.Descrizione()),
+            prompt::Buttons::Ok, prompt::Icon::Warning, titolo);
+        return true;
+    }
+    QStringList contenuto{Messaggio(Testo::ContenutoStato), Messaggio(Testo::ContenutoConfigurazione),
+                          Messaggio(Testo::ContenutoObd)};
+    if (s.mappa) contenuto << Messaggio(Testo::ContenutoMappa);
+    // Digits only: the same in every language of the dictionary.
+    const QString quando = s.quando.isValid() ? s.quando.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QStringLiteral("?");
+    const QString testo = Messaggio(Testo::SospesaStessaCentralina)
+                              .arg(s.centralina.Descrizione(), quando, file, contenuto.join(QStringLiteral(", "))) +
+                          Acapo + Acapo + Messaggio(Testo::SospesaDomanda);
+    switch (prompt::show(testo, prompt::Buttons::YesNoCancel, prompt::Icon::Warning, titolo, prompt::Answer::No)) {
+        case prompt::Answer::Yes: TaraturaSospesa::FlagScrittura = 1; break;
+        case prompt::Answer::Cancel:
+            if (prompt::show(Messaggio(Testo::SospesaConfermaDimentica).arg(file), prompt::Buttons::YesNo,
+                             prompt::Icon::Question, titolo, prompt::Answer::No) == prompt::Answer::Yes)
+                TaraturaSospesa::Cancella();
+            break;
+        default: break;   // not now: asked again at the next start
+    }
+    return true;
 }

@@ -77,6 +77,11 @@ public:
     void LampeggioInTaratura(bool Spento);
     void CaricaSceltaTipoIniettori();
     void CaricaLingua();
+    // Settings a run that did not finish saved (a file of them exists): says what they are and offers
+    // them back to the unit connected when it is theirs (Yes: the main window's tick writes them; No:
+    // asked again at the next start; Cancel: forgotten once confirmed), names both units when it is
+    // another, and offers to delete a file that cannot be read. False when there is no such file.
+    bool OffriTaraturaSospesa();
 
     // ---- Event handlers
     void CmdCalStart_Click();

@@ -188,6 +188,32 @@ constexpr std::array<const char*, 3> TestiInglesi = {
     "before the run; then the program closes.",
 };
 
+// The English of the texts about a run that did not finish, from their first offset on.
+constexpr int PrimoTestoSospesa = static_cast<int>(Testo::SospesaStessaCentralina);
+constexpr std::array<const char*, 14> TestiInglesiSospesa = {
+    "An autotuning run did not finish on this control unit (%1): it may still be in calibration mode or running "
+    "on gas, with the settings the run changed. The settings it had before the run were saved on %2 in %3: %4.",
+    "Write them back now? Yes: write them back now. No: not now (asked again at the next start). Cancel: forget "
+    "them, once you have checked the control unit.",
+    "operating options and gas correction",
+    "configuration (injector type, offsets, injectors on gas)",
+    "OBD correction map",
+    "correction map and its parameters",
+    "Forget the settings saved in %1? Do so only once you have checked the control unit: afterwards they cannot "
+    "be written back.",
+    "An autotuning run that did not finish saved the settings of another control unit (%1) in %2. The control "
+    "unit connected is %3: nothing is written to it. Connect the control unit the settings belong to, to write "
+    "them back.",
+    "An autotuning run that did not finish saved settings in %1, but the file cannot be read (%2): nothing can be "
+    "written back from it. Delete the file?",
+    "the line \"%1\" is missing or damaged",
+    "The control unit has been given back the settings it had before the autotuning, and it confirmed them.",
+    "The settings saved before the run stay in %1: they are offered again at the next start.",
+    "The control unit did not say which unit it is: nothing has been written to it.",
+    "The settings of the control unit could not be saved to %1 (%2): the calibration has been stopped before "
+    "anything was changed.",
+};
+
 }  // namespace
 
 EsitoLettura CaricaParametriTaratura(const QString& path) { return CaricaParametriTaratura(path, UnitaACng()); }
@@ -215,12 +241,15 @@ QStringList ChiaviMancanti(const QString& path, bool cng) {
     return mancanti;
 }
 
-SezioneLetta SezioneMessaggi() { return {QStringLiteral("[Msg_Taratura2]"), static_cast<int>(TestiInglesi.size())}; }
+SezioneLetta SezioneMessaggi() {
+    return {QStringLiteral("[Msg_Taratura2]"), PrimoTestoSospesa - 1 + static_cast<int>(TestiInglesiSospesa.size())};
+}
 
 QString Messaggio(Testo t) {
     const int offset = static_cast<int>(t);
-    return Lingue.VoceSezioneOppure(QStringLiteral("[Msg_Taratura2]"), offset,
-                                    QString::fromUtf8(TestiInglesi[static_cast<size_t>(offset - 1)]));
+    const char* inglese = offset < PrimoTestoSospesa ? TestiInglesi[static_cast<size_t>(offset - 1)]
+                                                     : TestiInglesiSospesa[static_cast<size_t>(offset - PrimoTestoSospesa)];
+    return Lingue.VoceSezioneOppure(QStringLiteral("[Msg_Taratura2]"), offset, QString::fromUtf8(inglese));
 }
 
 }  // namespace ModTaratura

@@ -37,6 +37,7 @@ enum EsitoTaratura : int32_t {
     TaraturaParametriErrati = 7,      // ParaTun.txt missing, unreadable or out of range: nothing was sent to the unit
     TaraturaTracciaNonCreata = 8,     // SatoTun.txt cannot be created: nothing was sent to the unit
     TaraturaMappaNonRiscalabile = 9,  // the idle map cell is -127 or -128: the map cannot be rescaled
+    TaraturaSalvataggioFallito = 10,  // what the unit is to be given back could not be kept on disk
 };
 extern int32_t FaseTaratura;
 extern int32_t EsitoTaratura;
@@ -88,6 +89,21 @@ enum class Testo {
     ChiaviMancanti = 1,     // "%1" the file, "%2" the keys
     ChiaviMancantiDomanda,
     ChiusuraInTaratura,
+    // A run that did not finish, its saved settings (offsets 4 to 8 are the configuration file's).
+    SospesaStessaCentralina = 9,   // "%1" the unit, "%2" when saved, "%3" the file, "%4" what it holds
+    SospesaDomanda,
+    ContenutoStato,
+    ContenutoConfigurazione,
+    ContenutoObd,
+    ContenutoMappa,
+    SospesaConfermaDimentica,      // "%1" the file
+    SospesaAltraCentralina,        // "%1" the saved unit, "%2" the file, "%3" the unit connected
+    SospesaIlleggibile,            // "%1" the file, "%2" why
+    RigaDanneggiata,               // "%1" the line's key
+    SospesaRiscritta,
+    SospesaRestaNelFile,           // "%1" the file
+    CentralinaSenzaIdentita,
+    SalvataggioFallito,            // "%1" the file, "%2" why
 };
 QString Messaggio(Testo t);
 // The dictionary's section of these texts.

@@ -1,6 +1,9 @@
 // The scripted operator of autotuning runs (see OperatoreTaratura.h).
 #include "pages/autotuning/OperatoreTaratura.h"
+#include "comm/FrmSchermate.h"
+#include "comm/MDIFrm.h"
 #include "pages/autotuning/FrmAutotuning.h"
+#include "ui/TwoRowTabStrip.h"
 #include "lingue/ClsLingue.h"
 #include "pages/autotuning/ModTaratura.h"
 #include "startup/ModGlobFunct.h"
@@ -41,6 +44,13 @@ void OperatoreTaratura::Osserva() {
     const bool inCorsa = ModMain::StatoComunicazione == StatoTaratura || ModMain::FlagAvviaTaratura == 1;
     if (!inCorsa) {
         faseVista_ = -1;
+        if (AvviaDaSolo && !avviata_ && pagina_ && ModMain::StatoComunicazione == StatoConnesso &&
+            pagina_->CmdCalStart->isEnabled()) {
+            avviata_ = true;
+            // The tab's own handler brings the page up.
+            if (MDIFrm* mdi = MDIFrm::Istanza(); mdi && mdi->frmSchermate) mdi->frmSchermate->SSTab1->setTab(PaginaTaratura);
+            Premi(pagina_->CmdCalStart);
+        }
         return;
     }
     const double adesso = ModGlobFunct::TempoAttuale_usec();

@@ -47,6 +47,9 @@ public:
     bool ConfermaRisultato = true;
     // Closes a failure message (it stays until Cancel) once it has been read.
     bool ChiudiMessaggi = true;
+    // Brings up the autotuning page and presses Start once, as soon as the unit is connected: a run
+    // that starts by itself (a demonstration, a program run by a test as a process of its own).
+    bool AvviaDaSolo = false;
     // How a button is pressed (a click by default; tests put real mouse events here).
     std::function<void(QPushButton*)> Premi;
     // How a line reaches the car: appended to the control file by default; a unit served by a
@@ -72,5 +75,6 @@ private:
     int faseVista_ = -1;   // -1: no run in progress
     int ultimaFase_ = 0;
     QString chiudi_;   // the failure message's last line, read when a run begins
+    bool avviata_ = false;   // Start pressed by AvviaDaSolo
     QStringList inviate_;
 };

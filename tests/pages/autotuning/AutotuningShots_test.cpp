@@ -1,6 +1,7 @@
 // Pictures of the autotuning page for looking at by eye: while sampling, while calibrating a cylinder
 // and in the result view, in English and Italian, at the page sizes of a 1024 x 768 and a 1920 x 1080
-// main window; and the whole main window during a real run against the simulated car. Run by hand,
+// main window; the whole main window during a real run against the simulated car; and the boxes that
+// offer back the settings a run that did not finish left behind. Run by hand,
 // under a display server as the program runs:
 //   AUTOTUNE_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1200x24"
 //       build/tests/pages_tests --gtest_filter='*AutotuningShots*'
@@ -12,9 +13,11 @@
 #include "link/ModBlck.h"
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/autotuning/TaraturaLogic.h"
+#include "pages/autotuning/TaraturaSospesa.h"
 #include "startup/ModMain.h"
 #include <QCoreApplication>
 #include "comm/FrmSchermate.h"
+#include "ui/QtTranslations.h"
 #include "ui/TwoRowTabStrip.h"
 #include <QDir>
 #include <QFile>
@@ -214,6 +217,54 @@ TEST(AutotuningShots, TheBoxesOfARun) {
             EXPECT_EQ(foto, 2);
             box.reset();
             prompt::setPresenter(nullptr);
+        }
+    }
+}
+
+// Started again after a run that did not finish: the offer to the unit the settings came from (and the
+// question that confirms forgetting them), and the box that refuses them to another unit.
+TEST(AutotuningShots, TheOfferOfSettingsARunLeftBehind) {
+    const QString dir = qEnvironmentVariable("AUTOTUNE_SHOTS_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set AUTOTUNE_SHOTS_DIR to take the pictures";
+    QDir().mkpath(dir);
+    for (int lingua : {0, 1}) {
+        for (const auto& m : Finestre) {
+            // On the real clock: the window behind the box goes on refreshing as it does for the installer.
+            live::LiveUnit unit;
+            unit.write("lng/Dm3.con", QByteArray::number(lingua) + "\r\n");
+            ASSERT_TRUE(Lingue.LoadDizionario());
+            ui::UsaTraduzioniQt(Lingue.IdLingua());   // the boxes' buttons in the language, as the program has them
+            unit.mapPorts(0, "reducer=70,seed=5");
+            unit.start();
+            ASSERT_TRUE(unit.waitConnected());
+            TaraturaSospesa::Salvataggio s{IdentitaDaTabella(), QDateTime::currentDateTime(),
+                                           ModBlck::Blocchi[BloccoStato], ModBlck::Blocchi[BloccoConfigurazione],
+                                           ModBlck::MappaObd,
+                                           TaraturaSospesa::MappaSalvata{ModBlck::MappaCorrezione, ModBlck::ParametriMappa}};
+            const QString suffisso = QStringLiteral("-%1-%2.png").arg(QLatin1String(m.nome), lingua ? "it" : "en");
+            for (const bool altra : {false, true}) {
+                if (altra) s.centralina.produzione = std::array<int32_t, 4>{77, 5, 40, 8};
+                QString errore;
+                ASSERT_TRUE(TaraturaSospesa::Scrivi(s, errore));
+                QStringList foto;
+                auto box = fake::FotografaBox([&](const QMessageBox& b) {
+                    const bool offerta = b.button(QMessageBox::Cancel) != nullptr;
+                    const bool dimentica = !offerta && b.button(QMessageBox::No) != nullptr;
+                    foto << (altra       ? QStringLiteral("another-unit")
+                             : offerta   ? QStringLiteral("same-unit")
+                             : dimentica ? QStringLiteral("forget")
+                                         : QStringLiteral("other"));
+                    return fake::RispostaBox{dir + QStringLiteral("/box-unfinished-run-") + foto.last() + suffisso,
+                                             offerta ? QMessageBox::Cancel : dimentica ? QMessageBox::No : QMessageBox::Ok};
+                });
+                unit.restart();
+                unit.mdi->move(0, 0);
+                unit.mdi->resize(m.finestra);
+                ASSERT_TRUE(unit.waitFor([&] { return foto.size() == (altra ? 1 : 2); }, 60));
+                EXPECT_EQ(foto, altra ? QStringList{"another-unit"} : (QStringList{"same-unit", "forget"}));
+                box.reset();
+                prompt::setPresenter(nullptr);
+            }
         }
     }
 }

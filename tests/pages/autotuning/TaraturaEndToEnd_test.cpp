@@ -8,6 +8,7 @@
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/autotuning/OperatoreTaratura.h"
 #include "pages/autotuning/TaraturaLogic.h"
+#include "pages/autotuning/TaraturaSospesa.h"
 #include "pages/logger/FrmLogger.h"
 #include "pages/maps/FrmMatrix.h"
 #include "support/LiveUnit.h"
@@ -130,15 +131,17 @@ protected:
         if (!righe.isEmpty() && righe.last().isEmpty()) righe.removeLast();
         return righe;
     }
-    // The restore: petrol, blocks 3 and 2 as phase 2 found them, the OBD map phase 2 cleared.
+    // The restore: petrol, blocks 3 and 2 as phase 2 found them and read back, the OBD map phase 2
+    // cleared (written whole and read back).
     static QStringList FrameDelRipristino() {
-        return QStringList{"0D", "10", "0D", "11", "10", "M02", "17", "17", "17", "17", "17", "16", "16", "16", "16", "16", "M02"};
+        return QStringList{"0D", "10", "0D", "11", "10", "0E", "0D", "M02", "17", "17", "17", "17", "17",
+                           "16", "16", "16", "16", "16", "M02"};
     }
     // The run ended with the restore (with a silent unit the OBD map's writer stops at its first chunk).
     bool RipristinoEseguito(bool unitaRisponde = true) const {
         const QStringList tutte = Richieste();
         const QStringList coda = (unitaRisponde ? FrameDelRipristino()
-                                                : QStringList{"0D", "10", "0D", "11", "10", "M02", "17", "M02"}) +
+                                                : QStringList{"0D", "10", "0D", "11", "10", "0E", "0D", "M02", "17", "M02"}) +
                                  QStringList{"M00"};
         return tutte.size() >= coda.size() && tutte.mid(tutte.size() - coda.size()) == coda;
     }
@@ -466,40 +469,53 @@ TEST_F(TaraturaEndToEnd, ACorrectionThatNeverSettlesEndsTheRunAfterEachPhasesOwn
 }
 
 TEST_F(TaraturaEndToEnd, FilesThatCannotBeUsedStopTheRunBeforeAnythingReachesTheUnit) {
+    enum Impossibile { Nessuno, LaTraccia, IlSalvataggio };
     struct Caso {
         const char* nome;
         QByteArray paraTun;   // null: no file
-        bool tracciaImpossibile;
+        Impossibile impossibile;
         int32_t esito;
         QString testo;
     };
     const std::vector<Caso> casi = {
-        {"no parameter file", QByteArray(), false, TaraturaParametriErrati, QString()},
-        {"a word for a number", "Rpm minimi=400\r\nAttesa minimo ms=ten\r\n", false, TaraturaParametriErrati, QString()},
-        {"no samples", "Num Campioni minimo=-1\r\n", false, TaraturaParametriErrati, QString()},
+        {"no parameter file", QByteArray(), Nessuno, TaraturaParametriErrati, QString()},
+        {"a word for a number", "Rpm minimi=400\r\nAttesa minimo ms=ten\r\n", Nessuno, TaraturaParametriErrati, QString()},
+        {"no samples", "Num Campioni minimo=-1\r\n", Nessuno, TaraturaParametriErrati, QString()},
         // A pause of two months (the run would wait for ever with Cancel unread) and a wait no
         // rounding can hold, at the end of a file that is otherwise whole.
-        {"a pause past its range", FileDati("ParaTun_fast.txt") + "Freq Campioni minimo ms=5003100610\r\n", false,
+        {"a pause past its range", FileDati("ParaTun_fast.txt") + "Freq Campioni minimo ms=5003100610\r\n", Nessuno,
          TaraturaParametriErrati, QStringLiteral("Freq Campioni minimo ms")},
-        {"a wait past its range", FileDati("ParaTun_fast.txt") + "Attesa minimo ms=1e300\r\n", false,
+        {"a wait past its range", FileDati("ParaTun_fast.txt") + "Attesa minimo ms=1e300\r\n", Nessuno,
          TaraturaParametriErrati, QStringLiteral("Attesa minimo ms")},
-        {"no trace", FileDati("ParaTun_fast.txt"), true, TaraturaTracciaNonCreata, QString()},
+        {"no trace", FileDati("ParaTun_fast.txt"), LaTraccia, TaraturaTracciaNonCreata, QString()},
+        // What the unit is to be given back cannot be kept: phase 2 stops after reading it.
+        {"the unit's settings cannot be saved", FileDati("ParaTun_fast.txt"), IlSalvataggio, TaraturaSalvataggioFallito,
+         QString()},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         Avvia(c.paraTun);
-        if (c.tracciaImpossibile) ModMain::PathSatoTun = unit->path("missing/SatoTun.txt");
+        if (c.impossibile == LaTraccia) ModMain::PathSatoTun = unit->path("missing/SatoTun.txt");
+        if (c.impossibile == IlSalvataggio) ASSERT_TRUE(QDir().mkpath(TaraturaSospesa::Path()));
         EXPECT_EQ(Esegui(), c.esito);
-        EXPECT_EQ(FaseTaratura, 1);
-        EXPECT_EQ(Richieste(), QStringList{"M00"}) << Richieste().join(QLatin1Char(' ')).toStdString();
-        EXPECT_TRUE(messaggioAllaChiusura.contains(c.tracciaImpossibile ? ModMain::PathSatoTun : ModMain::PathParaTun));
+        const bool salvataggio = c.impossibile == IlSalvataggio;
+        EXPECT_EQ(FaseTaratura, salvataggio ? 2 : 1);
+        // Nothing written to the unit (phase 2 read blocks 2 and 3 only), the link mode put back.
+        EXPECT_EQ(salvataggio ? Richieste(2) : Richieste(), salvataggio ? (QStringList{"M02", "0D", "0E", "M00"}) : QStringList{"M00"})
+            << Richieste().join(QLatin1Char(' ')).toStdString();
+        for (const char* scrittura : {"10", "11", "17"}) EXPECT_EQ(Richieste().count(QLatin1String(scrittura)), 0);
+        EXPECT_EQ(Richieste().last(), QStringLiteral("M00"));
+        const QString file = c.impossibile == LaTraccia      ? ModMain::PathSatoTun
+                             : salvataggio                   ? QDir::toNativeSeparators(TaraturaSospesa::Path())
+                                                             : ModMain::PathParaTun;
+        EXPECT_TRUE(messaggioAllaChiusura.contains(file)) << messaggioAllaChiusura.toStdString();
         EXPECT_TRUE(messaggioAllaChiusura.endsWith(Lingue.Voce(62)));
         if (!c.testo.isEmpty()) {
             // The key and its line: the file's 33 lines, then the one added.
             EXPECT_TRUE(messaggioAllaChiusura.contains(c.testo)) << messaggioAllaChiusura.toStdString();
             EXPECT_TRUE(messaggioAllaChiusura.contains(QStringLiteral(", line 34:"))) << messaggioAllaChiusura.toStdString();
         }
-        if (!c.tracciaImpossibile) {
+        if (c.impossibile != LaTraccia) {
             EXPECT_EQ(Traccia().size(), 2) << "only the header lines";
         }
     }
@@ -520,6 +536,42 @@ TEST_F(TaraturaEndToEnd, AnIdleCellThatCannotBeRescaledEndsTheRunOnceTheIdlePoin
         EXPECT_EQ(Richieste().count(QStringLiteral("13")), 0);
         EXPECT_FALSE(Traccia().contains(QStringLiteral("Campiona massimo")));
     }
+}
+
+// The unit falls silent as the rescaled map is being written, so the run's restore cannot reach it
+// either: the settings stay in their file, the map as it was before the rescale among them, and the
+// installer is told so. With the unit back, Start offers them before anything else, and the write-back
+// gives the unit everything it had before the run.
+TEST_F(TaraturaEndToEnd, WhatARestoreCouldNotGiveBackStaysInItsFileAndStartOffersIt) {
+    Avvia(FileDati("ParaTun_fast.txt"), "reducer=70,seed=5,delayms=1", true);
+    const auto prima = unit->unitReport();
+    const Mappa mappaPrima = ModBlck::MappaCorrezione;
+    const ParametriMappaT parametriPrima = ModBlck::ParametriMappa;
+    op->Programma(6, 0, "silent=13:1");
+    EXPECT_EQ(Esegui(), TaraturaErroreComunicazione);
+    EXPECT_EQ(FaseTaratura, 6);
+    ASSERT_EQ(unit->prompts->shown.size(), 1u);
+    const QString riquadro = unit->prompts->shown[0].text;
+    EXPECT_TRUE(riquadro.contains(Proprio(11))) << riquadro.toStdString();
+    EXPECT_TRUE(riquadro.contains(QDir::toNativeSeparators(TaraturaSospesa::Path()))) << riquadro.toStdString();
+    const TaraturaSospesa::Lettura lettura = TaraturaSospesa::Leggi();
+    ASSERT_TRUE(lettura.salvataggio);
+    ASSERT_TRUE(lettura.salvataggio->mappa);
+    EXPECT_EQ(lettura.salvataggio->mappa->mappa, mappaPrima);
+    EXPECT_EQ(lettura.salvataggio->mappa->parametri, parametriPrima);
+
+    unit->control("silent=off");
+    Ricollega();
+    unit->prompts->shown.clear();
+    unit->prompts->answers = {prompt::Answer::Yes};
+    Clic(pagina->CmdCalStart);
+    ASSERT_TRUE(unit->waitFor([this] { return unit->prompts->shown.size() >= 2; }, 30));
+    EXPECT_TRUE(unit->prompts->shown[0].text.contains(ModTaratura::Messaggio(ModTaratura::Testo::ContenutoMappa)));
+    EXPECT_EQ(unit->prompts->shown[1].text, ModTaratura::Messaggio(ModTaratura::Testo::SospesaRiscritta));
+    EXPECT_NE(ModMain::StatoComunicazione, StatoTaratura) << "no run started";
+    EXPECT_FALSE(QFile::exists(TaraturaSospesa::Path()));
+    const auto dopo = unit->unitReport();
+    for (const char* campo : {"b2", "b3", "obd", "map", "params"}) EXPECT_EQ(dopo.at(campo), prima.at(campo)) << campo;
 }
 
 // The communication process killed at one exchange of a phase, the unit served from a process of its
@@ -550,6 +602,22 @@ protected:
         ModMain::RichiediComando(RicScriviMappaObd);
         ASSERT_TRUE(unit->waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 10));
         const auto prima = unit->unitReport();
+        // The message that the communication program stopped must hold nothing up. Were it a box that
+        // waits for an answer, it is left unanswered here until the unit has its blocks back (or for two
+        // minutes of the test's clock, as an installer busy at the engine would leave it): the restore
+        // must reach the unit all the same.
+        bool ripristinataColBoxAperto = true;
+        auto ripristinata = [&] {
+            const auto ora = unit->unitReport();
+            return ora.at("b2") == prima.at("b2") && ora.at("b3") == prima.at("b3");
+        };
+        prompt::setPresenter([&, prompts = unit->prompts](const prompt::Box& b) {
+            if (b.text.contains(QStringLiteral("communication program stopped"))) {
+                unit->waitFor(ripristinata, 120);
+                ripristinataColBoxAperto = ripristinata();
+            }
+            return prompts->next(b);
+        });
 
         int viste = 0;
         bool ucciso = false;
@@ -571,6 +639,8 @@ protected:
             EXPECT_FALSE(b.text.contains(Proprio(6))) << b.text.toStdString();
         }
         EXPECT_EQ(fermato, 1);
+        EXPECT_TRUE(ripristinataColBoxAperto);
+        EXPECT_FALSE(QFile::exists(TaraturaSospesa::Path())) << "the unit confirmed the restore";
 
         // The program reconnects; the unit holds what it held before the run: blocks 2 and 3 (so
         // out of calibration mode, on the fuel it was on), the OBD map and the correction map.
@@ -615,11 +685,17 @@ TEST_F(TaraturaEndToEnd, ClosingTheWindowDuringARunStopsItRestoresTheUnitThenClo
     struct Caso {
         const char* nome;
         std::deque<prompt::Answer> risposte;
-        bool registrazione;   // a recording of the logger not saved yet
+        bool registrazione;     // a recording of the logger not saved yet
+        bool uccidePrjCom;      // the communication program dies 0.3 s after the close was confirmed
     };
-    for (const Caso& c : {Caso{"Ok: stop, restore, close", {prompt::Answer::Ok}, false},
-                          Caso{"Cancel: the run goes on", {prompt::Answer::Cancel}, false},
-                          Caso{"Ok, but the recording is kept: the run goes on", {prompt::Answer::Ok, prompt::Answer::No}, true}}) {
+    // (The recording is the logger's, which outlives one window: its case comes last.)
+    for (const Caso& c : {Caso{"Ok: stop, restore, close", {prompt::Answer::Ok}, false, false},
+                          // Its notice left unanswered: the restore goes through the process started
+                          // again for it, then the window closes.
+                          Caso{"Ok, and the communication program dies", {prompt::Answer::Ok}, false, true},
+                          Caso{"Cancel: the run goes on", {prompt::Answer::Cancel}, false, false},
+                          Caso{"Ok, but the recording is kept: the run goes on",
+                               {prompt::Answer::Ok, prompt::Answer::No}, true, false}}) {
         SCOPED_TRACE(c.nome);
         const bool chiude = c.risposte.back() == prompt::Answer::Ok;
         Avvia(FileDati("ParaTun_fast.txt"), "reducer=70,seed=5,delayms=1", chiude);
@@ -628,8 +704,18 @@ TEST_F(TaraturaEndToEnd, ClosingTheWindowDuringARunStopsItRestoresTheUnitThenClo
         unit->prompts->answers = c.risposte;
         // The installer closes the window while cylinder 1 is being calibrated on gas.
         op->Programma(5, 2500, [this] { unit->mdi->close(); });
+        pid_t ucciso = -1;
+        size_t richiesteAllUccisione = 0;
+        if (c.uccidePrjCom)
+            op->Programma(5, 2800, [&] {
+                ucciso = live::LiveUnit::prjcomPid();
+                richiesteAllUccisione = unit->requests.size();
+                live::LiveUnit::killPrjCom();
+            });
         const int32_t esito = Esegui();
-        ASSERT_EQ(unit->prompts->shown.size(), c.risposte.size());
+        // The boxes that waited for an answer: only the close's (and the recording's).
+        EXPECT_EQ(unit->prompts->shown.size() - unit->prompts->notices.size(), c.risposte.size());
+        ASSERT_FALSE(unit->prompts->shown.empty());
         EXPECT_EQ(unit->prompts->shown[0].text, ModTaratura::Messaggio(ModTaratura::Testo::ChiusuraInTaratura));
         EXPECT_EQ(unit->prompts->shown[0].buttons, prompt::Buttons::OkCancel);
         if (!chiude) {
@@ -641,11 +727,24 @@ TEST_F(TaraturaEndToEnd, ClosingTheWindowDuringARunStopsItRestoresTheUnitThenClo
         // Stopped where it was, the unit given back what it had, the link closed, the window gone.
         EXPECT_EQ(esito, TaraturaAnnullata);
         EXPECT_EQ(FaseTaratura, 5);
-        EXPECT_TRUE(RipristinoEseguito());
         ASSERT_TRUE(unit->waitFor([this] { return !unit->mdi->isVisible(); }, 10));
         EXPECT_EQ(Testo(unit->requests.back()), QStringLiteral("L1"));
         const auto dopo = unit->unitReport();
         for (const char* campo : {"b2", "b3", "obd", "map"}) EXPECT_EQ(dopo.at(campo), prima.at(campo)) << campo;
+        EXPECT_EQ(dopo.at("b2").split(',').value(2).toInt() & 0x02, 0) << "calibration mode off";
+        // The unit confirmed it: nothing is left to offer at the next start.
+        EXPECT_FALSE(QFile::exists(TaraturaSospesa::Path()));
+        if (!c.uccidePrjCom) {
+            EXPECT_TRUE(RipristinoEseguito());
+            EXPECT_TRUE(unit->prompts->notices.empty());
+            continue;
+        }
+        ASSERT_GT(ucciso, 0);
+        EXPECT_NE(live::LiveUnit::prjcomPid(), ucciso);
+        ASSERT_EQ(unit->prompts->notices.size(), 1u);
+        EXPECT_TRUE(unit->prompts->notices[0].text.contains(QStringLiteral("communication program stopped")));
+        // The new process was given the port before the restore went on, and closed last.
+        EXPECT_EQ(unit->portsOpened(richiesteAllUccisione), std::vector<int>{0});
     }
 }
 

@@ -1,0 +1,306 @@
+// Settings an autotuning run left behind when it never finished, end to end through the real
+// communication process and the unit served from a process of its own: offered once the program
+// started again has connected, written back to the unit they came from and confirmed by it, left for
+// later, forgotten, refused to another unit (also one swapped in while the offer was up) and to a file
+// that cannot be read; and the program itself killed in phase 5, run as a process of its own.
+#include "comm/FrmSchermate.h"
+#include "pages/autotuning/FrmAutotuning.h"
+#include "pages/autotuning/ModTaratura.h"
+#include "pages/autotuning/TaraturaSospesa.h"
+#include "support/LiveUnit.h"
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QThread>
+#include <deque>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+using live::LiveUnit;
+using TaraturaSospesa::Salvataggio;
+
+// Waits on the real clock (processes ending, a program run as a process of its own), events served.
+bool AttendiDavvero(const std::function<bool()>& fatto, double secondi) {
+    QElapsedTimer t;
+    t.start();
+    while (!fatto()) {
+        if (t.elapsed() > secondi * 1000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// A map as the unit's report gives it: column after column, hex.
+QByteArray InOrdineDellaCentralina(const Mappa& m) {
+    QByteArray b;
+    for (size_t k = 0; k < 552; ++k) b += char(m[k % 23][k / 23]);
+    return b.toHex().toUpper();
+}
+
+QByteArray Valori(const std::vector<int32_t>& v) {
+    QList<QByteArray> parti;
+    for (int32_t x : v) parti << QByteArray::number(x);
+    return parti.join(',');
+}
+
+std::vector<int32_t> Valori(const QByteArray& testo) {
+    std::vector<int32_t> v;
+    for (const QByteArray& x : testo.split(',')) v.push_back(x.toInt());
+    return v;
+}
+
+class TaraturaNonFinita : public ::testing::Test {
+protected:
+    // Settings unlike what the unit holds now in each part that goes back: the injector type and
+    // offsets, adaptivity on, an OBD map with corrections.
+    static Salvataggio Diverso() {
+        Salvataggio s{IdentitaDaTabella(), QDateTime::currentDateTime(), ModBlck::Blocchi[BloccoStato],
+                      ModBlck::Blocchi[BloccoConfigurazione], ModBlck::MappaObd, std::nullopt};
+        s.blocco2.Val[2] |= 0x08;
+        s.blocco3.Val[4] = s.blocco3.Val[4] == 1 ? 2 : 1;
+        for (int e = 17; e <= 24; ++e) s.blocco3.Val[size_t(e)] = e - 10;
+        s.obd[3][0] = 4;
+        s.obd[22][23] = 0xFE;
+        return s;
+    }
+};
+
+TEST_F(TaraturaNonFinita, OfferedOnceTheUnitIsConnectedAndWrittenOnlyToItsOwnUnit) {
+    struct Caso {
+        const char* nome;
+        std::deque<prompt::Answer> risposte;
+        bool altraCentralina;      // the settings are another unit's
+        bool danneggiato;          // the file cannot be read
+        bool scambiataAllOfferta;  // another unit is connected while the offer is up
+        bool scritto;              // the unit ends with the settings
+        bool fileResta;
+        int riquadri;              // the boxes that wait for an answer
+    };
+    const std::vector<Caso> casi = {
+        {"Yes: written back, confirmed, the file goes", {prompt::Answer::Yes}, false, false, false, true, false, 2},
+        {"No: not now, the file stays", {prompt::Answer::No}, false, false, false, false, true, 1},
+        {"Cancel, confirmed: forgotten", {prompt::Answer::Cancel, prompt::Answer::Yes}, false, false, false, false, false, 2},
+        {"Cancel, not confirmed: kept", {prompt::Answer::Cancel, prompt::Answer::No}, false, false, false, false, true, 2},
+        {"another unit: said, nothing written", {}, true, false, false, false, true, 1},
+        {"a unit swapped in while the offer was up: nothing written", {prompt::Answer::Yes}, false, false, true, false, true, 2},
+        {"a damaged file: deleted when the installer says so", {prompt::Answer::Yes}, false, true, false, false, false, 1},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        LiveUnit unit(live::Clock::Virtual);
+        ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0));
+        unit.start();
+        ASSERT_TRUE(unit.waitConnected());
+        ASSERT_TRUE(unit.prompts->shown.empty()) << "nothing to offer yet";
+
+        Salvataggio s = Diverso();
+        if (c.altraCentralina) s.centralina.produzione = std::array<int32_t, 4>{77, 5, 40, 8};
+        QString errore;
+        ASSERT_TRUE(TaraturaSospesa::Scrivi(s, errore)) << errore.toStdString();
+        if (c.danneggiato) unit.write("Kest/TaraturaSospesa.ini", "Produzione=1234:42:3:9\r\nBlocco2=1,2\r\n");
+        const IdentitaCentralina propria = IdentitaDaTabella();
+        const auto prima = unit.unitReport();
+
+        unit.prompts->answers = c.risposte;
+        unit.prompts->shown.clear();
+        if (c.scambiataAllOfferta)
+            prompt::setPresenter([&, prompts = unit.prompts](const prompt::Box& b) {
+                if (b.buttons == prompt::Buttons::YesNoCancel) unit.control("production=77:5:40:8");
+                return prompts->next(b);
+            });
+        unit.restart();
+        ASSERT_TRUE(unit.waitConnected());
+        ASSERT_TRUE(unit.waitFor([&] { return int(unit.prompts->shown.size()) >= c.riquadri; }, 30));
+        // The write-back, when there is one, is over; the polling goes on.
+        const size_t poi = unit.requests.size();
+        ASSERT_TRUE(unit.waitFor([&] { return unit.unitFrames(0x0C, poi) >= 3; }, 30));
+        EXPECT_EQ(int(unit.prompts->shown.size()), c.riquadri);
+        EXPECT_TRUE(unit.prompts->notices.empty());
+
+        const QString file = QDir::toNativeSeparators(TaraturaSospesa::Path());
+        const QString offerta = unit.prompts->shown.at(0).text;
+        EXPECT_TRUE(offerta.contains(file)) << offerta.toStdString();
+        if (c.danneggiato) {
+            EXPECT_TRUE(offerta.contains(QStringLiteral("Blocco2"))) << offerta.toStdString();
+        } else if (c.altraCentralina) {
+            EXPECT_EQ(unit.prompts->shown[0].buttons, prompt::Buttons::Ok);
+            EXPECT_TRUE(offerta.contains(s.centralina.Descrizione())) << offerta.toStdString();
+            EXPECT_TRUE(offerta.contains(propria.Descrizione())) << offerta.toStdString();
+        } else {
+            // Whose they are, when they were saved, and what they hold.
+            EXPECT_EQ(unit.prompts->shown[0].buttons, prompt::Buttons::YesNoCancel);
+            EXPECT_TRUE(offerta.contains(propria.Descrizione())) << offerta.toStdString();
+            for (auto t : {ModTaratura::Testo::ContenutoStato, ModTaratura::Testo::ContenutoConfigurazione,
+                           ModTaratura::Testo::ContenutoObd})
+                EXPECT_TRUE(offerta.contains(ModTaratura::Messaggio(t))) << offerta.toStdString();
+            EXPECT_FALSE(offerta.contains(ModTaratura::Messaggio(ModTaratura::Testo::ContenutoMappa)));
+        }
+        if (c.scambiataAllOfferta) {
+            // Asked again at the moment of writing: the unit now connected is another.
+            EXPECT_TRUE(unit.prompts->shown.back().text.contains(QStringLiteral("serial number 77 of batch 5")))
+                << unit.prompts->shown.back().text.toStdString();
+        }
+        if (c.scritto)
+            EXPECT_EQ(unit.prompts->shown.back().text, ModTaratura::Messaggio(ModTaratura::Testo::SospesaRiscritta));
+
+        // Judged from the unit itself.
+        const auto dopo = unit.unitReport();
+        if (c.scritto) {
+            EXPECT_EQ(dopo.at("b3"), Valori(s.blocco3.Val));
+            EXPECT_EQ(Valori(dopo.at("b2"))[2], s.blocco2.Val[2]);
+            EXPECT_EQ(dopo.at("obd"), InOrdineDellaCentralina(s.obd));
+        } else {
+            for (const char* campo : {"b2", "b3", "obd", "map"}) EXPECT_EQ(dopo.at(campo), prima.at(campo)) << campo;
+        }
+        EXPECT_EQ(QFile::exists(TaraturaSospesa::Path()), c.fileResta);
+        // Not asked again when the program reconnects to the same unit (the one swapped in is told
+        // whose the settings are).
+        const size_t riquadri = unit.prompts->shown.size();
+        ModMain::FlagCollegamentoPerso = 1;
+        ASSERT_TRUE(unit.waitFor([] { return ModMain::FlagCollegamentoPerso == 0; }, 10));
+        ASSERT_TRUE(unit.waitConnected());
+        unit.waitFor([] { return false; }, 0.5);
+        EXPECT_EQ(unit.prompts->shown.size(), riquadri + (c.scambiataAllOfferta ? 1 : 0));
+    }
+}
+
+// Left for later, the settings are offered again when Start is pressed: a new run would save the unit
+// as it is now over them. No run starts then.
+TEST_F(TaraturaNonFinita, StartOffersThemAgainInsteadOfStartingARun) {
+    LiveUnit unit(live::Clock::Virtual);
+    ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0));
+    unit.start();
+    ASSERT_TRUE(unit.waitConnected());
+    QString errore;
+    ASSERT_TRUE(TaraturaSospesa::Scrivi(Diverso(), errore));
+    unit.prompts->answers = {prompt::Answer::No};
+    unit.restart();
+    ASSERT_TRUE(unit.waitConnected());
+    ASSERT_TRUE(unit.waitFor([&] { return unit.prompts->shown.size() == 1; }, 30));
+
+    unit.prompts->answers = {prompt::Answer::No};
+    FrmAutotuning* pagina = unit.mdi->frmAutotuning;
+    pagina->CmdCalStart->click();
+    const bool armata = ModMain::FlagAvviaTaratura == 1;
+    ModMain::FlagAvviaTaratura = 0;   // a run armed here would wait for ever for an engine nobody drives
+    EXPECT_FALSE(armata);
+    ASSERT_EQ(unit.prompts->shown.size(), 2u);
+    EXPECT_EQ(unit.prompts->shown[1].text, unit.prompts->shown[0].text);
+    unit.waitFor([] { return false; }, 1);
+    EXPECT_NE(ModMain::StatoComunicazione, StatoTaratura);
+    EXPECT_TRUE(pagina->CmdCalStart->isEnabled());
+    EXPECT_TRUE(QFile::exists(TaraturaSospesa::Path()));
+}
+
+// A live process whose program is `percorso` (an orphan of a program killed, too), or none.
+bool ProcessoInVita(const QString& percorso) {
+    for (const QString& voce : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool numero = false;
+        voce.toInt(&numero);
+        if (!numero || QFileInfo(QStringLiteral("/proc/%1/exe").arg(voce)).symLinkTarget() != percorso) continue;
+        QFile stato(QStringLiteral("/proc/%1/stat").arg(voce));
+        if (stato.open(QIODevice::ReadOnly) && stato.readAll().split(' ').value(2) != "Z") return true;
+    }
+    return false;
+}
+
+// The program itself dies in phase 5 (a crash, a flat battery): the real program, run as a process of
+// its own with the scripted operator starting a run by itself, is killed once the unit runs on gas in
+// calibration mode. The unit stays so; the program started again says what the run left and, told to,
+// gives the unit back what it had before the run. On the real clock (a program run as a process of its
+// own keeps its own time): every deadline is far above any delay of a busy machine.
+TEST_F(TaraturaNonFinita, AProgramKilledInPhaseFiveLeavesTheSettingsForItsNextStart) {
+    LiveUnit unit;
+    ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0, {QStringLiteral("reducer=70"), QStringLiteral("seed=5")}));
+    // The program finds its installation as the folder above its own: it and its communication
+    // program go into this installation's bin.
+    for (const char* nome : {"GasTool", "PrjCom"}) {
+        const QByteArray da = QByteArray(ROOT_DIR "/bin/") + nome, a = unit.path("bin/").toLocal8Bit() + nome;
+        ASSERT_TRUE(::link(da.constData(), a.constData()) == 0 ||
+                    QFile::copy(QString::fromLocal8Bit(da), QString::fromLocal8Bit(a)));
+    }
+    QFile parametri(QStringLiteral(TEST_SOURCE_DIR "/pages/autotuning/data/ParaTun_fast.txt"));
+    ASSERT_TRUE(parametri.open(QIODevice::ReadOnly));
+    unit.write("lng/ParaTun.txt",
+               parametri.readAll() +
+                   "Attesa minimo ms=100\r\nNum Campioni minimo=1\r\nAttesa massimo ms=100\r\nNum Campioni massimo=1\r\n"
+                   "Prima attesa ms=0\r\nAttesa corr inj ms=600\r\nNum Campioni corr inj=1\r\n");
+
+    // An OBD map with corrections, for the run to clear and the restore to give back.
+    unit.start();
+    ASSERT_TRUE(unit.waitConnected(60));
+    ModBlck::MappaObd[3][0] = 4;
+    ModBlck::MappaObd[22][23] = 0xFE;
+    ModBlck::MappaObdUndo = Mappa{};
+    ModMain::RichiediComando(RicScriviMappaObd);
+    ASSERT_TRUE(unit.waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 30));
+    unit.mdi.reset();
+    ModPipe::ImpostaTrasporto(nullptr);
+    ASSERT_TRUE(AttendiDavvero([] { return LiveUnit::prjcomPid() <= 0; }, 30));
+    const auto prima = unit.unitReport();
+    ASSERT_NE(prima.at("obd"), InOrdineDellaCentralina(Mappa{}));
+
+    QProcess programma;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("GASTOOL_AUTOTUNE_OPERATOR"), unit.path("control.txt"));
+    ambiente.insert(QStringLiteral("GASTOOL_AUTOTUNE_START"), QStringLiteral("1"));
+    ambiente.insert(QStringLiteral("GASTOOL_SKIP_SPLASH"), QStringLiteral("1"));
+    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    programma.setProcessEnvironment(ambiente);
+    programma.start(unit.path("bin/GasTool"), {});
+    ASSERT_TRUE(programma.waitForStarted(10000));
+    // What the operator tells the car goes to the unit's control surface.
+    qint64 inoltrati = 0;
+    auto inoltra = [&] {
+        QFile f(unit.path("control.txt"));
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(inoltrati)) return;
+        const QByteArray nuovi = f.readAll();
+        const qsizetype fine = nuovi.lastIndexOf('\n');
+        if (fine < 0) return;
+        for (const QByteArray& riga : nuovi.left(fine).split('\n'))
+            if (!riga.trimmed().isEmpty()) unit.control(riga.trimmed());
+        inoltrati += fine + 1;
+    };
+    auto inTaraturaAGas = [&] {
+        const std::vector<int32_t> b2 = Valori(unit.unitReport().at("b2"));
+        return b2.size() > 2 && b2[0] == 3 && b2[1] == 3 && (b2[2] & 0x02);
+    };
+    ASSERT_TRUE(AttendiDavvero([&] { inoltra(); return inTaraturaAGas(); }, 100))
+        << programma.readAllStandardError().toStdString();
+    programma.kill();
+    ASSERT_TRUE(programma.waitForFinished(10000));
+
+    // The unit runs on gas in calibration mode with the run's settings; what it had is on disk.
+    const auto lasciata = unit.unitReport();
+    EXPECT_TRUE(inTaraturaAGas());
+    EXPECT_NE(lasciata.at("b3"), prima.at("b3"));
+    EXPECT_NE(lasciata.at("obd"), prima.at("obd"));
+    ASSERT_TRUE(QFile::exists(TaraturaSospesa::Path()));
+    // Its communication program ends with it.
+    ASSERT_TRUE(AttendiDavvero([&] { return !ProcessoInVita(unit.path("bin/PrjCom")); }, 30));
+
+    unit.prompts->answers = {prompt::Answer::Yes};
+    ModMain::StatoComunicazione = StatoNonConnesso;
+    unit.start();   // the program killed left no window to end
+    ASSERT_TRUE(unit.waitConnected(60));
+    ASSERT_TRUE(unit.waitFor([&] { return unit.prompts->shown.size() >= 2; }, 60));
+    const QString offerta = unit.prompts->shown[0].text;
+    EXPECT_TRUE(offerta.contains(IdentitaDaTabella().Descrizione())) << offerta.toStdString();
+    EXPECT_TRUE(offerta.contains(ModTaratura::Messaggio(ModTaratura::Testo::ContenutoObd))) << offerta.toStdString();
+    EXPECT_EQ(unit.prompts->shown[1].text, ModTaratura::Messaggio(ModTaratura::Testo::SospesaRiscritta));
+    EXPECT_FALSE(QFile::exists(TaraturaSospesa::Path()));
+    // Given back: out of calibration mode, on petrol once the unit has changed over, with its blocks
+    // and maps as before the run.
+    ASSERT_TRUE(unit.waitFor([&] { return unit.unitReport().at("b2") == prima.at("b2"); }, 30))
+        << unit.unitReport().at("b2").toStdString() << " / " << prima.at("b2").toStdString();
+    const auto dopo = unit.unitReport();
+    for (const char* campo : {"b3", "obd", "map", "params"}) EXPECT_EQ(dopo.at(campo), prima.at(campo)) << campo;
+}
+
+}  // namespace
