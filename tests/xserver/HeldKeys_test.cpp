@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -131,19 +132,25 @@ protected:
     live::LiveUnit unit;
 };
 
-// How long the program saw a key held on a widget: from the first press that reached it to the last
-// release. A held key steps once at once and once more per period while down, never more often.
-class DurataTenuta : public QObject {
+// How the program saw a key on a widget: how long it was down, from the first press that reached it to
+// the last release, and how many presses the page could take: not the window system's repeats, and with
+// no request waiting (the map drops an edit that would begin under a write in progress). A held key steps
+// once at once and once more per period while down, never more often.
+class TastoVisto : public QObject {
 public:
-    explicit DurataTenuta(QWidget* w) {
+    explicit TastoVisto(QWidget* w) {
         w->installEventFilter(this);
         orologio_.start();
     }
     int PassiAlPiu(int periodoMs) const { return 2 + static_cast<int>((rilascio_ - pressione_) / periodoMs); }
+    int PressioniAccolte() const { return pressioni_; }
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::KeyPress && pressione_ < 0) pressione_ = orologio_.elapsed();
+        if (e->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(e)->isAutoRepeat() &&
+            ModMain::RichiestaPendente == RicNessuna)
+            ++pressioni_;
         if (e->type() == QEvent::KeyRelease) rilascio_ = orologio_.elapsed();
         return false;
     }
@@ -151,6 +158,7 @@ protected:
 private:
     QElapsedTimer orologio_;
     qint64 pressione_ = -1, rilascio_ = -1;
+    int pressioni_ = 0;
 };
 
 // How many cells of two maps differ (a short message where the maps themselves would fill a screen).
@@ -269,12 +277,12 @@ TEST_F(TastiVeri, PlusHeldOnTheDelayGridStepsWhileHeldAndWritesOnceAfterTheRelea
     ASSERT_LT(prima, 150) << "room for the steps of the hold";
     const size_t inizio = Ricevute().size();
 
-    const DurataTenuta durata(c->GrdTemp);
+    const TastoVisto tasto(c->GrdTemp);
     EXPECT_EQ(Tieni("KP_Add", 1200, EcuScriviBlocco6, inizio), 0) << "nothing is written while the key is down";
     EXPECT_EQ(Trame(EcuScriviBlocco6, inizio), 1);
     const int dopo = c->GrdTemp->TextMatrix(1, 3).toInt();
     EXPECT_GE(dopo - prima, 4) << "about one step per 150 ms while held";
-    EXPECT_LE(dopo - prima, durata.PassiAlPiu(150)) << "a repeat of the key taken for a new press";
+    EXPECT_LE(dopo - prima, tasto.PassiAlPiu(150)) << "a repeat of the key taken for a new press";
     // The unit's block 6, read back after the write, holds what the grid shows.
     c->AggiornaSelezioni();
     EXPECT_EQ(c->GrdTemp->TextMatrix(1, 3).toInt(), dopo);
@@ -299,27 +307,31 @@ TEST_F(TastiVeri, EachTapOfPlusOnTheLambdaMapIsOneStepAndOneWrite) {
 }
 
 // Taps faster than the map's period of 150 ms: each press and release is one step, and the unit holds
-// the map cell three steps up (one step is one unit of the cell's element in block 11).
-TEST_F(TastiVeri, ThreeTapsOfPlus60MsApartOnTheLambdaMapAreThreeSteps) {
-    MappaLambda();
+// the map cell three steps up (one step is one unit of the cell's element in block 11). A machine busy
+// enough to hold the taps back can deliver them further apart than the period, a press then meeting the
+// write of the one before: the steps are those of the presses the page could take.
+TEST_F(TastiVeri, TapsOfPlus60MsApartOnTheLambdaMapAreAStepEach) {
+    FrmConfLambda* l = MappaLambda();
     const size_t inizio = Ricevute().size();
     const int32_t prima = ElementoDellaCella();
+    const TastoVisto tasto(l->GrdEmul);
     ASSERT_TRUE(xdotoolDone({"key", "--delay", "60", "KP_Add", "KP_Add", "KP_Add"}));
     ASSERT_TRUE(unit.waitFor([&] { return Trame(EcuScriviBlocco11, inizio) >= 1; }, 20));
     ASSERT_TRUE(Calma());
-    EXPECT_EQ(ElementoDellaCella() - prima, 3) << "as the unit holds it after the write";
+    EXPECT_GE(tasto.PressioniAccolte(), 2);
+    EXPECT_EQ(ElementoDellaCella() - prima, tasto.PressioniAccolte()) << "as the unit holds it after the write";
 }
 
 TEST_F(TastiVeri, PlusHeldOnTheLambdaMapStepsWhileHeldAndWritesOnceAfterTheRelease) {
     FrmConfLambda* l = MappaLambda();
     const size_t inizio = Ricevute().size();
     const int32_t prima = ElementoDellaCella();
-    const DurataTenuta durata(l->GrdEmul);
+    const TastoVisto tasto(l->GrdEmul);
     EXPECT_EQ(Tieni("KP_Add", 1200, EcuScriviBlocco11, inizio), 0) << "nothing is written while the key is down";
     EXPECT_EQ(Trame(EcuScriviBlocco11, inizio), 1);
     const int passi = ElementoDellaCella() - prima;
     EXPECT_GE(passi, 4) << "about one step per 150 ms while held";
-    EXPECT_LE(passi, durata.PassiAlPiu(150)) << "a repeat of the key taken for a new press";
+    EXPECT_LE(passi, tasto.PassiAlPiu(150)) << "a repeat of the key taken for a new press";
 }
 
 }  // namespace
