@@ -581,8 +581,6 @@ Esito SalvaCentralinaSuFile(const QString& path) {
 
 // ---- Writing a file to the unit
 
-bool MemorizzaInCentralina() { return ModBlck::steps::store() == EsitoOk; }
-
 std::string LeggiBlocco5DaFile(const QString& path) {
     if (!ModGlobFunct::FileEsiste(path)) return {};
     QFile f(path);
@@ -669,17 +667,22 @@ Esito CaricaFileInCentralina(const QString& path, int32_t codice, Avanzamento* a
         if (avanzamento) *avanzamento = fatto;
         return e;
     };
-    const int32_t savedMode = ModPipe::RispostaModo;
-    if (!ImpostaModo(2)) return fine(Esito::Fallito);
+    // An exchange the communication process died in is sent again through the one started in its
+    // place, so the unit, which outlived it, ends up holding the whole file rather than part of it.
+    const auto scambio = [](const std::function<int32_t()>& passo) {
+        return ModBlck::steps::againAfterRestart(passo) == EsitoOk;
+    };
+    const auto savedMode = static_cast<uint8_t>(ModPipe::RispostaModo & 0xFF);
+    if (!scambio([] { return ModBlck::steps::setMode(2); })) return fine(Esito::Fallito);
     for (const TramaDaScrivere& t : scritture) {
         if (!t.vale(codice)) continue;
-        if (!InviaTrama(t.frame)) return fine(Esito::Fallito);
+        if (!scambio([&t] { return ModBlck::steps::sendFrame(t.frame); })) return fine(Esito::Fallito);
         fatto.scritte.push_back(t.header);
         fatto.nonScritte.erase(fatto.nonScritte.begin());
     }
-    if (!MemorizzaInCentralina()) return fine(Esito::Fallito);
+    if (!scambio(ModBlck::steps::store)) return fine(Esito::Fallito);
     fatto.memorizzata = true;
-    if (!ImpostaModo(savedMode)) return fine(Esito::Fallito);
+    if (!scambio([savedMode] { return ModBlck::steps::setMode(savedMode); })) return fine(Esito::Fallito);
     if (eraAGas && !ModBlck::EseguiCommutazione()) return fine(Esito::Fallito);
     return fine(Esito::Riuscito);
 }

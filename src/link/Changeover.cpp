@@ -116,9 +116,14 @@ bool EseguiSequenzaBlocco3() {
         return false;
     };
 
-    if (steps::setMode(2) != EsitoOk) return failure();
-    if (steps::readInto(readBlock2Frame(), b2) != EsitoOk) return failure();
-    if (steps::readInto(readBlock3Frame(), r) != EsitoOk) return failure();
+    // An exchange the communication process died in is sent again through the one started in its
+    // place, so the injectors are not left half-way between two states in the unit, which outlived it.
+    auto read = [](const ByteString& frame, Blocco& into) {
+        return steps::againAfterRestart([&] { return steps::readInto(frame, into); }) == EsitoOk;
+    };
+    if (steps::againAfterRestart([] { return steps::setMode(2); }) != EsitoOk) return failure();
+    if (!read(readBlock2Frame(), b2)) return failure();
+    if (!read(readBlock3Frame(), r)) return failure();
     Blocco w = r;
     if (job == 2) {
         const std::vector<int32_t>& prepared = Blocco3Preparato.Val;
@@ -130,13 +135,15 @@ bool EseguiSequenzaBlocco3() {
         }
     }
 
-    auto write = [&] { return steps::writeFrom(EcuScriviBlocco3, w) == EsitoOk; };
+    auto write = [&] {
+        return steps::againAfterRestart([&] { return steps::writeFrom(EcuScriviBlocco3, w); }) == EsitoOk;
+    };
     auto wait = [] { steps::pause(150000); };
     // Waits for the unit to move the injector from state 2 to 3; running out of reads is no failure.
     auto pollForRunning = [&] {
         for (int n = 0; n < 22; ++n) {
             wait();
-            if (steps::readInto(readBlock3Frame(), w) != EsitoOk) return false;
+            if (!read(readBlock3Frame(), w)) return false;
             if (w.Val[k] == 3) break;
         }
         return true;
@@ -206,7 +213,7 @@ bool EseguiSequenzaBlocco3() {
     // Success: the table's block 3 becomes what the unit now holds.
     consume();
     steps::pause(250000);
-    if (steps::readInto(readBlock3Frame(), w) != EsitoOk) return failure();
+    if (!read(readBlock3Frame(), w)) return failure();
     w.Risposta = ModPipe::RispostaDati;
     Blocchi[BloccoConfigurazione] = w;
     AggiornaCostanteGiri();

@@ -9,6 +9,7 @@
 #pragma once
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
+#include <functional>
 
 namespace ModBlck::steps {
 
@@ -41,5 +42,12 @@ int32_t store();
 bool takeData(const ByteString& reply, size_t count, ByteString& data);
 // A fixed pause of a transaction, scaled by PauseScale; window messages keep flowing.
 void pause(double usec);
+
+// Runs one exchange of a long operation (made of the steps above) and gives its result; when the
+// communication process died during it and was started again, runs it once more through the new one,
+// which the operation's guard (ModPipe::OperazioneLunga) has made ready. The unit outlived the old
+// process, so the operation goes on where it was cut instead of leaving the unit half changed. Only for
+// exchanges that may come twice: a read, a write of the same data, the store, the link mode.
+int32_t againAfterRestart(const std::function<int32_t()>& exchange);
 
 }  // namespace ModBlck::steps

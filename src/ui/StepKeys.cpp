@@ -141,15 +141,15 @@ HeldStepKey::HeldStepKey(Wait wait) : wait_(std::move(wait)) {
 }
 
 bool HeldStepKey::hold(int keyCode, double periodUsec, const std::function<void()>& step) {
-    if (running_) {
-        if (keyCode == key_) held_ = true;
+    if (held_ || loops_ >= DeepestNesting) {
+        if (!held_ && keyCode == key_) held_ = true;
         return false;
     }
     struct Running {
-        bool& flag;
-        ~Running() { flag = false; }
-    } running{running_};
-    running_ = true;
+        int& loops;
+        ~Running() { --loops; }
+    } running{loops_};
+    ++loops_;
     held_ = true;
     key_ = keyCode;
     do {

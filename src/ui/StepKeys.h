@@ -59,7 +59,10 @@ bool useDetectableAutoRepeat();
 // The held-step-key loop of an editing page (one per page: one key is held at a time). A step key going
 // down calls hold(): one step at once, one more after every wait of the period while the key stays down,
 // and the call returns after the wait in which the release arrived, so the page writes once. The waits
-// run the message loop; the key's own repeats that arrive meanwhile start no second loop inside them.
+// run the message loop; the held key's own repeats that arrive meanwhile start no second loop inside them.
+// A step key pressed anew after the release, while the last wait still runs, is a press of its own: it
+// steps at once in a loop of its own inside that wait, so every press and release steps once however
+// fast the taps come.
 class HeldStepKey {
 public:
     using Wait = std::function<void(double usec)>;
@@ -67,20 +70,25 @@ public:
     explicit HeldStepKey(Wait wait = {});
 
     // Runs the loop for the step key `keyCode` and returns true once it has been released. Returns false
-    // at once when a loop is already running: a repeat of the held key, or the same key pressed again
-    // before the last wait ended (the running loop then goes on stepping); any other key is ignored.
+    // at once, the running loop going on, for a press while a key is held: a repeat of the held key, or
+    // another key.
     bool hold(int keyCode, double periodUsec, const std::function<void()>& step);
     // A real key release on the page's grids, or the grid losing the keyboard (the release will not
     // reach it): the loop ends after its current wait.
     void release() { held_ = false; }
     bool held() const { return held_; }
-    bool running() const { return running_; }
+    bool running() const { return loops_ > 0; }
+
+    // Taps that come faster than the period nest one loop each; a person never keeps that up for long,
+    // but a window system whose repeats passed for real presses and releases would without end. Past this
+    // depth a press of the key the innermost loop steps only keeps that loop going.
+    static constexpr int DeepestNesting = 64;
 
 private:
     Wait wait_;
     bool held_ = false;
-    bool running_ = false;
-    int key_ = 0;
+    int loops_ = 0;   // loops running, each inside the last wait of the one before
+    int key_ = 0;     // the key of the innermost loop
 };
 
 }  // namespace ui

@@ -1,5 +1,6 @@
 // The test stand-in itself, through the real link code: what other tests rely on it to do.
 #include "link/ModPipe.h"
+#include "platform/VirtualTime.h"
 #include "support/FakeLink.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,15 @@ namespace {
 
 using fake::bytes;
 
-class FakeLinkSeam : public fake::LinkTest {};
+// On the virtual clock: the link's 30 ms time-out then counts only the waits of the link itself, so a
+// reply whose second half comes at the next poll is read whole however busy the machine is.
+class FakeLinkSeam : public fake::LinkTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(platform::virtualtime::enable());
+        LinkTest::SetUp();
+    }
+};
 
 TEST_F(FakeLinkSeam, PortOpeningFindsTheUnitWhereItIs) {
     struct Case {

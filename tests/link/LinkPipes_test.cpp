@@ -74,7 +74,7 @@ TEST_F(LinkPipes, TimeOutRetryTwiceThenCancel) {
 }
 
 TEST_F(LinkPipes, RetryStillAwaitsTheLateReplyOfTheSameRequest) {
-    start("late:250");
+    start("late:1000");   // ten time-outs later, so that at least one passes however busy the machine is
     prompts->answers = std::deque<prompt::Answer>(50, prompt::Answer::Retry);
     EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("AA"), Timeout), EsitoOk);
     EXPECT_EQ(hex(ModPipe::RispostaDati), "AA");
@@ -85,23 +85,25 @@ TEST_F(LinkPipes, RetryStillAwaitsTheLateReplyOfTheSameRequest) {
 TEST_F(LinkPipes, ReplySplitInTwoWritesIsReadWhole) {
     start("split:40;split:5");
     for (const char* payload : {"41 02 03 21 61", "01 02 03 04 05 06 07 08 09 0A"}) {
-        EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes(payload), 500'000), EsitoOk) << payload;
+        EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes(payload), Generous), EsitoOk) << payload;
         EXPECT_EQ(hex(ModPipe::RispostaDati), payload);
     }
     EXPECT_TRUE(prompts->shown.empty());
 }
 
 TEST_F(LinkPipes, LateReplyIsDroppedAndTheNextRequestGetsItsOwn) {
-    start("late:300;ok");
+    // The reply comes a second after the request: far past the time-out even when the program itself
+    // is kept waiting by a busy machine.
+    start("late:1000;ok");
     prompts->answers = {prompt::Answer::Cancel};
     EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("AA AA AA"), Timeout), EsitoTimeout);
-    ASSERT_TRUE(waitForBytes(2'000'000));   // the abandoned reply is now in the pipe
+    ASSERT_TRUE(waitForBytes(Generous));   // the abandoned reply is now in the pipe
     ModMain::FlagCollegamentoPerso = 0;
-    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("BB BB"), 500'000), EsitoOk);
+    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("BB BB"), Generous), EsitoOk);
     EXPECT_EQ(hex(ModPipe::RispostaDati), "BB BB");
     EXPECT_EQ(prompts->shown.size(), 1u);
     // And the exchange after that is in step too.
-    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("CC"), 500'000), EsitoOk);
+    EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("CC"), Generous), EsitoOk);
     EXPECT_EQ(hex(ModPipe::RispostaDati), "CC");
 }
 

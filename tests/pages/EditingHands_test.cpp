@@ -144,6 +144,7 @@ protected:
     void Servi() {
         if (ModMain::RichiestaPendente == RicNessuna) return;
         richieste.push_back(ModMain::RichiestaPendente);
+        quando.push_back(platform::virtualtime::now());
         ModMain::RichiestaPendente = RicNessuna;
     }
 
@@ -189,6 +190,7 @@ protected:
 
     QTemporaryDir dir_;
     std::vector<int32_t> richieste;
+    std::vector<double> quando;   // the virtual time at which each request was taken
     platform::Timer servitore_;   // on the virtual clock, inside the step loops' waits
     QTimer reale_;                // in real time, inside the modal dialogs' event loops
     std::unique_ptr<FrmConfig> config_;
@@ -258,6 +260,95 @@ TEST_P(ManiSuGriglia, APressAndReleaseDeliveredTogetherGiveOneStepAndOneWrite) {
 
     EXPECT_EQ(g.cella(), QString::fromLatin1(g.su));
     EXPECT_EQ(richieste, std::vector<int32_t>{g.richiesta});
+}
+
+// ---------------------------------------------------------------- taps faster than the loop's period
+
+// What the keyboard does at one moment (milliseconds after the first press, which comes at 0).
+struct Azione {
+    int ms;
+    enum { Premi, Lascia, Ripeti, Tocco, Meno } cosa;   // Ripeti: an auto-repeated release and press;
+                                                        // Tocco: a press and release in one batch;
+                                                        // Meno: a tap of the minus key
+};
+
+// Every real press of a step key steps once, wherever it falls in the loop's waits: taps 60 ms apart
+// (faster than any period), a hold with its repeats followed at once by a tap, taps delivered in one
+// batch, and a plus and a minus in quick turn. The unit is written after the last key is let go.
+TEST_P(ManiSuGriglia, EveryRealPressStepsOnceHoweverFastTheTapsCome) {
+    struct Sequenza {
+        const char* nome;
+        std::vector<Azione> azioni;
+        const char* Griglia::*atteso;
+    };
+    const int lungo = g.periodo_ms * 3 / 2;   // a hold of one and a half periods: two steps
+    std::vector<Azione> tenutaPoiTocco{{0, Azione::Premi}};
+    for (int t = 30; t < lungo; t += 30) tenutaPoiTocco.push_back({t, Azione::Ripeti});
+    tenutaPoiTocco.insert(tenutaPoiTocco.end(), {{lungo, Azione::Lascia}, {lungo + 40, Azione::Premi},
+                                                 {lungo + 60, Azione::Lascia}});
+    const Sequenza sequenze[] = {
+        {"one tap", {{0, Azione::Premi}, {20, Azione::Lascia}}, &Griglia::su},
+        {"three taps 60 ms apart",
+         {{0, Azione::Premi}, {20, Azione::Lascia}, {60, Azione::Premi}, {80, Azione::Lascia}, {120, Azione::Premi},
+          {140, Azione::Lascia}},
+         &Griglia::treSu},
+        {"three taps each in one batch, 60 ms apart", {{0, Azione::Tocco}, {60, Azione::Tocco}, {120, Azione::Tocco}},
+         &Griglia::treSu},
+        {"a hold of one and a half periods, then at once a tap", tenutaPoiTocco, &Griglia::treSu},
+        {"plus, then minus 60 ms later", {{0, Azione::Premi}, {20, Azione::Lascia}, {60, Azione::Meno}},
+         &Griglia::inizio},
+    };
+    const Tasto Meno{"US -_ key", Qt::Key_Minus, Qt::NoModifier, "-", 20};
+    for (const Sequenza& q : sequenze) {
+        SCOPED_TRACE(q.nome);
+        richieste.clear();
+        quando.clear();
+        FlexGrid* grd = g.apri();
+        const double inizio = platform::virtualtime::now();
+        double ultimoRilascio = inizio;
+        auto esegui = [&](const Azione& a) {
+            switch (a.cosa) {
+            case Azione::Premi: Invia(grd, QEvent::KeyPress, PiuUs); break;
+            case Azione::Lascia:
+                ultimoRilascio = platform::virtualtime::now();
+                Invia(grd, QEvent::KeyRelease, PiuUs);
+                break;
+            case Azione::Ripeti:
+                Invia(grd, QEvent::KeyRelease, PiuUs, true);
+                Invia(grd, QEvent::KeyPress, PiuUs, true);
+                break;
+            case Azione::Tocco:
+            case Azione::Meno: {
+                const Tasto& t = a.cosa == Azione::Meno ? Meno : PiuUs;
+                ultimoRilascio = platform::virtualtime::now();
+                Accoda(grd, QEvent::KeyPress, t);
+                Accoda(grd, QEvent::KeyRelease, t);
+                QApplication::processEvents();
+                break;
+            }
+            }
+        };
+        // The later actions come from timers that fire inside the step loops' waits, as the keyboard's
+        // events do; the first one is delivered here and returns once its loop has ended.
+        std::vector<std::unique_ptr<platform::Timer>> tastiera;
+        for (size_t i = 1; i < q.azioni.size(); ++i) {
+            auto t = std::make_unique<platform::Timer>();
+            t->setSingleShot(true);
+            t->setInterval(q.azioni[i].ms);
+            QObject::connect(t.get(), &platform::Timer::timeout, [&esegui, a = q.azioni[i]] { esegui(a); });
+            t->start();
+            tastiera.push_back(std::move(t));
+        }
+        esegui(q.azioni[0]);
+        platform::virtualtime::runFor(2000 * 1000);
+
+        EXPECT_EQ(g.cella(), QString::fromLatin1(g.*q.atteso));
+        ASSERT_FALSE(richieste.empty());
+        for (size_t i = 0; i < richieste.size(); ++i) {
+            EXPECT_EQ(richieste[i], g.richiesta);
+            EXPECT_GE(quando[i], ultimoRilascio) << "a write while a key was down";
+        }
+    }
 }
 
 // ---------------------------------------------------------------- keyboard layouts

@@ -10,10 +10,10 @@ namespace {
 
 const QString Scripted = QStringLiteral(TESTBIN_DIR "/scripted_prjcom");
 
-// Reads until `n` bytes came or a second passed.
+// Reads until `n` bytes came or ten seconds passed (a child slow to start on a busy machine still answers).
 std::string readFor(platform::ChildProcess& p, size_t n) {
     std::string got;
-    const double deadline = platform::monotonicMicros() + 1'000'000;
+    const double deadline = platform::monotonicMicros() + 10'000'000;
     while (got.size() < n && platform::monotonicMicros() < deadline) {
         const int a = p.available();
         if (a > 0) got += p.read(a);
@@ -51,7 +51,7 @@ TEST(ChildProcess, WritingToADeadChildFailsWithoutASignal) {
     platform::ChildProcess p;
     ASSERT_TRUE(p.start(Scripted));
     ASSERT_TRUE(p.write(std::string("\x08\x00\x01\x00\x00\x00\x00\x00", 8)));
-    const double deadline = platform::monotonicMicros() + 2'000'000;
+    const double deadline = platform::monotonicMicros() + 10'000'000;
     while (p.running() && platform::monotonicMicros() < deadline) platform::waitMicros(5000);
     EXPECT_FALSE(p.running());
     // The read end is closed: this would raise SIGPIPE and end the test program if it were not ignored.

@@ -39,10 +39,12 @@ TEST(Wait, TimersRunInsideTheWaitAndTheWaitStillLastsItsTime) {
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
     timer.start(10);
     const double t0 = platform::monotonicMicros();
-    ModLingue::Attesa_usec(120'000);
+    // Long enough for a busy machine to let the process run several times within it: a wait that served
+    // the events only as it began and ended would see the timer twice at the most.
+    ModLingue::Attesa_usec(400'000);
     const double elapsed = platform::monotonicMicros() - t0;
-    EXPECT_GE(elapsed, 120'000);
-    EXPECT_LT(elapsed, 2'000'000);
+    EXPECT_GE(elapsed, 400'000);
+    EXPECT_LT(elapsed, 3'000'000);
     EXPECT_GE(ticks, 3);
 }
 

@@ -240,7 +240,8 @@ TEST_F(PrjComTest, EachLineFaultGivesItsOutcomeWithoutAHang) {
 
         const double t0 = platform::monotonicMicros();
         const ByteString third = unit(EcuLeggiBlocco3);
-        EXPECT_LT(platform::monotonicMicros() - t0, 1e6) << "PrjCom gives up after its own wait";
+        EXPECT_LT(platform::monotonicMicros() - t0, ModBlck::AttesaPipe_usec)
+            << "PrjCom gives up after its own wait, before the program's time-out";
         EXPECT_EQ(!third.empty(), c.thirdAnswered);
         EXPECT_EQ(ModPipe::RispostaStato, c.thirdAnswered ? 1 : 0);
         EXPECT_EQ(ModMain::FlagCollegamentoPerso, c.thirdAnswered ? 0 : 1) << "a silent unit is a lost link";

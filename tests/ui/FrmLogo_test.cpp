@@ -3,7 +3,6 @@
 #include "startup/ModMain.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTimer>
@@ -24,8 +23,8 @@ struct Registro {
     double ora = 0;
     std::function<void(int)> allaTick;
 
-    FrmLogo::Tempi tempi() {
-        FrmLogo::Tempi t;
+    // `t`'s pauses and limit, with the recorded pauses and the test's clock.
+    FrmLogo::Tempi tempi(FrmLogo::Tempi t = {}) {
         t.periodoTimerMs = 1;
         t.pausa = [this](int ms) { pause.push_back(ms); };
         t.orologio = [this] {
@@ -38,8 +37,8 @@ struct Registro {
         };
         return t;
     }
-    void esegui(const QString& titolo) {
-        FrmLogo f(nullptr, tempi());
+    void esegui(const QString& titolo, const FrmLogo::Tempi& base = {}) {
+        FrmLogo f(nullptr, tempi(base));
         logo = &f;
         f.lblName->setText(titolo);
         EXPECT_NE(QApplication::overrideCursor(), nullptr);  // hourglass while the splash runs
@@ -94,12 +93,11 @@ TEST(Splash, EmptyTitleKeepsTheSameSequence) {
 
 TEST(Splash, AutomatedRunsSkipTheSequence) {
     qputenv("GASTOOL_SKIP_SPLASH", "1");
-    QElapsedTimer t;
-    t.start();
-    FrmLogo f;
-    QTimer::singleShot(5000, &f, &QDialog::reject);
-    EXPECT_EQ(f.exec(), QDialog::Accepted);
-    EXPECT_LT(t.elapsed(), 1000);
+    Registro r;
+    r.allaTick = [&r](int) { r.ora += 1; };   // the clock moves on between ticks
+    r.esegui("Title", FrmLogo::TempiPredefiniti());
+    EXPECT_TRUE(r.pause.empty()) << "no pause";
+    EXPECT_EQ(r.ticks.size(), 1u) << "it closes at its first tick";
 }
 
 TEST(Splash, ALongTitleIsShrunkToItsLine) {

@@ -87,38 +87,59 @@ TEST(StepKeys, OnlyTheRealReleaseOfASeenPressCounts) {
     EXPECT_TRUE(gate.pressed(ev(QEvent::KeyPress, Qt::Key_Return, 36)));   // pressed anew
 }
 
-// The loop's waits, scripted: each wait runs what the keyboard does meanwhile.
-TEST(StepKeys, TheHeldLoopStepsPerWaitAndNeverNests) {
+// The loop's waits, scripted: each wait runs what the keyboard does meanwhile, also the waits of a loop
+// that a new press started inside another.
+TEST(StepKeys, TheHeldLoopStepsPerWaitAndEveryNewPressOnce) {
     struct Caso {
         const char* what;
         // What happens during wait i (0 = nothing; 'r' release; 'p' the held key's press repeated;
-        // 'o' another step key pressed; 'a' the key let go and pressed again).
+        // 'o' another step key pressed; 'a' the key let go and pressed again; 'b' the key let go and
+        // another step key pressed).
         const char* durante;
-        int passi, attese;
+        int passi, attese, annidati;
     };
     const Caso casi[] = {
-        {"released in the first wait", "r", 1, 1},
-        {"held for two waits", "00r", 3, 3},
-        {"let go and pressed again within a wait (or repeats passing the gate): it goes on", "a0ar", 4, 4},
-        {"the held key's own repeated presses", "pp0r", 4, 4},
-        {"another key while it runs is ignored", "ro", 1, 1},
+        {"released in the first wait", "r", 1, 1, 0},
+        {"held for two waits", "00r", 3, 3, 0},
+        {"the held key's own repeated presses", "pp0r", 4, 4, 0},
+        {"another key while one is held is ignored", "o0r", 3, 3, 0},
+        // Each press steps at once in a loop of its own, which holds while its key is down.
+        {"let go and pressed again within a wait, twice", "a0ar", 4, 4, 2},
+        {"let go and another step key pressed within the wait", "br", 101, 2, 1},
     };
     for (const Caso& c : casi) {
         int passi = 0, attese = 0, annidati = 0;
         ui::HeldStepKey* tasto = nullptr;
         ui::HeldStepKey h([&](double) {
             const char a = c.durante[attese++];
-            if (a == 'r' || a == 'a') tasto->release();
+            if (a == 'r' || a == 'a' || a == 'b') tasto->release();
             if (a == 'p' || a == 'a') annidati += tasto->hold(187, 1, [&] { ++passi; }) ? 1 : 0;
-            if (a == 'o') annidati += tasto->hold(189, 1, [&] { passi += 100; }) ? 1 : 0;
+            if (a == 'o' || a == 'b') annidati += tasto->hold(189, 1, [&] { passi += 100; }) ? 1 : 0;
         });
         tasto = &h;
         EXPECT_TRUE(h.hold(187, 150000, [&] { ++passi; })) << c.what;
         EXPECT_EQ(passi, c.passi) << c.what;
         EXPECT_EQ(attese, c.attese) << c.what;
-        EXPECT_EQ(annidati, 0) << c.what;
+        EXPECT_EQ(annidati, c.annidati) << c.what;
         EXPECT_FALSE(h.running()) << c.what;
     }
+}
+
+// Presses and releases that never stop coming nest no deeper than the limit: past it they only keep
+// the innermost loop going, which ends at the first wait without a press.
+TEST(StepKeys, EndlessNewPressesNestNoDeeperThanTheLimit) {
+    int passi = 0, annidati = 0, attese = 0;
+    ui::HeldStepKey* tasto = nullptr;
+    const std::function<void()> passo = [&] { ++passi; };
+    ui::HeldStepKey h([&](double) {
+        tasto->release();
+        if (++attese <= 2 * ui::HeldStepKey::DeepestNesting && tasto->hold(187, 1, passo)) ++annidati;
+    });
+    tasto = &h;
+    EXPECT_TRUE(h.hold(187, 1, passo));
+    EXPECT_EQ(annidati, ui::HeldStepKey::DeepestNesting - 1);
+    EXPECT_EQ(passi, 2 * ui::HeldStepKey::DeepestNesting + 1) << "every press stepped";
+    EXPECT_FALSE(h.running());
 }
 
 }  // namespace

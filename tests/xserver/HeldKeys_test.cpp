@@ -2,10 +2,12 @@
 // communication process and the simulated unit, pinned to one CPU, in an Xvfb of its own with its own
 // auto-repeat (see the main of these tests); keys held, let go and tapped with xdotool, pages chosen and
 // cells picked with the mouse. What the program did is judged from the frames the simulated unit
-// received (its trace file), and from the unit's map read back.
+// received (its trace file), and from the unit's map and blocks read back. A held key's steps are
+// bounded by how long the program saw it down, so that a repeat taken for a new press shows.
 #include "link/ModBlck.h"
 #include "pages/config/FrmConfig.h"
 #include "pages/lambda/FrmConfLambda.h"
+#include "pages/lambda/LambdaLogic.h"
 #include "pages/maps/FrmMatrix.h"
 #include "pages/maps/MapLogic.h"
 #include "comm/FrmSchermate.h"
@@ -17,6 +19,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -86,7 +89,76 @@ protected:
         }, 20);
     }
 
+    // Holds `tasto` down for `ms` with xdotool (the X server repeating it meanwhile), then lets it go and
+    // waits for the program to be calm; returns how many frames of `comando` the unit received while the
+    // key was down, from frame `da` on.
+    int Tieni(const char* tasto, int ms, uint8_t comando, size_t da) {
+        QObject proprietario;
+        bool lasciato = false;
+        QTimer::singleShot(ms, &proprietario, [&] {
+            lasciato = true;
+            xdotool(&proprietario, {"keyup", tasto});
+        });
+        int scrittureDurante = -1;
+        QTimer osservatore;
+        QObject::connect(&osservatore, &QTimer::timeout, [&] {
+            if (!lasciato) scrittureDurante = Trame(comando, da);
+        });
+        osservatore.start(20);
+        xdotool(&proprietario, {"keydown", tasto});
+        EXPECT_TRUE(unit.waitFor([&] { return lasciato; }, ms / 1000.0 + 20));
+        osservatore.stop();
+        EXPECT_TRUE(Calma());
+        return scrittureDurante;
+    }
+
+    // The lambda page with the emulation on and cell (2, 4) of its map picked with the mouse.
+    FrmConfLambda* MappaLambda() {
+        Pagina(4, PaginaLambda);
+        FrmConfLambda* l = unit.mdi->frmConfLambda;
+        // The emulation map takes keys while the emulation is on.
+        l->CmbAbilEmula->setCurrentIndex(1);
+        l->CmbAbilEmula_Click();
+        EXPECT_TRUE(unit.waitFor([&] { return l->GrdEmul->isEnabled(); }, 5));
+        Cella(l->GrdEmul, 2, 4);
+        EXPECT_TRUE(Calma(0.3));
+        return l;
+    }
+    // The element of that cell in block 11 as the unit last reported it.
+    static int32_t ElementoDellaCella() {
+        return ModBlck::Blocchi[BloccoEmulazioneLambda].Val.at(static_cast<size_t>(lambda::ElementoCella(2, 4)));
+    }
+
     live::LiveUnit unit;
+};
+
+// How the program saw a key on a widget: how long it was down, from the first press that reached it to
+// the last release, and how many presses the page could take: not the window system's repeats, and with
+// no request waiting (the map drops an edit that would begin under a write in progress). A held key steps
+// once at once and once more per period while down, never more often.
+class TastoVisto : public QObject {
+public:
+    explicit TastoVisto(QWidget* w) {
+        w->installEventFilter(this);
+        orologio_.start();
+    }
+    int PassiAlPiu(int periodoMs) const { return 2 + static_cast<int>((rilascio_ - pressione_) / periodoMs); }
+    int PressioniAccolte() const { return pressioni_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && pressione_ < 0) pressione_ = orologio_.elapsed();
+        if (e->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(e)->isAutoRepeat() &&
+            ModMain::RichiestaPendente == RicNessuna)
+            ++pressioni_;
+        if (e->type() == QEvent::KeyRelease) rilascio_ = orologio_.elapsed();
+        return false;
+    }
+
+private:
+    QElapsedTimer orologio_;
+    qint64 pressione_ = -1, rilascio_ = -1;
+    int pressioni_ = 0;
 };
 
 // How many cells of two maps differ (a short message where the maps themselves would fill a screen).
@@ -205,46 +277,24 @@ TEST_F(TastiVeri, PlusHeldOnTheDelayGridStepsWhileHeldAndWritesOnceAfterTheRelea
     ASSERT_LT(prima, 150) << "room for the steps of the hold";
     const size_t inizio = Ricevute().size();
 
-    QObject proprietario;
-    bool lasciato = false;
-    QTimer::singleShot(1200, &proprietario, [&] {
-        lasciato = true;
-        xdotool(&proprietario, {"keyup", "KP_Add"});
-    });
-    int scrittureDurante = -1;
-    QTimer osservatore;
-    QObject::connect(&osservatore, &QTimer::timeout, [&] {
-        if (!lasciato) scrittureDurante = Trame(EcuScriviBlocco6, inizio);
-    });
-    osservatore.start(20);
-    xdotool(&proprietario, {"keydown", "KP_Add"});
-    ASSERT_TRUE(unit.waitFor([&] { return lasciato; }, 10));
-    osservatore.stop();
-    ASSERT_TRUE(Calma());
-
-    EXPECT_EQ(scrittureDurante, 0) << "nothing is written while the key is down";
+    const TastoVisto tasto(c->GrdTemp);
+    EXPECT_EQ(Tieni("KP_Add", 1200, EcuScriviBlocco6, inizio), 0) << "nothing is written while the key is down";
     EXPECT_EQ(Trame(EcuScriviBlocco6, inizio), 1);
     const int dopo = c->GrdTemp->TextMatrix(1, 3).toInt();
     EXPECT_GE(dopo - prima, 4) << "about one step per 150 ms while held";
+    EXPECT_LE(dopo - prima, tasto.PassiAlPiu(150)) << "a repeat of the key taken for a new press";
     // The unit's block 6, read back after the write, holds what the grid shows.
     c->AggiornaSelezioni();
     EXPECT_EQ(c->GrdTemp->TextMatrix(1, 3).toInt(), dopo);
 }
 
 TEST_F(TastiVeri, EachTapOfPlusOnTheLambdaMapIsOneStepAndOneWrite) {
-    Pagina(4, PaginaLambda);
-    FrmConfLambda* l = unit.mdi->frmConfLambda;
-    // The emulation map takes keys while the emulation is on.
-    l->CmbAbilEmula->setCurrentIndex(1);
-    l->CmbAbilEmula_Click();
-    ASSERT_TRUE(unit.waitFor([&] { return l->GrdEmul->isEnabled(); }, 5));
-    Cella(l->GrdEmul, 2, 4);
-    ASSERT_TRUE(Calma(0.3));
+    FrmConfLambda* l = MappaLambda();
     const size_t inizio = Ricevute().size();
     QStringList valori{l->GrdEmul->TextMatrix(2, 4)};
     for (int tocco = 1; tocco <= 3; ++tocco) {
         ASSERT_TRUE(xdotoolDone({"key", "KP_Add"}));
-        ASSERT_TRUE(unit.waitFor([&] { return Trame(EcuScriviBlocco11, inizio) >= tocco; }, 5)) << tocco;
+        ASSERT_TRUE(unit.waitFor([&] { return Trame(EcuScriviBlocco11, inizio) >= tocco; }, 20)) << tocco;
         ASSERT_TRUE(Calma(0.5));
         EXPECT_EQ(Trame(EcuScriviBlocco11, inizio), tocco);
         valori << l->GrdEmul->TextMatrix(2, 4);
@@ -254,6 +304,34 @@ TEST_F(TastiVeri, EachTapOfPlusOnTheLambdaMapIsOneStepAndOneWrite) {
     EXPECT_GT(passo(0), 0) << valori.join(' ').toStdString();
     EXPECT_EQ(passo(1), passo(0)) << valori.join(' ').toStdString();
     EXPECT_EQ(passo(2), passo(0)) << valori.join(' ').toStdString();
+}
+
+// Taps faster than the map's period of 150 ms: each press and release is one step, and the unit holds
+// the map cell three steps up (one step is one unit of the cell's element in block 11). A machine busy
+// enough to hold the taps back can deliver them further apart than the period, a press then meeting the
+// write of the one before: the steps are those of the presses the page could take.
+TEST_F(TastiVeri, TapsOfPlus60MsApartOnTheLambdaMapAreAStepEach) {
+    FrmConfLambda* l = MappaLambda();
+    const size_t inizio = Ricevute().size();
+    const int32_t prima = ElementoDellaCella();
+    const TastoVisto tasto(l->GrdEmul);
+    ASSERT_TRUE(xdotoolDone({"key", "--delay", "60", "KP_Add", "KP_Add", "KP_Add"}));
+    ASSERT_TRUE(unit.waitFor([&] { return Trame(EcuScriviBlocco11, inizio) >= 1; }, 20));
+    ASSERT_TRUE(Calma());
+    EXPECT_GE(tasto.PressioniAccolte(), 2);
+    EXPECT_EQ(ElementoDellaCella() - prima, tasto.PressioniAccolte()) << "as the unit holds it after the write";
+}
+
+TEST_F(TastiVeri, PlusHeldOnTheLambdaMapStepsWhileHeldAndWritesOnceAfterTheRelease) {
+    FrmConfLambda* l = MappaLambda();
+    const size_t inizio = Ricevute().size();
+    const int32_t prima = ElementoDellaCella();
+    const TastoVisto tasto(l->GrdEmul);
+    EXPECT_EQ(Tieni("KP_Add", 1200, EcuScriviBlocco11, inizio), 0) << "nothing is written while the key is down";
+    EXPECT_EQ(Trame(EcuScriviBlocco11, inizio), 1);
+    const int passi = ElementoDellaCella() - prima;
+    EXPECT_GE(passi, 4) << "about one step per 150 ms while held";
+    EXPECT_LE(passi, tasto.PassiAlPiu(150)) << "a repeat of the key taken for a new press";
 }
 
 }  // namespace

@@ -7,10 +7,15 @@
 #include "link/ModBlck.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
+#include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using namespace diagnostics;
 
@@ -256,6 +261,78 @@ TEST_F(AboutPage, TheChordTogglesThePanelWithTheSharedFlag) {
     a.Form_KeyUp('K', tutti);
     EXPECT_TRUE(a.Frame1->isHidden());
     EXPECT_EQ(ModMain::PannelloServizioVisibile, 0);
+}
+
+// Keys as they reach the page: a held key comes as auto-repeated release/press pairs, a press and its
+// release can come in one batch, and a release can come without its press (the key went down before the
+// page had the keyboard, as the Enter that brought it up). Enter in a box writes the unit once, when it
+// is really let go; the chord on the page toggles the panel once.
+TEST_F(AboutPage, AKeyActsOnceWhenLetGoAndOnlyWhenItWentDownOnThePage) {
+    enum Evento { Premi, Lascia, Ripeti, Tocco };   // Ripeti: an auto-repeated release and press;
+                                                     // Tocco: a press and its release in one batch
+    const std::vector<Evento> tenuto{Premi, Ripeti, Ripeti, Ripeti, Ripeti, Lascia};
+    struct Caso {
+        const char* nome;
+        bool accordo;      // the chord's J, else Enter
+        bool suUnBox;      // delivered to a production-data box, else to the page
+        std::vector<Evento> eventi;
+        int scritture, commutazioni;
+    };
+    const Caso casi[] = {
+        {"Enter tapped in a box", false, true, {Premi, Lascia}, 1, 0},
+        {"Enter held in a box", false, true, tenuto, 1, 0},
+        {"Enter tapped in one batch", false, true, {Tocco}, 1, 0},
+        {"Enter let go in a box it did not go down in", false, true, {Lascia}, 0, 0},
+        {"the chord tapped on the page", true, false, {Premi, Lascia}, 0, 1},
+        {"the chord held on the page", true, false, tenuto, 0, 1},
+        {"the chord in one batch", true, false, {Tocco}, 0, 1},
+        {"the chord let go without its press", true, false, {Lascia}, 0, 0},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ModMain::PannelloServizioVisibile = 0;
+        ModMain::RichiestaPendente = RicNessuna;
+        FrmAbout a;
+        a.VisualizzaDatiCentralina(ByteString(), ByteString());
+        if (c.suUnBox) a.Form_KeyUp('J', 1 | 2 | 4);   // the boxes are on the panel
+        QWidget* dove = c.suUnBox ? static_cast<QWidget*>(a.Text1[2]) : &a;
+        const Qt::Key tasto = c.accordo ? Qt::Key_J : Qt::Key_Return;
+        const Qt::KeyboardModifiers mod = c.accordo ? Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier
+                                                    : Qt::NoModifier;
+        const quint32 scan = c.accordo ? 44 : 36;
+        const QString testo = c.accordo ? QString() : QStringLiteral("\r");
+        auto evento = [&](QEvent::Type tipo, bool ripetuto = false) {
+            return new QKeyEvent(tipo, tasto, mod, scan, 0, 0, testo, ripetuto);
+        };
+        auto invia = [&](QEvent::Type tipo, bool ripetuto = false) {
+            std::unique_ptr<QKeyEvent> e(evento(tipo, ripetuto));
+            QApplication::sendEvent(dove, e.get());
+        };
+        int scritture = 0, commutazioni = 0;
+        int32_t pannello = ModMain::PannelloServizioVisibile;
+        for (const Evento e : c.eventi) {
+            switch (e) {
+            case Premi: invia(QEvent::KeyPress); break;
+            case Lascia: invia(QEvent::KeyRelease); break;
+            case Ripeti:
+                invia(QEvent::KeyRelease, true);
+                invia(QEvent::KeyPress, true);
+                break;
+            case Tocco:
+                QApplication::postEvent(dove, evento(QEvent::KeyPress));
+                QApplication::postEvent(dove, evento(QEvent::KeyRelease));
+                QApplication::processEvents();
+                break;
+            }
+            if (ModMain::RichiestaPendente == RicScriviBlocco5) ++scritture;
+            ModMain::RichiestaPendente = RicNessuna;   // taken by the main window
+            if (ModMain::PannelloServizioVisibile != pannello) ++commutazioni;
+            pannello = ModMain::PannelloServizioVisibile;
+        }
+        EXPECT_EQ(scritture, c.scritture);
+        EXPECT_EQ(commutazioni, c.commutazioni);
+        EXPECT_EQ(a.Frame1->isHidden(), ModMain::PannelloServizioVisibile == 0);
+    }
 }
 
 TEST_F(AboutPage, EditingABox) {

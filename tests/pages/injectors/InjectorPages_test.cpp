@@ -6,6 +6,7 @@
 #include "lingue/ClsLingue.h"
 #include "link/ModBlck.h"
 #include "platform/UserPrompt.h"
+#include "platform/VirtualTime.h"
 #include "startup/ModMain.h"
 #include "ui/Geometry.h"
 #include <QCheckBox>
@@ -445,13 +446,20 @@ TEST_F(InjectorPages, TheChordOpensAndClosesTheServicePanel) {
 }
 
 TEST_F(InjectorPages, BlockThreeIsReReadAtMostEveryTwoSecondsAndNeverUnconnected) {
+    ASSERT_TRUE(platform::virtualtime::enable());   // the time moves only as the test says
     FrmInjSet p;
-    p.RichiediAggiornamentoBlocco3();
-    EXPECT_EQ(ModMain::RichiestaPendente, RicLeggiBlocco3);
+    const double t0 = platform::virtualtime::now();
+    const struct {
+        double dopoUsec;
+        bool rilegge;
+    } richieste[] = {{0, true}, {1'900'000, false}, {2'000'001, true}, {3'000'000, false}};
+    for (const auto& r : richieste) {
+        platform::virtualtime::advanceTo(t0 + r.dopoUsec);
+        ModMain::RichiestaPendente = RicNessuna;
+        p.RichiediAggiornamentoBlocco3();
+        EXPECT_EQ(ModMain::RichiestaPendente, r.rilegge ? RicLeggiBlocco3 : RicNessuna) << r.dopoUsec;
+    }
     ModMain::RichiestaPendente = RicNessuna;
-    p.RichiediAggiornamentoBlocco3();
-    EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
-    EXPECT_GT(p.ProssimaRichiestaBlocco3_usec, ModGlobFunct::TempoAttuale_usec() + 1500000.0);
     p.ProssimaRichiestaBlocco3_usec = 0;
     ModMain::StatoComunicazione = StatoScollegato;
     p.RichiediAggiornamentoBlocco3();
