@@ -85,10 +85,7 @@ bool takeData(const ByteString& reply, size_t count, ByteString& data) {
 void pause(double usec) { ModLingue::Attesa_usec(usec * PauseScale); }
 
 int32_t againAfterRestart(const std::function<int32_t()>& exchange) {
-    const int deathsBefore = ModPipe::ProcessiTerminati;
-    const int32_t result = exchange();
-    const bool restarted = ModPipe::ProcessiTerminati != deathsBefore && ModPipe::Trasporto() != nullptr;
-    return result != EsitoOk && restarted ? exchange() : result;
+    return againAfterRestart(exchange, [](int32_t result) { return result == EsitoOk; });
 }
 
 }  // namespace steps

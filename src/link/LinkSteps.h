@@ -49,5 +49,13 @@ void pause(double usec);
 // process, so the operation goes on where it was cut instead of leaving the unit half changed. Only for
 // exchanges that may come twice: a read, a write of the same data, the store, the link mode.
 int32_t againAfterRestart(const std::function<int32_t()>& exchange);
+// The same for a whole sequence of such exchanges, whose result `succeeded` judges.
+template <class Exchange, class Succeeded>
+auto againAfterRestart(const Exchange& exchange, const Succeeded& succeeded) -> decltype(exchange()) {
+    const int deathsBefore = ModPipe::ProcessiTerminati;
+    auto result = exchange();
+    const bool restarted = ModPipe::ProcessiTerminati != deathsBefore && ModPipe::Trasporto() != nullptr;
+    return !succeeded(result) && restarted ? exchange() : result;
+}
 
 }  // namespace ModBlck::steps

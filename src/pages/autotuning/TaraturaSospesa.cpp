@@ -201,13 +201,8 @@ Lettura Leggi() {
 void Cancella() { QFile::remove(Path()); }
 
 EsitoRipristino Ripristina(const Salvataggio& s) {
-    EsitoRipristino e;
-    for (int volta = 0; volta < 2; ++volta) {
-        const int morti = ModPipe::ProcessiTerminati;
-        e = UnaVolta(s);
-        if (e.riuscito() || ModPipe::ProcessiTerminati == morti) break;
-    }
-    return e;
+    return ModBlck::steps::againAfterRestart([&s] { return UnaVolta(s); },
+                                             [](const EsitoRipristino& e) { return e.riuscito(); });
 }
 
 }  // namespace TaraturaSospesa
