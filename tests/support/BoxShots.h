@@ -2,7 +2,9 @@
 // place, each box that comes up is photographed with the screen behind it (as the installer sees it
 // over the main window), then answered. Header-only: only the picture tests include it.
 #pragma once
+#include "lingue/ClsLingue.h"
 #include "ui/MessageBoxes.h"
+#include "ui/QtTranslations.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -21,10 +23,12 @@ struct RispostaBox {
     QMessageBox::StandardButton pulsante = QMessageBox::Ok;
 };
 
-// Installs the real presenter; until the returned timer is dropped, every box is handled by `decidi`.
-// The caller puts its own presenter back afterwards.
+// Installs the real presenter, with Qt's own button texts in the dictionary's current language as the
+// program has them; until the returned timer is dropped, every box is handled by `decidi`. The caller
+// puts its own presenter back afterwards.
 inline std::unique_ptr<QTimer> FotografaBox(std::function<RispostaBox(const QMessageBox&)> decidi) {
     ui::installMessageBoxPresenter();
+    ui::UsaTraduzioniQt(Lingue.IdLingua());
     auto timer = std::make_unique<QTimer>();
     auto visto = std::make_shared<QMessageBox*>(nullptr);
     QObject::connect(timer.get(), &QTimer::timeout, [decidi, visto] {
