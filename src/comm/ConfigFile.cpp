@@ -713,17 +713,23 @@ QString NomeSezione(const std::string& header) {
 QString TestoScritturaIncompleta(const QString& path, const Avanzamento& a) {
     if (a.scritte.empty() || a.memorizzata) return {};
     // By the names of the pages that show them; a map's five sections are named once.
-    const auto elenco = [](const std::vector<std::string>& sezioni) {
-        QStringList nomi;
+    const auto nomi = [](const std::vector<std::string>& sezioni) {
+        QStringList n;
         for (const std::string& h : sezioni)
-            if (const QString n = NomeSezione(h); !nomi.contains(n)) nomi << n;
-        return nomi.join(QStringLiteral(", "));
+            if (const QString nome = NomeSezione(h); !n.contains(nome)) n << nome;
+        return n;
     };
     const QString acapo = QStringLiteral("\n");
     if (a.nonScritte.empty()) return Messaggio(TestoParziale::NonMemorizzata).arg(Percorso(path));
+    const QStringList nonScritte = nomi(a.nonScritte);
+    // A map cut between its sections is not written: it is named once, among what was not.
+    QStringList scritte = nomi(a.scritte);
+    QStringList intere = scritte;
+    intere.removeIf([&](const QString& n) { return nonScritte.contains(n); });
+    if (!intere.isEmpty()) scritte = intere;
     return Messaggio(TestoParziale::Fermata).arg(Percorso(path), NomeSezione(a.nonScritte.front())) + acapo + acapo +
-           Messaggio(TestoParziale::Scritte).arg(elenco(a.scritte)) + acapo +
-           Messaggio(TestoParziale::NonScritte).arg(elenco(a.nonScritte)) + acapo + acapo +
+           Messaggio(TestoParziale::Scritte).arg(scritte.join(QStringLiteral(", "))) + acapo +
+           Messaggio(TestoParziale::NonScritte).arg(nonScritte.join(QStringLiteral(", "))) + acapo + acapo +
            Messaggio(TestoParziale::Misto);
 }
 

@@ -66,8 +66,8 @@ TEST(ConfigFilePartWritten, AUnitFallingSilentAfterTwoMapChunksIsSaidToHoldAMix)
     ASSERT_FALSE(testo.isEmpty());
     // The sections go by the names of the pages that show them, as the update's "Not restored:" does.
     EXPECT_TRUE(testo.contains(QStringLiteral("stopped at section Correction map:"))) << testo.toStdString();
-    EXPECT_TRUE(testo.contains(QStringLiteral("Sections written: Operating options, Configuration, Map parameters, "
-                                              "Correction map.")))
+    // The correction map was cut between its chunks: not among what was written.
+    EXPECT_TRUE(testo.contains(QStringLiteral("Sections written: Operating options, Configuration, Map parameters.")))
         << testo.toStdString();
     EXPECT_TRUE(testo.contains(QStringLiteral("Sections not written: Correction map, OBD map, Changeover delays, "
                                               "Gas temperature compensation, Reducer temperature compensation, "
