@@ -710,20 +710,21 @@ QString NomeSezione(const std::string& header) {
     return Reflash::Messaggio(Testo::NomeComandiFinali);
 }
 
+QStringList NomiSezioni(const std::vector<std::string>& headers) {
+    QStringList nomi;
+    for (const std::string& h : headers)
+        if (const QString nome = NomeSezione(h); !nomi.contains(nome)) nomi << nome;
+    return nomi;
+}
+
 QString TestoScritturaIncompleta(const QString& path, const Avanzamento& a) {
     if (a.scritte.empty() || a.memorizzata) return {};
-    // By the names of the pages that show them; a map's five sections are named once.
-    const auto nomi = [](const std::vector<std::string>& sezioni) {
-        QStringList n;
-        for (const std::string& h : sezioni)
-            if (const QString nome = NomeSezione(h); !n.contains(nome)) n << nome;
-        return n;
-    };
     const QString acapo = QStringLiteral("\n");
     if (a.nonScritte.empty()) return Messaggio(TestoParziale::NonMemorizzata).arg(Percorso(path));
-    const QStringList nonScritte = nomi(a.nonScritte);
-    // A map cut between its sections is not written: it is named once, among what was not.
-    QStringList scritte = nomi(a.scritte);
+    // By the names of the pages that show them. A map cut between its sections is not written: it is
+    // named once, among what was not.
+    const QStringList nonScritte = NomiSezioni(a.nonScritte);
+    QStringList scritte = NomiSezioni(a.scritte);
     QStringList intere = scritte;
     intere.removeIf([&](const QString& n) { return nonScritte.contains(n); });
     if (!intere.isEmpty()) scritte = intere;
@@ -863,7 +864,21 @@ bool EseguiRichiestaCaricamento(int32_t codice) {
 }
 
 bool ScriviFileSicuro(const QString& path, const QByteArray& bytes, QString& errore) {
+    const QString cartella = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(cartella)) {
+        errore = QDir::toNativeSeparators(cartella);
+        return false;
+    }
     return ScriviFileIntero(path, bytes, errore);
+}
+
+QMap<QString, QString> ChiaviRecord(const QByteArray& testo) {
+    QMap<QString, QString> chiavi;
+    for (const QByteArray& riga : testo.split('\n')) {
+        const QString r = QString::fromUtf8(riga).trimmed();
+        if (const qsizetype uguale = r.indexOf(QLatin1Char('=')); uguale > 0) chiavi.insert(r.left(uguale), r.mid(uguale + 1));
+    }
+    return chiavi;
 }
 
 }  // namespace ConfigFile

@@ -5,8 +5,11 @@
 #include "lingue/ClsLingue.h"
 #include "startup/ModGlobFunct.h"
 #include "startup/ModMain.h"
+#include <QByteArray>
 #include <QDate>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -92,6 +95,8 @@ Esito CaricaFileInCentralina(const QString& path, int32_t codice = ModMain::Rich
 // (a map's five sections all go by the map's name; the update's own copies by the section's). What
 // is not a section of the unit's data is one of the update's closing commands.
 QString NomeSezione(const std::string& header);
+// The names of these sections, each once, in their order (a map's five sections give one name).
+QStringList NomiSezioni(const std::vector<std::string>& headers);
 
 // What the installer is told of a write that failed after the unit took part of the file: which
 // sections were written and which not, that the unit holds a mix, that writing the file again
@@ -135,7 +140,10 @@ void EseguiRichiestaSalvataggio(const QString& loadedFile);
 bool EseguiRichiestaCaricamento(int32_t codice);
 
 // Writes a file whole or not at all, as saving does (a temporary file beside the target, read back,
-// then renamed over it); false with the reason, the previous file left as it was.
+// then renamed over it), its folder made when missing; false with the reason (the folder, when it
+// cannot be made), the previous file left as it was.
 bool ScriviFileSicuro(const QString& path, const QByteArray& bytes, QString& errore);
+// The "key=value" lines of a small record file of our own, by key (the value is all after the first "=").
+QMap<QString, QString> ChiaviRecord(const QByteArray& testo);
 
 }  // namespace ConfigFile

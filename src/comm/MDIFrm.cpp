@@ -51,6 +51,7 @@
 #include <QRadioButton>
 #include <array>
 #include <exception>
+#include <utility>
 
 using namespace ModMain;
 using ModBlck::Blocchi;
@@ -376,6 +377,7 @@ void MDIFrm::Tick() {
         StatoComunicazione = StatoNonConnesso;
         CollegaCentralina();
         VerificaVersioneFirmware(IdFirmwareImmagine, RispostaBlocco(BloccoFirmware));
+        taraturaDaOffrire_ = StatoComunicazione == StatoConnesso;
     }
     if (FlagLavoraScollegato == 1) {
         FlagLavoraScollegato = 0;
@@ -444,12 +446,14 @@ void MDIFrm::ServiFlagAggiornaFirmware() {
 
 void MDIFrm::ServiTaraturaSospesa() {
     if (StatoComunicazione != StatoConnesso) return;
-    // Offered once the connection has read the unit, its identity known; again only when another
-    // unit is connected (the installer may plug in the one the settings belong to).
-    const IdentitaCentralina connessa = IdentitaDaTabella();
-    if (taraturaOffertaA_ != connessa) {
-        taraturaOffertaA_ = connessa;
-        frmAutotuning->OffriTaraturaSospesa();
+    // Offered once a connection has read the unit, its identity known; again only after a connection
+    // to another unit (the installer may plug in the one the settings belong to).
+    if (std::exchange(taraturaDaOffrire_, false)) {
+        const IdentitaCentralina connessa = IdentitaDaTabella();
+        if (taraturaOffertaA_ != connessa) {
+            taraturaOffertaA_ = connessa;
+            frmAutotuning->OffriTaraturaSospesa();
+        }
     }
     if (TaraturaSospesa::FlagScrittura != 1) return;
     TaraturaSospesa::FlagScrittura = 0;

@@ -143,5 +143,6 @@ private:
     // The settings an unfinished autotuning saved: offered once a unit is connected, and written back
     // here when the installer asks for it.
     void ServiTaraturaSospesa();
+    bool taraturaDaOffrire_ = false;                       // a connection has just read a unit
     std::optional<IdentitaCentralina> taraturaOffertaA_;   // the unit they were last offered to
 };

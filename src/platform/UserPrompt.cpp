@@ -68,10 +68,6 @@ QString applicationTitle() {
 
 void setApplicationTitle(const QString& t) { storedTitle() = t; }
 
-}  // namespace prompt
-
-namespace prompt {
-
 namespace {
 
 Notifier& notifier() {

@@ -37,10 +37,6 @@ Answer show(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon
 QString applicationTitle();
 void setApplicationTitle(const QString& t);
 
-}  // namespace prompt
-
-namespace prompt {
-
 // ---- Notices: a box that says what happened and holds nothing up. The caller goes on at once (a
 // restore, an update, a reconnection behind it); the box stays until the user closes it.
 using Notifier = std::function<void(const Box&)>;

@@ -80,10 +80,6 @@ prompt::Answer showMessageBox(const prompt::Box& box) {
 
 void installMessageBoxPresenter() { prompt::setPresenter(&showMessageBox); }
 
-}  // namespace ui
-
-namespace ui {
-
 namespace {
 
 // The window a notice belongs to: the active one, else the first window shown that is not itself a

@@ -143,10 +143,6 @@ bool Scrivi(const Salvataggio& s, QString& errore) {
         testo += Riga(ChiaveMappa, Esadecimale(s.mappa->mappa));
         testo += Riga(ChiaveParametri, Esadecimale(s.mappa->parametri));
     }
-    if (!QDir().mkpath(QFileInfo(Path()).absolutePath())) {
-        errore = QDir::toNativeSeparators(QFileInfo(Path()).absolutePath());
-        return false;
-    }
     return ConfigFile::ScriviFileSicuro(Path(), testo, errore);
 }
 
@@ -159,12 +155,7 @@ Lettura Leggi() {
         l.problema = f.errorString();
         return l;
     }
-    QMap<QString, QString> chiavi;
-    for (const QByteArray& riga : f.readAll().split('\n')) {
-        const QString r = QString::fromLatin1(riga).trimmed();
-        const qsizetype uguale = r.indexOf(QLatin1Char('='));
-        if (uguale > 0) chiavi.insert(r.left(uguale), r.mid(uguale + 1));
-    }
+    const QMap<QString, QString> chiavi = ConfigFile::ChiaviRecord(f.readAll());
     auto danneggiata = [&l](const QString& chiave) {
         l.problema = ModTaratura::Messaggio(ModTaratura::Testo::RigaDanneggiata).arg(chiave);
         return l;

@@ -1150,7 +1150,6 @@ void FrmLogger::ApriFileLogger() {
     MostraLogLetto(MargineSinistro);
     // Said over the log it shows, as the other readers say a file cut short.
     if (troncato) {
-        const QString separatore = Separatore();
         prompt::show(Messaggio(MsgLogTroncato)
                          .arg(QDir::toNativeSeparators(ModMain::FileLogger))
                          .arg(NumCampioni(Campioni))

@@ -328,10 +328,6 @@ bool ScriviFileBackup(const Backup& b, const QString& path, QString& errore) {
         AggiungiRiga(testo, QByteArray::fromStdString(it == b.trame.end() ? std::string()
                                                                           : ModGlobFunct::ConvertiStringaInHex(it->second)));
     }
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        errore = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
-        return false;
-    }
     return ConfigFile::ScriviFileSicuro(path, testo, errore);
 }
 
@@ -579,10 +575,7 @@ QString MessaggioEsito(const Esito& e, const Backup& b, const Sospeso& registro,
     if (e.senzaIdentita) testo += a_capo + Messaggio(Testo::SenzaIdentita);
     if (e.classe == ErroreRipristino) {
         auto nomi = [](const std::vector<std::string>& sezioni) {
-            QStringList n;
-            for (const std::string& s : sezioni)
-                if (const QString nome = ConfigFile::NomeSezione(s); !n.contains(nome)) n << nome;
-            return n.join(QStringLiteral(", "));
+            return ConfigFile::NomiSezioni(sezioni).join(QStringLiteral(", "));
         };
         if (!e.ripristino.nonRipristinati.empty())
             testo += a_capo + Messaggio(Testo::NonRipristinati).arg(nomi(e.ripristino.nonRipristinati));
@@ -613,10 +606,7 @@ bool ScriviSospeso(const Sospeso& s, QString* errore) {
     AggiungiRiga(testo, "Porta=" + QByteArray::number(s.porta));
     testo += s.centralina.RigheRecord();
     QString motivo;
-    bool ok = false;
-    const QString cartella = QFileInfo(PathSospeso()).absolutePath();
-    if (!QDir().mkpath(cartella)) motivo = QDir::toNativeSeparators(cartella);
-    else ok = ConfigFile::ScriviFileSicuro(PathSospeso(), testo, motivo);
+    const bool ok = ConfigFile::ScriviFileSicuro(PathSospeso(), testo, motivo);
     if (errore) *errore = motivo;
     return ok;
 }
@@ -624,11 +614,7 @@ bool ScriviSospeso(const Sospeso& s, QString* errore) {
 std::optional<Sospeso> LeggiSospeso() {
     QFile f(PathSospeso());
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    QMap<QString, QString> chiavi;
-    for (const QByteArray& riga : f.readAll().split('\n')) {
-        const QString r = QString::fromUtf8(riga).trimmed();
-        if (r.contains(QLatin1Char('='))) chiavi.insert(r.section(QLatin1Char('='), 0, 0), r.section(QLatin1Char('='), 1));
-    }
+    const QMap<QString, QString> chiavi = ConfigFile::ChiaviRecord(f.readAll());
     Sospeso s;
     s.backup = chiavi.value(QStringLiteral("Backup"));
     s.ripresa = chiavi.value(QStringLiteral("Ripresa")) == QLatin1String("Ripristino") ? Inizio::Ripristino : Inizio::Programmazione;
