@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace ConfigFile {
@@ -394,10 +395,21 @@ bool FirmwareVecchio(const std::map<std::string, ByteString>& trame) {
     return ModGlobFunct::DataFwPiuRecente(sogliaData, Dati(it->second).substr(0, 6));
 }
 
+// Makes a rename or a removal in `cartella` outlive a power cut: until the folder itself is on disk
+// the change of name may be lost with it, the new file with it.
+bool SincronizzaCartella(const QString& cartella, QString& errore) {
+    const int fd = ::open(QFile::encodeName(cartella).constData(), O_RDONLY | O_DIRECTORY);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    if (!ok) errore = QString::fromLocal8Bit(std::strerror(errno));
+    if (fd >= 0) ::close(fd);
+    return ok;
+}
+
 // Writes a file whole or not at all: the bytes go to a temporary file beside the target, are read
 // back and compared (a full disk or a file-size limit can cut a write short without any error being
-// reported on the way), and only then is the temporary file renamed over the target. A failure
-// leaves the previous file as it was.
+// reported on the way), and only then is the temporary file renamed over the target, and the folder
+// synced. A failure before the rename leaves the previous file as it was; one syncing the folder
+// leaves the new file in place, but not surely on disk, and is reported as a failure too.
 bool ScriviFileIntero(const QString& path, const QByteArray& bytes, QString& errore) {
     const QFileInfo target(path);
     QTemporaryFile tmp(target.absolutePath() + QLatin1Char('/') + target.fileName() + QStringLiteral(".XXXXXX"));
@@ -423,7 +435,7 @@ bool ScriviFileIntero(const QString& path, const QByteArray& bytes, QString& err
         return false;
     }
     tmp.setAutoRemove(false);
-    return true;
+    return SincronizzaCartella(target.absolutePath(), errore);
 }
 
 }  // namespace
@@ -870,6 +882,17 @@ bool ScriviFileSicuro(const QString& path, const QByteArray& bytes, QString& err
         return false;
     }
     return ScriviFileIntero(path, bytes, errore);
+}
+
+bool CancellaFileSicuro(const QString& path, QString& errore) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) return true;
+    QFile f(path);
+    if (!f.remove()) {
+        errore = f.errorString();
+        return false;
+    }
+    return SincronizzaCartella(info.absolutePath(), errore);
 }
 
 QMap<QString, QString> ChiaviRecord(const QByteArray& testo) {

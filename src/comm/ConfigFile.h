@@ -143,6 +143,9 @@ bool EseguiRichiestaCaricamento(int32_t codice);
 // then renamed over it), its folder made when missing; false with the reason (the folder, when it
 // cannot be made), the previous file left as it was.
 bool ScriviFileSicuro(const QString& path, const QByteArray& bytes, QString& errore);
+// Removes a record file whose work is done, so that the removal too outlives a power cut; true when
+// the file is gone (also when it was not there), else false with the system's reason.
+bool CancellaFileSicuro(const QString& path, QString& errore);
 // The "key=value" lines of a small record file of our own, by key (the value is all after the first "=").
 QMap<QString, QString> ChiaviRecord(const QByteArray& testo);
 

@@ -4,12 +4,18 @@
 #include "link/ModBlck.h"
 #include "lingue/ClsLingue.h"
 #include <QList>
+#include <algorithm>
 
 namespace {
 
 constexpr size_t IntestazioneRisposta = 5;
 const QString Marcatore = QStringLiteral("[Msg_Centralina]");
-const char* const TestiInglesi[] = {"serial number %1 of batch %2, week %3 of %4"};
+const char* const TestiInglesi[] = {
+    "serial number %1 of batch %2, week %3 of %4",
+    "no production data (serial number, batch, week and year all 0), so it cannot be told from another such unit",
+    "production data not known",
+    "Forget...",
+};
 const QString ChiaveFirmware = QStringLiteral("Identificazione");
 const QString ChiaveProduzione = QStringLiteral("Produzione");
 
@@ -27,15 +33,28 @@ std::optional<std::array<int32_t, 4>> ProduzioneDa(const ByteString& risposta) {
     return std::array<int32_t, 4>{copia.Val[0], copia.Val[1], copia.Val[2], copia.Val[3]};
 }
 
+QString Testo(int n) { return Lingue.VoceSezioneOppure(Marcatore, n, QString::fromUtf8(TestiInglesi[n - 1])); }
+
 }  // namespace
+
+bool IdentitaCentralina::Identificabile() const {
+    return produzione && std::any_of(produzione->begin(), produzione->end(), [](int32_t v) { return v != 0; });
+}
+
+bool IdentitaCentralina::StessaCentralina(const IdentitaCentralina& altra) const {
+    return Identificabile() && altra.Identificabile() && *produzione == *altra.produzione;
+}
 
 bool IdentitaCentralina::AltraCentralina(const IdentitaCentralina& altra) const {
     return produzione && altra.produzione && *produzione != *altra.produzione;
 }
 
+QString IdentitaCentralina::TestoDimentica() { return Testo(4); }
+
 QString IdentitaCentralina::Descrizione() const {
-    const QString testo = Lingue.VoceSezioneOppure(Marcatore, 1, QString::fromUtf8(TestiInglesi[0]));
-    if (!produzione) return testo.arg(QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?"));
+    if (!produzione) return Testo(3);
+    if (!Identificabile()) return Testo(2);
+    const QString testo = Testo(1);
     const auto& [serie, lotto, settimana, anno] = *produzione;
     // The unit keeps the year's last two digits.
     const QString annoPieno = anno >= 0 && anno < 100 ? QString::number(2000 + anno) : QString::number(anno);

@@ -17,12 +17,20 @@ struct IdentitaCentralina {
     // Serial number within the batch, batch, week, year (block 5, elements 0 to 3); none when not known.
     std::optional<std::array<int32_t, 4>> produzione;
 
+    // Production data that name one unit: known, and not blank (a unit whose production data were
+    // never written answers zeros, like every other such unit).
+    bool Identificabile() const;
+    // This very unit, for certain: both name a unit, and the same one. What cannot be known is never
+    // a match: a unit that cannot say who it is, a record that does not say, or blank data.
+    bool StessaCentralina(const IdentitaCentralina& altra) const;
     // Another unit for certain: both production data are known and differ. A unit that cannot say
     // (one waiting in its loader answers nothing) cannot be told apart.
     bool AltraCentralina(const IdentitaCentralina& altra) const;
     // The production data as the installer reads them on the unit's label, in the current language
-    // ("serial number 1234 of batch 42, week 3 of 2009"); a question mark when they are not known.
+    // ("serial number 1234 of batch 42, week 3 of 2009"); says so when they are not known or blank.
     QString Descrizione() const;
+    // The words for "Forget..." on a recovery offer's third button (see prompt::askRecovery).
+    static QString TestoDimentica();
 
     // As lines of a record file ("Identificazione=hex", "Produzione=S:B:W:Y"), and back from the
     // keys of such a file; a key that is missing or unreadable leaves that part unknown.

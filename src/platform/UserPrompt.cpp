@@ -24,7 +24,8 @@ Answer safeDefault(Buttons b) {
     case Buttons::OkCancel:
     case Buttons::RetryCancel:
     case Buttons::YesNoCancel: return Answer::Cancel;
-    case Buttons::YesNo: return Answer::No;
+    case Buttons::YesNo:
+    case Buttons::YesNoForget: return Answer::No;
     case Buttons::AbortRetryIgnore: return Answer::Abort;
     case Buttons::Ok: break;
     }
@@ -46,7 +47,8 @@ Answer firstAnswer(Buttons buttons) {
     switch (buttons) {
     case Buttons::RetryCancel: return Answer::Retry;
     case Buttons::YesNo:
-    case Buttons::YesNoCancel: return Answer::Yes;
+    case Buttons::YesNoCancel:
+    case Buttons::YesNoForget: return Answer::Yes;
     case Buttons::AbortRetryIgnore: return Answer::Abort;
     case Buttons::Ok:
     case Buttons::OkCancel: break;
@@ -54,11 +56,32 @@ Answer firstAnswer(Buttons buttons) {
     return Answer::Ok;
 }
 
-Answer show(const QString& text, Buttons buttons, Icon icon, const QString& title, std::optional<Answer> predefinita) {
-    const Box box{text, title.isEmpty() ? applicationTitle() : title, buttons, icon,
-                  predefinita.value_or(firstAnswer(buttons))};
+namespace {
+
+Answer present(const Box& box) {
     if (presenter()) return presenter()(box);
     return writeToConsole(box);
+}
+
+}  // namespace
+
+Answer show(const QString& text, Buttons buttons, Icon icon, const QString& title, std::optional<Answer> predefinita) {
+    return present({text, title.isEmpty() ? applicationTitle() : title, buttons, icon,
+                    predefinita.value_or(firstAnswer(buttons)), QString()});
+}
+
+Recovery askRecovery(const RecoveryQuestion& q) {
+    const bool forgettable = !q.forgetCaption.isEmpty();
+    Box offer{q.text, q.title.isEmpty() ? applicationTitle() : q.title,
+              forgettable ? Buttons::YesNoForget : Buttons::YesNo, q.icon, q.predefinita, q.forgetCaption};
+    switch (present(offer)) {
+    case Answer::Yes: return Recovery::Now;
+    case Answer::Forget:
+        if (forgettable && show(q.confirmForget, Buttons::YesNo, Icon::Question, offer.title, Answer::No) == Answer::Yes)
+            return Recovery::Forget;
+        return Recovery::NotNow;
+    default: return Recovery::NotNow;
+    }
 }
 
 QString applicationTitle() {
@@ -80,7 +103,7 @@ Notifier& notifier() {
 void setNotifier(Notifier n) { notifier() = std::move(n); }
 
 void notify(const QString& text, Icon icon, const QString& title) {
-    const Box box{text, title.isEmpty() ? applicationTitle() : title, Buttons::Ok, icon};
+    const Box box{text, title.isEmpty() ? applicationTitle() : title, Buttons::Ok, icon, Answer::Ok, QString()};
     if (notifier()) {
         notifier()(box);
         return;

@@ -6,9 +6,11 @@
 
 namespace prompt {
 
-enum class Buttons { Ok, OkCancel, RetryCancel, YesNo, YesNoCancel, AbortRetryIgnore };
+// YesNoForget: Yes, No and a third button, captioned by the box (`Box::forgetCaption`), that starts the
+// way to forgetting something kept for recovery; Escape answers No there, never the third button.
+enum class Buttons { Ok, OkCancel, RetryCancel, YesNo, YesNoCancel, AbortRetryIgnore, YesNoForget };
 enum class Icon { None, Critical, Warning, Information, Question };
-enum class Answer { Ok, Cancel, Retry, Yes, No, Abort, Ignore };
+enum class Answer { Ok, Cancel, Retry, Yes, No, Abort, Ignore, Forget };
 
 struct Box {
     QString text;
@@ -16,6 +18,7 @@ struct Box {
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::None;
     Answer predefinita = Answer::Ok;   // the button that Enter chooses
+    QString forgetCaption;             // the third button's caption of YesNoForget
 };
 
 // The first button of a set: the default answer of a box that names none.
@@ -32,6 +35,21 @@ void setPresenter(Presenter p);
 // things as they are, so a held or stray Enter never chooses the loss.
 Answer show(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
             const QString& title = QString(), std::optional<Answer> predefinita = std::nullopt);
+
+// ---- Recovery offers: something left unfinished (an update, an autotuning's saved settings) is offered
+// back with one shape everywhere, so that an installer who learned one offer knows them all: Yes does it
+// now, No leaves it for later, and forgetting it is a third button that only asks: its confirmation
+// defaults to keeping. Escape is No in the offer and in the confirmation.
+enum class Recovery { Now, NotNow, Forget };
+struct RecoveryQuestion {
+    QString text;
+    QString title;
+    Icon icon = Icon::Warning;
+    Answer predefinita = Answer::No;   // Yes where doing it now is what loses nothing
+    QString forgetCaption;             // empty: the offer cannot be forgotten (Yes and No only)
+    QString confirmForget;             // the confirmation's text
+};
+Recovery askRecovery(const RecoveryQuestion& q);
 
 // The application title used when a box has no title of its own.
 QString applicationTitle();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
+#include <QPushButton>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,7 @@ std::vector<ButtonMap> buttonsOf(prompt::Buttons b) {
     case prompt::Buttons::YesNo: return {{SB::Yes, A::Yes}, {SB::No, A::No}};
     case prompt::Buttons::YesNoCancel: return {{SB::Yes, A::Yes}, {SB::No, A::No}, {SB::Cancel, A::Cancel}};
     case prompt::Buttons::AbortRetryIgnore: return {{SB::Abort, A::Abort}, {SB::Retry, A::Retry}, {SB::Ignore, A::Ignore}};
+    case prompt::Buttons::YesNoForget: return {{SB::Yes, A::Yes}, {SB::No, A::No}};   // and the box's own third
     case prompt::Buttons::Ok: break;
     }
     return {{SB::Ok, A::Ok}};
@@ -70,8 +72,17 @@ prompt::Answer showMessageBox(const prompt::Box& box) {
         if (m.answer == box.predefinita) predefinito = m.button;
     mb.setDefaultButton(predefinito);
     if (map.size() > 1) mb.setEscapeButton(map.back().button == QMessageBox::Ignore ? QMessageBox::Abort : map.back().button);
+    // The way to forgetting: a button of its own, after No, that Escape never presses.
+    QPushButton* forget = nullptr;
+    if (box.buttons == prompt::Buttons::YesNoForget) {
+        forget = mb.addButton(box.forgetCaption, QMessageBox::DestructiveRole);
+        mb.setEscapeButton(QMessageBox::No);
+        if (box.predefinita == prompt::Answer::Forget) mb.setDefaultButton(forget);
+    }
     NormalPointer pointer;
-    const int chosen = mb.exec();
+    mb.exec();
+    if (forget && mb.clickedButton() == forget) return prompt::Answer::Forget;
+    const auto chosen = mb.standardButton(mb.clickedButton());
     for (const ButtonMap& m : map)
         if (chosen == m.button) return m.answer;
     // Closed without a button (only possible where no escape button exists): the first button.

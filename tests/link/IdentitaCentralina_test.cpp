@@ -66,14 +66,33 @@ TEST(IdentityRecord, DamagedKeysLeaveThatPartUnknown) {
     }
 }
 
-TEST(IdentityRecord, OnlyKnownDifferentProductionDataMakeAnotherUnit) {
-    const IdentitaCentralina a{{}, Produzione{1, 2, 3, 4}}, same{ByteString("x"), Produzione{1, 2, 3, 4}},
-        other{{}, Produzione{1, 2, 3, 5}}, unknown{};
-    EXPECT_FALSE(a.AltraCentralina(same)) << "a new firmware does not make another unit";
-    EXPECT_TRUE(a.AltraCentralina(other));
-    EXPECT_FALSE(a.AltraCentralina(unknown)) << "a unit in its loader cannot be told apart";
-    EXPECT_FALSE(unknown.AltraCentralina(a));
-    EXPECT_EQ(unknown.Descrizione(), QStringLiteral("serial number ? of batch ?, week ? of ?"));
+// Another unit only where both can say and differ; the same unit only where both name one unit: what
+// cannot be known (a unit in its loader, a record without its unit, blank data) is neither.
+TEST(IdentityRecord, WhatCannotBeKnownIsNeitherTheSameUnitNorAnother) {
+    const IdentitaCentralina a{{}, Produzione{1, 2, 3, 4}}, newFirmware{ByteString("x"), Produzione{1, 2, 3, 4}},
+        other{{}, Produzione{1, 2, 3, 5}}, unknown{}, blank{ByteString("x"), Produzione{0, 0, 0, 0}};
+    const struct {
+        const char* what;
+        IdentitaCentralina left, right;
+        bool same, another;
+    } cases[] = {
+        {"a new firmware does not make another unit", a, newFirmware, true, false},
+        {"other production data", a, other, false, true},
+        {"a unit in its loader", a, unknown, false, false},
+        {"a record that does not name its unit", unknown, a, false, false},
+        {"neither known", unknown, unknown, false, false},
+        {"both blank", blank, blank, false, false},
+        {"blank against production data", blank, a, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.left.StessaCentralina(c.right), c.same);
+        EXPECT_EQ(c.right.StessaCentralina(c.left), c.same);
+        EXPECT_EQ(c.left.AltraCentralina(c.right), c.another);
+        EXPECT_EQ(c.right.AltraCentralina(c.left), c.another);
+    }
+    EXPECT_EQ(unknown.Descrizione(), QStringLiteral("production data not known"));
+    EXPECT_TRUE(blank.Descrizione().startsWith(QStringLiteral("no production data"))) << blank.Descrizione().toStdString();
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 #include "ui/MessageBoxes.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -43,11 +46,13 @@ TEST(MessageBoxKeys, EnterChoosesTheDefaultAndEscapeTheSafeAnswer) {
         {"three answers defaulting to Cancel", Buttons::YesNoCancel, Answer::Cancel, Answer::Cancel, Answer::Cancel},
         {"three answers defaulting to No", Buttons::YesNoCancel, Answer::No, Answer::No, Answer::Cancel},
         {"the link's Retry, first and safe", Buttons::RetryCancel, std::nullopt, Answer::Retry, Answer::Cancel},
+        {"a recovery offer defaulting to not now", Buttons::YesNoForget, Answer::No, Answer::No, Answer::No},
+        {"a recovery offer defaulting to now", Buttons::YesNoForget, Answer::Yes, Answer::Yes, Answer::No},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         prompt::Box box{QStringLiteral("Go on?"), QStringLiteral("Test"), c.buttons, prompt::Icon::Question,
-                        c.predefinita.value_or(prompt::firstAnswer(c.buttons))};
+                        c.predefinita.value_or(prompt::firstAnswer(c.buttons)), QStringLiteral("Forget...")};
         EXPECT_EQ(AnswerWithKey(box, Qt::Key_Return), c.enter);
         EXPECT_EQ(AnswerWithKey(box, Qt::Key_Enter), c.enter);
         EXPECT_EQ(AnswerWithKey(box, Qt::Key_Escape), c.escape);
@@ -71,6 +76,54 @@ TEST(MessageBoxKeys, TheCallersDefaultReachesThePresenter) {
     prompt::setPresenter(nullptr);
     ASSERT_EQ(shown.size(), 4u);
     EXPECT_EQ(shown[2].title, QStringLiteral("T"));
+}
+
+// A recovery offer forgets only through its third button and a confirmation that defaults to keeping;
+// the offer's Escape is No, and so is the confirmation's Enter.
+TEST(MessageBoxKeys, ARecoveryOfferForgetsOnlyThroughItsConfirmation) {
+    using prompt::Recovery;
+    const prompt::RecoveryQuestion q{QStringLiteral("Finish it?"), QStringLiteral("Test"), prompt::Icon::Warning,
+                                     prompt::Answer::No, QStringLiteral("Forget..."), QStringLiteral("Sure?")};
+    // Answers the boxes in turn: the offer with its forget button or a key, the confirmation with a key.
+    const auto answer = [&q](std::function<void(QMessageBox&)> offer, Qt::Key confirmation) {
+        int boxes = 0;
+        QTimer t;
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!mb || !mb->isVisible() || mb->property("answered").toBool()) return;
+            mb->setProperty("answered", true);
+            if (boxes++ == 0) return offer(*mb);
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : mb;
+            QKeyEvent press(QEvent::KeyPress, confirmation, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, confirmation, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &press);
+            QCoreApplication::sendEvent(target, &release);
+        });
+        t.start(10);
+        ui::installMessageBoxPresenter();
+        const Recovery r = prompt::askRecovery(q);
+        prompt::setPresenter(nullptr);
+        return std::pair{r, boxes};
+    };
+    const auto forgetButton = [](QMessageBox& mb) {
+        for (QAbstractButton* b : mb.buttons())
+            if (b->text() == QStringLiteral("Forget...")) return b->click();
+        ADD_FAILURE() << "no forget button";
+    };
+    const auto key = [](Qt::Key k) {
+        return [k](QMessageBox& mb) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &mb;
+            QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &press);
+            QCoreApplication::sendEvent(target, &release);
+        };
+    };
+    EXPECT_EQ(answer(key(Qt::Key_Escape), Qt::Key_Return), std::pair(Recovery::NotNow, 1)) << "Escape is not now";
+    EXPECT_EQ(answer(key(Qt::Key_Return), Qt::Key_Return), std::pair(Recovery::NotNow, 1)) << "Enter takes the default";
+    EXPECT_EQ(answer(forgetButton, Qt::Key_Return), std::pair(Recovery::NotNow, 2)) << "the confirmation's Enter keeps";
+    EXPECT_EQ(answer(forgetButton, Qt::Key_Escape), std::pair(Recovery::NotNow, 2)) << "the confirmation's Escape keeps";
+    EXPECT_EQ(answer(forgetButton, Qt::Key_Y), std::pair(Recovery::Forget, 2)) << "Yes to the confirmation forgets";
 }
 
 }  // namespace
