@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -130,31 +131,41 @@ protected:
         EXPECT_EQ(Scritture(), scrittePrima);
     }
 
+    // The scene's box answered with each key, and through Forget... its confirmation too: nothing changes,
+    // the box (and the confirmation) shown. `offerta`: the start of the box's text; `pagina`: what the
+    // page says after Start left the settings for later.
+    void OgniTasto(Scena scena, const QString& offerta, std::optional<ModTaratura::Testo> pagina) {
+        const QString conferma = ModTaratura::Messaggio(ModTaratura::Testo::SospesaConfermaDimentica).section(QLatin1Char('%'), 0, 0);
+        for (const QStringList& passi : {QStringList{"Return"}, QStringList{"KP_Enter"}, QStringList{"Escape"},
+                                         QStringList{"Forget", "Return"}, QStringList{"Forget", "KP_Enter"},
+                                         QStringList{"Forget", "Escape"}}) {
+            const QByteArray nome = passi.join(QLatin1Char(' ')).toLatin1();
+            SCOPED_TRACE(nome.constData());
+            riquadri.clear();
+            ASSERT_NO_FATAL_FAILURE(Rispondi(scena, passi));
+            NullaCambiato(nome.constData());
+            ASSERT_EQ(riquadri.size(), passi.size());
+            EXPECT_TRUE(riquadri[0].startsWith(offerta)) << riquadri[0].toStdString();
+            if (passi.size() == 2) {
+                EXPECT_TRUE(riquadri[1].startsWith(conferma)) << riquadri[1].toStdString();
+            }
+            if (pagina) {
+                EXPECT_EQ(unit.mdi->frmAutotuning->LblCalMsg->text(),
+                          QStringLiteral("\n\n") + ModTaratura::Messaggio(*pagina).arg(QDir::toNativeSeparators(path)));
+            }
+        }
+    }
+
     live::LiveUnit unit;
     QString path;
     int scrittePrima = 0;
     QStringList riquadri;   // the texts of the boxes answered
 };
 
+QString Inizio(ModTaratura::Testo t) { return ModTaratura::Messaggio(t).section(QLatin1Char('%'), 0, 0); }
+
 TEST_F(TastiRecupero, TheOfferOfThisUnitsSettingsAndItsForgetConfirmationKeepThemOnEveryKey) {
-    const QString confermaDimentica = ModTaratura::Messaggio(ModTaratura::Testo::SospesaConfermaDimentica)
-                                          .section(QLatin1Char('%'), 0, 0);
-    for (const QStringList& passi : {QStringList{"Return"}, QStringList{"KP_Enter"}, QStringList{"Escape"},
-                                     QStringList{"Forget", "Return"}, QStringList{"Forget", "KP_Enter"},
-                                     QStringList{"Forget", "Escape"}}) {
-        riquadri.clear();
-        ASSERT_NO_FATAL_FAILURE(Rispondi(Scena::Propria, passi));
-        NullaCambiato(passi.join(QLatin1Char(' ')).toLatin1().constData());
-        ASSERT_EQ(riquadri.size(), passi.size());
-        EXPECT_TRUE(riquadri[0].startsWith(ModTaratura::Messaggio(ModTaratura::Testo::SospesaStessaCentralina).section(QLatin1Char('%'), 0, 0)));
-        if (passi.size() == 2) {
-            EXPECT_TRUE(riquadri[1].startsWith(confermaDimentica)) << riquadri[1].toStdString();
-        }
-        // The page says why nothing started.
-        EXPECT_EQ(unit.mdi->frmAutotuning->LblCalMsg->text(),
-                  QStringLiteral("\n\n") + ModTaratura::Messaggio(ModTaratura::Testo::NonAvviataSospesa)
-                                               .arg(QDir::toNativeSeparators(path)));
-    }
+    OgniTasto(Scena::Propria, Inizio(ModTaratura::Testo::SospesaStessaCentralina), ModTaratura::Testo::NonAvviataSospesa);
     // Forget... and Yes: gone, and still nothing written or started.
     ASSERT_NO_FATAL_FAILURE(Rispondi(Scena::Propria, {"Forget", "Yes"}));
     EXPECT_FALSE(QFile::exists(path));
@@ -163,26 +174,11 @@ TEST_F(TastiRecupero, TheOfferOfThisUnitsSettingsAndItsForgetConfirmationKeepThe
 }
 
 TEST_F(TastiRecupero, TheBoxOfAFileThatCannotBeReadTakesNothingOutOfCalibrationModeOnAKey) {
-    for (const QStringList& passi : {QStringList{"Return"}, QStringList{"KP_Enter"}, QStringList{"Escape"},
-                                     QStringList{"Forget", "Return"}, QStringList{"Forget", "Escape"}}) {
-        riquadri.clear();
-        ASSERT_NO_FATAL_FAILURE(Rispondi(Scena::Illeggibile, passi));
-        NullaCambiato(passi.join(QLatin1Char(' ')).toLatin1().constData());
-        ASSERT_FALSE(riquadri.isEmpty());
-        EXPECT_TRUE(riquadri[0].startsWith(ModTaratura::Messaggio(ModTaratura::Testo::SospesaIlleggibile).section(QLatin1Char('%'), 0, 0)));
-    }
+    OgniTasto(Scena::Illeggibile, Inizio(ModTaratura::Testo::SospesaIlleggibile), ModTaratura::Testo::NonAvviataIlleggibile);
 }
 
 TEST_F(TastiRecupero, TheBoxNamingAnotherUnitsSettingsKeepsThemOnEveryKey) {
-    for (const QStringList& passi : {QStringList{"Return"}, QStringList{"KP_Enter"}, QStringList{"Escape"},
-                                     QStringList{"Forget", "Return"}, QStringList{"Forget", "KP_Enter"},
-                                     QStringList{"Forget", "Escape"}}) {
-        riquadri.clear();
-        ASSERT_NO_FATAL_FAILURE(Rispondi(Scena::Altra, passi));
-        NullaCambiato(passi.join(QLatin1Char(' ')).toLatin1().constData());
-        ASSERT_EQ(riquadri.size(), passi.size());
-        EXPECT_TRUE(riquadri[0].contains(QStringLiteral("serial number 77 of batch 5"))) << riquadri[0].toStdString();
-    }
+    OgniTasto(Scena::Altra, Inizio(ModTaratura::Testo::SospesaAltraCentralina), std::nullopt);
     ASSERT_NO_FATAL_FAILURE(Rispondi(Scena::Altra, {"Forget", "Yes"}));
     EXPECT_FALSE(QFile::exists(path));
 }
