@@ -474,9 +474,10 @@ FrmAutotuning::Offerta FrmAutotuning::OffriTaraturaSospesa(Occasione occasione) 
         if (sua.AltraCentralina(connessa)) {
             if (occasione == Occasione::Avvio) continue;
             domanda.possibleNow = false;
-            domanda.text = lettura.salvataggio ? Messaggio(Testo::SospesaAltraCentralina).arg(sua.Descrizione(), file, connessa.Descrizione())
-                                               : Messaggio(Testo::AltraIlleggibile)
-                                                     .arg(sua.Descrizione(), file, lettura.problema, connessa.Descrizione());
+            domanda.text =
+                lettura.salvataggio
+                    ? Messaggio(Testo::SospesaAltraCentralina).arg(sua.Descrizione(), file, connessa.Descrizione())
+                    : Messaggio(Testo::AltraIlleggibile).arg(sua.Descrizione(), file, lettura.problema, connessa.Descrizione());
             if (prompt::askRecovery(domanda) == prompt::Recovery::Forget) CancellaTaraturaSospesa(path);
             continue;
         }
@@ -514,7 +515,8 @@ FrmAutotuning::Offerta FrmAutotuning::OffriTaraturaSospesa(Occasione occasione) 
                 [[fallthrough]];   // still there: as good as left for later
             case prompt::Recovery::NotNow:
                 esito = Offerta::Rinviata;
-                nonAvviata = Messaggio(lettura.salvataggio ? Testo::NonAvviataSospesa : Testo::NonAvviataIlleggibile).arg(file);
+                nonAvviata =
+                    Messaggio(lettura.salvataggio ? Testo::NonAvviataSospesa : Testo::NonAvviataIlleggibile).arg(file);
                 break;
         }
     }

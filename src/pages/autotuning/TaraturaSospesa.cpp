@@ -180,7 +180,8 @@ QString Path(const IdentitaCentralina& centralina) {
         const auto& [serie, lotto, settimana, anno] = *centralina.produzione;
         nome = QStringLiteral("%1-%2-%3-%4").arg(serie).arg(lotto).arg(settimana).arg(anno);
     }
-    return QDir(ModMain::CartellaRadice).filePath(QStringLiteral("Kest/TaraturaSospesa/") + nome + QStringLiteral(".ini"));
+    return QDir(ModMain::CartellaRadice)
+        .filePath(QStringLiteral("Kest/TaraturaSospesa/") + nome + QStringLiteral(".ini"));
 }
 
 QString PathPrecedente() { return QDir(ModMain::CartellaRadice).filePath(QStringLiteral("Kest/TaraturaSospesa.ini")); }
