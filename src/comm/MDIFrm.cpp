@@ -452,11 +452,10 @@ void MDIFrm::ServiTaraturaSospesa() {
         const IdentitaCentralina connessa = IdentitaDaTabella();
         if (taraturaOffertaA_ != connessa) {
             taraturaOffertaA_ = connessa;
-            frmAutotuning->OffriTaraturaSospesa();
+            frmAutotuning->OffriTaraturaSospesa(FrmAutotuning::Occasione::Collegamento);
         }
     }
-    if (TaraturaSospesa::FlagScrittura != 1) return;
-    TaraturaSospesa::FlagScrittura = 0;
+    if (TaraturaSospesa::FlagScrittura == TaraturaSospesa::NessunaScrittura) return;
     StatoComunicazione = StatoEsecuzioneRichiesta;
     {
         WaitCursor attesa;

@@ -27,7 +27,8 @@ Answer safeDefault(Buttons b) {
     case Buttons::YesNo:
     case Buttons::YesNoForget: return Answer::No;
     case Buttons::AbortRetryIgnore: return Answer::Abort;
-    case Buttons::Ok: break;
+    case Buttons::Ok:
+    case Buttons::OkForget: break;
     }
     return Answer::Ok;
 }
@@ -51,7 +52,8 @@ Answer firstAnswer(Buttons buttons) {
     case Buttons::YesNoForget: return Answer::Yes;
     case Buttons::AbortRetryIgnore: return Answer::Abort;
     case Buttons::Ok:
-    case Buttons::OkCancel: break;
+    case Buttons::OkCancel:
+    case Buttons::OkForget: break;
     }
     return Answer::Ok;
 }
@@ -72,10 +74,12 @@ Answer show(const QString& text, Buttons buttons, Icon icon, const QString& titl
 
 Recovery askRecovery(const RecoveryQuestion& q) {
     const bool forgettable = !q.forgetCaption.isEmpty();
-    Box offer{q.text, q.title.isEmpty() ? applicationTitle() : q.title,
-              forgettable ? Buttons::YesNoForget : Buttons::YesNo, q.icon, q.predefinita, q.forgetCaption};
+    const Buttons buttons = q.possibleNow ? (forgettable ? Buttons::YesNoForget : Buttons::YesNo)
+                                          : (forgettable ? Buttons::OkForget : Buttons::Ok);
+    Box offer{q.text, q.title.isEmpty() ? applicationTitle() : q.title, buttons, q.icon,
+              q.possibleNow ? q.predefinita : Answer::Ok, q.forgetCaption};
     switch (present(offer)) {
-    case Answer::Yes: return Recovery::Now;
+    case Answer::Yes: return q.possibleNow ? Recovery::Now : Recovery::NotNow;
     case Answer::Forget:
         if (forgettable && show(q.confirmForget, Buttons::YesNo, Icon::Question, offer.title, Answer::No) == Answer::Yes)
             return Recovery::Forget;

@@ -8,7 +8,8 @@ namespace prompt {
 
 // YesNoForget: Yes, No and a third button, captioned by the box (`Box::forgetCaption`), that starts the
 // way to forgetting something kept for recovery; Escape answers No there, never the third button.
-enum class Buttons { Ok, OkCancel, RetryCancel, YesNo, YesNoCancel, AbortRetryIgnore, YesNoForget };
+// OkForget: the same where nothing can be done now (Ok keeps it for later; Escape is Ok).
+enum class Buttons { Ok, OkCancel, RetryCancel, YesNo, YesNoCancel, AbortRetryIgnore, YesNoForget, OkForget };
 enum class Icon { None, Critical, Warning, Information, Question };
 enum class Answer { Ok, Cancel, Retry, Yes, No, Abort, Ignore, Forget };
 
@@ -48,6 +49,9 @@ struct RecoveryQuestion {
     Answer predefinita = Answer::No;   // Yes where doing it now is what loses nothing
     QString forgetCaption;             // empty: the offer cannot be forgotten (Yes and No only)
     QString confirmForget;             // the confirmation's text
+    // False where it cannot be done now (the unit it belongs to is not the one connected): Ok, which
+    // is not now, and the forget button.
+    bool possibleNow = true;
 };
 Recovery askRecovery(const RecoveryQuestion& q);
 

@@ -687,6 +687,12 @@ bool ControlUnit::applyOption(const QString& key, const QString& value, QString*
         if (value != QLatin1String("1")) return fail(QStringLiteral("1"));
         eraseFlash();
         programming_ = true;
+    } else if (key == QLatin1String("injstates")) {
+        if (!ok || n < 0 || n > 4) return fail(QStringLiteral("an injector state 0..4"));
+        auto& c = v(kIndexConfig);
+        const int cylinders = std::clamp(c[b3::NumCilindri], 0, 8);
+        for (int i = 0; i < cylinders; ++i) c[size_t(b3::StatoIniettore(i))] = n;
+        keep();
     } else if (key == QLatin1String("injflow")) {
         if (d <= 0.0) return fail(QStringLiteral("a flow in percent above 0"));
         injectorFlow_ = d / 100.0;

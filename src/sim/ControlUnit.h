@@ -17,6 +17,8 @@
 //   restart=1            power cycle (what was stored comes back)
 //   loader=1             the flash erased, the unit waiting in its loader for a new firmware (as an
 //                        update cut short leaves it): it answers only the programming commands
+//   injstates=S          every cylinder's injector state (block 3) S, 0..4, as stored: a configuration
+//                        file written leaves 1, the factory 3
 //   injflow=P            the fitted gas injectors deliver P % of what the factory map assumes
 //                        (default 115: about 15 % too big, so a calibration has something to correct)
 //   delayms=N            answer every request N ms late (a slow unit)

@@ -27,7 +27,8 @@ std::vector<ButtonMap> buttonsOf(prompt::Buttons b) {
     case prompt::Buttons::YesNoCancel: return {{SB::Yes, A::Yes}, {SB::No, A::No}, {SB::Cancel, A::Cancel}};
     case prompt::Buttons::AbortRetryIgnore: return {{SB::Abort, A::Abort}, {SB::Retry, A::Retry}, {SB::Ignore, A::Ignore}};
     case prompt::Buttons::YesNoForget: return {{SB::Yes, A::Yes}, {SB::No, A::No}};   // and the box's own third
-    case prompt::Buttons::Ok: break;
+    case prompt::Buttons::Ok:
+    case prompt::Buttons::OkForget: break;   // and the box's own forget button
     }
     return {{SB::Ok, A::Ok}};
 }
@@ -72,11 +73,11 @@ prompt::Answer showMessageBox(const prompt::Box& box) {
         if (m.answer == box.predefinita) predefinito = m.button;
     mb.setDefaultButton(predefinito);
     if (map.size() > 1) mb.setEscapeButton(map.back().button == QMessageBox::Ignore ? QMessageBox::Abort : map.back().button);
-    // The way to forgetting: a button of its own, after No, that Escape never presses.
+    // The way to forgetting: a button of its own, after No (or Ok), that Escape never presses.
     QPushButton* forget = nullptr;
-    if (box.buttons == prompt::Buttons::YesNoForget) {
+    if (box.buttons == prompt::Buttons::YesNoForget || box.buttons == prompt::Buttons::OkForget) {
         forget = mb.addButton(box.forgetCaption, QMessageBox::DestructiveRole);
-        mb.setEscapeButton(QMessageBox::No);
+        mb.setEscapeButton(map.back().button);
         if (box.predefinita == prompt::Answer::Forget) mb.setDefaultButton(forget);
     }
     NormalPointer pointer;

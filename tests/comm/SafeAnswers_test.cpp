@@ -22,7 +22,9 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -49,13 +51,15 @@ TEST_F(SafeAnswers, EveryQuestionThatCanLoseSomethingDefaultsToKeepingThingsAsTh
     const auto taraturaSospesa = [] {
         TaraturaSospesa::Salvataggio s;
         s.centralina = IdentitaDaTabella();
+        s.quando = QDateTime::currentDateTime();
         s.blocco2 = ModBlck::Blocchi[BloccoStato];
         s.blocco3 = ModBlck::Blocchi[BloccoConfigurazione];
         QString errore;
         ASSERT_TRUE(TaraturaSospesa::Scrivi(s, errore)) << errore.toStdString();
     };
     const auto taraturaIlleggibile = [] {
-        QFile f(TaraturaSospesa::Path());
+        QFile f(TaraturaSospesa::Path(IdentitaDaTabella()));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(f).absolutePath()));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("damaged\r\n");
     };
@@ -131,18 +135,17 @@ TEST_F(SafeAnswers, EveryQuestionThatCanLoseSomethingDefaultsToKeepingThingsAsTh
         {"the settings an autotuning run left behind",
          [&] {
              taraturaSospesa();
-             prompts->answers.push_back(Answer::No);   // Cancel would go on to ask whether to forget them
-             mdi->frmAutotuning->OffriTaraturaSospesa();
+             mdi->frmAutotuning->OffriTaraturaSospesa(FrmAutotuning::Occasione::Collegamento);
          },
-         ModTaratura::Messaggio(ModTaratura::Testo::SospesaStessaCentralina).section(QLatin1Char('%'), 0, 0),
-         Buttons::YesNoCancel, Answer::No},
+         ModTaratura::Messaggio(ModTaratura::Testo::SospesaIncerta).section(QLatin1Char('%'), 0, 0),
+         Buttons::YesNoForget, Answer::No},
         {"an autotuning run's settings that cannot be read",
          [&] {
              taraturaIlleggibile();
-             mdi->frmAutotuning->OffriTaraturaSospesa();
+             mdi->frmAutotuning->OffriTaraturaSospesa(FrmAutotuning::Occasione::Collegamento);
          },
          ModTaratura::Messaggio(ModTaratura::Testo::SospesaIlleggibile).section(QLatin1Char('%'), 0, 0),
-         Buttons::YesNo, Answer::No},
+         Buttons::YesNoForget, Answer::No},
         {"a unit that does not answer",
          [&] {
              link->failRequest(link->requestCount() + 1, fake::Fault::NoReply);
@@ -162,7 +165,8 @@ TEST_F(SafeAnswers, EveryQuestionThatCanLoseSomethingDefaultsToKeepingThingsAsTh
         EXPECT_EQ(box.buttons, c.buttons);
         EXPECT_EQ(box.predefinita, c.safe);
         Reflash::CancellaSospeso();
-        TaraturaSospesa::Cancella();
+        QString errore;
+        for (const QString& file : TaraturaSospesa::Elenco()) EXPECT_TRUE(TaraturaSospesa::Cancella(file, errore));
     }
 }
 

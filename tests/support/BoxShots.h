@@ -17,10 +17,14 @@
 
 namespace fake {
 
-// What to do with a box: the picture's path (empty: none) and the button to press.
+// What to do with a box: the picture's path (empty: none) and the button to press (one of the box's
+// own, such as a recovery offer's forget button, by its caption when one is given).
 struct RispostaBox {
+    RispostaBox(QString f = QString(), QMessageBox::StandardButton p = QMessageBox::Ok, QString d = QString())
+        : foto(std::move(f)), pulsante(p), didascalia(std::move(d)) {}
     QString foto;
-    QMessageBox::StandardButton pulsante = QMessageBox::Ok;
+    QMessageBox::StandardButton pulsante;
+    QString didascalia;
 };
 
 // Installs the real presenter, with Qt's own button texts in the dictionary's current language as the
@@ -43,6 +47,8 @@ inline std::unique_ptr<QTimer> FotografaBox(std::function<RispostaBox(const QMes
             const QPixmap shot = screen ? screen->grabWindow(0) : QPixmap();
             (shot.isNull() ? box->grab() : shot).save(r.foto);
         }
+        for (QAbstractButton* b : box->buttons())
+            if (!r.didascalia.isEmpty() && b->text() == r.didascalia) return b->click();
         if (QAbstractButton* b = box->button(r.pulsante)) b->click();
         else box->reject();
     });

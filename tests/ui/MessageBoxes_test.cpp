@@ -48,6 +48,7 @@ TEST(MessageBoxKeys, EnterChoosesTheDefaultAndEscapeTheSafeAnswer) {
         {"the link's Retry, first and safe", Buttons::RetryCancel, std::nullopt, Answer::Retry, Answer::Cancel},
         {"a recovery offer defaulting to not now", Buttons::YesNoForget, Answer::No, Answer::No, Answer::No},
         {"a recovery offer defaulting to now", Buttons::YesNoForget, Answer::Yes, Answer::Yes, Answer::No},
+        {"a recovery offer that can only wait", Buttons::OkForget, Answer::Ok, Answer::Ok, Answer::Ok},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -26,6 +26,7 @@
 #include <QGroupBox>
 #include <algorithm>
 #include <array>
+#include <utility>
 
 using namespace ModTaratura;
 using ModGlobFunct::TempoAttuale_usec;
@@ -240,7 +241,8 @@ void SequenzaTaratura::Esegui() {
             if (EsitoTaratura != TaraturaOk) break;
         }
         if (EsitoTaratura == TaraturaOk) {
-            TaraturaSospesa::Cancella();   // the unit holds what the run meant it to: nothing to give back
+            // The unit holds what the run meant it to: nothing to give back.
+            CancellaTaraturaSospesa(TaraturaSospesa::Path(salvataggio_.centralina));
             mdi_.frmSchermate->SSTab1->setTab(PaginaMappaFasce);
             mdi_.SelezioneScheda(PaginaMappaFasce);
         }
@@ -306,14 +308,15 @@ void SequenzaTaratura::MessaggioFallimento() {
 void SequenzaTaratura::Ripristina() {
     Attesa_usec(750000);
     const TaraturaSospesa::EsitoRipristino esito = TaraturaSospesa::Ripristina(salvataggio_);
+    const QString file = TaraturaSospesa::Path(salvataggio_.centralina);
     if (esito.riuscito()) {
-        TaraturaSospesa::Cancella();
+        CancellaTaraturaSospesa(file);
         return;
     }
-    prompt::show(TestoRipristinoIncompleto(esito), prompt::Buttons::Ok, prompt::Icon::Warning, Voce(0));
+    prompt::show(TestoRipristinoIncompleto(esito, file), prompt::Buttons::Ok, prompt::Icon::Warning, Voce(0));
 }
 
-QString TestoRipristinoIncompleto(const TaraturaSospesa::EsitoRipristino& esito) {
+QString TestoRipristinoIncompleto(const TaraturaSospesa::EsitoRipristino& esito, const QString& file) {
     QString testo = TestoProprio(6);
     if (!esito.benzina) testo += Acapo + TestoProprio(7);
     if (!esito.blocco3) testo += Acapo + TestoProprio(8);
@@ -321,19 +324,30 @@ QString TestoRipristinoIncompleto(const TaraturaSospesa::EsitoRipristino& esito)
     if (!esito.obd) testo += Acapo + TestoProprio(10);
     if (!esito.mappa) testo += Acapo + TestoProprio(11);
     testo += Acapo + Acapo + TestoProprio(12);
-    if (QFile::exists(TaraturaSospesa::Path()))
-        testo += Acapo + Acapo +
-                 ModTaratura::Messaggio(Testo::SospesaRestaNelFile).arg(QDir::toNativeSeparators(TaraturaSospesa::Path()));
+    if (QFile::exists(file))
+        testo += Acapo + Acapo + ModTaratura::Messaggio(Testo::SospesaRestaNelFile).arg(QDir::toNativeSeparators(file));
     return testo;
 }
 
-void ScriviTaraturaSospesa() {
-    ModPipe::OperazioneLunga lunga;
-    const TaraturaSospesa::Lettura lettura = TaraturaSospesa::Leggi();
+bool CancellaTaraturaSospesa(const QString& path) {
+    QString motivo;
+    if (TaraturaSospesa::Cancella(path, motivo)) return true;
+    prompt::show(ModTaratura::Messaggio(Testo::NonCancellabile).arg(QDir::toNativeSeparators(path), motivo),
+                 prompt::Buttons::Ok, prompt::Icon::Warning, Lingue.Voce(0));
+    return false;
+}
+
+namespace {
+
+// The settings of `path` written back to the unit they came from and read back; the file goes when
+// the unit confirmed them all.
+void RiscriviImpostazioni(const QString& path) {
+    const TaraturaSospesa::Lettura lettura = TaraturaSospesa::Leggi(path);
     if (!lettura.salvataggio) return;   // gone, or damaged since it was offered (said then)
     const TaraturaSospesa::Salvataggio& s = *lettura.salvataggio;
     const QString titolo = Lingue.Voce(0);
-    const QString file = QDir::toNativeSeparators(TaraturaSospesa::Path());
+    const QString file = QDir::toNativeSeparators(path);
+    // Asked again now, so that another unit connected meanwhile gets nothing.
     const std::optional<IdentitaCentralina> connessa = LeggiIdentita();
     if (!connessa) {
         prompt::show(ModTaratura::Messaggio(Testo::CentralinaSenzaIdentita) + Acapo + Acapo +
@@ -352,18 +366,39 @@ void ScriviTaraturaSospesa() {
     const TaraturaSospesa::EsitoRipristino esito = TaraturaSospesa::Ripristina(s);
     BlockWriters::ImpostaModo(modo);
     if (!esito.riuscito()) {
-        prompt::show(TestoRipristinoIncompleto(esito), prompt::Buttons::Ok, prompt::Icon::Warning, titolo);
+        prompt::show(TestoRipristinoIncompleto(esito, path), prompt::Buttons::Ok, prompt::Icon::Warning, titolo);
         return;
     }
-    TaraturaSospesa::Cancella();
     prompt::show(ModTaratura::Messaggio(Testo::SospesaRiscritta), prompt::Buttons::Ok, prompt::Icon::Information, titolo);
+    CancellaTaraturaSospesa(path);
+}
+
+// The unit connected out of calibration mode and on petrol, for a file that cannot be read: the file
+// stays until the installer forgets it, having checked the unit.
+void TogliTaratura(const QString& path) {
+    const auto modo = static_cast<uint8_t>(ModPipe::RispostaModo);
+    BlockWriters::ImpostaModo(2);
+    const bool fatto = TaraturaSospesa::EsciDaTaratura();
+    BlockWriters::ImpostaModo(modo);
+    prompt::show(fatto ? ModTaratura::Messaggio(Testo::FuoriTaraturaFatto).arg(QDir::toNativeSeparators(path))
+                       : ModTaratura::Messaggio(Testo::FuoriTaraturaFallito),
+                 prompt::Buttons::Ok, fatto ? prompt::Icon::Information : prompt::Icon::Warning, Lingue.Voce(0));
+}
+
+}  // namespace
+
+void ScriviTaraturaSospesa() {
+    ModPipe::OperazioneLunga lunga;
+    const uint8_t richiesta = std::exchange(TaraturaSospesa::FlagScrittura, TaraturaSospesa::NessunaScrittura);
+    if (richiesta == TaraturaSospesa::RiscriviImpostazioni) RiscriviImpostazioni(TaraturaSospesa::FileScrittura);
+    else if (richiesta == TaraturaSospesa::TogliTaratura) TogliTaratura(TaraturaSospesa::FileScrittura);
 }
 
 bool SequenzaTaratura::Salva() {
     QString motivo;
     if (TaraturaSospesa::Scrivi(salvataggio_, motivo)) return true;
     dettaglio_ = ModTaratura::Messaggio(Testo::SalvataggioFallito)
-                     .arg(QDir::toNativeSeparators(TaraturaSospesa::Path()), motivo);
+                     .arg(QDir::toNativeSeparators(TaraturaSospesa::Path(salvataggio_.centralina)), motivo);
     return false;
 }
 

@@ -98,10 +98,17 @@ private:
     TaraturaSospesa::Salvataggio salvataggio_;   // blocks 2 and 3, the OBD map, later the correction map
 };
 
-// Why a restore is not complete, part by part, and what the installer can do.
-QString TestoRipristinoIncompleto(const TaraturaSospesa::EsitoRipristino& esito);
+// Why a restore is not complete, part by part, and what the installer can do (the settings' file named
+// while it is still there).
+QString TestoRipristinoIncompleto(const TaraturaSospesa::EsitoRipristino& esito, const QString& file);
 
-// The settings a run that did not finish saved, written back to the unit they came from (asked again
-// now, so that another unit connected meanwhile gets nothing) and read back: run by the main window's
-// tick when the installer asked for it. The file goes when the unit confirmed them all.
+// Removes a file of saved settings whose work is done; says so to the installer when it cannot (offered
+// again, it would give the unit back what it no longer should have).
+bool CancellaTaraturaSospesa(const QString& path);
+
+// What the installer asked for about the settings a run that did not finish left behind
+// (TaraturaSospesa::FlagScrittura), run by the main window's tick: the settings written back to the unit
+// they came from (asked again now, so that another unit connected meanwhile gets nothing) and read back,
+// the file going when the unit confirmed them all; or, for a file that cannot be read, the unit taken
+// out of calibration mode and back to petrol.
 void ScriviTaraturaSospesa();

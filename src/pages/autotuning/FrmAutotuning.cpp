@@ -4,6 +4,7 @@
 #include "comm/MDIFrm.h"
 #include "link/ModBlck.h"
 #include "lingue/ClsLingue.h"
+#include "pages/autotuning/EseguiTaratura.h"
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/autotuning/OperatoreTaratura.h"
 #include "pages/autotuning/TaraturaLogic.h"
@@ -210,9 +211,9 @@ void FrmAutotuning::CaricaLingua() {
 
 void FrmAutotuning::CmdCalStart_Click() {
     if (ModMain::StatoComunicazione == StatoScollegato) return;
-    // A new run would save the unit as it is now over the settings an unfinished one left: those are
-    // dealt with first, and Start pressed again.
-    if (OffriTaraturaSospesa()) return;
+    // A new run would save the unit as it is now in place of settings an unfinished one left for it:
+    // those are dealt with first, and Start pressed again.
+    if (OffriTaraturaSospesa(Occasione::Avvio) != Offerta::Nessuna) return;
     // A parameter file cut short still runs, with 0 for what it lacks; the installer is told first.
     if (const QStringList mancanti = ModTaratura::ChiaviMancanti(ModMain::PathParaTun); !mancanti.isEmpty()) {
         const QString testo = ModTaratura::Messaggio(ModTaratura::Testo::ChiaviMancanti)
@@ -454,43 +455,71 @@ void FrmAutotuning::Form_Resize() {
 // ---------------------------------------------------------------------------------------------
 // A run that did not finish
 
-bool FrmAutotuning::OffriTaraturaSospesa() {
+FrmAutotuning::Offerta FrmAutotuning::OffriTaraturaSospesa(Occasione occasione) {
     using ModTaratura::Messaggio;
     using ModTaratura::Testo;
-    const TaraturaSospesa::Lettura lettura = TaraturaSospesa::Leggi();
-    if (!lettura.esiste) return false;
-    const QString titolo = Lingue.Voce(0);
-    const QString file = QDir::toNativeSeparators(TaraturaSospesa::Path());
-    if (!lettura.salvataggio) {
-        if (prompt::show(Messaggio(Testo::SospesaIlleggibile).arg(file, lettura.problema), prompt::Buttons::YesNo,
-                         prompt::Icon::Warning, titolo, prompt::Answer::No) == prompt::Answer::Yes)
-            TaraturaSospesa::Cancella();
-        return true;
-    }
-    const TaraturaSospesa::Salvataggio& s = *lettura.salvataggio;
     const IdentitaCentralina connessa = IdentitaDaTabella();
-    if (s.centralina.AltraCentralina(connessa)) {
-        prompt::show(
-            Messaggio(Testo::SospesaAltraCentralina).arg(s.centralina.Descrizione(), file, connessa.Descrizione()),
-            prompt::Buttons::Ok, prompt::Icon::Warning, titolo);
-        return true;
+    Offerta esito = Offerta::Nessuna;
+    QString nonAvviata;   // why Start started nothing
+    for (const QString& path : TaraturaSospesa::Elenco()) {
+        const TaraturaSospesa::Lettura lettura = TaraturaSospesa::Leggi(path);
+        if (!lettura.esiste) continue;
+        const QString file = QDir::toNativeSeparators(path);
+        const IdentitaCentralina& sua = lettura.centralina;
+        prompt::RecoveryQuestion domanda;
+        domanda.title = Lingue.Voce(0);
+        domanda.forgetCaption = IdentitaCentralina::TestoDimentica();
+        domanda.confirmForget = Messaggio(Testo::SospesaConfermaDimentica).arg(file, sua.Descrizione());
+
+        if (sua.AltraCentralina(connessa)) {
+            if (occasione == Occasione::Avvio) continue;
+            domanda.possibleNow = false;
+            domanda.text =
+                lettura.salvataggio
+                    ? Messaggio(Testo::SospesaAltraCentralina).arg(sua.Descrizione(), file, connessa.Descrizione())
+                    : Messaggio(Testo::AltraIlleggibile).arg(sua.Descrizione(), file, lettura.problema, connessa.Descrizione());
+            if (prompt::askRecovery(domanda) == prompt::Recovery::Forget) CancellaTaraturaSospesa(path);
+            continue;
+        }
+
+        if (const auto& s = lettura.salvataggio) {
+            QStringList contenuto{Messaggio(Testo::ContenutoStato), Messaggio(Testo::ContenutoConfigurazione),
+                                  Messaggio(Testo::ContenutoObd)};
+            if (s->mappa) contenuto << Messaggio(Testo::ContenutoMappa);
+            // Digits only: the same in every language of the dictionary.
+            const QString quando = s->quando.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+            const QString elenco = contenuto.join(QStringLiteral(", "));
+            // What cannot be known is never a match: a unit that cannot be told apart is asked about by
+            // name, both units named.
+            domanda.text = sua.StessaCentralina(connessa)
+                               ? Messaggio(Testo::SospesaStessaCentralina).arg(sua.Descrizione(), quando, file, elenco)
+                               : Messaggio(Testo::SospesaIncerta)
+                                     .arg(sua.Descrizione(), quando, file, elenco, connessa.Descrizione());
+            if (s->mappaIgnota) domanda.text += Acapo + Acapo + Messaggio(Testo::MappaIgnota);
+            domanda.text += Acapo + Acapo + Messaggio(Testo::SospesaDomanda);
+        } else {
+            domanda.text = Messaggio(Testo::SospesaIlleggibile).arg(file, lettura.problema, connessa.Descrizione()) +
+                           Acapo + Acapo + Messaggio(Testo::DomandaFuoriTaratura);
+        }
+        switch (prompt::askRecovery(domanda)) {
+            case prompt::Recovery::Now:
+                TaraturaSospesa::FlagScrittura =
+                    lettura.salvataggio ? TaraturaSospesa::RiscriviImpostazioni : TaraturaSospesa::TogliTaratura;
+                TaraturaSospesa::FileScrittura = path;
+                return Offerta::Richiesta;   // one at a time: any other is offered at the next Start
+            case prompt::Recovery::Forget:
+                if (CancellaTaraturaSospesa(path)) {
+                    if (esito == Offerta::Nessuna) esito = Offerta::Dimenticata;
+                    break;
+                }
+                [[fallthrough]];   // still there: as good as left for later
+            case prompt::Recovery::NotNow:
+                esito = Offerta::Rinviata;
+                nonAvviata =
+                    Messaggio(lettura.salvataggio ? Testo::NonAvviataSospesa : Testo::NonAvviataIlleggibile).arg(file);
+                break;
+        }
     }
-    QStringList contenuto{Messaggio(Testo::ContenutoStato), Messaggio(Testo::ContenutoConfigurazione),
-                          Messaggio(Testo::ContenutoObd)};
-    if (s.mappa) contenuto << Messaggio(Testo::ContenutoMappa);
-    // Digits only: the same in every language of the dictionary.
-    const QString quando = s.quando.isValid() ? s.quando.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QStringLiteral("?");
-    const QString testo = Messaggio(Testo::SospesaStessaCentralina)
-                              .arg(s.centralina.Descrizione(), quando, file, contenuto.join(QStringLiteral(", "))) +
-                          Acapo + Acapo + Messaggio(Testo::SospesaDomanda);
-    switch (prompt::show(testo, prompt::Buttons::YesNoCancel, prompt::Icon::Warning, titolo, prompt::Answer::No)) {
-        case prompt::Answer::Yes: TaraturaSospesa::FlagScrittura = 1; break;
-        case prompt::Answer::Cancel:
-            if (prompt::show(Messaggio(Testo::SospesaConfermaDimentica).arg(file), prompt::Buttons::YesNo,
-                             prompt::Icon::Question, titolo, prompt::Answer::No) == prompt::Answer::Yes)
-                TaraturaSospesa::Cancella();
-            break;
-        default: break;   // not now: asked again at the next start
-    }
-    return true;
+    if (occasione == Occasione::Avvio && esito == Offerta::Rinviata) LblCalMsg->setText(Acapo + Acapo + nonAvviata);
+    return esito;
 }

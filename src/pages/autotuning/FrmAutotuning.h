@@ -77,11 +77,19 @@ public:
     void LampeggioInTaratura(bool Spento);
     void CaricaSceltaTipoIniettori();
     void CaricaLingua();
-    // Settings a run that did not finish saved (a file of them exists): says what they are and offers
-    // them back to the unit connected when it is theirs (Yes: the main window's tick writes them; No:
-    // asked again at the next start; Cancel: forgotten once confirmed), names both units when it is
-    // another, and offers to delete a file that cannot be read. False when there is no such file.
-    bool OffriTaraturaSospesa();
+    // When the settings runs that did not finish left behind are offered: after a connection (every
+    // file: those that may be this unit's offered, another unit's named) or at Start (only those that
+    // may be this unit's: another unit's do not keep this one from being calibrated).
+    enum class Occasione { Collegamento, Avvio };
+    // What the offers left of the settings that may be this unit's: none were waiting, left for later,
+    // one to be dealt with now (the main window's tick does it), or all forgotten.
+    enum class Offerta { Nessuna, Rinviata, Richiesta, Dimenticata };
+    // Each file as a recovery offer (Yes now, No not now, Forget... once confirmed). Settings of this
+    // unit, or of one it cannot be told from (the box names both), are offered back; for a file that
+    // cannot be read, the unit is offered to be taken out of calibration mode; another unit's settings
+    // are named, to be kept for it or forgotten. Left for later at Start, the page says why nothing
+    // started and what to do.
+    Offerta OffriTaraturaSospesa(Occasione occasione);
 
     // ---- Event handlers
     void CmdCalStart_Click();

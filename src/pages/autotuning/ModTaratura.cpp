@@ -190,28 +190,58 @@ constexpr std::array<const char*, 3> TestiInglesi = {
 
 // The English of the texts about a run that did not finish, from their first offset on.
 constexpr int PrimoTestoSospesa = static_cast<int>(Testo::SospesaStessaCentralina);
-constexpr std::array<const char*, 14> TestiInglesiSospesa = {
+constexpr std::array<const char*, 24> TestiInglesiSospesa = {
     "An autotuning run did not finish on this control unit (%1): it may still be in calibration mode or running "
     "on gas, with the settings the run changed. The settings it had before the run were saved on %2 in %3: %4.",
-    "Write them back now? Yes: write them back now. No: not now (asked again at the next start). Cancel: forget "
-    "them, once you have checked the control unit.",
+    "Write them back now? Yes: write them back now. No: not now; nothing is written, and no new calibration can "
+    "start until they are written back or forgotten (Start offers them again, and so does the program when it "
+    "starts again). Forget...: drop them, after a confirmation; do so only once you have checked the control unit.",
     "operating options and gas correction",
     "configuration (injector type, offsets, injectors on gas)",
     "OBD correction map",
     "correction map and its parameters",
-    "Forget the settings saved in %1? Do so only once you have checked the control unit: afterwards they cannot "
-    "be written back.",
+    "Forget the settings saved in %1 (control unit: %2)? Do so only once you have checked that control unit: "
+    "afterwards they cannot be written back.",
     "An autotuning run that did not finish saved the settings of another control unit (%1) in %2. The control "
-    "unit connected is %3: nothing is written to it. Connect the control unit the settings belong to, to write "
-    "them back.",
+    "unit connected is %3: nothing is written to it, and it can be calibrated. The settings stay for that "
+    "control unit: connect it to write them back, or forget them.",
     "An autotuning run that did not finish saved settings in %1, but the file cannot be read (%2): nothing can be "
-    "written back from it. Delete the file?",
+    "written back from it. The control unit connected (%3) may be the one it was saved for: then it may still be "
+    "in calibration mode, possibly running on gas, with its injector settings (type, offsets, injectors on gas) "
+    "and its OBD map as the run changed them.",
     "the line \"%1\" is missing or damaged",
     "The control unit has been given back the settings it had before the autotuning, and it confirmed them.",
-    "The settings saved before the run stay in %1: they are offered again at the next start.",
+    "The settings saved before the run stay in %1: Start offers them again, and so does the program when it "
+    "starts again.",
     "The control unit did not say which unit it is: nothing has been written to it.",
     "The settings of the control unit could not be saved to %1 (%2): the calibration has been stopped before "
     "anything was changed.",
+    "An autotuning run that did not finish saved the settings of a control unit (%1) on %2 in %3: %4. The "
+    "control unit connected (%5) cannot be told apart from it, so the program cannot know whether they are its "
+    "own. Answer Yes only if you know this is the control unit they were saved from.",
+    "Take the control unit out of calibration mode and back to petrol now? Yes: do it now (nothing of the file "
+    "is needed). No: not now; nothing is written, and no new calibration can start until the file is forgotten. "
+    "Forget...: delete the file, after a confirmation; do so only once you have checked the control unit.",
+    "The control unit has left calibration mode with petrol selected, and it confirmed it. Its injector settings "
+    "(type, offsets, injectors on gas) and its OBD and correction maps may still be as the run left them: check "
+    "them, or write a saved configuration to it. The file %1 stays until you forget it; no new calibration "
+    "starts before.",
+    "The control unit did not confirm that it left calibration mode with petrol selected: it may still be in "
+    "calibration mode or running on gas. Check the connection and try again (Start, then Yes).",
+    "The settings saved in %1 are no longer needed, but the file could not be deleted (%2). Delete it by hand; "
+    "should it be offered again, forget it: writing it back would undo what the control unit holds now.",
+    "it ends before its last line, so lines may be missing",
+    "The file was written by an earlier version of the program and does not show whether the run had begun to "
+    "change the correction map: check the correction map after writing them back.",
+    "No calibration has been started: settings an unfinished run saved in %1 may be this control unit's, and a "
+    "new run would save the unit as it is now in their place. Press Start and answer Yes to give them back, or "
+    "Forget... to drop them once you have checked the control unit.",
+    "No calibration has been started: the file %1 of an unfinished run cannot be read, and this control unit may "
+    "still be as that run left it. Press Start and answer Yes to take it out of calibration mode, then check it "
+    "and forget the file (Start, then Forget...).",
+    "An autotuning run that did not finish saved settings of another control unit (%1) in %2, but the file "
+    "cannot be read (%3). The control unit connected is %4: nothing is written to it, and it can be calibrated. "
+    "Connect that control unit to take it out of calibration mode, or forget the file once it has been checked.",
 };
 
 }  // namespace

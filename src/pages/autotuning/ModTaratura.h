@@ -96,14 +96,24 @@ enum class Testo {
     ContenutoConfigurazione,
     ContenutoObd,
     ContenutoMappa,
-    SospesaConfermaDimentica,      // "%1" the file
+    SospesaConfermaDimentica,      // "%1" the file, "%2" its unit
     SospesaAltraCentralina,        // "%1" the saved unit, "%2" the file, "%3" the unit connected
-    SospesaIlleggibile,            // "%1" the file, "%2" why
+    SospesaIlleggibile,            // "%1" the file, "%2" why, "%3" the unit connected
     RigaDanneggiata,               // "%1" the line's key
     SospesaRiscritta,
     SospesaRestaNelFile,           // "%1" the file
     CentralinaSenzaIdentita,
     SalvataggioFallito,            // "%1" the file, "%2" why
+    SospesaIncerta,                // "%1" the saved unit, "%2" when, "%3" the file, "%4" what, "%5" the unit connected
+    DomandaFuoriTaratura,
+    FuoriTaraturaFatto,            // "%1" the file
+    FuoriTaraturaFallito,
+    NonCancellabile,               // "%1" the file, "%2" why
+    FileTroncato,
+    MappaIgnota,
+    NonAvviataSospesa,             // "%1" the file
+    NonAvviataIlleggibile,         // "%1" the file
+    AltraIlleggibile,              // "%1" the saved unit, "%2" the file, "%3" why, "%4" the unit connected
 };
 QString Messaggio(Testo t);
 // The dictionary's section of these texts.

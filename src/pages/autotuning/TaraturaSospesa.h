@@ -1,11 +1,13 @@
-// What an autotuning run saved of the control unit before it first changed it: kept in a file until the
-// unit confirms it has it back (so that it outlives a program that dies during the run), and the
-// restore that gives it back, after a failed run or at a later start when the run never finished.
+// What an autotuning run saved of the control unit before it first changed it: kept in a file of that
+// unit's own until the unit confirms it has it back (so that it outlives a program that dies during the
+// run, and waits for its unit while others are calibrated), and the restore that gives it back, after a
+// failed run or at a later start when the run never finished.
 #pragma once
 #include "link/IdentitaCentralina.h"
 #include "link/ModBlck.h"
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -19,43 +21,65 @@ struct MappaSalvata {
 
 struct Salvataggio {
     IdentitaCentralina centralina;   // the unit the settings belong to
-    QDateTime quando;                // when the run saved them (invalid when the file does not say)
+    QDateTime quando;                // when the run saved them
     Blocco blocco2, blocco3;         // as the run read them before changing anything
     Mappa obd{};                     // the OBD map the run clears
     std::optional<MappaSalvata> mappa;   // present once the run has begun to rescale the map
+    // Read from a file of the previous version that holds no map: whether the run had begun to change
+    // the map, and whether lines were lost at its end, cannot be told.
+    bool mappaIgnota = false;
 };
 
-// Kest/TaraturaSospesa.ini under the installation root.
-QString Path();
-// Replaces the file whole or not at all; false with the system's reason.
+// The file a run of this unit keeps its settings in: Kest/TaraturaSospesa/ under the installation root,
+// named by the unit's production data (one name shared by the units that have none).
+QString Path(const IdentitaCentralina& centralina);
+// The one file of the previous version, Kest/TaraturaSospesa.ini: still read and offered.
+QString PathPrecedente();
+// The files of settings that wait for their unit, the previous version's first.
+QStringList Elenco();
+// Replaces the unit's file whole or not at all; false with the system's reason.
 bool Scrivi(const Salvataggio& s, QString& errore);
 
 struct Lettura {
+    QString path;
     bool esiste = false;
     std::optional<Salvataggio> salvataggio;   // none when the file cannot be used
+    IdentitaCentralina centralina;            // what the file says of its unit, also when it cannot be used
     QString problema;                         // why not, for the installer
 };
-// The blocks take their layout from the block table, which must be loaded.
-Lettura Leggi();
-void Cancella();
+// Every value is checked against what its place can hold, and the file must end with the line that
+// closes it: a file cut short or damaged is refused whole. The blocks take their layout from the block
+// table, which must be loaded.
+Lettura Leggi(const QString& path);
+// Removes the file, the folder synced; false with the reason when it cannot.
+bool Cancella(const QString& path, QString& errore);
 
-// One-shot: the installer asked for the saved settings to be written back; the main window's tick
-// does it (ScriviTaraturaSospesa).
+// One-shot, served by the main window's tick (ScriviTaraturaSospesa): what the installer asked for, and
+// the file it concerns.
+enum Scrittura : uint8_t { NessunaScrittura = 0, RiscriviImpostazioni = 1, TogliTaratura = 2 };
 extern uint8_t FlagScrittura;
+extern QString FileScrittura;
 
 // What the unit confirmed, each part read back and compared with what was saved.
 struct EsitoRipristino {
-    bool benzina = false;   // a unit running on gas was switched to petrol first (or was not on gas)
+    bool benzina = false;   // petrol selected and calibration mode left, before anything else
     bool blocco3 = false;
     bool blocco2 = false;   // the fuel in use is the unit's own to report and is not compared
     bool obd = false;
     bool mappa = true;      // the correction map and its parameters, when they were saved
     bool riuscito() const { return benzina && blocco3 && blocco2 && obd && mappa; }
 };
-// Petrol if the unit runs on gas, then block 3, block 2, the OBD map and the correction map as saved,
-// each step whatever the one before did; then all of it read back. When the communication program
-// died meanwhile (it is started again, and the exchange it died in is lost) the whole of it runs once
-// more. The block table and the maps show what the unit holds afterwards.
+// First petrol and out of calibration mode (leaving it makes the unit put the injectors it had on gas
+// for the calibration into normal gas operation, which must not undo what is written next), then
+// block 3, block 2, the OBD map and the correction map as saved, each step whatever the one before
+// did; then all of it read back. When the communication program died meanwhile (it is started again,
+// and the exchange it died in is lost) the whole of it runs once more. The block table and the maps
+// show what the unit holds afterwards.
 EsitoRipristino Ripristina(const Salvataggio& s);
+
+// What a file that cannot be read still allows, since it needs nothing saved: the unit's own block 2
+// read, petrol selected and the calibration mode bit cleared, written and read back (once more through
+// a communication program started again). Whether the unit confirmed both.
+bool EsciDaTaratura();
 
 }  // namespace TaraturaSospesa

@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <array>
+#include <deque>
 #include <gtest/gtest.h>
 
 namespace {
@@ -222,7 +224,8 @@ TEST(AutotuningShots, TheBoxesOfARun) {
 }
 
 // Started again after a run that did not finish: the offer to the unit the settings came from (and the
-// question that confirms forgetting them), and the box that refuses them to another unit.
+// question that confirms forgetting them), the box that names them to another unit, the box of a file
+// that cannot be read, and the page after Start left them for later.
 TEST(AutotuningShots, TheOfferOfSettingsARunLeftBehind) {
     const QString dir = qEnvironmentVariable("AUTOTUNE_SHOTS_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "set AUTOTUNE_SHOTS_DIR to take the pictures";
@@ -242,28 +245,62 @@ TEST(AutotuningShots, TheOfferOfSettingsARunLeftBehind) {
                                            ModBlck::MappaObd,
                                            TaraturaSospesa::MappaSalvata{ModBlck::MappaCorrezione, ModBlck::ParametriMappa}};
             const QString suffisso = QStringLiteral("-%1-%2.png").arg(QLatin1String(m.nome), lingua ? "it" : "en");
-            for (const bool altra : {false, true}) {
-                if (altra) s.centralina.produzione = std::array<int32_t, 4>{77, 5, 40, 8};
+            const QString dimentica = IdentitaCentralina::TestoDimentica();
+            struct Scena {
+                const char* nome;
+                std::array<int32_t, 4> produzione;
+                bool danneggiato;
+                std::deque<std::pair<QString, fake::RispostaBox>> riquadri;   // each box's picture and answer
+            };
+            const Scena scene[] = {
+                {"same unit", *s.centralina.produzione, false,
+                 {{"same-unit", {{}, QMessageBox::Ok, dimentica}}, {"forget", {{}, QMessageBox::No}}}},
+                {"another unit", {77, 5, 40, 8}, false, {{"another-unit", {{}, QMessageBox::Ok}}}},
+                {"damaged", *s.centralina.produzione, true, {{"damaged", {{}, QMessageBox::No}}}},
+            };
+            for (const Scena& scena : scene) {
+                SCOPED_TRACE(scena.nome);
+                TaraturaSospesa::Salvataggio salvate = s;
+                salvate.centralina.produzione = scena.produzione;
                 QString errore;
-                ASSERT_TRUE(TaraturaSospesa::Scrivi(s, errore));
+                ASSERT_TRUE(TaraturaSospesa::Scrivi(salvate, errore));
+                const QString path = TaraturaSospesa::Path(salvate.centralina);
+                if (scena.danneggiato) {
+                    QFile f(path);
+                    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                    const QByteArray testo = f.readAll();
+                    f.resize(0);
+                    f.seek(0);
+                    f.write(testo.left(testo.indexOf("MappaCorrezione=")));   // cut short
+                }
+                auto attesi = scena.riquadri;
                 QStringList foto;
-                auto box = fake::FotografaBox([&](const QMessageBox& b) {
-                    const bool offerta = b.button(QMessageBox::Cancel) != nullptr;
-                    const bool dimentica = !offerta && b.button(QMessageBox::No) != nullptr;
-                    foto << (altra       ? QStringLiteral("another-unit")
-                             : offerta   ? QStringLiteral("same-unit")
-                             : dimentica ? QStringLiteral("forget")
-                                         : QStringLiteral("other"));
-                    return fake::RispostaBox{dir + QStringLiteral("/box-unfinished-run-") + foto.last() + suffisso,
-                                             offerta ? QMessageBox::Cancel : dimentica ? QMessageBox::No : QMessageBox::Ok};
+                auto box = fake::FotografaBox([&](const QMessageBox&) {
+                    if (attesi.empty()) return fake::RispostaBox{QString(), QMessageBox::Ok};
+                    auto [nome, risposta] = attesi.front();
+                    attesi.pop_front();
+                    foto << nome;
+                    risposta.foto = dir + QStringLiteral("/box-unfinished-run-") + nome + suffisso;
+                    return risposta;
                 });
                 unit.restart();
                 unit.mdi->move(0, 0);
                 unit.mdi->resize(m.finestra);
-                ASSERT_TRUE(unit.waitFor([&] { return foto.size() == (altra ? 1 : 2); }, 60));
-                EXPECT_EQ(foto, altra ? QStringList{"another-unit"} : (QStringList{"same-unit", "forget"}));
+                ASSERT_TRUE(unit.waitFor([&] { return attesi.empty(); }, 60));
+                EXPECT_EQ(foto.size(), int(scena.riquadri.size()));
                 box.reset();
                 prompt::setPresenter(nullptr);
+                // Left for later at Start: the page says why nothing started.
+                if (scena.produzione == *s.centralina.produzione && !scena.danneggiato) {
+                    unit.prompts->answers = {prompt::Answer::No};
+                    prompt::setPresenter([p = unit.prompts](const prompt::Box& b) { return p->next(b); });
+                    unit.mdi->frmSchermate->SSTab1->setTab(PaginaTaratura);
+                    unit.mdi->frmAutotuning->CmdCalStart->click();
+                    unit.waitFor([] { return false; }, 0.3);
+                    Salva(unit.mdi.get(), dir, QStringLiteral("MDIFrm-start-left-for-later") + suffisso.chopped(4));
+                    prompt::setPresenter(nullptr);
+                }
+                QFile::remove(path);
             }
         }
     }

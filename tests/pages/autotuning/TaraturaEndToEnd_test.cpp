@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QSlider>
 #include <deque>
+#include <optional>
 #include <memory>
 
 namespace {
@@ -145,6 +146,9 @@ protected:
                                  QStringList{"M00"};
         return tutte.size() >= coda.size() && tutte.mid(tutte.size() - coda.size()) == coda;
     }
+
+    // The file a run of the unit connected keeps its settings in.
+    static QString FileSalvataggio() { return TaraturaSospesa::Path(IdentitaDaTabella()); }
 
     std::unique_ptr<live::LiveUnit> unit;
     std::unique_ptr<OperatoreTaratura> op;
@@ -496,7 +500,7 @@ TEST_F(TaraturaEndToEnd, FilesThatCannotBeUsedStopTheRunBeforeAnythingReachesThe
         SCOPED_TRACE(c.nome);
         Avvia(c.paraTun);
         if (c.impossibile == LaTraccia) ModMain::PathSatoTun = unit->path("missing/SatoTun.txt");
-        if (c.impossibile == IlSalvataggio) ASSERT_TRUE(QDir().mkpath(TaraturaSospesa::Path()));
+        if (c.impossibile == IlSalvataggio) ASSERT_TRUE(QDir().mkpath(FileSalvataggio()));
         EXPECT_EQ(Esegui(), c.esito);
         const bool salvataggio = c.impossibile == IlSalvataggio;
         EXPECT_EQ(FaseTaratura, salvataggio ? 2 : 1);
@@ -506,7 +510,7 @@ TEST_F(TaraturaEndToEnd, FilesThatCannotBeUsedStopTheRunBeforeAnythingReachesThe
         for (const char* scrittura : {"10", "11", "17"}) EXPECT_EQ(Richieste().count(QLatin1String(scrittura)), 0);
         EXPECT_EQ(Richieste().last(), QStringLiteral("M00"));
         const QString file = c.impossibile == LaTraccia      ? ModMain::PathSatoTun
-                             : salvataggio                   ? QDir::toNativeSeparators(TaraturaSospesa::Path())
+                             : salvataggio                   ? QDir::toNativeSeparators(FileSalvataggio())
                                                              : ModMain::PathParaTun;
         EXPECT_TRUE(messaggioAllaChiusura.contains(file)) << messaggioAllaChiusura.toStdString();
         EXPECT_TRUE(messaggioAllaChiusura.endsWith(Lingue.Voce(62)));
@@ -553,8 +557,8 @@ TEST_F(TaraturaEndToEnd, WhatARestoreCouldNotGiveBackStaysInItsFileAndStartOffer
     ASSERT_EQ(unit->prompts->shown.size(), 1u);
     const QString riquadro = unit->prompts->shown[0].text;
     EXPECT_TRUE(riquadro.contains(Proprio(11))) << riquadro.toStdString();
-    EXPECT_TRUE(riquadro.contains(QDir::toNativeSeparators(TaraturaSospesa::Path()))) << riquadro.toStdString();
-    const TaraturaSospesa::Lettura lettura = TaraturaSospesa::Leggi();
+    EXPECT_TRUE(riquadro.contains(QDir::toNativeSeparators(FileSalvataggio()))) << riquadro.toStdString();
+    const TaraturaSospesa::Lettura lettura = TaraturaSospesa::Leggi(FileSalvataggio());
     ASSERT_TRUE(lettura.salvataggio);
     ASSERT_TRUE(lettura.salvataggio->mappa);
     EXPECT_EQ(lettura.salvataggio->mappa->mappa, mappaPrima);
@@ -569,9 +573,78 @@ TEST_F(TaraturaEndToEnd, WhatARestoreCouldNotGiveBackStaysInItsFileAndStartOffer
     EXPECT_TRUE(unit->prompts->shown[0].text.contains(ModTaratura::Messaggio(ModTaratura::Testo::ContenutoMappa)));
     EXPECT_EQ(unit->prompts->shown[1].text, ModTaratura::Messaggio(ModTaratura::Testo::SospesaRiscritta));
     EXPECT_NE(ModMain::StatoComunicazione, StatoTaratura) << "no run started";
-    EXPECT_FALSE(QFile::exists(TaraturaSospesa::Path()));
+    EXPECT_FALSE(QFile::exists(FileSalvataggio()));
     const auto dopo = unit->unitReport();
     for (const char* campo : {"b2", "b3", "obd", "map", "params"}) EXPECT_EQ(dopo.at(campo), prima.at(campo)) << campo;
+}
+
+// A unit holding injector states 1 (what a configuration file written leaves): Cancel in phase 5 gives
+// them back in the run's one restore, judged from the unit's own block 3. Leaving calibration mode makes
+// the unit turn states 1 and 2 into 3: it comes before block 3 is written.
+TEST_F(TaraturaEndToEnd, ACancelInPhaseFiveGivesBackInjectorStatesOne) {
+    Avvia(FileDati("ParaTun_fast.txt"), "reducer=70,seed=5,delayms=1,injstates=1", true);
+    const auto prima = unit->unitReport();
+    const QList<QByteArray> b3Prima = prima.at("b3").split(',');
+    ASSERT_GT(b3Prima.size(), 16);
+    for (int e = 13; e <= 16; ++e) ASSERT_EQ(b3Prima[e], "1") << e;
+    op->Annulla(5, 2500);
+    EXPECT_EQ(Esegui(), TaraturaAnnullata);
+    EXPECT_EQ(FaseTaratura, 5);
+    EXPECT_TRUE(RipristinoEseguito());
+    EXPECT_TRUE(unit->prompts->shown.empty()) << unit->prompts->shown.at(0).text.toStdString();
+    EXPECT_FALSE(QFile::exists(FileSalvataggio())) << "the unit confirmed the restore";
+    const auto dopo = unit->unitReport();
+    EXPECT_EQ(dopo.at("b3"), prima.at("b3"));
+    EXPECT_EQ(dopo.at("b2").split(',').value(2).toInt() & 0x02, 0) << "calibration mode off";
+}
+
+// Settings another unit's run left behind wait for it: this unit is calibrated meanwhile, its own
+// settings kept in a file of its own, and the other unit's file is left as it was.
+TEST_F(TaraturaEndToEnd, AnotherUnitIsCalibratedWhileTheSettingsOfTheFirstWait) {
+    Avvia(FileDati("ParaTun_fast.txt"), "reducer=70,seed=5,delayms=5,production=77:5:40:8");
+    TaraturaSospesa::Salvataggio altra{IdentitaDaTabella(), QDateTime::currentDateTime(), ModBlck::Blocchi[BloccoStato],
+                                       ModBlck::Blocchi[BloccoConfigurazione], ModBlck::MappaObd, std::nullopt};
+    altra.centralina.produzione = std::array<int32_t, 4>{1234, 42, 3, 9};
+    QString errore;
+    ASSERT_TRUE(TaraturaSospesa::Scrivi(altra, errore)) << errore.toStdString();
+    QFile fileAltra(TaraturaSospesa::Path(altra.centralina));
+    ASSERT_TRUE(fileAltra.open(QIODevice::ReadOnly));
+    const QByteArray contenutoAltra = fileAltra.readAll();
+    fileAltra.close();
+    ASSERT_NE(fileAltra.fileName(), FileSalvataggio());
+
+    // Seen while the unit is sampled at idle: this unit's settings, in their own file.
+    std::optional<TaraturaSospesa::Lettura> propria;
+    op->Programma(3, 0, [&] { propria = TaraturaSospesa::Leggi(FileSalvataggio()); });
+    op->Annulla(3, 150);
+    EXPECT_EQ(Esegui(), TaraturaAnnullata);
+    EXPECT_EQ(FaseTaratura, 3);
+    EXPECT_TRUE(unit->prompts->shown.empty());
+    ASSERT_TRUE(propria && propria->salvataggio) << (propria ? propria->problema.toStdString() : "");
+    EXPECT_EQ(propria->salvataggio->centralina, IdentitaDaTabella());
+    EXPECT_TRUE(RipristinoEseguito());
+    EXPECT_FALSE(QFile::exists(FileSalvataggio()));
+    ASSERT_TRUE(fileAltra.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fileAltra.readAll(), contenutoAltra);
+}
+
+// A restore the unit confirmed, but its file cannot be deleted: the installer is told, since offered at
+// a later start it would give the unit back what it no longer should have.
+TEST_F(TaraturaEndToEnd, ASettingsFileThatCannotBeDeletedIsSaid) {
+    Avvia();
+    // Its place taken by a folder while the unit is sampled at idle.
+    op->Programma(3, 0, [] {
+        QFile::remove(FileSalvataggio());
+        QDir().mkpath(FileSalvataggio() + QStringLiteral("/dentro"));
+    });
+    op->Annulla(3, 150);
+    EXPECT_EQ(Esegui(), TaraturaAnnullata);
+    EXPECT_TRUE(RipristinoEseguito());
+    ASSERT_EQ(unit->prompts->shown.size(), 1u);
+    const QString riquadro = unit->prompts->shown[0].text;
+    EXPECT_TRUE(riquadro.startsWith(ModTaratura::Messaggio(ModTaratura::Testo::NonCancellabile).section(QLatin1Char('%'), 0, 0) +
+                                    QDir::toNativeSeparators(FileSalvataggio())))
+        << riquadro.toStdString();
 }
 
 // The communication process killed at one exchange of a phase, the unit served from a process of its
@@ -640,7 +713,7 @@ protected:
         }
         EXPECT_EQ(fermato, 1);
         EXPECT_TRUE(ripristinataColBoxAperto);
-        EXPECT_FALSE(QFile::exists(TaraturaSospesa::Path())) << "the unit confirmed the restore";
+        EXPECT_FALSE(QFile::exists(FileSalvataggio())) << "the unit confirmed the restore";
 
         // The program reconnects; the unit holds what it held before the run: blocks 2 and 3 (so
         // out of calibration mode, on the fuel it was on), the OBD map and the correction map.
@@ -733,7 +806,7 @@ TEST_F(TaraturaEndToEnd, ClosingTheWindowDuringARunStopsItRestoresTheUnitThenClo
         for (const char* campo : {"b2", "b3", "obd", "map"}) EXPECT_EQ(dopo.at(campo), prima.at(campo)) << campo;
         EXPECT_EQ(dopo.at("b2").split(',').value(2).toInt() & 0x02, 0) << "calibration mode off";
         // The unit confirmed it: nothing is left to offer at the next start.
-        EXPECT_FALSE(QFile::exists(TaraturaSospesa::Path()));
+        EXPECT_FALSE(QFile::exists(FileSalvataggio()));
         if (!c.uccidePrjCom) {
             EXPECT_TRUE(RipristinoEseguito());
             EXPECT_TRUE(unit->prompts->notices.empty());

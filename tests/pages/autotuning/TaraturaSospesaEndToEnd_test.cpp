@@ -1,8 +1,10 @@
 // Settings an autotuning run left behind when it never finished, end to end through the real
 // communication process and the unit served from a process of its own: offered once the program
 // started again has connected, written back to the unit they came from and confirmed by it, left for
-// later, forgotten, refused to another unit (also one swapped in while the offer was up) and to a file
-// that cannot be read; and the program itself killed in phase 5, run as a process of its own.
+// later, forgotten, named to another unit (also one swapped in while the offer was up) and, from a file
+// that cannot be read, only the way out of calibration mode; and the program itself killed in phase 5,
+// run as a process of its own, its unit holding injector states 1, then started again with the file
+// whole or damaged.
 #include "comm/FrmSchermate.h"
 #include "pages/autotuning/FrmAutotuning.h"
 #include "pages/autotuning/ModTaratura.h"
@@ -12,11 +14,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QThread>
 #include <deque>
 #include <functional>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -57,6 +61,16 @@ std::vector<int32_t> Valori(const QByteArray& testo) {
 
 class TaraturaNonFinita : public ::testing::Test {
 protected:
+    // The file cut at a line end, its first `righe` lines kept, as a write that never completed leaves it.
+    static void Tronca(const QString& path, int righe) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray testo = f.readAll().split('\n').mid(0, righe).join('\n') + '\n';
+        f.resize(0);
+        f.seek(0);
+        f.write(testo);
+    }
+
     // Settings unlike what the unit holds now in each part that goes back: the injector type and
     // offsets, adaptivity on, an OBD map with corrections.
     static Salvataggio Diverso() {
@@ -82,14 +96,16 @@ TEST_F(TaraturaNonFinita, OfferedOnceTheUnitIsConnectedAndWrittenOnlyToItsOwnUni
         bool fileResta;
         int riquadri;              // the boxes that wait for an answer
     };
+    using prompt::Answer;
     const std::vector<Caso> casi = {
-        {"Yes: written back, confirmed, the file goes", {prompt::Answer::Yes}, false, false, false, true, false, 2},
-        {"No: not now, the file stays", {prompt::Answer::No}, false, false, false, false, true, 1},
-        {"Cancel, confirmed: forgotten", {prompt::Answer::Cancel, prompt::Answer::Yes}, false, false, false, false, false, 2},
-        {"Cancel, not confirmed: kept", {prompt::Answer::Cancel, prompt::Answer::No}, false, false, false, false, true, 2},
-        {"another unit: said, nothing written", {}, true, false, false, false, true, 1},
-        {"a unit swapped in while the offer was up: nothing written", {prompt::Answer::Yes}, false, false, true, false, true, 2},
-        {"a damaged file: deleted when the installer says so", {prompt::Answer::Yes}, false, true, false, false, false, 1},
+        {"Yes: written back, confirmed, the file goes", {Answer::Yes}, false, false, false, true, false, 2},
+        {"No: not now, the file stays", {Answer::No}, false, false, false, false, true, 1},
+        {"Forget..., confirmed: forgotten", {Answer::Forget, Answer::Yes}, false, false, false, false, false, 2},
+        {"Forget..., not confirmed: kept", {Answer::Forget, Answer::No}, false, false, false, false, true, 2},
+        {"another unit: named, nothing written", {}, true, false, false, false, true, 1},
+        {"a unit swapped in while the offer was up: nothing written", {Answer::Yes}, false, false, true, false, true, 2},
+        {"a damaged file: only the way out of calibration mode, the file kept", {Answer::Yes}, false, true, false, false,
+         true, 2},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -103,7 +119,8 @@ TEST_F(TaraturaNonFinita, OfferedOnceTheUnitIsConnectedAndWrittenOnlyToItsOwnUni
         if (c.altraCentralina) s.centralina.produzione = std::array<int32_t, 4>{77, 5, 40, 8};
         QString errore;
         ASSERT_TRUE(TaraturaSospesa::Scrivi(s, errore)) << errore.toStdString();
-        if (c.danneggiato) unit.write("Kest/TaraturaSospesa.ini", "Produzione=1234:42:3:9\r\nBlocco2=1,2\r\n");
+        const QString path = TaraturaSospesa::Path(s.centralina);
+        if (c.danneggiato) Tronca(path, 5);
         const IdentitaCentralina propria = IdentitaDaTabella();
         const auto prima = unit.unitReport();
 
@@ -111,7 +128,7 @@ TEST_F(TaraturaNonFinita, OfferedOnceTheUnitIsConnectedAndWrittenOnlyToItsOwnUni
         unit.prompts->shown.clear();
         if (c.scambiataAllOfferta)
             prompt::setPresenter([&, prompts = unit.prompts](const prompt::Box& b) {
-                if (b.buttons == prompt::Buttons::YesNoCancel) unit.control("production=77:5:40:8");
+                if (b.buttons == prompt::Buttons::YesNoForget) unit.control("production=77:5:40:8");
                 return prompts->next(b);
             });
         unit.restart();
@@ -123,23 +140,29 @@ TEST_F(TaraturaNonFinita, OfferedOnceTheUnitIsConnectedAndWrittenOnlyToItsOwnUni
         EXPECT_EQ(int(unit.prompts->shown.size()), c.riquadri);
         EXPECT_TRUE(unit.prompts->notices.empty());
 
-        const QString file = QDir::toNativeSeparators(TaraturaSospesa::Path());
-        const QString offerta = unit.prompts->shown.at(0).text;
-        EXPECT_TRUE(offerta.contains(file)) << offerta.toStdString();
+        const QString file = QDir::toNativeSeparators(path);
+        const prompt::Box& offerta = unit.prompts->shown.at(0);
+        EXPECT_TRUE(offerta.text.contains(file)) << offerta.text.toStdString();
         if (c.danneggiato) {
-            EXPECT_TRUE(offerta.contains(QStringLiteral("Blocco2"))) << offerta.toStdString();
+            // What the unit may be left in, and the way out of it.
+            EXPECT_EQ(offerta.buttons, prompt::Buttons::YesNoForget);
+            EXPECT_TRUE(offerta.text.contains(ModTaratura::Messaggio(ModTaratura::Testo::FileTroncato))) << offerta.text.toStdString();
+            EXPECT_TRUE(offerta.text.endsWith(ModTaratura::Messaggio(ModTaratura::Testo::DomandaFuoriTaratura)));
+            EXPECT_EQ(unit.prompts->shown.back().text,
+                      ModTaratura::Messaggio(ModTaratura::Testo::FuoriTaraturaFatto).arg(file));
         } else if (c.altraCentralina) {
-            EXPECT_EQ(unit.prompts->shown[0].buttons, prompt::Buttons::Ok);
-            EXPECT_TRUE(offerta.contains(s.centralina.Descrizione())) << offerta.toStdString();
-            EXPECT_TRUE(offerta.contains(propria.Descrizione())) << offerta.toStdString();
+            EXPECT_EQ(offerta.buttons, prompt::Buttons::OkForget);
+            EXPECT_TRUE(offerta.text.contains(s.centralina.Descrizione())) << offerta.text.toStdString();
+            EXPECT_TRUE(offerta.text.contains(propria.Descrizione())) << offerta.text.toStdString();
         } else {
             // Whose they are, when they were saved, and what they hold.
-            EXPECT_EQ(unit.prompts->shown[0].buttons, prompt::Buttons::YesNoCancel);
-            EXPECT_TRUE(offerta.contains(propria.Descrizione())) << offerta.toStdString();
+            EXPECT_EQ(offerta.buttons, prompt::Buttons::YesNoForget);
+            EXPECT_EQ(offerta.predefinita, prompt::Answer::No);
+            EXPECT_TRUE(offerta.text.contains(propria.Descrizione())) << offerta.text.toStdString();
             for (auto t : {ModTaratura::Testo::ContenutoStato, ModTaratura::Testo::ContenutoConfigurazione,
                            ModTaratura::Testo::ContenutoObd})
-                EXPECT_TRUE(offerta.contains(ModTaratura::Messaggio(t))) << offerta.toStdString();
-            EXPECT_FALSE(offerta.contains(ModTaratura::Messaggio(ModTaratura::Testo::ContenutoMappa)));
+                EXPECT_TRUE(offerta.text.contains(ModTaratura::Messaggio(t))) << offerta.text.toStdString();
+            EXPECT_FALSE(offerta.text.contains(ModTaratura::Messaggio(ModTaratura::Testo::ContenutoMappa)));
         }
         if (c.scambiataAllOfferta) {
             // Asked again at the moment of writing: the unit now connected is another.
@@ -158,7 +181,7 @@ TEST_F(TaraturaNonFinita, OfferedOnceTheUnitIsConnectedAndWrittenOnlyToItsOwnUni
         } else {
             for (const char* campo : {"b2", "b3", "obd", "map"}) EXPECT_EQ(dopo.at(campo), prima.at(campo)) << campo;
         }
-        EXPECT_EQ(QFile::exists(TaraturaSospesa::Path()), c.fileResta);
+        EXPECT_EQ(QFile::exists(path), c.fileResta);
         // Not asked again when the program reconnects to the same unit (the one swapped in is told
         // whose the settings are).
         const size_t riquadri = unit.prompts->shown.size();
@@ -171,7 +194,7 @@ TEST_F(TaraturaNonFinita, OfferedOnceTheUnitIsConnectedAndWrittenOnlyToItsOwnUni
 }
 
 // Left for later, the settings are offered again when Start is pressed: a new run would save the unit
-// as it is now over them. No run starts then.
+// as it is now in their place. No run starts then, and the page says why.
 TEST_F(TaraturaNonFinita, StartOffersThemAgainInsteadOfStartingARun) {
     LiveUnit unit(live::Clock::Virtual);
     ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0));
@@ -195,7 +218,11 @@ TEST_F(TaraturaNonFinita, StartOffersThemAgainInsteadOfStartingARun) {
     unit.waitFor([] { return false; }, 1);
     EXPECT_NE(ModMain::StatoComunicazione, StatoTaratura);
     EXPECT_TRUE(pagina->CmdCalStart->isEnabled());
-    EXPECT_TRUE(QFile::exists(TaraturaSospesa::Path()));
+    const QString path = TaraturaSospesa::Path(IdentitaDaTabella());
+    EXPECT_TRUE(QFile::exists(path));
+    // The page says why nothing started, and what to do.
+    EXPECT_EQ(pagina->LblCalMsg->text(),
+              QStringLiteral("\n\n") + ModTaratura::Messaggio(ModTaratura::Testo::NonAvviataSospesa).arg(QDir::toNativeSeparators(path)));
 }
 
 // A live process whose program is `percorso` (an orphan of a program killed, too), or none.
@@ -212,95 +239,141 @@ bool ProcessoInVita(const QString& percorso) {
 
 // The program itself dies in phase 5 (a crash, a flat battery): the real program, run as a process of
 // its own with the scripted operator starting a run by itself, is killed once the unit runs on gas in
-// calibration mode. The unit stays so; the program started again says what the run left and, told to,
-// gives the unit back what it had before the run. On the real clock (a program run as a process of its
-// own keeps its own time): every deadline is far above any delay of a busy machine.
-TEST_F(TaraturaNonFinita, AProgramKilledInPhaseFiveLeavesTheSettingsForItsNextStart) {
-    LiveUnit unit;
-    ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0, {QStringLiteral("reducer=70"), QStringLiteral("seed=5")}));
-    // The program finds its installation as the folder above its own: it and its communication
-    // program go into this installation's bin.
-    for (const char* nome : {"GasTool", "PrjCom"}) {
-        const QByteArray da = QByteArray(ROOT_DIR "/bin/") + nome, a = unit.path("bin/").toLocal8Bit() + nome;
-        ASSERT_TRUE(::link(da.constData(), a.constData()) == 0 ||
-                    QFile::copy(QString::fromLocal8Bit(da), QString::fromLocal8Bit(a)));
+// calibration mode. The unit stays so; the program started again says what the run left. On the real
+// clock (a program run as a process of its own keeps its own time): every deadline is far above any
+// delay of a busy machine.
+class ProgrammaUcciso : public TaraturaNonFinita {
+protected:
+    // The unit (holding injector states 1, as a configuration file written leaves them) with an OBD map
+    // with corrections, for the run to clear and the restore to give back; the program killed in phase
+    // 5. `prima`: what the unit held before the run.
+    void UccidiInFaseCinque(LiveUnit& unit, std::map<QByteArray, QByteArray>& prima) {
+        ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(
+            0, {QStringLiteral("reducer=70"), QStringLiteral("seed=5"), QStringLiteral("injstates=1")}));
+        // The program finds its installation as the folder above its own: it and its communication
+        // program go into this installation's bin.
+        for (const char* nome : {"GasTool", "PrjCom"}) {
+            const QByteArray da = QByteArray(ROOT_DIR "/bin/") + nome, a = unit.path("bin/").toLocal8Bit() + nome;
+            ASSERT_TRUE(::link(da.constData(), a.constData()) == 0 ||
+                        QFile::copy(QString::fromLocal8Bit(da), QString::fromLocal8Bit(a)));
+        }
+        QFile parametri(QStringLiteral(TEST_SOURCE_DIR "/pages/autotuning/data/ParaTun_fast.txt"));
+        ASSERT_TRUE(parametri.open(QIODevice::ReadOnly));
+        unit.write("lng/ParaTun.txt",
+                   parametri.readAll() +
+                       "Attesa minimo ms=100\r\nNum Campioni minimo=1\r\nAttesa massimo ms=100\r\nNum Campioni massimo=1\r\n"
+                       "Prima attesa ms=0\r\nAttesa corr inj ms=600\r\nNum Campioni corr inj=1\r\n");
+
+        unit.start();
+        ASSERT_TRUE(unit.waitConnected(60));
+        ModBlck::MappaObd[3][0] = 4;
+        ModBlck::MappaObd[22][23] = 0xFE;
+        ModBlck::MappaObdUndo = Mappa{};
+        ModMain::RichiediComando(RicScriviMappaObd);
+        ASSERT_TRUE(unit.waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 30));
+        path = TaraturaSospesa::Path(IdentitaDaTabella());
+        unit.mdi.reset();
+        ModPipe::ImpostaTrasporto(nullptr);
+        ASSERT_TRUE(AttendiDavvero([] { return LiveUnit::prjcomPid() <= 0; }, 30));
+        prima = unit.unitReport();
+        ASSERT_NE(prima.at("obd"), InOrdineDellaCentralina(Mappa{}));
+        const std::vector<int32_t> b3 = Valori(prima.at("b3"));
+        for (int e = 13; e <= 16; ++e) ASSERT_EQ(b3.at(size_t(e)), 1) << "injector state, element " << e;
+
+        QProcess programma;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("GASTOOL_AUTOTUNE_OPERATOR"), unit.path("control.txt"));
+        ambiente.insert(QStringLiteral("GASTOOL_AUTOTUNE_START"), QStringLiteral("1"));
+        ambiente.insert(QStringLiteral("GASTOOL_SKIP_SPLASH"), QStringLiteral("1"));
+        ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        programma.setProcessEnvironment(ambiente);
+        programma.start(unit.path("bin/GasTool"), {});
+        ASSERT_TRUE(programma.waitForStarted(10000));
+        // What the operator tells the car goes to the unit's control surface.
+        qint64 inoltrati = 0;
+        auto inoltra = [&] {
+            QFile f(unit.path("control.txt"));
+            if (!f.open(QIODevice::ReadOnly) || !f.seek(inoltrati)) return;
+            const QByteArray nuovi = f.readAll();
+            const qsizetype fine = nuovi.lastIndexOf('\n');
+            if (fine < 0) return;
+            for (const QByteArray& riga : nuovi.left(fine).split('\n'))
+                if (!riga.trimmed().isEmpty()) unit.control(riga.trimmed());
+            inoltrati += fine + 1;
+        };
+        ASSERT_TRUE(AttendiDavvero([&] { inoltra(); return InTaraturaAGas(unit); }, 100))
+            << programma.readAllStandardError().toStdString();
+        programma.kill();
+        ASSERT_TRUE(programma.waitForFinished(10000));
+
+        // The unit runs on gas in calibration mode with the run's settings; what it had is on disk.
+        const auto lasciata = unit.unitReport();
+        EXPECT_TRUE(InTaraturaAGas(unit));
+        EXPECT_NE(lasciata.at("b3"), prima.at("b3"));
+        EXPECT_NE(lasciata.at("obd"), prima.at("obd"));
+        ASSERT_TRUE(QFile::exists(path));
+        // Its communication program ends with it.
+        ASSERT_TRUE(AttendiDavvero([&] { return !ProcessoInVita(unit.path("bin/PrjCom")); }, 30));
     }
-    QFile parametri(QStringLiteral(TEST_SOURCE_DIR "/pages/autotuning/data/ParaTun_fast.txt"));
-    ASSERT_TRUE(parametri.open(QIODevice::ReadOnly));
-    unit.write("lng/ParaTun.txt",
-               parametri.readAll() +
-                   "Attesa minimo ms=100\r\nNum Campioni minimo=1\r\nAttesa massimo ms=100\r\nNum Campioni massimo=1\r\n"
-                   "Prima attesa ms=0\r\nAttesa corr inj ms=600\r\nNum Campioni corr inj=1\r\n");
-
-    // An OBD map with corrections, for the run to clear and the restore to give back.
-    unit.start();
-    ASSERT_TRUE(unit.waitConnected(60));
-    ModBlck::MappaObd[3][0] = 4;
-    ModBlck::MappaObd[22][23] = 0xFE;
-    ModBlck::MappaObdUndo = Mappa{};
-    ModMain::RichiediComando(RicScriviMappaObd);
-    ASSERT_TRUE(unit.waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 30));
-    unit.mdi.reset();
-    ModPipe::ImpostaTrasporto(nullptr);
-    ASSERT_TRUE(AttendiDavvero([] { return LiveUnit::prjcomPid() <= 0; }, 30));
-    const auto prima = unit.unitReport();
-    ASSERT_NE(prima.at("obd"), InOrdineDellaCentralina(Mappa{}));
-
-    QProcess programma;
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QStringLiteral("GASTOOL_AUTOTUNE_OPERATOR"), unit.path("control.txt"));
-    ambiente.insert(QStringLiteral("GASTOOL_AUTOTUNE_START"), QStringLiteral("1"));
-    ambiente.insert(QStringLiteral("GASTOOL_SKIP_SPLASH"), QStringLiteral("1"));
-    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    programma.setProcessEnvironment(ambiente);
-    programma.start(unit.path("bin/GasTool"), {});
-    ASSERT_TRUE(programma.waitForStarted(10000));
-    // What the operator tells the car goes to the unit's control surface.
-    qint64 inoltrati = 0;
-    auto inoltra = [&] {
-        QFile f(unit.path("control.txt"));
-        if (!f.open(QIODevice::ReadOnly) || !f.seek(inoltrati)) return;
-        const QByteArray nuovi = f.readAll();
-        const qsizetype fine = nuovi.lastIndexOf('\n');
-        if (fine < 0) return;
-        for (const QByteArray& riga : nuovi.left(fine).split('\n'))
-            if (!riga.trimmed().isEmpty()) unit.control(riga.trimmed());
-        inoltrati += fine + 1;
-    };
-    auto inTaraturaAGas = [&] {
+    // The program started again on the installation the killed one left, the offer answered Yes.
+    void Riavvia(LiveUnit& unit) {
+        unit.prompts->answers = {prompt::Answer::Yes};
+        ModMain::StatoComunicazione = StatoNonConnesso;
+        unit.start();   // the program killed left no window to end
+        ASSERT_TRUE(unit.waitConnected(60));
+        ASSERT_TRUE(unit.waitFor([&] { return unit.prompts->shown.size() >= 2; }, 60));
+    }
+    static bool InTaraturaAGas(const LiveUnit& unit) {
         const std::vector<int32_t> b2 = Valori(unit.unitReport().at("b2"));
         return b2.size() > 2 && b2[0] == 3 && b2[1] == 3 && (b2[2] & 0x02);
-    };
-    ASSERT_TRUE(AttendiDavvero([&] { inoltra(); return inTaraturaAGas(); }, 100))
-        << programma.readAllStandardError().toStdString();
-    programma.kill();
-    ASSERT_TRUE(programma.waitForFinished(10000));
+    }
 
-    // The unit runs on gas in calibration mode with the run's settings; what it had is on disk.
-    const auto lasciata = unit.unitReport();
-    EXPECT_TRUE(inTaraturaAGas());
-    EXPECT_NE(lasciata.at("b3"), prima.at("b3"));
-    EXPECT_NE(lasciata.at("obd"), prima.at("obd"));
-    ASSERT_TRUE(QFile::exists(TaraturaSospesa::Path()));
-    // Its communication program ends with it.
-    ASSERT_TRUE(AttendiDavvero([&] { return !ProcessoInVita(unit.path("bin/PrjCom")); }, 30));
+    QString path;   // the unit's file of saved settings
+};
 
-    unit.prompts->answers = {prompt::Answer::Yes};
-    ModMain::StatoComunicazione = StatoNonConnesso;
-    unit.start();   // the program killed left no window to end
-    ASSERT_TRUE(unit.waitConnected(60));
-    ASSERT_TRUE(unit.waitFor([&] { return unit.prompts->shown.size() >= 2; }, 60));
+// Told to, the program gives the unit back what it had before the run, in one pass: also the injector
+// states 1 that leaving calibration mode would turn into 3 were it left after block 3 was written.
+TEST_F(ProgrammaUcciso, InPhaseFiveTheSettingsAreGivenBackAtTheNextStart) {
+    LiveUnit unit;
+    std::map<QByteArray, QByteArray> prima;
+    ASSERT_NO_FATAL_FAILURE(UccidiInFaseCinque(unit, prima));
+    ASSERT_NO_FATAL_FAILURE(Riavvia(unit));
     const QString offerta = unit.prompts->shown[0].text;
     EXPECT_TRUE(offerta.contains(IdentitaDaTabella().Descrizione())) << offerta.toStdString();
     EXPECT_TRUE(offerta.contains(ModTaratura::Messaggio(ModTaratura::Testo::ContenutoObd))) << offerta.toStdString();
     EXPECT_EQ(unit.prompts->shown[1].text, ModTaratura::Messaggio(ModTaratura::Testo::SospesaRiscritta));
-    EXPECT_FALSE(QFile::exists(TaraturaSospesa::Path()));
+    EXPECT_FALSE(QFile::exists(path));
     // Given back: out of calibration mode, on petrol once the unit has changed over, with its blocks
     // and maps as before the run.
     ASSERT_TRUE(unit.waitFor([&] { return unit.unitReport().at("b2") == prima.at("b2"); }, 30))
         << unit.unitReport().at("b2").toStdString() << " / " << prima.at("b2").toStdString();
     const auto dopo = unit.unitReport();
     for (const char* campo : {"b3", "obd", "map", "params"}) EXPECT_EQ(dopo.at(campo), prima.at(campo)) << campo;
+}
+
+// The file damaged after the program died (cut short, emptied): the box says so and what the unit may be
+// left in, and Yes takes the unit out of calibration mode and back to petrol, which needs nothing of the
+// file. The file stays until the installer forgets it.
+TEST_F(ProgrammaUcciso, InPhaseFiveWithTheFileDamagedTheUnitIsTakenOutOfCalibrationMode) {
+    LiveUnit unit;
+    std::map<QByteArray, QByteArray> prima;
+    ASSERT_NO_FATAL_FAILURE(UccidiInFaseCinque(unit, prima));
+    Tronca(path, 0);   // emptied
+    ASSERT_NO_FATAL_FAILURE(Riavvia(unit));
+    const QString file = QDir::toNativeSeparators(path);
+    const QString offerta = unit.prompts->shown[0].text;
+    EXPECT_TRUE(offerta.startsWith(ModTaratura::Messaggio(ModTaratura::Testo::SospesaIlleggibile)
+                                       .arg(file, ModTaratura::Messaggio(ModTaratura::Testo::FileTroncato),
+                                            IdentitaDaTabella().Descrizione())))
+        << offerta.toStdString();
+    EXPECT_EQ(unit.prompts->shown[1].text, ModTaratura::Messaggio(ModTaratura::Testo::FuoriTaraturaFatto).arg(file));
+    EXPECT_TRUE(QFile::exists(path));
+    // The unit's own block 2: petrol selected, calibration mode left; it changes over by itself.
+    const std::vector<int32_t> b2 = Valori(unit.unitReport().at("b2"));
+    ASSERT_GT(b2.size(), 2u);
+    EXPECT_EQ(b2[0], 0) << "petrol selected";
+    EXPECT_EQ(b2[2] & 0x02, 0) << "calibration mode left";
+    EXPECT_TRUE(unit.waitFor([&] { return Valori(unit.unitReport().at("b2"))[1] == 0; }, 30)) << "on petrol";
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
-// The settings an autotuning run saves before it changes the unit: their file read back as written,
-// a damaged file refused with the line at fault, and a restore that counts only what the unit holds
-// when read back.
+// The settings an autotuning run saves before it changes the unit: their file (one per unit) read back
+// as written, a damaged or cut file refused whole with the line at fault, the previous version's file
+// still read, a restore that counts only what the unit holds when read back and leaves calibration mode
+// before anything else, and the write-back at start that keeps the file until the unit confirms it.
+#include "pages/autotuning/EseguiTaratura.h"
+#include "pages/autotuning/ModTaratura.h"
 #include "pages/autotuning/TaraturaSospesa.h"
 #include "pages/autotuning/TaraturaLogic.h"
 #include "startup/ModMain.h"
 #include "support/FakeLink.h"
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -45,29 +49,35 @@ protected:
         }
         return s;
     }
+    static QString File() { return TaraturaSospesa::Path(Esempio(false).centralina); }
 
-    static QByteArray Contenuto() {
-        QFile f(TaraturaSospesa::Path());
+    static QByteArray Contenuto(const QString& path = File()) {
+        QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         return f.readAll();
     }
-    static void Sostituisci(const QByteArray& contenuto) {
-        QFile f(TaraturaSospesa::Path());
+    static void Sostituisci(const QByteArray& contenuto, const QString& path = File()) {
+        QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(contenuto);
+    }
+    // The unit on the fake link answers with Esempio's production data.
+    void CentralinaDellEsempio() {
+        link->setBlockData(BloccoProduzione, ByteString("\xD2\x04\x2A\x00\x03\x09\x00\x00\x00\x00\x00\x00", 12));
     }
 
     QTemporaryDir radice;
 };
 
-TEST_F(SalvataggioTaratura, TheFileGivesBackWhatWasSavedWithOrWithoutTheMap) {
-    EXPECT_FALSE(TaraturaSospesa::Leggi().esiste);
+TEST_F(SalvataggioTaratura, EachUnitsFileGivesBackWhatWasSavedWithOrWithoutTheMap) {
+    EXPECT_TRUE(TaraturaSospesa::Elenco().isEmpty());
     for (const bool conMappa : {false, true}) {
         SCOPED_TRACE(conMappa ? "with the map" : "without the map");
         const Salvataggio s = Esempio(conMappa);
         QString errore;
         ASSERT_TRUE(TaraturaSospesa::Scrivi(s, errore)) << errore.toStdString();
-        const TaraturaSospesa::Lettura l = TaraturaSospesa::Leggi();
+        EXPECT_EQ(TaraturaSospesa::Elenco(), QStringList{File()});
+        const TaraturaSospesa::Lettura l = TaraturaSospesa::Leggi(File());
         ASSERT_TRUE(l.esiste);
         ASSERT_TRUE(l.salvataggio) << l.problema.toStdString();
         EXPECT_EQ(l.salvataggio->centralina, s.centralina);
@@ -77,53 +87,146 @@ TEST_F(SalvataggioTaratura, TheFileGivesBackWhatWasSavedWithOrWithoutTheMap) {
         // The blocks come back ready to be written: with their layout and read request.
         EXPECT_EQ(l.salvataggio->blocco3.Richiesta, ModBlck::Blocchi[BloccoConfigurazione].Richiesta);
         EXPECT_EQ(l.salvataggio->obd, s.obd);
+        EXPECT_FALSE(l.salvataggio->mappaIgnota);
         ASSERT_EQ(l.salvataggio->mappa.has_value(), conMappa);
         if (conMappa) {
             EXPECT_EQ(l.salvataggio->mappa->mappa, s.mappa->mappa);
             EXPECT_EQ(l.salvataggio->mappa->parametri, s.mappa->parametri);
         }
     }
-    TaraturaSospesa::Cancella();
-    EXPECT_FALSE(TaraturaSospesa::Leggi().esiste);
+    // Another unit's settings go to a file of their own, beside the first unit's; so do those of a unit
+    // without production data.
+    Salvataggio altra = Esempio(false), senza = Esempio(false);
+    altra.centralina.produzione = std::array<int32_t, 4>{77, 5, 40, 8};
+    senza.centralina.produzione = std::array<int32_t, 4>{0, 0, 0, 0};
+    QString errore;
+    ASSERT_TRUE(TaraturaSospesa::Scrivi(altra, errore));
+    ASSERT_TRUE(TaraturaSospesa::Scrivi(senza, errore));
+    EXPECT_EQ(TaraturaSospesa::Elenco().size(), 3);
+    EXPECT_EQ(TaraturaSospesa::Leggi(File()).salvataggio->centralina, Esempio(false).centralina);
+    EXPECT_EQ(TaraturaSospesa::Leggi(TaraturaSospesa::Path(altra.centralina)).salvataggio->centralina, altra.centralina);
+    EXPECT_EQ(TaraturaSospesa::Leggi(TaraturaSospesa::Path(senza.centralina)).salvataggio->centralina, senza.centralina);
+    ASSERT_TRUE(TaraturaSospesa::Cancella(File(), errore)) << errore.toStdString();
+    EXPECT_FALSE(TaraturaSospesa::Leggi(File()).esiste);
+    EXPECT_EQ(TaraturaSospesa::Elenco().size(), 2);
 }
 
-TEST_F(SalvataggioTaratura, ADamagedFileIsRefusedNamingTheLineAtFault) {
-    struct Caso {
-        const char* nome;
-        std::function<QByteArray(QByteArray)> danneggia;
-        const char* riga;
+TEST_F(SalvataggioTaratura, ADamagedOrCutFileIsRefusedNamingTheLineAtFault) {
+    // The lines of a file, changed, and its last line's count made right again: what is left to
+    // refuse is the change itself.
+    auto righe = [](const QByteArray& f) {
+        QList<QByteArray> r = f.split('\n');
+        while (!r.isEmpty() && r.last().isEmpty()) r.removeLast();
+        return r;
     };
-    auto senza = [](const char* chiave) {
-        return [chiave](QByteArray f) {
+    auto ricontato = [righe](QByteArray f) {
+        QList<QByteArray> r = righe(f);
+        r.removeLast();
+        return r.join('\n') + "\nFine=" + QByteArray::number(r.size()) + "\r\n";
+    };
+    auto senza = [righe](const char* chiave) {
+        return [=](QByteArray f) {
             QByteArray fuori;
-            for (const QByteArray& r : f.split('\n'))
-                if (!r.startsWith(chiave) && !r.isEmpty()) fuori += r + '\n';
+            for (const QByteArray& r : righe(f))
+                if (!r.startsWith(chiave)) fuori += r + '\n';
             return fuori;
         };
     };
     auto cambia = [](const char* da, const char* a) { return [da, a](QByteArray f) { return f.replace(da, a); }; };
+    // Element `k` of a block's line given the value `v`.
+    auto elemento = [righe, ricontato](const char* chiave, int k, const char* v) {
+        return [=](QByteArray f) {
+            QList<QByteArray> r = righe(f);
+            for (QByteArray& riga : r) {
+                if (!riga.startsWith(chiave)) continue;
+                QList<QByteArray> valori = riga.mid(int(strlen(chiave))).trimmed().split(',');
+                valori[k] = v;
+                riga = chiave + valori.join(',') + '\r';
+            }
+            return ricontato(r.join('\n') + '\n');
+        };
+    };
+    const QString troncato = ModTaratura::Messaggio(ModTaratura::Testo::FileTroncato);
+    struct Caso {
+        const char* nome;
+        std::function<QByteArray(QByteArray)> danneggia;
+        QString problema;   // the line named, or the whole reason
+    };
     const std::vector<Caso> casi = {
-        // Without them the settings could go into any unit.
-        {"no production data", senza("Produzione="), "Produzione"},
+        {"production data that do not read", cambia("Produzione=1234:42:3:9", "Produzione=1234:42:x:9"), "Produzione"},
+        {"an identification that is no hex", cambia("Identificazione=010222", "Identificazione=01022"), "Identificazione"},
+        {"a date that does not read", cambia("Salvata=2009", "Salvata=20x9"), "Salvata"},
         {"a value of block 2 missing", [](QByteArray f) { return f.replace("Blocco2=1,0,", "Blocco2=0,"); }, "Blocco2"},
         {"a word among block 3's values", cambia("Blocco3=1,2,", "Blocco3=1,two,"), "Blocco3"},
+        // Values their element cannot carry: written, they would reach the unit as other numbers.
+        {"65536 in a 16-bit element", elemento("Blocco3=", 3, "65536"), "Blocco3"},
+        {"a negative number in an unsigned byte", elemento("Blocco3=", 0, "-1"), "Blocco3"},
+        {"256 in an unsigned byte", elemento("Blocco3=", 4, "256"), "Blocco3"},
+        {"-129 in a signed byte", elemento("Blocco3=", 2, "-129"), "Blocco3"},
+        {"40000 in a signed word", elemento("Blocco3=", 17, "40000"), "Blocco3"},
+        {"past 32 bits", elemento("Blocco3=", 5, "4294967296"), "Blocco3"},
+        {"a correction that is not a number of its 128 us steps", elemento("Blocco2=", 6, "300"), "Blocco2"},
+        {"a correction past its signed byte of steps", elemento("Blocco2=", 6, "16384"), "Blocco2"},
         {"the OBD map cut short", [](QByteArray f) { return f.replace("MappaObd=00", "MappaObd="); }, "MappaObd"},
         {"a map byte that is no hex", [](QByteArray f) { return f.replace("MappaCorrezione=0A", "MappaCorrezione=0G"); },
          "MappaCorrezione"},
-        {"the map without its parameters", senza("ParametriMappa="), "ParametriMappa"},
+        {"the map without its parameters", [=](QByteArray f) { return ricontato(senza("ParametriMappa=")(f)); },
+         "ParametriMappa"},
+        // Cut at a line end: without the line that closes the file, or short of lines it counts.
+        {"cut before the map's two lines", [righe](QByteArray f) { return righe(f).mid(0, 6).join('\n') + '\n'; }, troncato},
+        {"cut before its last line", [righe](QByteArray f) { return righe(f).mid(0, 8).join('\n') + '\n'; }, troncato},
+        {"emptied", [](QByteArray) { return QByteArray(); }, troncato},
+        {"a line lost within", senza("Salvata="), "Fine"},
+        {"a line added within", [](QByteArray f) { return f.replace("Blocco3=", "Altro=1\r\nBlocco3="); }, "Fine"},
     };
     QString errore;
     ASSERT_TRUE(TaraturaSospesa::Scrivi(Esempio(true), errore));
     const QByteArray integro = Contenuto();
+    ASSERT_TRUE(TaraturaSospesa::Leggi(File()).salvataggio);
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         const QByteArray danneggiato = c.danneggia(integro);
         ASSERT_NE(danneggiato, integro);
         Sostituisci(danneggiato);
-        const TaraturaSospesa::Lettura l = TaraturaSospesa::Leggi();
+        const TaraturaSospesa::Lettura l = TaraturaSospesa::Leggi(File());
         EXPECT_TRUE(l.esiste);
         EXPECT_FALSE(l.salvataggio);
-        EXPECT_TRUE(l.problema.contains(QLatin1String(c.riga))) << l.problema.toStdString();
+        EXPECT_TRUE(l.problema.contains(c.problema)) << l.problema.toStdString();
+    }
+}
+
+// The previous version kept one file, without the line that closes it. Still read; but without the
+// map's lines it cannot show whether they were lost, and the offer says so.
+TEST_F(SalvataggioTaratura, TheFileOfThePreviousVersionIsStillRead) {
+    QString errore;
+    ASSERT_TRUE(TaraturaSospesa::Scrivi(Esempio(true), errore));
+    QList<QByteArray> righe = Contenuto().split('\n');
+    while (!righe.isEmpty() && (righe.last().isEmpty() || righe.last().startsWith("Fine="))) righe.removeLast();
+    ASSERT_TRUE(TaraturaSospesa::Cancella(File(), errore));
+    QList<QByteArray> senzaProduzione = righe;
+    senzaProduzione.removeAt(1);
+    ASSERT_TRUE(righe[1].startsWith("Produzione="));
+    const struct {
+        const char* nome;
+        QList<QByteArray> righe;
+        bool letto, mappa, mappaIgnota;
+    } casi[] = {
+        {"with the map", righe, true, true, false},
+        {"without the map", righe.mid(0, 6), true, false, true},
+        {"without production data", senzaProduzione, false, false, false},
+        {"with the map but not its parameters", righe.mid(0, 7), false, false, false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Sostituisci(c.righe.join('\n') + '\n', TaraturaSospesa::PathPrecedente());
+        EXPECT_EQ(TaraturaSospesa::Elenco(), QStringList{TaraturaSospesa::PathPrecedente()});
+        const TaraturaSospesa::Lettura l = TaraturaSospesa::Leggi(TaraturaSospesa::PathPrecedente());
+        ASSERT_EQ(l.salvataggio.has_value(), c.letto) << l.problema.toStdString();
+        if (!c.letto) continue;
+        EXPECT_EQ(l.salvataggio->centralina, Esempio(true).centralina);
+        EXPECT_EQ(l.salvataggio->blocco3.Val, Esempio(true).blocco3.Val);
+        EXPECT_EQ(l.salvataggio->mappa.has_value(), c.mappa);
+        EXPECT_EQ(l.salvataggio->mappaIgnota, c.mappaIgnota);
     }
 }
 
@@ -165,12 +268,13 @@ TEST_F(SalvataggioTaratura, TheRestoreCountsOnlyWhatTheUnitHoldsWhenReadBack) {
     }
 }
 
-TEST_F(SalvataggioTaratura, AUnitRunningOnGasIsSwitchedToPetrolBeforeItsSettingsChange) {
-    // Block 2 as the unit holds it: gas selected (element 0) and in use (element 1).
+TEST_F(SalvataggioTaratura, TheUnitIsOnPetrolAndOutOfCalibrationModeBeforeItsSettingsChange) {
+    // Block 2 as the unit holds it: gas selected (element 0) and in use (element 1), calibration mode.
     ByteString b2 = link->blockData(BloccoStato);
-    ASSERT_GE(b2.size(), 2u);
+    ASSERT_GE(b2.size(), 3u);
     b2[0] = 3;
     b2[1] = 3;
+    b2[2] = 0x02 | 0x01;
     link->setBlockData(BloccoStato, b2);
     const Salvataggio s = Esempio(false);
     std::vector<ByteString> scritture;
@@ -180,13 +284,67 @@ TEST_F(SalvataggioTaratura, AUnitRunningOnGasIsSwitchedToPetrolBeforeItsSettings
     };
     EXPECT_TRUE(TaraturaSospesa::Ripristina(s).riuscito());
     ASSERT_EQ(scritture.size(), 3u);
-    // First petrol selected on the unit's own block 2, then block 3 and block 2 as saved.
+    // First petrol selected and calibration mode left on the unit's own block 2, then block 3 and block
+    // 2 as saved.
     EXPECT_EQ(uint8_t(scritture[0][3]), EcuScriviBlocco2);
     EXPECT_EQ(uint8_t(scritture[0][4]), 0) << "petrol selected";
     EXPECT_EQ(uint8_t(scritture[0][5]), 3) << "the rest of the unit's block as it was";
+    EXPECT_EQ(uint8_t(scritture[0][6]), 0x01) << "calibration mode left, the other options as they were";
     EXPECT_EQ(uint8_t(scritture[1][3]), EcuScriviBlocco3);
     EXPECT_EQ(uint8_t(scritture[2][3]), EcuScriviBlocco2);
     EXPECT_EQ(uint8_t(scritture[2][4]), uint8_t(s.blocco2.Val[0]));
+}
+
+// The write-back the installer asked for at start: the file goes only when the unit confirmed every
+// part, and a file that cannot go is said.
+TEST_F(SalvataggioTaratura, TheWriteBackKeepsTheFileUntilTheUnitConfirmsIt) {
+    CentralinaDellEsempio();
+    const struct {
+        const char* nome;
+        uint8_t trattenuto;      // a write the unit acknowledges but does not keep (0: none)
+        bool fileIndelebile;     // the file's place taken by a folder while the unit is written
+        bool fileResta;
+        std::vector<ModTaratura::Testo> riquadri;
+    } casi[] = {
+        {"confirmed", 0, false, false, {ModTaratura::Testo::SospesaRiscritta}},
+        {"block 3 not kept", EcuScriviBlocco3, false, true, {}},
+        {"confirmed, but the file cannot be deleted", 0, true, true,
+         {ModTaratura::Testo::SospesaRiscritta, ModTaratura::Testo::NonCancellabile}},
+    };
+    const ByteString b2 = link->blockData(BloccoStato), b3 = link->blockData(BloccoConfigurazione);
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        link->setBlockData(BloccoStato, b2);
+        link->setBlockData(BloccoConfigurazione, b3);
+        QDir(File()).removeRecursively();
+        QString errore;
+        ASSERT_TRUE(TaraturaSospesa::Scrivi(Esempio(false), errore));
+        link->frameHook = [&c](const ByteString& frame) -> std::optional<ByteString> {
+            if (c.trattenuto == 0 || frame.size() < 4 || uint8_t(frame[3]) != c.trattenuto) return std::nullopt;
+            return fake::unitReply(c.trattenuto, {});
+        };
+        link->afterFrame = [&c](const ByteString& frame) {
+            if (!c.fileIndelebile || frame.size() < 4 || uint8_t(frame[3]) != EcuScriviBlocco3) return;
+            QFile::remove(File());
+            ASSERT_TRUE(QDir().mkpath(File() + QStringLiteral("/dentro")));
+        };
+        prompts->shown.clear();
+        TaraturaSospesa::FlagScrittura = TaraturaSospesa::RiscriviImpostazioni;
+        TaraturaSospesa::FileScrittura = File();
+        ScriviTaraturaSospesa();
+        EXPECT_EQ(TaraturaSospesa::FlagScrittura, TaraturaSospesa::NessunaScrittura);
+        EXPECT_EQ(QFileInfo::exists(File()), c.fileResta);
+        if (c.riquadri.empty()) {
+            // What was not given back, and where the settings stay.
+            ASSERT_EQ(prompts->shown.size(), 1u);
+            EXPECT_TRUE(prompts->shown[0].text.contains(QDir::toNativeSeparators(File()))) << prompts->shown[0].text.toStdString();
+            continue;
+        }
+        ASSERT_EQ(prompts->shown.size(), c.riquadri.size());
+        for (size_t i = 0; i < c.riquadri.size(); ++i)
+            EXPECT_TRUE(prompts->shown[i].text.startsWith(ModTaratura::Messaggio(c.riquadri[i]).section(QLatin1Char('%'), 0, 0)))
+                << prompts->shown[i].text.toStdString();
+    }
 }
 
 }  // namespace
