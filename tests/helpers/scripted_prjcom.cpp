@@ -6,6 +6,8 @@
 //   ok          reply at once: code = the command, status 1, payload = the request's payload
 //   status0     the same with status 0
 //   late:MS     wait MS milliseconds, then reply as "ok"
+//   held        reply as "ok" only once the process is sent SIGUSR1 (also one sent before the request
+//               came): a reply as late as the test wants, whatever the machine's speed
 //   split:MS    write the first half of the reply, wait MS milliseconds, write the rest
 //   silent      read the request and never answer it
 //   die         exit at once without answering
@@ -16,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <chrono>
+#include <csignal>
 #include <vector>
 #include <unistd.h>
 
@@ -64,7 +67,20 @@ int argument(const std::string& action) {
 
 }  // namespace
 
+// Waits for SIGUSR1, which stays pending until then: blocked from the start.
+void awaitRelease() {
+    sigset_t release;
+    sigemptyset(&release);
+    sigaddset(&release, SIGUSR1);
+    int signal = 0;
+    sigwait(&release, &signal);
+}
+
 int main() {
+    sigset_t release;
+    sigemptyset(&release);
+    sigaddset(&release, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &release, nullptr);
     const std::vector<std::string> actions = script();
     uint8_t mode = 0;
     for (size_t index = 0;; ++index) {
@@ -95,6 +111,7 @@ int main() {
         reply += payload;
 
         if (action.rfind("late:", 0) == 0) pause(argument(action));
+        if (action == "held") awaitRelease();
         if (action.rfind("split:", 0) == 0) {
             writeAll(reply.substr(0, reply.size() / 2));
             pause(argument(action));
