@@ -6,8 +6,8 @@
 //   ok          reply at once: code = the command, status 1, payload = the request's payload
 //   status0     the same with status 0
 //   late:MS     wait MS milliseconds, then reply as "ok"
-//   held        reply as "ok" only once the process is sent SIGUSR1 (also one sent before the request
-//               came): a reply as late as the test wants, whatever the machine's speed
+//   held        reply as "ok" only once a byte is written to the FIFO that SCRIPTED_PRJCOM_RELEASE names:
+//               a reply as late as the test wants, whatever the machine's speed
 //   split:MS    write the first half of the reply, wait MS milliseconds, write the rest
 //   silent      read the request and never answer it
 //   die         exit at once without answering
@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 #include <chrono>
-#include <csignal>
+#include <fcntl.h>
 #include <vector>
 #include <unistd.h>
 
@@ -67,20 +67,15 @@ int argument(const std::string& action) {
 
 }  // namespace
 
-// Waits for SIGUSR1, which stays pending until then: blocked from the start.
+// Waits for the test to write a byte to the release FIFO (opening it waits for the writer).
 void awaitRelease() {
-    sigset_t release;
-    sigemptyset(&release);
-    sigaddset(&release, SIGUSR1);
-    int signal = 0;
-    sigwait(&release, &signal);
+    const char* path = std::getenv("SCRIPTED_PRJCOM_RELEASE");
+    const int fd = path ? ::open(path, O_RDONLY) : -1;
+    char byte = 0;
+    if (fd >= 0 && ::read(fd, &byte, 1) >= 0) ::close(fd);
 }
 
 int main() {
-    sigset_t release;
-    sigemptyset(&release);
-    sigaddset(&release, SIGUSR1);
-    sigprocmask(SIG_BLOCK, &release, nullptr);
     const std::vector<std::string> actions = script();
     uint8_t mode = 0;
     for (size_t index = 0;; ++index) {

@@ -3,12 +3,15 @@
 #include "link/ModPipe.h"
 #include "platform/Clock.h"
 #include "startup/ModMain.h"
-#include "support/ChildProcesses.h"
 #include "support/FakeLink.h"
 
 #include <gtest/gtest.h>
-#include <csignal>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using fake::bytes;
 using fake::hex;
@@ -24,6 +27,9 @@ class LinkPipes : public ::testing::Test {
 protected:
     void start(const char* script) {
         ::setenv("SCRIPTED_PRJCOM", script, 1);
+        releasePath = QFile::encodeName(folder.filePath(QStringLiteral("release")));
+        ASSERT_EQ(::mkfifo(releasePath.constData(), 0600), 0);
+        ::setenv("SCRIPTED_PRJCOM_RELEASE", releasePath.constData(), 1);
         QString why;
         // Started as the program starts its own, so that a process that dies is started again.
         ASSERT_TRUE(ModPipe::AvviaProcessoCom(QStringLiteral(TESTBIN_DIR "/scripted_prjcom"), &why))
@@ -36,11 +42,13 @@ protected:
     void TearDown() override { ModPipe::ImpostaTrasporto(nullptr); }
 
     // Lets the process send the reply it holds back ("held"): the reply then comes after whatever the
-    // program did before, however fast or slow the machine.
-    static void releaseHeldReply() {
-        const pid_t pid = fake::childProcessNamed("scripted_prjcom");
-        ASSERT_GT(pid, 0);
-        ASSERT_EQ(::kill(pid, SIGUSR1), 0);
+    // program did before, however fast or slow the machine. (Opening the FIFO waits for the process
+    // to be there, reading it.)
+    void releaseHeldReply() const {
+        const int fd = ::open(releasePath.constData(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, "x", 1), 1);
+        ::close(fd);
     }
 
     // Waits until the process has written something we have not read yet.
@@ -54,6 +62,8 @@ protected:
     }
 
     std::shared_ptr<fake::ScriptedPrompt> prompts;
+    QTemporaryDir folder;
+    QByteArray releasePath;   // the FIFO that lets a held reply go
 };
 
 }  // namespace
@@ -85,7 +95,7 @@ TEST_F(LinkPipes, TimeOutRetryTwiceThenCancel) {
 // The reply is let go only once the program has given up waiting for it and asks: Retry then takes it.
 TEST_F(LinkPipes, RetryStillAwaitsTheLateReplyOfTheSameRequest) {
     start("held");
-    prompt::setPresenter([prompts = prompts](const prompt::Box& b) {
+    prompt::setPresenter([this](const prompt::Box& b) {
         if (prompts->shown.empty()) releaseHeldReply();
         return prompts->next(b);
     });
