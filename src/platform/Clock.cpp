@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <thread>
@@ -95,9 +96,11 @@ namespace platform {
 
 namespace {
 
-// Real time a test's virtual clock waits for the other process before it counts the wait as spent:
-// the other side answers at once in real time, so this only ends a wait on a process that hangs.
-constexpr int VirtualWaitGuardMs = 10000;
+// Real time a test's virtual clock waits for the other process before it counts the wait as spent.
+// The other side answers without any real-time wait of its own, however busy the machine: this only
+// ends a wait on a process that hangs, and says so, so that the test's failure is not taken for the
+// program's. Far beyond any answer on a loaded machine, well within a test's own time limit.
+constexpr int VirtualWaitGuardMs = 60000;
 
 bool readableNow(int fd, int ms) {
     pollfd p{fd, POLLIN, 0};
@@ -121,6 +124,11 @@ void waitReadableMicros(int fd, double usec) {
         if (readableNow(fd, VirtualWaitGuardMs)) {
             if (dispatch) virtualtime::fireTimersUntil(virtualtime::now());
         } else {
+            std::fprintf(stderr,
+                         "virtual clock: no answer on descriptor %d in %d s of real time: the other process is "
+                         "taken for hung and this wait of the program counts as spent (a guard of the test's "
+                         "clock, not a time-out of the program)\n",
+                         fd, VirtualWaitGuardMs / 1000);
             virtualtime::advanceTo(virtualtime::now() + usec);
         }
         return;

@@ -9,9 +9,14 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <climits>
+#include <ctime>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,11 +35,14 @@ namespace {
 // Where the clock starts: far enough from zero that no caller mistakes it for "no clock".
 constexpr int64_t StartUsec = 1'000'000'000;
 constexpr size_t CellBytes = 4096;
+constexpr size_t LinesKept = 32;   // serial lines to simulated units in one test: a few at most
 
 struct SharedTime {
     std::atomic<int64_t> usec;
+    LineBooks lines[LinesKept];
 };
 static_assert(std::atomic<int64_t>::is_always_lock_free, "the shared time must be lock-free across processes");
+static_assert(sizeof(SharedTime) <= CellBytes, "the shared time and the lines' books fit in the shared file");
 
 SharedTime* g_time = nullptr;
 bool g_looked = false;
@@ -153,6 +161,89 @@ bool runUntil(const std::function<bool()>& done, double maxUsec) {
         advanceTo(t->dueUsec());
         t->fireVirtual();
     }
+}
+
+// ---------------------------------------------------------------- serial lines' books
+
+namespace {
+
+uint64_t deviceKey(const QByteArray& device) {
+    uint64_t h = 1469598103934665603ull;   // FNV-1a; 0 is kept for a free place
+    for (const char c : device) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    return h == 0 ? 1 : h;
+}
+
+}  // namespace
+
+LineBooks* LineBooks::find(uint64_t device) {
+    SharedTime* t = shared();
+    if (!t) return nullptr;
+    for (LineBooks& b : t->lines)
+        if (b.device_.load() == device) return &b;
+    return nullptr;
+}
+
+LineBooks* LineBooks::forUnit(const QByteArray& device) {
+    SharedTime* t = shared();
+    if (!t) return nullptr;
+    const uint64_t key = deviceKey(device);
+    LineBooks* books = find(key);   // a unit served before on a device of the same name
+    for (size_t i = 0; books == nullptr && i < LinesKept; ++i) {
+        uint64_t free = 0;
+        if (t->lines[i].device_.compare_exchange_strong(free, key)) books = &t->lines[i];
+    }
+    if (!books) return nullptr;
+    for (auto* n : {&books->sent_, &books->read_, &books->wrote_, &books->taken_}) n->store(0);
+    books->next_.store(-1);
+    books->servedUntil_.store(static_cast<int64_t>(now()));
+    return books;
+}
+
+LineBooks* LineBooks::forHost(const QByteArray& device) { return find(deviceKey(device)); }
+
+void LineBooks::sent(int64_t bytes) {
+    sent_ += bytes;
+    nudge();
+}
+
+void LineBooks::taken(int64_t bytes) { taken_ += bytes; }
+
+bool LineBooks::requestCrossing() const { return sent_.load() > read_.load(); }
+
+void LineBooks::nudge() {
+    ++turn_;
+    // A futex shared between processes (the word lives in the shared file): no private flag.
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&turn_), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
+
+void LineBooks::awaitChange(uint32_t seen, int maxMs) const {
+    const timespec limit{maxMs / 1000, (maxMs % 1000) * 1'000'000L};
+    ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&turn_), FUTEX_WAIT, seen, &limit, nullptr, 0);
+}
+
+bool LineBooks::unitCaughtUp(double nowUsec) const {
+    // In the reverse order of served(): the unit's turn that took the last byte sent had also written
+    // what was due by then.
+    return static_cast<double>(servedUntil_.load()) >= nowUsec && read_.load() >= sent_.load();
+}
+
+bool LineBooks::answerCrossing() const { return wrote_.load() > taken_.load(); }
+
+std::optional<double> LineBooks::nextAnswer() const {
+    const int64_t n = next_.load();
+    return n < 0 ? std::nullopt : std::optional<double>(static_cast<double>(n));
+}
+
+void LineBooks::served(double nowUsec, int64_t read, int64_t wrote, std::optional<double> next) {
+    // The time moves in whole microseconds: an answer due within one is due at its end.
+    const int64_t nextUsec = next ? static_cast<int64_t>(std::ceil(*next)) : -1;
+    const auto until = static_cast<int64_t>(nowUsec);
+    if (read == 0 && wrote == 0 && nextUsec == next_.load() && until == servedUntil_.load()) return;
+    wrote_ += wrote;
+    next_.store(nextUsec);
+    read_ += read;
+    servedUntil_.store(until);
+    nudge();
 }
 
 }  // namespace virtualtime

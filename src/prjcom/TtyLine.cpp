@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +18,9 @@ double nowUsec() { return platform::monotonicMicros(); }
 
 namespace {
 constexpr int VirtualStepMs = 1;
+// Real time a unit keeping its books with us may take to catch up with the virtual time before it is
+// taken for a hung one: far beyond any turn on a busy machine, well within a test's own time limit.
+constexpr int UnitGuardMs = 60000;
 
 speed_t speedOf(int baud) {
     switch (baud) {
@@ -46,6 +50,7 @@ bool TtyLine::open(int baud, QString* error) {
         close();
         return false;
     }
+    books_ = platform::virtualtime::LineBooks::forHost(device_.toLocal8Bit());
     discardInput();
     return true;
 }
@@ -53,6 +58,7 @@ bool TtyLine::open(int baud, QString* error) {
 void TtyLine::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    books_ = nullptr;
 }
 
 bool TtyLine::setBaud(int baud) {
@@ -73,6 +79,12 @@ bool TtyLine::setBaud(int baud) {
 
 void TtyLine::discardInput() {
     if (fd_ < 0) return;
+    if (books_) {
+        // What the unit sent by now, counted as it is thrown away (a flush would lose the count).
+        ByteString dropped;
+        while (awaitUnit(dropped) == Turn::BytesCame) dropped.clear();
+        return;
+    }
     tcflush(fd_, TCIFLUSH);
     char buf[256];
     while (::read(fd_, buf, sizeof buf) > 0) {
@@ -87,6 +99,7 @@ bool TtyLine::write(const ByteString& bytes) {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += size_t(n);
+            if (books_) books_->sent(n);
             continue;
         }
         if (n < 0 && (errno == EINTR)) continue;
@@ -100,11 +113,66 @@ bool TtyLine::write(const ByteString& bytes) {
     return true;
 }
 
+TtyLine::Turn TtyLine::awaitUnit(ByteString& into) {
+    const auto start = std::chrono::steady_clock::now();
+    books_->nudge();   // the time may have moved since the unit's last turn
+    for (;;) {
+        const uint32_t seen = books_->turn();
+        const bool crossing = books_->answerCrossing();
+        if (!crossing && books_->unitCaughtUp(nowUsec())) return Turn::CaughtUp;
+        // Bytes on their way wake the poll as they arrive; otherwise it is the unit's turn, and its
+        // books wake us when it has served.
+        pollfd p{fd_, POLLIN, 0};
+        const int r = poll(&p, 1, crossing ? VirtualStepMs : 0);
+        if (r < 0 && errno != EINTR) return Turn::Gone;
+        if (r > 0) {
+            if (p.revents & (POLLERR | POLLNVAL)) return Turn::Gone;
+            char buf[512];
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n > 0) {
+                books_->taken(n);
+                into.append(buf, size_t(n));
+                return Turn::BytesCame;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EINTR)) return Turn::Gone;
+        }
+        if (!crossing) books_->awaitChange(seen, VirtualStepMs);
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(UnitGuardMs)) {
+            std::fprintf(stderr,
+                         "PrjCom: the unit on %s has not kept up with the virtual clock for %d s of real time: "
+                         "it is taken for hung, and from now on the time moves on without waiting for it "
+                         "(a guard of the test's clock, not a fault of the program)\n",
+                         qPrintable(device_), UnitGuardMs / 1000);
+            books_ = nullptr;
+            return Turn::CaughtUp;
+        }
+    }
+}
+
+bool TtyLine::readInStep(ByteString& into, double deadlineUsec) {
+    for (;;) {
+        switch (awaitUnit(into)) {
+        case Turn::Gone: return false;
+        case Turn::BytesCame: return true;
+        case Turn::CaughtUp: break;
+        }
+        if (!books_) return read(into, deadlineUsec);
+        // Every answer due by now has been read: nothing comes before the unit's next one is due.
+        const double now = nowUsec();
+        if (now >= deadlineUsec) return true;
+        double until = deadlineUsec;
+        if (const auto next = books_->nextAnswer()) until = std::min(until, *next);
+        platform::sleepMicros(std::max(1.0, until - now));
+        books_->nudge();
+    }
+}
+
 bool TtyLine::read(ByteString& into, double deadlineUsec) {
     if (fd_ < 0) return false;
-    // On a test's shared virtual clock nobody else moves the time while we wait for the unit (the
-    // program waits on us, the unit's own process waits for its time to come): look for a real
-    // moment, then move the time on by a step, so the unit's answer and our deadline both come.
+    if (books_) return readInStep(into, deadlineUsec);
+    // On a test's shared virtual clock, with a unit that keeps no books with us, nobody else moves
+    // the time while we wait for it: look for a real moment, then move the time on by a step, so
+    // the unit's answer and our deadline both come.
     const bool virtualClock = platform::virtualtime::enabled();
     for (;;) {
         const double left = deadlineUsec - nowUsec();

@@ -2,6 +2,10 @@
 #pragma once
 #include "prjcom/UnitLine.h"
 
+namespace platform::virtualtime {
+class LineBooks;
+}
+
 namespace prjcom {
 
 class TtyLine : public UnitLine {
@@ -16,8 +20,18 @@ public:
     bool read(ByteString& into, double deadlineUsec) override;
 
 private:
+    // On a line to a unit that keeps its books with us (a test's virtual clock): the time moves on
+    // only when the unit has done all it had to by now, straight to its next answer or the deadline.
+    bool readInStep(ByteString& into, double deadlineUsec);
+    // Waits in real time until the unit has caught up with the virtual time and its answers have
+    // crossed the line, or bytes came (appended to `into`), or the device is gone. A unit that does
+    // not catch up within a generous guard is taken for hung: its books are dropped, and said so.
+    enum class Turn { CaughtUp, BytesCame, Gone };
+    Turn awaitUnit(ByteString& into);
+
     QString device_;
     int fd_ = -1;
+    platform::virtualtime::LineBooks* books_ = nullptr;
 };
 
 }  // namespace prjcom

@@ -17,6 +17,7 @@ void LinePlayer::fromHost(const ByteString& bytes, double nowUsec, int hostBaud)
             earliest = p.afterUsec;
             pending_.push_back(std::move(p));
         }
+        if (taken) taken(*frame);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "sim/ControlUnit.h"
 #include "sim/FrameReader.h"
 #include <deque>
+#include <functional>
 #include <optional>
 
 namespace sim {
@@ -19,6 +20,9 @@ public:
     ByteString due(double nowUsec);
     // When the next answer bytes are due, if any are waiting.
     std::optional<double> nextDue() const;
+
+    // Told each request frame once the unit has taken it (ecusim halts there when a test asks it to).
+    std::function<void(const ByteString& frame)> taken;
 
 private:
     ControlUnit& unit_;

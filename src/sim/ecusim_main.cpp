@@ -12,6 +12,9 @@
 //   b0..b11=v,v,...   each block's values      map= obd= params=   the maps, hex
 //   id=HEX            the flash's identification             programming=0|1  in its loader now
 //   incomplete=0|1    erased and not finished (starts in its loader)  flash=HEX  a hash of the flash
+// The control line "halt=HH" makes ecusim stop itself (SIGSTOP) once the unit has taken the next request
+// with command HH (hex), before it answers: a test holds the unit there, as a machine too busy to run it
+// would, until it sends SIGCONT.
 #include "sim/ControlUnit.h"
 #include "sim/LinePlayer.h"
 #include "platform/VirtualTime.h"
@@ -31,6 +34,8 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
+// On a test's virtual clock, how often an idle unit looks at its control surface.
+constexpr int ControlLookMs = 2;
 void onSignal(int) { g_stop = 1; }
 
 QString executableDir() {
@@ -135,23 +140,48 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     sim::LinePlayer line(unit);
+    // On a test's virtual clock the unit keeps its books on the line with PrjCom, which moves the time
+    // only once we have taken its bytes and sent what was due (see platform/VirtualTime.h).
+    platform::virtualtime::LineBooks* books = platform::virtualtime::LineBooks::forUnit(QByteArray(slaveName));
+    int haltAt = -1;   // the command of "halt=HH", until it has come
+    bool halt = false;
+    line.taken = [&](const ByteString& frame) {
+        if (haltAt >= 0 && frame.size() > 3 && uint8_t(frame[3]) == haltAt) {
+            haltAt = -1;
+            halt = true;
+        }
+    };
     std::string control;
     bool controlOpen = true;
     while (!g_stop) {
+        const uint32_t seen = books ? books->turn() : 0;
         pollfd fds[2] = {{master, POLLIN, 0}, {STDIN_FILENO, short(controlOpen ? POLLIN : 0), 0}};
         // On a test's virtual clock the time moves while we poll (PrjCom moves it as it waits for
-        // us): look again every millisecond so an answer goes out when its time comes.
+        // us): look again every millisecond so an answer goes out when its time comes. With the books
+        // kept, PrjCom wakes us when it writes or moves the time: the poll waits only for bytes that
+        // are on their way.
         int timeoutMs = platform::virtualtime::enabled() ? 1 : 50;
         if (auto next = line.nextDue()) {
             const double wait = (*next - clock.nowUsec()) / 1000.0;
             timeoutMs = std::max(0, std::min(timeoutMs, int(wait) + 1));
         }
+        if (books) timeoutMs = books->requestCrossing() ? 1 : 0;
         const int r = poll(fds, controlOpen ? 2 : 1, timeoutMs);
         if (r < 0 && errno != EINTR) break;
+        // One instant for the whole turn: the bytes read came at it, and what is due by it goes out.
+        const double now = clock.nowUsec();
+        ssize_t bytesRead = 0;
         if (r > 0 && (fds[0].revents & POLLIN)) {
             char buf[512];
             const ssize_t n = read(master, buf, sizeof buf);
-            if (n > 0) line.fromHost(std::string(buf, size_t(n)), clock.nowUsec());
+            if (n > 0) {
+                line.fromHost(std::string(buf, size_t(n)), now);
+                bytesRead = n;
+            }
+            if (halt) {
+                halt = false;
+                std::raise(SIGSTOP);
+            }
         }
         if (r > 0 && controlOpen && (fds[1].revents & (POLLIN | POLLHUP))) {
             char buf[512];
@@ -169,13 +199,25 @@ int main(int argc, char** argv) {
                         say(report(unit));
                         continue;
                     }
+                    if (command.startsWith(QLatin1String("halt="))) {
+                        bool ok = false;
+                        haltAt = command.mid(5).toInt(&ok, 16);
+                        if (!ok || haltAt < 0 || haltAt > 0xFF) haltAt = -1;
+                        say(haltAt >= 0 ? QByteArray("ok") : QByteArray("error: halt takes a command in hex"));
+                        continue;
+                    }
                     QString e;
                     say(unit.applyOptions(command, &e) ? QByteArray("ok") : ("error: " + e.toLocal8Bit()));
                 }
             }
         }
-        const std::string out = line.due(clock.nowUsec());
+        const std::string out = line.due(now);
         if (!out.empty()) writeAll(master, out);
+        if (books) {
+            books->served(now, bytesRead, qint64(out.size()), line.nextDue());
+            // Nothing came: until PrjCom does something, or a moment has passed (for the control surface).
+            if (r == 0) books->awaitChange(seen, ControlLookMs);
+        }
     }
     if (slave >= 0) close(slave);
     close(master);

@@ -136,29 +136,82 @@ bool KeyReleaseGate::realRelease(const QKeyEvent& e) {
 
 // ---------------------------------------------------------------- held step key
 
+struct HeldStepKey::Loop {
+    int key;
+    const std::function<void()>& step;
+    Loop* outer;                     // the loop this one runs inside a wait of, if any
+    bool pressed = false;            // a press was counted in it during the last wait
+    bool overtaken = false;          // a loop of its own ran inside its wait: its reading of the cell is old
+};
+
+// Watches the program's input while a loop runs: a press of a key that is not a step key, or a click,
+// may move the cell or change the step, so a later press must read them afresh in a loop of its own.
+class HeldStepKey::OtherInput : public QObject {
+public:
+    explicit OtherInput(HeldStepKey& owner) : owner_(owner) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) owner_.otherInput();
+        if (e->type() == QEvent::KeyPress) {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            if (!k->isAutoRepeat() && stepKeyCode(*k) == 0) owner_.otherInput();
+        }
+        return false;
+    }
+
+private:
+    HeldStepKey& owner_;
+};
+
 HeldStepKey::HeldStepKey(Wait wait) : wait_(std::move(wait)) {
     if (!wait_) wait_ = [](double usec) { ModLingue::Attesa_usec(usec); };
 }
 
+HeldStepKey::~HeldStepKey() = default;
+
 bool HeldStepKey::hold(int keyCode, double periodUsec, const std::function<void()>& step) {
-    if (held_ || loops_ >= DeepestNesting) {
-        if (!held_ && keyCode == key_) held_ = true;
+    if (held_) return false;
+    if (counting_ && counting_->key == keyCode) {
+        held_ = true;
+        counting_->pressed = true;
+        counting_->step();
         return false;
     }
+    Loop loop{keyCode, step, innermost_};
+    if (innermost_) innermost_->overtaken = true;
     struct Running {
-        int& loops;
-        ~Running() { --loops; }
-    } running{loops_};
-    ++loops_;
+        HeldStepKey& h;
+        Loop& loop;
+        ~Running() {
+            h.innermost_ = loop.outer;
+            h.counting_ = nullptr;
+            if (!h.innermost_) h.watch_.reset();
+        }
+    } running{*this, loop};
+    innermost_ = counting_ = &loop;
+    if (!watch_ && QCoreApplication::instance()) {
+        watch_ = std::make_unique<OtherInput>(*this);
+        QCoreApplication::instance()->installEventFilter(watch_.get());
+    }
     held_ = true;
-    key_ = keyCode;
-    do {
-        step();
+    step();
+    for (;;) {
+        loop.pressed = false;
         // Events posted before this loop began (a release that came in one batch with its press) are
         // delivered now: an event loop nested in the press's own delivery need not pick them up by itself.
         QCoreApplication::sendPostedEvents();
         wait_(periodUsec);
-    } while (held_);
+        if (loop.overtaken) break;
+        // Held: one step per wait, but a press counted during the wait stepped when it came, and the
+        // next step is a whole wait after it. Let go: the series of taps goes on while each wait brings
+        // a new press; a whole wait without one ends it.
+        if (held_) {
+            if (!loop.pressed) step();
+        } else if (!loop.pressed) {
+            break;
+        }
+    }
     return true;
 }
 

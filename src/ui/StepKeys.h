@@ -4,6 +4,7 @@
 #pragma once
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QKeyEvent;
@@ -58,37 +59,44 @@ bool useDetectableAutoRepeat();
 
 // The held-step-key loop of an editing page (one per page: one key is held at a time). A step key going
 // down calls hold(): one step at once, one more after every wait of the period while the key stays down,
-// and the call returns after the wait in which the release arrived, so the page writes once. The waits
-// run the message loop; the held key's own repeats that arrive meanwhile start no second loop inside them.
-// A step key pressed anew after the release, while the last wait still runs, is a press of its own: it
-// steps at once in a loop of its own inside that wait, so every press and release steps once however
-// fast the taps come.
+// and the call returns after the first wait that passed with the key up and no new press, so the page
+// writes once. The waits run the message loop; the held key's own repeats that arrive meanwhile start
+// nothing. Taps can come faster than the period: a press of the same key after its release, while the
+// loop still waits, is counted in that loop, which steps for it at once and holds on while it is down;
+// so a quick series of taps is one loop however long it is, every tap steps, and the page writes once
+// after the last. A press of another step key there (or of the same one after anything else reached
+// the program: another key, a click, which may have moved the cell or changed the step) is a press of
+// its own: it steps at once in a loop of its own inside that wait, and the loop it came into steps no more.
 class HeldStepKey {
 public:
     using Wait = std::function<void(double usec)>;
     // The wait between two steps; the program's message-serving wait unless given.
     explicit HeldStepKey(Wait wait = {});
+    ~HeldStepKey();
+    HeldStepKey(const HeldStepKey&) = delete;
+    HeldStepKey& operator=(const HeldStepKey&) = delete;
 
-    // Runs the loop for the step key `keyCode` and returns true once it has been released. Returns false
-    // at once, the running loop going on, for a press while a key is held: a repeat of the held key, or
-    // another key.
+    // Runs the loop for the step key `keyCode` and returns true once it is over. Returns false
+    // at once, the running loop going on, for a press while a key is held (a repeat of the held key, or
+    // another key) and for a press counted in the running loop.
     bool hold(int keyCode, double periodUsec, const std::function<void()>& step);
     // A real key release on the page's grids, or the grid losing the keyboard (the release will not
-    // reach it): the loop ends after its current wait.
+    // reach it): the loop ends after the first wait that brings no new press.
     void release() { held_ = false; }
     bool held() const { return held_; }
-    bool running() const { return loops_ > 0; }
-
-    // Taps that come faster than the period nest one loop each; a person never keeps that up for long,
-    // but a window system whose repeats passed for real presses and releases would without end. Past this
-    // depth a press of the key the innermost loop steps only keeps that loop going.
-    static constexpr int DeepestNesting = 64;
+    bool running() const { return innermost_ != nullptr; }
 
 private:
+    struct Loop;
+    class OtherInput;
+    // Whatever else reaches the program while a loop runs ends its counting of presses.
+    void otherInput() { counting_ = nullptr; }
+
     Wait wait_;
     bool held_ = false;
-    int loops_ = 0;   // loops running, each inside the last wait of the one before
-    int key_ = 0;     // the key of the innermost loop
+    Loop* innermost_ = nullptr;   // the loop running last started, each inside a wait of the one before
+    Loop* counting_ = nullptr;    // the loop a new press of its key is counted in, if any
+    std::unique_ptr<OtherInput> watch_;
 };
 
 }  // namespace ui

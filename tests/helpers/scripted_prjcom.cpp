@@ -6,6 +6,8 @@
 //   ok          reply at once: code = the command, status 1, payload = the request's payload
 //   status0     the same with status 0
 //   late:MS     wait MS milliseconds, then reply as "ok"
+//   held        reply as "ok" only once a byte is written to the FIFO that SCRIPTED_PRJCOM_RELEASE names:
+//               a reply as late as the test wants, whatever the machine's speed
 //   split:MS    write the first half of the reply, wait MS milliseconds, write the rest
 //   silent      read the request and never answer it
 //   die         exit at once without answering
@@ -16,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <chrono>
+#include <fcntl.h>
 #include <vector>
 #include <unistd.h>
 
@@ -64,6 +67,14 @@ int argument(const std::string& action) {
 
 }  // namespace
 
+// Waits for the test to write a byte to the release FIFO (opening it waits for the writer).
+void awaitRelease() {
+    const char* path = std::getenv("SCRIPTED_PRJCOM_RELEASE");
+    const int fd = path ? ::open(path, O_RDONLY) : -1;
+    char byte = 0;
+    if (fd >= 0 && ::read(fd, &byte, 1) >= 0) ::close(fd);
+}
+
 int main() {
     const std::vector<std::string> actions = script();
     uint8_t mode = 0;
@@ -95,6 +106,7 @@ int main() {
         reply += payload;
 
         if (action.rfind("late:", 0) == 0) pause(argument(action));
+        if (action == "held") awaitRelease();
         if (action.rfind("split:", 0) == 0) {
             writeAll(reply.substr(0, reply.size() / 2));
             pause(argument(action));

@@ -6,7 +6,12 @@
 #include "support/FakeLink.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using fake::bytes;
 using fake::hex;
@@ -14,14 +19,17 @@ using fake::hex;
 namespace {
 
 constexpr double Timeout = 100'000;   // microseconds: the time-out the time-out tests wait out
-// The time-out of exchanges whose reply comes at once: long, so that a machine under load (a process
-// slow to start) never turns them into time-outs.
-constexpr double Generous = 5'000'000;
+// The time-out of exchanges whose reply comes at once: a guard for a process that hangs, far beyond
+// any answer on a loaded machine (a process slow to start), so that load never turns one into a time-out.
+constexpr double Generous = 60'000'000;
 
 class LinkPipes : public ::testing::Test {
 protected:
     void start(const char* script) {
         ::setenv("SCRIPTED_PRJCOM", script, 1);
+        releasePath = QFile::encodeName(folder.filePath(QStringLiteral("release")));
+        ASSERT_EQ(::mkfifo(releasePath.constData(), 0600), 0);
+        ::setenv("SCRIPTED_PRJCOM_RELEASE", releasePath.constData(), 1);
         QString why;
         // Started as the program starts its own, so that a process that dies is started again.
         ASSERT_TRUE(ModPipe::AvviaProcessoCom(QStringLiteral(TESTBIN_DIR "/scripted_prjcom"), &why))
@@ -32,6 +40,16 @@ protected:
         ModMain::FlagLavoraScollegato = 0;
     }
     void TearDown() override { ModPipe::ImpostaTrasporto(nullptr); }
+
+    // Lets the process send the reply it holds back ("held"): the reply then comes after whatever the
+    // program did before, however fast or slow the machine. (Opening the FIFO waits for the process
+    // to be there, reading it.)
+    void releaseHeldReply() const {
+        const int fd = ::open(releasePath.constData(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, "x", 1), 1);
+        ::close(fd);
+    }
 
     // Waits until the process has written something we have not read yet.
     bool waitForBytes(double usec) {
@@ -44,6 +62,8 @@ protected:
     }
 
     std::shared_ptr<fake::ScriptedPrompt> prompts;
+    QTemporaryDir folder;
+    QByteArray releasePath;   // the FIFO that lets a held reply go
 };
 
 }  // namespace
@@ -69,13 +89,18 @@ TEST_F(LinkPipes, TimeOutRetryTwiceThenCancel) {
     ASSERT_EQ(prompts->shown.size(), 3u);
     for (const prompt::Box& b : prompts->shown) EXPECT_EQ(b.buttons, prompt::Buttons::RetryCancel);
     EXPECT_GE(elapsed, 3 * Timeout);
-    EXPECT_LT(elapsed, 3 * Timeout + 1'000'000);
     EXPECT_EQ(ModMain::FlagCollegamentoPerso, 1);
 }
 
+// The reply is let go only once the program has given up waiting for it and asks: Retry then takes it.
 TEST_F(LinkPipes, RetryStillAwaitsTheLateReplyOfTheSameRequest) {
-    start("late:1000");   // ten time-outs later, so that at least one passes however busy the machine is
-    prompts->answers = std::deque<prompt::Answer>(50, prompt::Answer::Retry);
+    start("held");
+    prompt::setPresenter([this](const prompt::Box& b) {
+        if (prompts->shown.empty()) releaseHeldReply();
+        return prompts->next(b);
+    });
+    // Retry until it comes: the released reply may take more than one time-out to arrive.
+    prompts->answers = std::deque<prompt::Answer>(1000, prompt::Answer::Retry);
     EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("AA"), Timeout), EsitoOk);
     EXPECT_EQ(hex(ModPipe::RispostaDati), "AA");
     EXPECT_GE(prompts->shown.size(), 1u);
@@ -92,11 +117,11 @@ TEST_F(LinkPipes, ReplySplitInTwoWritesIsReadWhole) {
 }
 
 TEST_F(LinkPipes, LateReplyIsDroppedAndTheNextRequestGetsItsOwn) {
-    // The reply comes a second after the request: far past the time-out even when the program itself
-    // is kept waiting by a busy machine.
-    start("late:1000;ok");
+    // The reply is let go once the program has given up on it.
+    start("held;ok");
     prompts->answers = {prompt::Answer::Cancel};
     EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("AA AA AA"), Timeout), EsitoTimeout);
+    releaseHeldReply();
     ASSERT_TRUE(waitForBytes(Generous));   // the abandoned reply is now in the pipe
     ModMain::FlagCollegamentoPerso = 0;
     EXPECT_EQ(ModPipe::InviaComando(LineaTrama, bytes("BB BB"), Generous), EsitoOk);

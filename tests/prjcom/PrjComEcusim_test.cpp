@@ -13,59 +13,6 @@
 
 using namespace prjcomtest;
 
-namespace {
-
-class EcusimTest : public PrjComTest {
-protected:
-    void TearDown() override {
-        PrjComTest::TearDown();
-        stopEcusim();
-    }
-
-    // Starts ecusim with unit options and maps port 1 to its pseudo-terminal; PrjCom then starts.
-    void startWithEcusim(const QStringList& options = {}) {
-        startEcusim(options);
-        writePorts();
-        start(QString(), ports());
-        // A pseudo-terminal and another process in between: allow for a busy machine.
-        ModMain::StatoComunicazione = StatoNonConnesso;   // no unit yet: status 0 is no lost link
-        ASSERT_EQ(send(LineaAttesa, ByteString("\xE8\x03\x00\x00", 4)), EsitoOk);   // 1000 ms
-        ModMain::StatoComunicazione = StatoConnesso;
-    }
-    void startEcusim(const QStringList& options) {
-        ecusim = std::make_unique<QProcess>();
-        ecusim->start(QStringLiteral(ROOT_DIR "/bin/ecusim"), options);
-        ASSERT_TRUE(ecusim->waitForStarted(5000));
-        ASSERT_TRUE(ecusim->waitForReadyRead(5000)) << ecusim->readAllStandardError().toStdString();
-        tty = QString::fromLocal8Bit(ecusim->readLine()).trimmed();
-        ASSERT_TRUE(tty.startsWith(QLatin1String("/dev/"))) << tty.toStdString();
-    }
-    void stopEcusim() {
-        if (!ecusim) return;
-        ecusim->kill();
-        ecusim->waitForFinished(5000);
-        ecusim.reset();
-    }
-    QString ports() const { return dir.filePath(QStringLiteral("Ports.ini")); }
-    void writePorts() {
-        QFile f(ports());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QByteArray("1=") + tty.toLocal8Bit() + "\r\n");
-    }
-    // A control command through ecusim's input, answered "ok".
-    QString control(const QByteArray& line) {
-        ecusim->write(line + '\n');
-        if (!ecusim->waitForReadyRead(5000)) return QString();
-        return QString::fromLocal8Bit(ecusim->readLine()).trimmed();
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<QProcess> ecusim;
-    QString tty;
-};
-
-}  // namespace
-
 TEST_F(EcusimTest, APortOnASerialLineReadsEverything) {
     startWithEcusim();
     ASSERT_TRUE(openPort(1));

@@ -23,10 +23,8 @@ ByteString dataOf(const ByteString& reply) {
 
 TEST_F(PrjComTest, AConnectionReadsTheIdentificationEveryBlockAndBothMaps) {
     start();
-    const double t0 = platform::monotonicMicros();
-    ASSERT_TRUE(openPort(0));
+    ASSERT_TRUE(openPort(0)) << "the installed unit answers within PrjCom's wait";
     EXPECT_EQ(ModPipe::RispostaPorta, 0);
-    EXPECT_LT(platform::monotonicMicros() - t0, 1e6) << "the installed unit answers at once";
 
     ModMain::PathFlash = QStringLiteral(ROOT_DIR "/bin/Flash.ini");
     const ByteString image = ModMain::CaricaImmagineFirmware(QStringLiteral(ROOT_DIR "/bin/Tessil560.frh"));

@@ -8,6 +8,14 @@
 
 namespace fake {
 
+// The state of process `pid` as /proc shows it ('R' running, 'S' asleep, 'T' stopped, 'Z' ended and
+// not reaped yet), or 0 when there is no such process.
+inline char processState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pidText, comm, state;
+    return stat >> pidText >> comm >> state && !state.empty() ? state[0] : 0;
+}
+
 // A live child of this test named `name` (as /proc shows it, "PrjCom"), or -1.
 inline pid_t childProcessNamed(const std::string& name) {
     QDir proc(QStringLiteral("/proc"));

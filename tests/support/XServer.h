@@ -52,7 +52,8 @@ inline bool xdotoolDone(const QStringList& args) {
     QProcess* p = xdotool(&owner, args);
     QElapsedTimer t;
     t.start();
-    while (p->state() != QProcess::NotRunning && t.elapsed() < 10000)
+    // A guard for an xdotool that hangs, far beyond any series of keys on a loaded machine.
+    while (p->state() != QProcess::NotRunning && t.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return p->state() == QProcess::NotRunning && p->error() == QProcess::UnknownError &&
            p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;

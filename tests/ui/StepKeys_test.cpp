@@ -2,8 +2,12 @@
 // held-step-key loop's answer to repeats and re-presses while it runs.
 #include "ui/StepKeys.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QWidget>
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -93,9 +97,10 @@ TEST(StepKeys, TheHeldLoopStepsPerWaitAndEveryNewPressOnce) {
     struct Caso {
         const char* what;
         // What happens during wait i (0 = nothing; 'r' release; 'p' the held key's press repeated;
-        // 'o' another step key pressed; 'a' the key let go and pressed again; 'b' the key let go and
-        // another step key pressed).
-        const char* durante;
+        // 'o' another step key pressed; 'a' the key let go and pressed again; 't' the key let go, then
+        // tapped (pressed and let go), 'T' tapped three times; 'b' the key let go and another step key
+        // pressed; 'x' the key let go, another key (no step key) pressed, and the step key pressed again).
+        std::string durante;
         int passi, attese, annidati;
     };
     const Caso casi[] = {
@@ -103,18 +108,34 @@ TEST(StepKeys, TheHeldLoopStepsPerWaitAndEveryNewPressOnce) {
         {"held for two waits", "00r", 3, 3, 0},
         {"the held key's own repeated presses", "pp0r", 4, 4, 0},
         {"another key while one is held is ignored", "o0r", 3, 3, 0},
-        // Each press steps at once in a loop of its own, which holds while its key is down.
-        {"let go and pressed again within a wait, twice", "a0ar", 4, 4, 2},
+        // A new press of the key is counted in the running loop: it steps at once, the loop holds on
+        // while it is down, and its next step comes a whole wait later.
+        {"let go and pressed again within a wait, twice", "a0ar", 4, 4, 0},
+        // Taps: the series goes on while each wait brings one, and ends after a whole wait without.
+        {"three taps within one wait", "T", 4, 2, 0},
+        {"a hundred quick taps, one a wait", std::string(100, 't'), 101, 101, 0},
+        // Another key, or the same key after another key reached the program, steps in a loop of its own.
         {"let go and another step key pressed within the wait", "br", 101, 2, 1},
+        {"the step key again after another key", "xr", 2, 2, 1},
     };
     for (const Caso& c : casi) {
         int passi = 0, attese = 0, annidati = 0;
         ui::HeldStepKey* tasto = nullptr;
+        QObject altro;
         ui::HeldStepKey h([&](double) {
-            const char a = c.durante[attese++];
-            if (a == 'r' || a == 'a' || a == 'b') tasto->release();
-            if (a == 'p' || a == 'a') annidati += tasto->hold(187, 1, [&] { ++passi; }) ? 1 : 0;
-            if (a == 'o' || a == 'b') annidati += tasto->hold(189, 1, [&] { passi += 100; }) ? 1 : 0;
+            const char a = attese < static_cast<int>(c.durante.size()) ? c.durante[static_cast<size_t>(attese)] : '0';
+            ++attese;
+            auto premi = [&](int codice, int passo) { annidati += tasto->hold(codice, 1, [&, passo] { passi += passo; }) ? 1 : 0; };
+            if (std::string("ratTbx").find(a) != std::string::npos) tasto->release();
+            if (a == 'x') {
+                QKeyEvent tastoA(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 38, 0x61, 0, QStringLiteral("a"));
+                QCoreApplication::sendEvent(&altro, &tastoA);
+            }
+            for (int n = 0; n < (a == 'T' ? 3 : 1); ++n) {
+                if (a == 'p' || a == 'a' || a == 't' || a == 'T' || a == 'x') premi(187, 1);
+                if (a == 't' || a == 'T') tasto->release();
+            }
+            if (a == 'o' || a == 'b') premi(189, 100);
         });
         tasto = &h;
         EXPECT_TRUE(h.hold(187, 150000, [&] { ++passi; })) << c.what;
@@ -125,21 +146,95 @@ TEST(StepKeys, TheHeldLoopStepsPerWaitAndEveryNewPressOnce) {
     }
 }
 
-// Presses and releases that never stop coming nest no deeper than the limit: past it they only keep
-// the innermost loop going, which ends at the first wait without a press.
-TEST(StepKeys, EndlessNewPressesNestNoDeeperThanTheLimit) {
-    int passi = 0, annidati = 0, attese = 0;
-    ui::HeldStepKey* tasto = nullptr;
-    const std::function<void()> passo = [&] { ++passi; };
-    ui::HeldStepKey h([&](double) {
-        tasto->release();
-        if (++attese <= 2 * ui::HeldStepKey::DeepestNesting && tasto->hold(187, 1, passo)) ++annidati;
-    });
-    tasto = &h;
-    EXPECT_TRUE(h.hold(187, 1, passo));
-    EXPECT_EQ(annidati, ui::HeldStepKey::DeepestNesting - 1);
-    EXPECT_EQ(passi, 2 * ui::HeldStepKey::DeepestNesting + 1) << "every press stepped";
-    EXPECT_FALSE(h.running());
+// A cell of an editing grid as the pages handle it: the real-release gate and the loop, the value read
+// when a step key goes down, stepped, and written once the loop hands back. Its waits deliver the keys
+// the test posted for them, as a wait that serves the message loop does.
+class Cella : public QWidget {
+public:
+    Cella() {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    int valore = 0, passi = 0, scritture = 0, valoreScritto = 0;
+    // Per wait (from 1), the batches of keys posted during it, each delivered before the next is posted:
+    // '+' and '-' a tap of the keypad's plus or minus, 'P' plus pressed, 'R' plus let go, 'x' a tap of
+    // a letter key, which makes the step 10.
+    std::map<int, std::vector<const char*>> durante;
+
+    static void Posta(QWidget* w, const char* tasti) {
+        for (const char* k = tasti; *k; ++k) {
+            const bool piu = *k == '+' || *k == 'P' || *k == 'R';
+            const Qt::Key key = *k == 'x' ? Qt::Key_A : piu ? Qt::Key_Plus : Qt::Key_Minus;
+            const Qt::KeyboardModifiers mods = *k == 'x' ? Qt::NoModifier : Qt::KeypadModifier;
+            const quint32 scan = *k == 'x' ? 38 : piu ? 86 : 82;
+            const QString testo = *k == 'x' ? QStringLiteral("a") : piu ? QStringLiteral("+") : QStringLiteral("-");
+            if (*k != 'R')
+                QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key, mods, scan, 0, 0, testo));
+            if (*k != 'P')
+                QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, mods, scan, 0, 0, testo));
+        }
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!gate_.pressed(*e)) return;
+        if (e->key() == Qt::Key_A) passo_ = 10;   // the letter changes the step, as Shift does on the pages
+        const int codice = ui::stepKeyCode(*e);
+        if (codice == 0) return;
+        const int verso = codice == ui::stepkey::KeypadPlus ? passo_ : -passo_;
+        int v = valore;
+        if (tasto_.hold(codice, 150000, [&] {
+                v += verso;
+                valore = v;
+                ++passi;
+            })) {
+            ++scritture;
+            valoreScritto = valore;
+        }
+    }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        if (gate_.realRelease(*e)) tasto_.release();
+    }
+
+private:
+    ui::KeyReleaseGate gate_;
+    int attese_ = 0, passo_ = 1;
+    ui::HeldStepKey tasto_{[this](double) {
+        for (const char* lotto : durante[++attese_]) {
+            Posta(this, lotto);
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+    }};
+};
+
+// Real key events, press and release close together, many in one batch: every tap steps once, also past
+// any depth a loop per tap would nest to, and the value written is the one the steps made, also when the
+// other key's taps come while the first key's series is still being served.
+TEST(StepKeys, EveryQuickTapStepsOnceAndTheLastWriteHoldsThemAll) {
+    struct Caso {
+        const char* what;
+        std::string primo;                               // the batch that starts it
+        std::map<int, std::vector<const char*>> durante;   // what comes during the waits
+        int valore, passi;
+    };
+    const Caso casi[] = {
+        {"65 taps of plus in one batch", std::string(65, '+'), {}, 65, 65},
+        {"200 taps of plus in one batch", std::string(200, '+'), {}, 200, 200},
+        {"plus and minus taps mixed in one batch", "+++--+--+", {}, 1, 9},
+        {"minus tapped while plus is served, then plus again", "++", {{1, {"-", "+"}}}, 2, 4},
+        {"a letter that changes the step between two taps", "+x+", {}, 11, 2},
+        {"held for three waits, tapped in the fourth", "P", {{4, {"R+"}}}, 5, 5},
+    };
+    for (const Caso& c : casi) {
+        Cella cella;
+        cella.durante = c.durante;
+        Cella::Posta(&cella, c.primo.c_str());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(cella.passi, c.passi) << c.what;
+        EXPECT_EQ(cella.valore, c.valore) << c.what;
+        EXPECT_GE(cella.scritture, 1) << c.what;
+        EXPECT_EQ(cella.valoreScritto, c.valore) << c.what << ": the last write holds every step";
+    }
 }
 
 }  // namespace

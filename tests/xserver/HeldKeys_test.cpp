@@ -112,6 +112,8 @@ protected:
         return scrittureDurante;
     }
 
+    FrmConfig* GrigliaRitardi();
+
     // The lambda page with the emulation on and cell (2, 4) of its map picked with the mouse.
     FrmConfLambda* MappaLambda() {
         Pagina(4, PaginaLambda);
@@ -260,19 +262,26 @@ TEST_F(TastiVeri, EnterHeldOnAMapBandOpensTheDialogOnlyWhenLetGoAndWritesNothing
     EXPECT_EQ(CelleDiverse(ModBlck::MappaCorrezione, scritta), 0);
 }
 
-TEST_F(TastiVeri, PlusHeldOnTheDelayGridStepsWhileHeldAndWritesOnceAfterTheRelease) {
+// The configuration page's delay grid, with cell (1, 3) picked with the mouse.
+FrmConfig* TastiVeri::GrigliaRitardi() {
     Pagina(1, PaginaConfigurazione);
     FrmConfig* c = unit.mdi->frmConfig;
     // The delay grid is on the hidden panel: a list of the page takes the keyboard (its list closed
     // again), then the chord opens the panel.
-    ASSERT_TRUE(Clic(c->CmbNumCilindri, c->CmbNumCilindri->rect()));
-    ASSERT_TRUE(xdotoolDone({"key", "Escape"}));
-    ASSERT_TRUE(unit.waitFor([&] { return c->CmbNumCilindri->hasFocus() && !QApplication::activePopupWidget(); }, 5));
-    ASSERT_TRUE(xdotoolDone({"keydown", "Control_L", "keydown", "Shift_L", "keydown", "Alt_L", "key", "j", "keyup",
+    EXPECT_TRUE(Clic(c->CmbNumCilindri, c->CmbNumCilindri->rect()));
+    EXPECT_TRUE(xdotoolDone({"key", "Escape"}));
+    EXPECT_TRUE(unit.waitFor([&] { return c->CmbNumCilindri->hasFocus() && !QApplication::activePopupWidget(); }, 5));
+    EXPECT_TRUE(xdotoolDone({"keydown", "Control_L", "keydown", "Shift_L", "keydown", "Alt_L", "key", "j", "keyup",
                              "Alt_L", "keyup", "Shift_L", "keyup", "Control_L"}));
-    ASSERT_TRUE(unit.waitFor([&] { return c->GrdTemp->isVisible(); }, 5));
+    EXPECT_TRUE(unit.waitFor([&] { return c->GrdTemp->isVisible(); }, 5));
     Cella(c->GrdTemp, 1, 3);
-    ASSERT_TRUE(Calma(0.3));
+    EXPECT_TRUE(Calma(0.3));
+    return c;
+}
+
+TEST_F(TastiVeri, PlusHeldOnTheDelayGridStepsWhileHeldAndWritesOnceAfterTheRelease) {
+    FrmConfig* c = GrigliaRitardi();
+    ASSERT_FALSE(HasFailure());
     const int prima = c->GrdTemp->TextMatrix(1, 3).toInt();
     ASSERT_LT(prima, 150) << "room for the steps of the hold";
     const size_t inizio = Ricevute().size();
@@ -286,6 +295,32 @@ TEST_F(TastiVeri, PlusHeldOnTheDelayGridStepsWhileHeldAndWritesOnceAfterTheRelea
     // The unit's block 6, read back after the write, holds what the grid shows.
     c->AggiornaSelezioni();
     EXPECT_EQ(c->GrdTemp->TextMatrix(1, 3).toInt(), dopo);
+}
+
+// A long series of quick taps, 60 ms apart on a period of 150 ms: every tap is a step, and the unit's
+// block 6, written once the series is over, holds them all. Taps the page could not take (a busy
+// machine delivering them further apart than the period, a press meeting the write of the series
+// before) are not counted: the steps are those of the presses the page took.
+TEST_F(TastiVeri, SeventyQuickTapsOnTheDelayGridAreAStepEachInTheUnit) {
+    constexpr int Tocchi = 70;
+    FrmConfig* c = GrigliaRitardi();
+    ASSERT_FALSE(HasFailure());
+    const int prima = c->GrdTemp->TextMatrix(1, 3).toInt();
+    // Room for every step down; the delays go from 0 up.
+    const bool giu = prima >= Tocchi;
+    const size_t inizio = Ricevute().size();
+    const TastoVisto tasto(c->GrdTemp);
+    QStringList tasti{"key", "--delay", "60"};
+    for (int i = 0; i < Tocchi; ++i) tasti << (giu ? "KP_Subtract" : "KP_Add");
+    ASSERT_TRUE(xdotoolDone(tasti));
+    ASSERT_TRUE(unit.waitFor([&] { return Trame(EcuScriviBlocco6, inizio) >= 1; }, 20));
+    ASSERT_TRUE(Calma());
+    EXPECT_GE(tasto.PressioniAccolte(), 65) << "past 64 taps in one series";
+    const int passi = (c->GrdTemp->TextMatrix(1, 3).toInt() - prima) * (giu ? -1 : 1);
+    EXPECT_EQ(passi, tasto.PressioniAccolte());
+    // The unit's block 6, read back after the write, holds what the grid shows.
+    c->AggiornaSelezioni();
+    EXPECT_EQ((c->GrdTemp->TextMatrix(1, 3).toInt() - prima) * (giu ? -1 : 1), passi);
 }
 
 TEST_F(TastiVeri, EachTapOfPlusOnTheLambdaMapIsOneStepAndOneWrite) {

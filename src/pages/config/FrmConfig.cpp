@@ -644,7 +644,8 @@ bool FrmConfig::ModificaCella(int keyCode, int shift, int32_t lo, int32_t hi) {
 }
 
 void FrmConfig::GrdTemp_KeyDown(int keyCode, int shift) {
-    if (DirezioneTasto(keyCode) == 0) return;
+    // A step taken while a write is on its way would stay in the grid: its own write is dropped then.
+    if (DirezioneTasto(keyCode) == 0 || ModMain::RichiestaPendente != RicNessuna) return;
     const bool ritardo = GrdTemp->RowSel() == 1;
     if (ModificaCella(keyCode, shift, ritardo ? RitardoMin : TemperaturaMin, ritardo ? RitardoMax : TemperaturaMax))
         ScriviBlocco6DaGriglia();

@@ -451,7 +451,7 @@ struct Uccisione {
     const char* nome;
     uint8_t comando;   // PrjCom is killed once this many frames of this command went out...
     size_t volta;
-    double dopoUsec;   // ...and this much time passed after the last of them (0: before it reaches PrjCom)
+    bool presoDallaCentralina;   // ...once the unit has taken the last of them (else before it reaches PrjCom)
 };
 
 class UpdateWithPrjComKilled : public UnfinishedUpdate, public ::testing::WithParamInterface<Uccisione> {};
@@ -466,9 +466,10 @@ TEST_P(UpdateWithPrjComKilled, StartFinishesTheUpdateInTheSameSession) {
     const size_t inizio = unit->requests.size();
     const pid_t primo = LiveUnit::prjcomPid();
     ASSERT_GT(primo, 0);
-    // The program waits for the unit's answer without running anything else, and only PrjCom moves the
-    // time while it waits for the unit: 20 ms after the erase went out, the unit has it and PrjCom is
-    // still waiting for the answer (the erase takes the unit 300 ms). PrjCom dies there.
+    // The unit is held up once it has taken the erase (ecusim stops itself before it answers): PrjCom,
+    // waiting for the answer, dies there, and only then is the unit let go.
+    if (u.presoDallaCentralina)
+        unit->control(QByteArray("halt=") + QByteArray::number(u.comando, 16));
     std::thread uccisore;
     bool ucciso = false;
     size_t viste = 0;
@@ -478,14 +479,16 @@ TEST_P(UpdateWithPrjComKilled, StartFinishesTheUpdateInTheSameSession) {
         if (frame.size() <= 11 || uint8_t(frame[2]) != LineaTrama || uint8_t(frame[11]) != u.comando || ++viste != u.volta)
             return;
         ucciso = true;
-        if (u.dopoUsec <= 0) {
+        if (!u.presoDallaCentralina) {
             ::kill(primo, SIGKILL);
             return;
         }
-        uccisore = std::thread([primo, attesa = u.dopoUsec] {
-            const double da = platform::virtualtime::now();
-            for (int i = 0; i < 10000 && platform::virtualtime::now() < da + attesa; ++i) ::usleep(1000);
+        uccisore = std::thread([primo, ecusim = fake::childProcessNamed("ecusim")] {
+            for (int ms = 0; ms < 60000 && fake::processState(ecusim) != 'T'; ++ms) ::usleep(1000);
             ::kill(primo, SIGKILL);
+            for (int ms = 0; ms < 60000 && fake::processState(primo) != 'Z' && fake::processState(primo) != 0; ++ms)
+                ::usleep(1000);
+            ::kill(ecusim, SIGCONT);
         });
     };
     Clic(pagina()->CmdOk);
@@ -513,8 +516,8 @@ TEST_P(UpdateWithPrjComKilled, StartFinishesTheUpdateInTheSameSession) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programming, UpdateWithPrjComKilled,
-                         ::testing::Values(Uccisione{"DuringTheErase", EcuCancellaFlash, 1, 20000},
-                                           Uccisione{"DuringTheBlockWrites", EcuScriviFlash, 3, 0}),
+                         ::testing::Values(Uccisione{"DuringTheErase", EcuCancellaFlash, 1, true},
+                                           Uccisione{"DuringTheBlockWrites", EcuScriviFlash, 3, false}),
                          [](const ::testing::TestParamInfo<Uccisione>& i) { return std::string(i.param.nome); });
 
 }  // namespace

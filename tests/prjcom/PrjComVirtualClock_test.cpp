@@ -1,0 +1,45 @@
+// PrjCom and the unit served by ecusim on a test's virtual clock, the unit's process held up by the
+// machine. (The virtual clock, once on, stays on in the test program: CTest runs each case alone.)
+#include "PrjComFixture.h"
+#include "platform/Clock.h"
+#include "platform/VirtualTime.h"
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <utility>
+
+using namespace prjcomtest;
+
+// On a test's virtual clock the unit's process may be kept waiting by a busy machine for any real time:
+// the exchanges it serves still take the same virtual time and get their replies, as when it ran at once.
+// Here it is stopped outright while it is asked, and let go a while later from another thread.
+TEST_F(EcusimTest, OnTheVirtualClockAUnitKeptWaitingByTheMachineStillAnswersOnTime) {
+    ASSERT_TRUE(platform::virtualtime::enable());
+    startEcusim({QStringLiteral("delayms=5")});
+    writePorts();
+    start(QString(), ports());   // PrjCom's own wait for the unit: 100 ms
+    ASSERT_TRUE(openPort(1));
+    auto exchange = [this] {
+        const double t0 = platform::monotonicMicros();
+        const ByteString reply = unit(EcuLeggiBlocco2);
+        return std::make_pair(reply, platform::monotonicMicros() - t0);
+    };
+    const auto [atOnce, timeAtOnce] = exchange();
+    ASSERT_FALSE(atOnce.empty());
+    ASSERT_GE(timeAtOnce, 5000) << "the unit's own delay";
+
+    for (const int pausedMs : {150, 400}) {
+        SCOPED_TRACE(pausedMs);
+        const pid_t pid = static_cast<pid_t>(ecusim->processId());
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        std::thread letGo([pid, pausedMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pausedMs));
+            ::kill(pid, SIGCONT);
+        });
+        const auto [kept, timeKept] = exchange();
+        letGo.join();
+        EXPECT_EQ(kept, atOnce);
+        EXPECT_EQ(timeKept, timeAtOnce);
+        EXPECT_EQ(ModPipe::RispostaStato, 1);
+    }
+}
