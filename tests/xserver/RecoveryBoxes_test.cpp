@@ -16,8 +16,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -80,6 +82,7 @@ protected:
         QTimer osservatore;
         size_t prossimo = 0;
         QElapsedTimer daQuando;
+        std::vector<QProcess*> inCorso;
         QObject::connect(&osservatore, &QTimer::timeout, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
@@ -105,7 +108,7 @@ protected:
             viste.push_back(box->text());
             const Gesto& g = gesti[prossimo++];
             if (!g.tasto.isEmpty()) {
-                xdotool(&proprietario, {QStringLiteral("key"), g.tasto});
+                inCorso.push_back(xdotool(&proprietario, {QStringLiteral("key"), g.tasto}));
                 return;
             }
             QAbstractButton* pulsante = g.pulsante == QLatin1String("yes") ? box->button(QMessageBox::Yes) : nullptr;
@@ -118,12 +121,20 @@ protected:
             }
             const QPoint p = pulsante->mapToGlobal(pulsante->rect().center());
             // No --sync: it waits for a move that never comes when the pointer is there already.
-            xdotool(&proprietario, {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
-                                    QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("click"), QStringLiteral("1")});
+            inCorso.push_back(xdotool(&proprietario, {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                                                      QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("click"),
+                                                      QStringLiteral("1")}));
         });
         osservatore.start(20);
         azione();
         osservatore.stop();
+        // The key let go before anything else comes up: on a busy machine the release can come late, and
+        // the X server's auto-repeat would then press it again into whatever has the focus next.
+        QElapsedTimer attesa;
+        attesa.start();
+        while (attesa.elapsed() < 10000 &&
+               std::any_of(inCorso.begin(), inCorso.end(), [](QProcess* p) { return p->state() != QProcess::NotRunning; }))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         EXPECT_EQ(prossimo, gesti.size()) << "boxes answered";
         return viste;
     }
