@@ -821,7 +821,7 @@ QString Messaggio(Testo t) {
         "Once its new firmware was running, the control unit did not give its identification, so its data have "
         "not been written back.",
         "The data saved in \"%1\" belong to the control unit with %2. The control unit connected is the one with "
-        "%3, so it cannot be told whether it is the same one. Written into another control unit, the data would "
+        "%3. Nothing tells whether they are the same control unit, and written into another one the data would "
         "give it another car's settings and production data. Is this the control unit they were saved from? Yes: "
         "finish the update on it, with its firmware and those data. No: write nothing.",
         "Nothing of the data saved in \"%1\" has been written into the control unit connected, since it was not "

@@ -887,7 +887,9 @@ TEST_F(UnfinishedUpdateShots, TheRecovery) {
     for (const QByteArray lingua : {QByteArray("0"), QByteArray("1")}) {
         for (const QSize misura : {QSize(1024, 768), QSize(1920, 1080)}) {
             const QString m = (lingua == "0" ? QStringLiteral("en-") : QStringLiteral("it-")) + QString::number(misura.width());
-            // Each real box is pictured under the name its text calls for, then answered as given.
+            ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura));
+            // Each real box is pictured under the name its text calls for (in the language shown), then
+            // answered as given.
             std::vector<std::pair<QString, std::pair<QString, QMessageBox::StandardButton>>> scatole = {
                 {Reflash::Messaggio(Reflash::Testo::AnnuncioRipristino).section(QLatin1Char('%'), 0, 0),
                  {QStringLiteral("startup-offer-restore-"), QMessageBox::No}},
@@ -900,7 +902,6 @@ TEST_F(UnfinishedUpdateShots, TheRecovery) {
                 {Reflash::Messaggio(Reflash::Testo::DomandaCentralinaIncerta).section(QLatin1Char('%'), 0, 0),
                  {QStringLiteral("identity-question-"), QMessageBox::No}},
             };
-            ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura));
             const auto risponde = fake::FotografaBox([&](const QMessageBox& box) {
                 for (const auto& [inizio, risposta] : scatole)
                     if (box.text().startsWith(inizio))
@@ -945,7 +946,10 @@ TEST_F(UnfinishedUpdateShots, TheRecovery) {
             ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({}));
             ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 30));
             Salva(QStringLiteral("damaged-ready-") + m);
-            ASSERT_NO_FATAL_FAILURE(Finisci());
+            Clic(pagina()->CmdOk);
+            ASSERT_EQ(pagina()->UltimoEsito().classe, Reflash::NessunErrore);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<QMessageBox*>(w)) w->close();
 
             // Both units without production data: asked once the firmware runs, No writes nothing.
             ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura, {QStringLiteral("production=0:0:0:0")}));
