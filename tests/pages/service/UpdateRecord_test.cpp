@@ -193,4 +193,53 @@ TEST_F(RecordAggiornamento, ThePageSaysEachStageAndTheEndAndARecordLeftBehind) {
     EXPECT_EQ(prompts->notices[0].icon, prompt::Icon::Warning);
 }
 
+// While a damaged record is there the service page says so, in place of offering the newer firmware, and
+// names what Update does with it: finish from the newest backup, or, with none, forget the record. Forgetting
+// asks first (No keeps it); where no backup was found, the confirmation is all Update asks before the update.
+TEST_F(RecordAggiornamento, TheServicePageSaysADamagedRecordAndForgetsItOnlyWhenToldTwice) {
+    using Reflash::Testo;
+    auto pagina_ = [this] {
+        pagina()->CaricaVersioneCentralina(ModBlck::Blocchi[BloccoFirmware].Risposta, ModMain::IdFirmwareImmagine);
+        return Messaggio();
+    };
+    const QString offertaNormale = pagina_();
+    const QString backup = ScriviBackup(QStringLiteral("Kest/ConfigLPG/Backup_2024-05-02_09-00-00.var"));
+    const QString danno = Reflash::Messaggio(Testo::RecordFaseIgnota).arg(QStringLiteral("X"));
+    const QString aggiorna = pagina()->CmdUpdate->text();
+
+    ScriviRecord("Backup=" + backup.toUtf8() + "\r\nRipresa=X\r\nPorta=0\r\n" + IdentitaDaTabella().RigheRecord());
+    EXPECT_NE(pagina_(), offertaNormale);
+    EXPECT_TRUE(Messaggio().startsWith(Reflash::Messaggio(Testo::PaginaDanneggiato).arg(danno, QDir::toNativeSeparators(backup), aggiorna)))
+        << Messaggio().toStdString();
+    // Connected, the unit runs a firmware: the offer may forget, after asking.
+    prompts->answers.assign({prompt::Answer::Forget, prompt::Answer::No});
+    Clic(pagina()->CmdUpdate);
+    ASSERT_EQ(prompts->shown.size(), 2u);
+    EXPECT_TRUE(prompts->shown[0].text.startsWith(Reflash::Messaggio(Testo::DomandaRecuperoDanneggiato).arg(QDir::toNativeSeparators(backup))));
+    EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNoForget);
+    EXPECT_EQ(prompts->shown[0].predefinita, prompt::Answer::No);   // the stage is not known
+    EXPECT_TRUE(Reflash::LeggiSospeso().has_value());
+    EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);
+
+    // No backup anywhere: the page says so, and Update only asks whether to forget the record.
+    ASSERT_TRUE(QFile::remove(backup));
+    ScriviRecord("Ripresa=Programmazione\r\nPorta=0\r\n");
+    pagina_();
+    EXPECT_TRUE(Messaggio().startsWith(Reflash::Messaggio(Testo::PaginaDanneggiatoSenzaBackup)
+                                           .arg(Reflash::Messaggio(Testo::RecordSenzaBackup), aggiorna)))
+        << Messaggio().toStdString();
+    for (const prompt::Answer risposta : {prompt::Answer::No, prompt::Answer::Yes}) {
+        prompts->shown.clear();
+        prompts->answers.assign({risposta});
+        Clic(pagina()->CmdUpdate);
+        ASSERT_EQ(prompts->shown.size(), 1u);
+        EXPECT_EQ(prompts->shown[0].text, Reflash::Messaggio(Testo::ConfermaDimentica));
+        EXPECT_EQ(prompts->shown[0].predefinita, prompt::Answer::No);
+        EXPECT_EQ(Reflash::LeggiSospeso().has_value(), risposta == prompt::Answer::No);
+        // Once it is forgotten, Update asks for the update as it does with no record.
+        EXPECT_EQ(ModMain::FlagAggiornaFirmware, risposta == prompt::Answer::Yes ? 1 : 0);
+    }
+    EXPECT_EQ(Messaggio(), offertaNormale);
+}
+
 }  // namespace
