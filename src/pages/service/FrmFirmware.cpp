@@ -367,28 +367,29 @@ void FrmFirmware::CmdUpdate_Click() {
             LblMsg->setText(Reflash::TestoAltraCentralina(*sospeso, *altra));
             return;
         }
-        // A damaged record that names no saved data, and none was found: there is nothing to finish
-        // with, and forgetting it is all that is left; asked first, as every forgetting is.
         if (sospeso->backup.isEmpty()) {
+            // A damaged record that names no saved data, and none was found: there is nothing to finish
+            // with, and forgetting it is all that is left; asked first, as every forgetting is.
             if (prompt::show(Reflash::Messaggio(Reflash::Testo::ConfermaDimentica), prompt::Buttons::YesNo,
-                             prompt::Icon::Question, windowTitle(), prompt::Answer::No) == prompt::Answer::Yes)
-                DimenticaSospeso();
-            return;
-        }
-        // Forgetting the update is offered only while the unit surely runs a firmware: it answered its
-        // identification (connected), or its programming was finished. A unit that may wait in its
-        // loader answers no identification, so without the record it could never be programmed again.
-        const bool dimenticabile = ModMain::StatoComunicazione == StatoConnesso ||
-                                   (sospeso->ripresa == Reflash::Inizio::Ripristino && !sospeso->Danneggiato());
-        switch (prompt::askRecovery(OffertaRecupero(*sospeso, false, dimenticabile, windowTitle()))) {
-            case prompt::Recovery::Now:
-                // A unit waiting in its loader cannot be connected: this is asked also while working unconnected.
-                ChiediRecupero();
+                             prompt::Icon::Question, windowTitle(), prompt::Answer::No) != prompt::Answer::Yes ||
+                !DimenticaSospeso())
                 return;
-            case prompt::Recovery::NotNow: return;
-            case prompt::Recovery::Forget:
-                if (!DimenticaSospeso()) return;
-                break;
+        } else {
+            // Forgetting the update is offered only while the unit surely runs a firmware: it answered its
+            // identification (connected), or its programming was finished. A unit that may wait in its
+            // loader answers no identification, so without the record it could never be programmed again.
+            const bool dimenticabile = ModMain::StatoComunicazione == StatoConnesso ||
+                                       (sospeso->ripresa == Reflash::Inizio::Ripristino && !sospeso->Danneggiato());
+            switch (prompt::askRecovery(OffertaRecupero(*sospeso, false, dimenticabile, windowTitle()))) {
+                case prompt::Recovery::Now:
+                    // A unit waiting in its loader cannot be connected: this is asked also while working unconnected.
+                    ChiediRecupero();
+                    return;
+                case prompt::Recovery::NotNow: return;
+                case prompt::Recovery::Forget:
+                    if (!DimenticaSospeso()) return;
+                    break;
+            }
         }
     }
     if (ModMain::StatoComunicazione == StatoScollegato) return;
