@@ -645,7 +645,7 @@ TEST_F(UnfinishedUpdate, ADamagedRecordIsSaidAndTheUpdateFinishedFromTheNewestBa
         ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
         // A search would mean the record went unheard: stopped, so that the test ends rather than waits.
         bool cercato = false;
-        const auto ferma = unit->every(50, [&] {
+        auto ferma = unit->every(50, [&] {
             if (!unit->mdi->frmRicercaPorta->isVisible()) return;
             cercato = true;
             Clic(unit->mdi->frmRicercaPorta->CmdStop);
@@ -653,6 +653,7 @@ TEST_F(UnfinishedUpdate, ADamagedRecordIsSaidAndTheUpdateFinishedFromTheNewestBa
         ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10))
             << Messaggio().toStdString();
         EXPECT_FALSE(cercato);
+        ferma.reset();   // the reconnection after the update searches as always
         ASSERT_FALSE(unit->prompts->shown.empty());
         const prompt::Box& annuncio = unit->prompts->shown[0];
         const QString inizio = Reflash::Messaggio(Reflash::Testo::AnnuncioDanneggiato).section(QStringLiteral("%2"), 0, 0)
