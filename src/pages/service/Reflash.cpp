@@ -480,6 +480,18 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
         return classe == NessunErrore;
     };
 
+    // Whether the unit that answered with this identity may get the saved data (the installer is asked
+    // where it cannot be told); what it is, when it may not.
+    auto riconosciuta = [&](const IdentitaCentralina& trovata) {
+        if (propria && propria->produzione == trovata.produzione) return true;
+        switch (RiconosciCentralina(registro, trovata, v.Titolo())) {
+            case Riconoscimento::Stessa: propria = trovata; return true;
+            case Riconoscimento::Altra: e.altraCentralina = trovata; return false;
+            case Riconoscimento::Rifiutata: e.nonConfermata = trovata; return false;
+        }
+        return false;
+    };
+
     v.TestoFase(Lingue.Voce(3));
     v.ImpostaLarghezzaBarra(BarraIniziale);
     v.MostraBarra(true);
@@ -505,6 +517,12 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
         }
         fallisce(ok, ErroreBackup);
     }
+
+    // A run again with nobody's word on the unit (a run that failed before, the installer at the panel
+    // since): a unit that answers runs a firmware and says who it is, and is programmed only if it is the
+    // data's own. One waiting in its loader cannot say; it is asked once its new firmware runs.
+    if (inizio == Inizio::Programmazione && !propria)
+        if (const std::optional<IdentitaCentralina> trovata = LeggiIdentita()) fallisce(riconosciuta(*trovata), ErroreAvvio);
 
     if (inizio != Inizio::Ripristino) {
         if (classe == NessunErrore) {
@@ -566,16 +584,8 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
     // waited in its loader could not say who it was before; now it must.
     if (classe == NessunErrore) {
         const std::optional<IdentitaCentralina> trovata = LeggiIdentita();
-        if (!trovata) {
-            e.senzaIdentita = true;
-        } else if (!(propria && propria->produzione == trovata->produzione)) {
-            switch (RiconosciCentralina(registro, *trovata, v.Titolo())) {
-                case Riconoscimento::Stessa: break;
-                case Riconoscimento::Altra: e.altraCentralina = trovata; break;
-                case Riconoscimento::Rifiutata: e.nonConfermata = trovata; break;
-            }
-        }
-        fallisce(trovata && !e.AltraONonConfermata(), ErroreRipristino);
+        e.senzaIdentita = !trovata;
+        fallisce(trovata && riconosciuta(*trovata), ErroreRipristino);
     }
     if (classe == NessunErrore && registro.ripresa != Inizio::Ripristino) {
         // What is left is writing the data back. Not a reason to stop when it cannot be noted:

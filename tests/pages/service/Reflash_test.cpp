@@ -536,12 +536,14 @@ TEST_F(Aggiornamento, TheUpdateRunsAgainAfterAFailureWithTheSavedData) {
     } casi[] = {
         {"after a block write", EcuScriviFlash, 2,
          [] {
-             auto s = Programmazione(BlocchiNonVuoti());
+             // The unit answers (this one even from its loader): it says who it is before it is programmed.
+             std::vector<std::string> s = {"6:21", "6:2B"};
+             Accoda(s, Programmazione(BlocchiNonVuoti()));
              Accoda(s, Ripristino());
              Accoda(s, Verifica());
              return s;
          }(),
-         ::Reflash::Testo::FaseProgrammazione},
+         ::Reflash::Testo::ProntoProgrammazione},
         {"after a restore write", EcuScriviBlocco3, 1,
          [] {
              auto s = Ripristino();
@@ -558,18 +560,14 @@ TEST_F(Aggiornamento, TheUpdateRunsAgainAfterAFailureWithTheSavedData) {
         ASSERT_TRUE(pagina()->CmdOk->isEnabled());
         const auto trame = pagina()->BackupSalvato().trame;
         link->clearRecording();
-        // While it runs, the page says what the run does, no longer how the last one failed: programming
-        // the unit, or (before its identity is read) finishing with the data saved.
+        // While it runs, the page says what the run does, no longer how the last one failed.
         QString durante;
         dopoTrama = [&](const ByteString&) {
             if (durante.isEmpty()) durante = Messaggio();
         };
         Clic(pagina()->CmdOk);
         dopoTrama = nullptr;
-        const QString pronto = ::Reflash::Messaggio(c.pronto);
-        EXPECT_TRUE(durante.startsWith(pronto.contains(QLatin1String("%1"))
-                                           ? pronto.arg(QDir::toNativeSeparators(pagina()->BackupSalvato().percorso))
-                                           : pronto))
+        EXPECT_TRUE(durante.startsWith(::Reflash::Messaggio(c.pronto).arg(QDir::toNativeSeparators(pagina()->BackupSalvato().percorso))))
             << durante.toStdString();
         EXPECT_EQ(Sequenza(), c.seconda);
         EXPECT_EQ(pagina()->UltimoEsito().classe, ::Reflash::NessunErrore);
@@ -819,7 +817,9 @@ TEST_F(Aggiornamento, AnUnfinishedUpdateIsFinishedAfterTheProgramStartsAgain) {
 
     link->clearRecording();
     Clic(pagina()->CmdOk);
-    std::vector<std::string> atteso = Programmazione(BlocchiNonVuoti());
+    // Asked who it is before it is programmed, the unit in its loader cannot say.
+    std::vector<std::string> atteso = {"6:21"};
+    Accoda(atteso, Programmazione(BlocchiNonVuoti()));
     Accoda(atteso, Ripristino());
     Accoda(atteso, Verifica());
     EXPECT_EQ(Sequenza(), atteso);

@@ -242,4 +242,56 @@ TEST_F(RecordAggiornamento, TheServicePageSaysADamagedRecordAndForgetsItOnlyWhen
     EXPECT_EQ(Messaggio(), offertaNormale);
 }
 
+// Start again after a failure that left the unit running its firmware (it refused to enter programming):
+// the unit on the cable now may be another one. It says who it is before anything is sent that changes
+// it: another unit gets nothing; one that cannot be told (both production data blank) is asked about,
+// and only a Yes programs it.
+TEST_F(RecordAggiornamento, StartAgainChecksTheUnitThatAnswersBeforeProgrammingIt) {
+    const struct {
+        const char* nome;
+        bool bianche;                  // the unit's production data blank, before and after
+        prompt::Answer risposta;       // to the question about a unit that cannot be told
+        bool programma;
+    } casi[] = {
+        {"another unit", false, prompt::Answer::Yes, false},
+        {"blank, No", true, prompt::Answer::No, false},
+        {"blank, Yes", true, prompt::Answer::Yes, true},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ByteString produzione = link->blockData(BloccoProduzione);
+        if (c.bianche) std::fill(produzione.begin(), produzione.begin() + 6, '\0');   // serial, batch, week, year
+        link->setBlockData(BloccoProduzione, produzione);
+        ModBlck::LeggiBlocco(BloccoProduzione);
+        link->failUnitCommand(EcuAvviaProgrammazione, fake::Fault::StatusZero, 1);
+        ASSERT_NO_FATAL_FAILURE(Aggiorna());
+        ASSERT_EQ(pagina()->UltimoEsito().classe, Reflash::ErroreAvvio);
+        ASSERT_TRUE(pagina()->CmdOk->isEnabled());
+        if (!c.bianche) {
+            produzione[0] = char(produzione[0] + 1);   // another car's unit plugged in meanwhile
+            link->setBlockData(BloccoProduzione, produzione);
+        }
+        link->clearRecording();
+        prompts->shown.clear();
+        prompts->answers.assign({c.risposta});
+        Clic(pagina()->CmdOk);
+        const auto domande = std::count_if(prompts->shown.begin(), prompts->shown.end(), [](const prompt::Box& b) {
+            return b.text.startsWith(Reflash::Messaggio(Reflash::Testo::DomandaCentralinaIncerta).section(QLatin1Char('%'), 0, 0));
+        });
+        EXPECT_EQ(domande, c.bianche ? 1 : 0);
+        EXPECT_EQ(Inviato(EcuAvviaProgrammazione) || Inviato(EcuCancellaFlash), c.programma);
+        EXPECT_EQ(pagina()->UltimoEsito().classe, c.programma ? Reflash::NessunErrore : Reflash::ErroreAvvio) << Messaggio().toStdString();
+        EXPECT_EQ(pagina()->UltimoEsito().AltraONonConfermata(), !c.programma);
+        EXPECT_EQ(pagina()->CmdOk->isEnabled(), false);
+        if (!c.programma) {
+            prompts->answers.assign({prompt::Answer::Yes});
+            Clic(pagina()->CmdCancel);
+        }
+        Reflash::CancellaSospeso();
+        ASSERT_NO_FATAL_FAILURE(Tick());
+        ASSERT_NO_FATAL_FAILURE(Tick());
+        ASSERT_EQ(ModMain::StatoComunicazione, StatoConnesso);
+    }
+}
+
 }  // namespace
