@@ -40,6 +40,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QResizeEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -180,6 +181,11 @@ void MDIFrm::MDIForm_Load() {
     frmAutotuning = new FrmAutotuning(this);
     frmConfLambda = new FrmConfLambda(this);
     frmParam = new FrmParam(this);
+    LblAggiornamentoSospeso = new QLabel(this);
+    LblAggiornamentoSospeso->setWordWrap(true);
+    LblAggiornamentoSospeso->setStyleSheet(
+        QStringLiteral("QLabel { background-color: #FFC400; color: black; border: 1px solid #A07000; padding: 3px; }"));
+    LblAggiornamentoSospeso->hide();
 
     for (QWidget* w : std::initializer_list<QWidget*>{
              frmSchermate, frmCommutatore, frmBar, frmGenerale, frmRicercaPorta, frmConfig, frmLogger, frmInjSet,
@@ -262,6 +268,7 @@ void MDIFrm::RicaricaLingua() {
     frmParam->CaricaLingua();
     frmRicercaPorta->CaricaLingua();
     ImpostaCaption(StatoComunicazione == StatoScollegato);
+    AggiornaAvvisoAggiornamento();
     // The new texts are fitted to their controls as after a fresh start in this language: every window
     // lays itself out again, which chooses the font sizes anew.
     for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -375,15 +382,18 @@ void MDIFrm::Tick() {
         FlagCollegamentoPerso = 0;
         ImpostaCaption(false);
         StatoComunicazione = StatoNonConnesso;
+        AggiornaAvvisoAggiornamento();
         CollegaCentralina();
         VerificaVersioneFirmware(IdFirmwareImmagine, RispostaBlocco(BloccoFirmware));
         taraturaDaOffrire_ = StatoComunicazione == StatoConnesso;
+        AggiornaAvvisoAggiornamento();
     }
     if (FlagLavoraScollegato == 1) {
         FlagLavoraScollegato = 0;
         StatoComunicazione = StatoScollegato;
         BlockWriters::ImpostaModo(2);
         ImpostaCaption(true);
+        AggiornaAvvisoAggiornamento();
         if (PrimoAvvio == 1) {
             FileDaCaricare = PathXarGpl;
             // The default configuration is what the installer works on: it must not be lost to a
@@ -1063,4 +1073,30 @@ void MDIFrm::MDIForm_Resize() {
     for (QWidget* w : std::initializer_list<QWidget*>{frmLogger, frmInjSet, frmError, frmAbout, frmFirmware})
         place(w, sG, tG, wG, hG);
     place(frmRicercaPorta, 30, tG, W - 210, hG);
+    FaiPostoAllAvviso(sG, tG, wG);
+}
+
+void MDIFrm::AggiornaAvvisoAggiornamento() {
+    QString testo;
+    // Only the record's own unit, certainly: it runs without its own data until the update is finished.
+    if (const auto sospeso = Reflash::LeggiSospeso(); sospeso && !sospeso->backup.isEmpty() && Reflash::CentralinaDelRecordCollegata(*sospeso)) {
+        const bool ripristino = sospeso->ripresa == Reflash::Inizio::Ripristino && !sospeso->Danneggiato();
+        testo = Reflash::Messaggio(ripristino ? Reflash::Testo::AvvisoRipristino : Reflash::Testo::AvvisoProgrammazione)
+                    .arg(QDir::toNativeSeparators(sospeso->backup));
+    }
+    if (testo == LblAggiornamentoSospeso->text() && LblAggiornamentoSospeso->isHidden() == testo.isEmpty()) return;
+    LblAggiornamentoSospeso->setText(testo);
+    LblAggiornamentoSospeso->setVisible(!testo.isEmpty());
+    MDIForm_Resize();
+}
+
+void MDIFrm::FaiPostoAllAvviso(double sinistra, double alto, double larghezza) {
+    if (!LblAggiornamentoSospeso || LblAggiornamentoSospeso->isHidden()) return;
+    const int altezza = LblAggiornamentoSospeso->heightForWidth(geom::px(larghezza)) + 2;
+    geom::place(LblAggiornamentoSospeso, sinistra, alto, larghezza, geom::twips(altezza));
+    // The pages start below it and end where they did: the window keeps its size.
+    for (QWidget* w : std::initializer_list<QWidget*>{frmGenerale, frmConfig, frmMatrix, frmCompensa, frmAutotuning,
+                                                      frmConfLambda, frmParam, frmLogger, frmInjSet, frmError, frmFirmware})
+        w->setGeometry(w->x(), w->y() + altezza, w->width(), std::max(0, w->height() - altezza));
+    LblAggiornamentoSospeso->raise();
 }

@@ -28,6 +28,7 @@ class FrmMatrix;
 class FrmParam;
 class FrmRicercaPorta;
 class FrmSchermate;
+class QLabel;
 
 class MDIFrm : public QWidget {
     Q_OBJECT
@@ -59,6 +60,12 @@ public:
     FrmAutotuning* frmAutotuning = nullptr;
     FrmConfLambda* frmConfLambda = nullptr;
     FrmParam* frmParam = nullptr;
+
+    // A strip above the pages, on every page, while the unit connected is the one an unfinished
+    // firmware update belongs to: it says the unit waits for its data until the update is finished.
+    QLabel* LblAggiornamentoSospeso = nullptr;
+    // Shows or hides that strip for the unit connected now and the record on disk.
+    void AggiornaAvvisoAggiornamento();
 
     platform::Timer* Timer1 = nullptr;   // 50 ms
     platform::Timer* Timer2 = nullptr;   // 100 ms
@@ -134,6 +141,8 @@ private:
     void RichiestaFallita();
     void RidisegnaDopoBlocco3();
     void RidisegnaMappa();
+    // The strip about an unfinished update takes its height from the top of the page area.
+    void FaiPostoAllAvviso(double sinistra, double alto, double larghezza);
     void Traccia(const char* chiamata);
 
     bool chiusuraDalProgramma_ = false;

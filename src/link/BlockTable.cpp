@@ -285,6 +285,13 @@ void ApplicaModifiche(Blocco& block, const ListaModifiche& edits) {
     }
 }
 
+bool Blocco2Confermato(const std::vector<int32_t>& letto, const std::vector<int32_t>& scritto) {
+    if (letto.size() != scritto.size()) return false;
+    for (size_t i = 0; i < letto.size(); ++i)
+        if (i != size_t(ElementoCarburanteAttivo) && letto[i] != scritto[i]) return false;
+    return true;
+}
+
 ListaModifiche ListaVuota() { return {Modifica{0, -1, 0}}; }
 
 }  // namespace ModBlck

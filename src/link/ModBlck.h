@@ -145,6 +145,11 @@ int32_t CostantePeriodoGiri(int32_t rpmFactor);
 void AggiornaCostanteGiri();
 // Applies an edit list to a block's values by the Modifica rule.
 void ApplicaModifiche(Blocco& block, const ListaModifiche& edits);
+// The element of block 2 the unit sets itself, whatever is written: the fuel in use.
+inline constexpr int32_t ElementoCarburanteAttivo = 1;
+// Whether block 2 as read back holds what was written to it: every element alike but the one the unit
+// sets itself. A restore of block 2 is confirmed by this and nothing looser.
+bool Blocco2Confermato(const std::vector<int32_t>& letto, const std::vector<int32_t>& scritto);
 // Reads block `index` with its stored request; on success stores and decodes the reply. A reply too
 // short for the block's variable list gives EsitoDatiCorti and leaves the block as it was; an index
 // outside the table or an unreadable request gives EsitoTramaErrata and sends nothing.

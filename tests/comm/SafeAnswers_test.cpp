@@ -44,8 +44,16 @@ TEST_F(SafeAnswers, EveryQuestionThatCanLoseSomethingDefaultsToKeepingThingsAsTh
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("Rpm minimi=400\r\n");
     }
-    const auto sospeso = [](Reflash::Inizio ripresa) {
-        ASSERT_TRUE(Reflash::ScriviSospeso({QStringLiteral("/tmp/backup.var"), ripresa, 0}));
+    // The record of an unfinished update naming a backup file that is there.
+    const QString backup = Radice(QStringLiteral("Kest/ConfigLPG/Backup_2024-05-01_14-30-05.var"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(backup).absolutePath()));
+    {
+        QFile f(backup);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[INFO]\r\n");
+    }
+    const auto sospeso = [&backup](Reflash::Inizio ripresa) {
+        ASSERT_TRUE(Reflash::ScriviSospeso({backup, ripresa, 0}));
     };
     // The settings an autotuning run left behind, of the unit connected.
     const auto taraturaSospesa = [] {
@@ -111,11 +119,18 @@ TEST_F(SafeAnswers, EveryQuestionThatCanLoseSomethingDefaultsToKeepingThingsAsTh
          ModTaratura::Messaggio(ModTaratura::Testo::ChiusuraInTaratura), Buttons::OkCancel, Answer::Cancel},
         {"finishing or forgetting an unfinished update",
          [&] {
+             sospeso(Reflash::Inizio::Programmazione);
+             mdi->frmFirmware->CmdUpdate_Click();
+         },
+         Reflash::Messaggio(Reflash::Testo::DomandaRecupero).section(QLatin1Char('%'), 0, 0), Buttons::YesNoForget,
+         Answer::No},
+        {"finishing or forgetting an unfinished update whose new firmware is in place (finishing loses nothing)",
+         [&] {
              sospeso(Reflash::Inizio::Ripristino);
              mdi->frmFirmware->CmdUpdate_Click();
          },
-         Reflash::Messaggio(Reflash::Testo::DomandaRecupero).section(QLatin1Char('%'), 0, 0), Buttons::YesNoCancel,
-         Answer::Cancel},
+         Reflash::Messaggio(Reflash::Testo::DomandaRecupero).section(QLatin1Char('%'), 0, 0), Buttons::YesNoForget,
+         Answer::Yes},
         {"finishing an unfinished update that cannot be forgotten",
          [&] {
              sospeso(Reflash::Inizio::Programmazione);

@@ -119,10 +119,7 @@ bool ScriviBlocco(const Blocco& record, uint8_t comando) {
 
 // Block 2 read back against what was written, all but the fuel in use.
 bool StatoConfermato(const std::vector<int32_t>& letto, const std::vector<int32_t>& salvato) {
-    if (letto.size() != salvato.size()) return false;
-    for (size_t i = 0; i < letto.size(); ++i)
-        if (i != size_t(ElCarburanteAttivo) && letto[i] != salvato[i]) return false;
-    return true;
+    return ModBlck::Blocco2Confermato(letto, salvato);
 }
 
 // The unit's own block 2 with petrol selected and the calibration mode bit cleared, written and read

@@ -77,6 +77,46 @@ std::optional<IdentitaCentralina> AltraCentralinaCollegata(const Reflash::Sospes
     return collegata;
 }
 
+// The offer to finish an unfinished update, in the one shape of every recovery offer: Yes now, No not now,
+// and Forget... (asking first) only where the unit surely runs a firmware. At start-up the Yes leads to
+// the service page and the No to the search. Where the unit runs its new firmware on factory settings,
+// finishing only gives it its own data back: that is the default.
+prompt::RecoveryQuestion OffertaRecupero(const Reflash::Sospeso& sospeso, bool avvio, bool dimenticabile, const QString& titolo) {
+    using Reflash::Testo;
+    const QString backup = QDir::toNativeSeparators(sospeso.backup);
+    QString testo;
+    if (sospeso.Danneggiato())
+        testo = avvio ? Reflash::Messaggio(Testo::AnnuncioDanneggiato)
+                            .arg(QDir::toNativeSeparators(Reflash::PathSospeso()), sospeso.danno, backup)
+                      : Reflash::Messaggio(Testo::DomandaRecuperoDanneggiato).arg(backup);
+    else if (avvio)
+        testo = Reflash::Messaggio(sospeso.ripresa == Reflash::Inizio::Ripristino ? Testo::AnnuncioRipristino
+                                                                                  : Testo::AnnuncioProgrammazione)
+                    .arg(backup);
+    else
+        testo = Reflash::Messaggio(dimenticabile ? Testo::DomandaRecupero : Testo::DomandaRecuperoObbligato).arg(backup);
+    testo += QLatin1Char(' ') + Reflash::Messaggio(avvio ? Testo::BottoniAvvio : Testo::BottoniPagina);
+    prompt::RecoveryQuestion q;
+    q.title = titolo;
+    q.icon = avvio ? prompt::Icon::Warning : prompt::Icon::Question;
+    if (dimenticabile) {
+        q.forgetCaption = IdentitaCentralina::TestoDimentica();
+        testo += QLatin1Char(' ') + Reflash::Messaggio(Testo::BottoneDimentica).arg(q.forgetCaption);
+        q.confirmForget = Reflash::Messaggio(Testo::ConfermaDimentica);
+    }
+    q.text = Reflash::ConCentralina(testo, sospeso);
+    q.predefinita = sospeso.ripresa == Reflash::Inizio::Ripristino && !sospeso.Danneggiato() ? prompt::Answer::Yes
+                                                                                           : prompt::Answer::No;
+    return q;
+}
+
+// What the page says of a damaged record: what is wrong, and what the update button does with it.
+QString TestoDanneggiato(const Reflash::Sospeso& sospeso, const QString& aggiorna) {
+    using Reflash::Testo;
+    if (sospeso.backup.isEmpty()) return Reflash::Messaggio(Testo::PaginaDanneggiatoSenzaBackup).arg(sospeso.danno, aggiorna);
+    return Reflash::Messaggio(Testo::PaginaDanneggiato).arg(sospeso.danno, QDir::toNativeSeparators(sospeso.backup), aggiorna);
+}
+
 QString TitoloFile(const QString& path) { return QStringLiteral(" [") + QFileInfo(path).fileName() + QStringLiteral("] "); }
 
 // The progress display of the update: the bar drawn over the label that names the phase.
@@ -84,6 +124,7 @@ class VistaPagina : public Reflash::Vista {
 public:
     explicit VistaPagina(FrmFirmware& p) : p_(p) {}
     void TestoFase(const QString& testo) override { p_.LblBackBar->setText(testo); }
+    void TestoStato(const QString& testo) override { p_.LblMsg->setText(testo); }
     double LarghezzaBarra() const override { return geom::widthTw(p_.ShpBarUpDate); }
     void ImpostaLarghezzaBarra(double larghezza) override {
         p_.ShpBarUpDate->resize(std::max(0, geom::px(std::min(larghezza, LarghezzaPiena()))), p_.ShpBarUpDate->height());
@@ -187,10 +228,15 @@ void FrmFirmware::CaricaVersioneCentralina(const ByteString& Firmware, const Byt
     if (const auto sospeso = Reflash::LeggiSospeso(); sospeso && !immagineMancante && !inCorso_) {
         // Another unit on the cable: the update waits for its own unit, and this one is offered nothing.
         const auto altra = AltraCentralinaCollegata(*sospeso);
-        LblMsg->setText(altra ? Reflash::TestoAltraCentralina(*sospeso, *altra)
-                              : Reflash::ConCentralina(Reflash::Messaggio(Reflash::Testo::AggiornamentoSospeso)
-                                                           .arg(QDir::toNativeSeparators(sospeso->backup), CmdUpdate->text()),
-                                                       *sospeso));
+        const QString backup = QDir::toNativeSeparators(sospeso->backup);
+        QString testo;
+        if (sospeso->Danneggiato())
+            testo = TestoDanneggiato(*sospeso, CmdUpdate->text());
+        else if (Reflash::CentralinaDelRecordCollegata(*sospeso))
+            testo = Reflash::Messaggio(Reflash::Testo::PaginaCentralinaCollegata).arg(backup, CmdUpdate->text());
+        else
+            testo = Reflash::Messaggio(Reflash::Testo::AggiornamentoSospeso).arg(backup, CmdUpdate->text());
+        LblMsg->setText(altra ? Reflash::TestoAltraCentralina(*sospeso, *altra) : Reflash::ConCentralina(testo, *sospeso));
         CmdUpdate->setEnabled(!altra);
         CmdOk->setEnabled(false);
         CmdCancel->setEnabled(false);
@@ -321,30 +367,48 @@ void FrmFirmware::CmdUpdate_Click() {
             LblMsg->setText(Reflash::TestoAltraCentralina(*sospeso, *altra));
             return;
         }
-        // Forgetting the update is offered only while the unit surely runs a firmware: it answered its
-        // identification (connected), or its programming was finished. A unit that may wait in its
-        // loader answers no identification, so without the record it could never be programmed again.
-        const bool dimenticabile =
-            ModMain::StatoComunicazione == StatoConnesso || sospeso->ripresa == Reflash::Inizio::Ripristino;
-        const auto domanda = dimenticabile ? Reflash::Testo::DomandaRecupero : Reflash::Testo::DomandaRecuperoObbligato;
-        const auto risposta =
-            prompt::show(Reflash::ConCentralina(Reflash::Messaggio(domanda).arg(QDir::toNativeSeparators(sospeso->backup)), *sospeso),
-                         dimenticabile ? prompt::Buttons::YesNoCancel : prompt::Buttons::YesNo, prompt::Icon::Question,
-                         windowTitle(), dimenticabile ? prompt::Answer::Cancel : prompt::Answer::No);
-        if (risposta == prompt::Answer::Yes) {
-            // A unit waiting in its loader cannot be connected: this is asked also while working unconnected.
-            ChiediRecupero();
-            return;
+        if (sospeso->backup.isEmpty()) {
+            // A damaged record that names no saved data, and none was found: there is nothing to finish
+            // with, and forgetting it is all that is left; asked first, as every forgetting is.
+            if (prompt::show(Reflash::Messaggio(Reflash::Testo::ConfermaDimentica), prompt::Buttons::YesNo,
+                             prompt::Icon::Question, windowTitle(), prompt::Answer::No) != prompt::Answer::Yes ||
+                !DimenticaSospeso())
+                return;
+        } else {
+            // Forgetting the update is offered only while the unit surely runs a firmware: it answered its
+            // identification (connected), or its programming was finished. A unit that may wait in its
+            // loader answers no identification, so without the record it could never be programmed again.
+            const bool dimenticabile = ModMain::StatoComunicazione == StatoConnesso ||
+                                       (sospeso->ripresa == Reflash::Inizio::Ripristino && !sospeso->Danneggiato());
+            switch (prompt::askRecovery(OffertaRecupero(*sospeso, false, dimenticabile, windowTitle()))) {
+                case prompt::Recovery::Now:
+                    // A unit waiting in its loader cannot be connected: this is asked also while working unconnected.
+                    ChiediRecupero();
+                    return;
+                case prompt::Recovery::NotNow: return;
+                case prompt::Recovery::Forget:
+                    if (!DimenticaSospeso()) return;
+                    break;
+            }
         }
-        if (!dimenticabile || risposta != prompt::Answer::No) return;
-        Reflash::CancellaSospeso();
-        // The page no longer offers to finish it.
-        CaricaVersioneCentralina(ModBlck::Blocchi.empty() ? ByteString() : ModBlck::Blocchi[BloccoFirmware].Risposta,
-                                 ModMain::IdFirmwareImmagine);
     }
     if (ModMain::StatoComunicazione == StatoScollegato) return;
     if (ImmagineMancante(ModMain::IdFirmwareImmagine)) return;   // nothing to write
     ModMain::FlagAggiornaFirmware = 1;
+}
+
+bool FrmFirmware::DimenticaSospeso() {
+    if (QString motivo; !Reflash::CancellaSospeso(&motivo)) {
+        prompt::show(Reflash::Messaggio(Reflash::Testo::DimenticaNonRiuscito)
+                         .arg(QDir::toNativeSeparators(Reflash::PathSospeso()), motivo),
+                     prompt::Buttons::Ok, prompt::Icon::Warning, windowTitle());
+        return false;
+    }
+    // The page and the main window no longer say that an update waits.
+    CaricaVersioneCentralina(ModBlck::Blocchi.empty() ? ByteString() : ModBlck::Blocchi[BloccoFirmware].Risposta,
+                             ModMain::IdFirmwareImmagine);
+    if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->AggiornaAvvisoAggiornamento();
+    return true;
 }
 
 void FrmFirmware::ChiediRecupero() {
@@ -355,11 +419,22 @@ void FrmFirmware::ChiediRecupero() {
 bool FrmFirmware::AnnunciaAggiornamentoSospeso() {
     const auto sospeso = Reflash::LeggiSospeso();
     if (!sospeso) return false;
-    const auto annuncio = sospeso->ripresa == Reflash::Inizio::Ripristino ? Reflash::Testo::AnnuncioRipristino
-                                                                          : Reflash::Testo::AnnuncioProgrammazione;
-    if (prompt::show(Reflash::ConCentralina(Reflash::Messaggio(annuncio).arg(QDir::toNativeSeparators(sospeso->backup)), *sospeso),
-                     prompt::Buttons::YesNo, prompt::Icon::Warning, Lingue.Voce(0), prompt::Answer::No) != prompt::Answer::Yes)
+    // A damaged record without saved data to finish with: said, and the search goes on.
+    if (sospeso->backup.isEmpty()) {
+        prompt::show(Reflash::Messaggio(Reflash::Testo::AnnuncioDanneggiatoSenzaBackup)
+                         .arg(QDir::toNativeSeparators(Reflash::PathSospeso()), sospeso->danno),
+                     prompt::Buttons::Ok, prompt::Icon::Warning, Lingue.Voce(0));
         return false;
+    }
+    // Not connected yet: only a unit whose new firmware is surely in place may have its update forgotten.
+    const bool dimenticabile = sospeso->ripresa == Reflash::Inizio::Ripristino && !sospeso->Danneggiato();
+    switch (prompt::askRecovery(OffertaRecupero(*sospeso, true, dimenticabile, Lingue.Voce(0)))) {
+        case prompt::Recovery::Now: break;
+        case prompt::Recovery::NotNow: return false;
+        case prompt::Recovery::Forget:
+            DimenticaSospeso();
+            return false;
+    }
     // The service page's tab; its own handler brings the page up.
     if (MDIFrm* mdi = MDIFrm::Istanza(); mdi && mdi->frmSchermate) mdi->frmSchermate->SSTab1->setTab(8);
     ChiediRecupero();
@@ -380,8 +455,13 @@ void FrmFirmware::SpiegaChiusuraRifiutata() {
 
 bool FrmFirmware::PreparaRecupero(QString& motivo) {
     recupero_ = false;
+    accettata_.reset();
     const auto sospeso = Reflash::LeggiSospeso();
     if (!sospeso) return false;
+    if (sospeso->backup.isEmpty()) {
+        motivo = TestoDanneggiato(*sospeso, CmdUpdate->text());
+        return false;
+    }
     Reflash::Backup letto;
     QString problema;
     if (!Reflash::CaricaFileBackup(sospeso->backup, letto, problema)) {
@@ -395,13 +475,19 @@ bool FrmFirmware::PreparaRecupero(QString& motivo) {
         ModMain::StatoComunicazione == StatoConnesso ||
         (ModPipe::InviaComando(LineaApriPorta, ByteString(1, char(sospeso->porta)), ModBlck::AttesaPipe_usec) == EsitoOk &&
          ModPipe::RispostaStato == 1);
-    // A unit that answers says who it is: another one gets nothing of this update, and is searched
-    // for and connected as usual when the program was not connected yet.
-    if (const std::optional<IdentitaCentralina> collegata = risponde ? LeggiIdentita() : std::nullopt;
-        collegata && sospeso->centralina.AltraCentralina(*collegata)) {
-        motivo = Reflash::TestoAltraCentralina(*sospeso, *collegata);
-        if (ModMain::StatoComunicazione != StatoConnesso) ModMain::FlagCollegamentoPerso = 1;
-        return false;
+    // A unit that answers says who it is: only the data's own unit, or one the installer says is theirs
+    // where it cannot be told, is programmed and given them. Another is searched for and connected as
+    // usual when the program was not connected yet.
+    if (const std::optional<IdentitaCentralina> collegata = risponde ? LeggiIdentita() : std::nullopt) {
+        const Reflash::Riconoscimento r = Reflash::RiconosciCentralina(*sospeso, *collegata, windowTitle());
+        if (r != Reflash::Riconoscimento::Stessa) {
+            motivo = r == Reflash::Riconoscimento::Altra
+                         ? Reflash::TestoAltraCentralina(*sospeso, *collegata)
+                         : Reflash::Messaggio(Reflash::Testo::CentralinaNonConfermata).arg(QDir::toNativeSeparators(sospeso->backup));
+            if (ModMain::StatoComunicazione != StatoConnesso) ModMain::FlagCollegamentoPerso = 1;
+            return false;
+        }
+        accettata_ = collegata;
     }
     if (ModMain::StatoComunicazione != StatoConnesso && risponde &&
         (BlockWriters::LeggiEDecodifica(BloccoMisure) != EsitoOk || !ModMain::MotoreFermoEChiaveSpenta())) {
@@ -441,19 +527,27 @@ void FrmFirmware::CmdOk_Click() {
     // again after a failure goes straight on with the unit where the update left it.
     ModPipe::OperazioneLunga lunga;
     esito_ = Reflash::Esegui(vista, ripresa_, backup_, registro_,
-                             esito_.programmazioneIniziata && ripresa_ != Reflash::Inizio::Backup);
+                             esito_.programmazioneIniziata && ripresa_ != Reflash::Inizio::Backup, accettata_);
+    // What the installer accepted holds for that run only: a run again asks again.
+    accettata_.reset();
     LblMsg->setText(Reflash::MessaggioEsito(esito_, backup_, registro_, CmdOk->text()));
     if (esito_.classe == Reflash::NessunErrore) {
         ripresa_ = Reflash::Inizio::Backup;
         if (mdi) mdi->AbilitaNavigazione(true);
         AbilitaRestoDellaPagina(true);
         ModMain::FlagAggiornaFirmware = 2;
+        // The reconnection that follows may bring up another page: the end of the update is said in a
+        // notice that stays until the installer closes it, and holds nothing up meanwhile.
+        QString avviso = Reflash::Messaggio(Reflash::Testo::AggiornamentoCompletato);
+        if (const QString rimasto = Reflash::TestoRecordRimasto(esito_); !rimasto.isEmpty()) avviso += QStringLiteral("\n\n") + rimasto;
+        if (mdi) mdi->AggiornaAvvisoAggiornamento();
+        prompt::notify(avviso, esito_.recordRimasto ? prompt::Icon::Warning : prompt::Icon::Information, windowTitle());
     } else {
         // A unit the update has changed is finished by running it again, from where it failed;
         // a reconnection asked meanwhile (a communication program started again raises it) would only
         // search for a unit that cannot answer yet. The run again gives the new program the unit's
         // port itself. Another unit than the data's own is left as it is: the record waits for that one.
-        ripresa_ = esito_.altraCentralina ? Reflash::Inizio::Backup : Reflash::RipresaDopo(esito_);
+        ripresa_ = esito_.AltraONonConfermata() ? Reflash::Inizio::Backup : Reflash::RipresaDopo(esito_);
         CmdOk->setEnabled(ripresa_ != Reflash::Inizio::Backup);
         CmdCancel->setEnabled(true);
         ModMain::FlagCollegamentoPerso = 0;

@@ -97,8 +97,11 @@ public:
     bool AnnunciaAggiornamentoSospeso();
     // Says why the program cannot be closed while the update panel is open, and what to do.
     void SpiegaChiusuraRifiutata();
-    // False with the reason when the saved data cannot be read (nothing is sent then).
+    // False with the reason when the saved data cannot be read, or the unit that answers is not (or
+    // not surely, and the installer did not say it is) the one they belong to: nothing is sent then.
     bool PreparaRecupero(QString& motivo);
+    // Removes the record of an unfinished update the installer chose to forget; says so when it cannot.
+    bool DimenticaSospeso();
     // The message of an update ready to start: what it will do with the unit and its data.
     QString TestoPronto() const;
 
@@ -119,6 +122,8 @@ private:
     bool recupero_ = false;
     // The record of the update under way or left unfinished: the unit's port and identity, its stage.
     Reflash::Sospeso registro_;
+    // The unit the installer accepted as the record's before the run that follows (or the certain one).
+    std::optional<IdentitaCentralina> accettata_;
 };
 
 namespace ModMain {

@@ -5,6 +5,7 @@
 #include "link/LinkSteps.h"
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
+#include "comm/PortChoice.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
 #include <QDir>
@@ -331,14 +332,17 @@ bool ScriviFileBackup(const Backup& b, const QString& path, QString& errore) {
     return ConfigFile::ScriviFileSicuro(path, testo, errore);
 }
 
-bool CaricaFileBackup(const QString& path, Backup& b, QString& problema) {
+namespace {
+
+// Every section of a backup file that is there, each read as strictly as the unit holds it; false at the
+// first that is not (with what is wrong), or when the file cannot be read.
+bool LeggiSezioniBackup(const QString& path, Backup& letto, QString& problema) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         problema = f.errorString();
         return false;
     }
     const std::vector<std::string> sezioni = SezioniBackup();
-    Backup letto;
     const QList<QByteArray> righe = f.readAll().split('\n');
     for (qsizetype i = 0; i + 1 < righe.size(); ++i) {
         const std::string header = righe[i].trimmed().toStdString();
@@ -351,6 +355,14 @@ bool CaricaFileBackup(const QString& path, Backup& b, QString& problema) {
         letto.trame[header] = trama;
     }
     letto.percorso = path;
+    return true;
+}
+
+}  // namespace
+
+bool CaricaFileBackup(const QString& path, Backup& b, QString& problema) {
+    Backup letto;
+    if (!LeggiSezioniBackup(path, letto, problema)) return false;
     if (const std::string mancante = letto.SezioneMancante(); !mancante.empty()) {
         problema = ConfigFile::MotivoSezioneMancante(mancante);
         return false;
@@ -405,7 +417,10 @@ EsitoRipristino Ripristina(const Backup& b, Vista& v) {
                         PassoAttesa(ModBlck::steps::normalWaitMs());
     // Every item answered and stored can still not have taken (the unit reset meanwhile): what the
     // unit holds afterwards decides.
-    if (esito.nonRipristinati.empty() && esito.memorizzato) esito.diversi = ConfrontaConBackup(b);
+    if (esito.nonRipristinati.empty() && esito.memorizzato) {
+        v.TestoStato(Messaggio(Testo::FaseVerifica));
+        esito.diversi = ConfrontaConBackup(b);
+    }
     if (esito.riuscito()) {
         v.TestoFase(Lingue.Voce(54));
         Lampeggi(v, 10);
@@ -413,9 +428,23 @@ EsitoRipristino Ripristina(const Backup& b, Vista& v) {
     return esito;
 }
 
+namespace {
+
+// Whether a section read back holds what was saved. Block 2 is judged by its values, less the one the
+// unit sets itself (the fuel in use); every other section byte for byte.
+bool UgualeAlSalvato(const std::string& sezione, const ByteString& letta, const ByteString& salvata) {
+    if (sezione != "[BLK_2]") return Dati(letta) == Dati(salvata);
+    if (Blocchi.size() <= size_t(BloccoStato)) return false;
+    Blocco ora = Blocchi[BloccoStato], prima = Blocchi[BloccoStato];
+    return ModBlck::DecodificaMessaggio(letta, ora) && ModBlck::DecodificaMessaggio(salvata, prima) &&
+           ModBlck::Blocco2Confermato(ora.Val, prima.Val);
+}
+
+}  // namespace
+
 std::vector<std::string> ConfrontaConBackup(const Backup& b) {
-    // The status block is left out: the unit reports the fuel in use and its live state there itself.
-    std::vector<Lettura> letture = {LetturaBlocco(SezioneBlocco3Centralina, BloccoConfigurazione),
+    std::vector<Lettura> letture = {LetturaBlocco("[BLK_2]", BloccoStato),
+                                    LetturaBlocco(SezioneBlocco3Centralina, BloccoConfigurazione),
                                     LetturaComando(SezioneParametriRipristino, EcuLeggiParametriMappa, {}),
                                     LetturaBlocco("[COLL]", BloccoProduzione)};
     for (int k = 0; k < 5; ++k) letture.push_back(LetturaComando(Mappa(k), EcuLeggiMappa, Pezzi[size_t(k)]));
@@ -430,7 +459,7 @@ std::vector<std::string> ConfrontaConBackup(const Backup& b) {
     for (const Lettura& l : letture) {
         const auto salvata = b.trame.find(l.sezione);
         const bool uguale = salvata != b.trame.end() && ModBlck::steps::sendFrame(l.trama) == EsitoOk &&
-                            Dati(ModPipe::RispostaDati) == Dati(salvata->second);
+                            UgualeAlSalvato(l.sezione, ModPipe::RispostaDati, salvata->second);
         if (!uguale) diversi.push_back(l.sezione);
     }
     return diversi;
@@ -438,8 +467,12 @@ std::vector<std::string> ConfrontaConBackup(const Backup& b) {
 
 // ---- The whole run
 
-Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool programmazioneGiaIniziata) {
+Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool programmazioneGiaIniziata,
+             const std::optional<IdentitaCentralina>& accettata) {
     Esito e;
+    // The unit this run may give the saved data to without asking: the one the installer accepted
+    // before the run, or the one whose data this run reads itself.
+    std::optional<IdentitaCentralina> propria = accettata;
     e.programmazioneIniziata = programmazioneGiaIniziata;
     int32_t& classe = e.classe;
     auto fallisce = [&](bool ok, int32_t c) {
@@ -447,11 +480,24 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
         return classe == NessunErrore;
     };
 
+    // Whether the unit that answered with this identity may get the saved data (the installer is asked
+    // where it cannot be told); what it is, when it may not.
+    auto riconosciuta = [&](const IdentitaCentralina& trovata) {
+        if (propria && propria->produzione == trovata.produzione) return true;
+        switch (RiconosciCentralina(registro, trovata, v.Titolo())) {
+            case Riconoscimento::Stessa: propria = trovata; return true;
+            case Riconoscimento::Altra: e.altraCentralina = trovata; return false;
+            case Riconoscimento::Rifiutata: e.nonConfermata = trovata; return false;
+        }
+        return false;
+    };
+
     v.TestoFase(Lingue.Voce(3));
     v.ImpostaLarghezzaBarra(BarraIniziale);
     v.MostraBarra(true);
 
     if (inizio == Inizio::Backup) {
+        v.TestoStato(Messaggio(Testo::FaseSalvataggio));
         b.svuota();
         bool ok = LeggiDatiCentralina(b, v);
         if (ok) {
@@ -463,6 +509,7 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
                 b.percorso = path;
                 registro.backup = path;
                 registro.centralina = IdentitaDaRisposte(b.trame["[FW]"], b.trame["[COLL]"]);
+                propria = registro.centralina;
             } else {
                 prompt::show(Messaggio(Testo::BackupNonScritto).arg(QDir::toNativeSeparators(path), errore),
                              prompt::Buttons::Ok, prompt::Icon::Warning, v.Titolo());
@@ -470,6 +517,12 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
         }
         fallisce(ok, ErroreBackup);
     }
+
+    // A run again with nobody's word on the unit (a run that failed before, the installer at the panel
+    // since): a unit that answers runs a firmware and says who it is, and is programmed only if it is the
+    // data's own. One waiting in its loader cannot say; it is asked once its new firmware runs.
+    if (inizio == Inizio::Programmazione && !propria)
+        if (const std::optional<IdentitaCentralina> trovata = LeggiIdentita()) fallisce(riconosciuta(*trovata), ErroreAvvio);
 
     if (inizio != Inizio::Ripristino) {
         if (classe == NessunErrore) {
@@ -489,6 +542,7 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
             fallisce(ok, ErroreBackup);
         }
         if (classe == NessunErrore) {
+            v.TestoStato(Messaggio(Testo::FaseProgrammazione));
             e.programmazioneIniziata = true;
             fallisce(Passo(EcuAvviaProgrammazione, {}), ErroreAvvio);
         }
@@ -530,9 +584,8 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
     // waited in its loader could not say who it was before; now it must.
     if (classe == NessunErrore) {
         const std::optional<IdentitaCentralina> trovata = LeggiIdentita();
-        if (!trovata) e.senzaIdentita = true;
-        else if (registro.centralina.AltraCentralina(*trovata)) e.altraCentralina = trovata;
-        fallisce(trovata && !e.altraCentralina, ErroreRipristino);
+        e.senzaIdentita = !trovata;
+        fallisce(trovata && riconosciuta(*trovata), ErroreRipristino);
     }
     if (classe == NessunErrore && registro.ripresa != Inizio::Ripristino) {
         // What is left is writing the data back. Not a reason to stop when it cannot be noted:
@@ -541,12 +594,14 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
         ScriviSospeso(registro);
     }
     if (classe == NessunErrore) {
+        v.TestoStato(Messaggio(Testo::FaseRipristino));
         v.TestoFase(Lingue.Voce(46));
         v.ImpostaLarghezzaBarra(BarraIniziale);
         e.ripristino = Ripristina(b, v);
         fallisce(e.ripristino.riuscito(), ErroreRipristino);
     }
-    if (classe == NessunErrore) CancellaSospeso();
+    // The record goes once the unit holds its data again; one that stays would offer the update again.
+    if (QString motivo; classe == NessunErrore && !CancellaSospeso(&motivo)) e.recordRimasto = motivo;
 
     v.MostraBarra(false);
     v.TestoFase(QString());
@@ -566,12 +621,17 @@ Inizio RipresaDopo(const Esito& e) {
 QString MessaggioEsito(const Esito& e, const Backup& b, const Sospeso& registro, const QString& didascaliaAvvio) {
     const QString a_capo = QStringLiteral("\r\n");
     auto coppia = [&](int t1, int t2) { return a_capo + Lingue.Voce(t1) + a_capo + Lingue.Voce(t2); };
-    if (e.classe == NessunErrore) return a_capo + Lingue.Voce(36);
+    if (e.classe == NessunErrore) {
+        const QString rimasto = TestoRecordRimasto(e);
+        return a_capo + Lingue.Voce(36) + (rimasto.isEmpty() ? QString() : a_capo + rimasto);
+    }
     // A failure before programming leaves the unit as it was, unless an earlier run had begun it.
     if (!e.programmazioneIniziata) return coppia(30, 31);
     QString testo = e.classe == ErroreAttesaDopoFine || e.classe == ErroreRipristino ? coppia(34, 35) : coppia(32, 33);
     // Another unit gets nothing: its update ends here, and the data wait for their own unit.
     if (e.altraCentralina) return testo + a_capo + TestoAltraCentralina(registro, *e.altraCentralina);
+    if (e.nonConfermata)
+        return testo + a_capo + Messaggio(Testo::CentralinaNonConfermata).arg(QDir::toNativeSeparators(registro.backup));
     if (e.senzaIdentita) testo += a_capo + Messaggio(Testo::SenzaIdentita);
     if (e.classe == ErroreRipristino) {
         auto nomi = [](const std::vector<std::string>& sezioni) {
@@ -585,6 +645,15 @@ QString MessaggioEsito(const Esito& e, const Backup& b, const Sospeso& registro,
     if (!b.percorso.isEmpty()) testo += a_capo + Messaggio(Testo::DoveBackup).arg(QDir::toNativeSeparators(b.percorso));
     testo += a_capo + Messaggio(Testo::RipetiAggiornamento).arg(didascaliaAvvio);
     return testo;
+}
+
+QString TestoRecordRimasto(const Esito& e) {
+    if (!e.recordRimasto) return {};
+    return Messaggio(Testo::RecordNonCancellato).arg(QDir::toNativeSeparators(PathSospeso()), *e.recordRimasto);
+}
+
+bool CentralinaDelRecordCollegata(const Sospeso& registro) {
+    return ModMain::StatoComunicazione == StatoConnesso && registro.centralina.StessaCentralina(IdentitaDaTabella());
 }
 
 QString TestoAltraCentralina(const Sospeso& registro, const IdentitaCentralina& collegata) {
@@ -611,20 +680,105 @@ bool ScriviSospeso(const Sospeso& s, QString* errore) {
     return ok;
 }
 
+namespace {
+
+// The port a record names, when it names one the link can open (0 to 255).
+std::optional<int> PortaDelRecord(const QString& testo) {
+    bool numero = false;
+    const int porta = testo.trimmed().toInt(&numero);
+    if (!numero || porta < 0 || porta > 255) return std::nullopt;
+    return porta;
+}
+
+// What the record's own lines say is wrong with it; empty when nothing is.
+QString DannoRecord(const QMap<QString, QString>& chiavi, bool backupLeggibile) {
+    const QString backup = chiavi.value(QStringLiteral("Backup")).trimmed();
+    if (backup.isEmpty()) return Messaggio(Testo::RecordSenzaBackup);
+    if (!backupLeggibile) return Messaggio(Testo::RecordBackupIlleggibile).arg(QDir::toNativeSeparators(backup));
+    const QString ripresa = chiavi.value(QStringLiteral("Ripresa")).trimmed();
+    if (ripresa != QLatin1String("Programmazione") && ripresa != QLatin1String("Ripristino"))
+        return Messaggio(Testo::RecordFaseIgnota).arg(ripresa);
+    if (!PortaDelRecord(chiavi.value(QStringLiteral("Porta")))) return Messaggio(Testo::RecordPortaErrata).arg(chiavi.value(QStringLiteral("Porta")));
+    return {};
+}
+
+bool FileLeggibile(const QString& path) {
+    QFile f(path);
+    return !path.isEmpty() && QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly);
+}
+
+}  // namespace
+
 std::optional<Sospeso> LeggiSospeso() {
-    QFile f(PathSospeso());
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QMap<QString, QString> chiavi = ConfigFile::ChiaviRecord(f.readAll());
+    const QFileInfo info(PathSospeso());
+    if (!info.exists() && !info.isSymLink()) return std::nullopt;
     Sospeso s;
-    s.backup = chiavi.value(QStringLiteral("Backup"));
-    s.ripresa = chiavi.value(QStringLiteral("Ripresa")) == QLatin1String("Ripristino") ? Inizio::Ripristino : Inizio::Programmazione;
-    s.porta = chiavi.value(QStringLiteral("Porta")).toInt();
+    QMap<QString, QString> chiavi;
+    QFile f(PathSospeso());
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly)) {
+        s.danno = Messaggio(Testo::RecordIlleggibile).arg(info.isFile() ? f.errorString() : QDir::toNativeSeparators(info.filePath()));
+    } else {
+        const QByteArray testo = f.readAll();
+        chiavi = ConfigFile::ChiaviRecord(testo);
+        if (testo.trimmed().isEmpty()) s.danno = Messaggio(Testo::RecordVuoto);
+        else s.danno = DannoRecord(chiavi, FileLeggibile(chiavi.value(QStringLiteral("Backup")).trimmed()));
+    }
     s.centralina = IdentitaCentralina::DaRecord(chiavi);
-    if (s.backup.isEmpty()) return std::nullopt;
+    if (!s.Danneggiato()) {
+        s.backup = chiavi.value(QStringLiteral("Backup")).trimmed();
+        s.ripresa = chiavi.value(QStringLiteral("Ripresa")).trimmed() == QLatin1String("Ripristino") ? Inizio::Ripristino
+                                                                                                   : Inizio::Programmazione;
+        s.porta = *PortaDelRecord(chiavi.value(QStringLiteral("Porta")));
+    } else {
+        // The stage cannot be trusted: programming again loses nothing whatever the unit holds.
+        const QString nominato = chiavi.value(QStringLiteral("Backup")).trimmed();
+        s.backup = FileLeggibile(nominato) ? nominato : BackupPiuRecente();
+        s.ripresa = Inizio::Programmazione;
+        const auto porta = PortaDelRecord(chiavi.value(QStringLiteral("Porta")));
+        const auto salvata = ModGlobFunct::FileEsiste(ModMain::PathPortCom)
+                                 ? PortChoice::LeggiPortaSalvata(ModMain::PathPortCom, ModMain::MaxPortaCom)
+                                 : std::nullopt;
+        s.porta = porta ? *porta : salvata.value_or(0);
+    }
+    // A record that does not name its unit: the backup's own replies do.
+    if (!s.centralina.produzione && !s.backup.isEmpty()) {
+        Backup b;
+        QString problema;
+        if (LeggiSezioniBackup(s.backup, b, problema)) s.centralina = IdentitaDaRisposte(b.trame["[FW]"], b.trame["[COLL]"]);
+    }
     return s;
 }
 
-void CancellaSospeso() { QFile::remove(PathSospeso()); }
+QString BackupPiuRecente() {
+    QFileInfo piuRecente;
+    for (const QString& cartella : {ModMain::CartellaConfigGpl, ModMain::CartellaConfigCng}) {
+        const QFileInfoList files = QDir(cartella).entryInfoList({QStringLiteral("Backup_*.var")}, QDir::Files | QDir::Readable);
+        for (const QFileInfo& f : files)
+            if (piuRecente.filePath().isEmpty() || f.lastModified() > piuRecente.lastModified() ||
+                (f.lastModified() == piuRecente.lastModified() && f.fileName() > piuRecente.fileName()))
+                piuRecente = f;
+    }
+    return piuRecente.filePath();
+}
+
+bool CancellaSospeso(QString* errore) {
+    QString motivo;
+    const bool ok = ConfigFile::CancellaFileSicuro(PathSospeso(), motivo);
+    if (errore) *errore = motivo;
+    return ok;
+}
+
+Riconoscimento RiconosciCentralina(const Sospeso& registro, const IdentitaCentralina& collegata, const QString& titolo) {
+    if (registro.centralina.StessaCentralina(collegata)) return Riconoscimento::Stessa;
+    if (registro.centralina.AltraCentralina(collegata)) return Riconoscimento::Altra;
+    const QString domanda = Messaggio(Testo::DomandaCentralinaIncerta)
+                                .arg(QDir::toNativeSeparators(registro.backup), registro.centralina.Descrizione(),
+                                     collegata.Descrizione());
+    return prompt::show(domanda, prompt::Buttons::YesNo, prompt::Icon::Warning, titolo, prompt::Answer::No) ==
+                   prompt::Answer::Yes
+               ? Riconoscimento::Stessa
+               : Riconoscimento::Rifiutata;
+}
 
 QString Messaggio(Testo t) {
     static const char* const inglese[] = {
@@ -642,9 +796,8 @@ QString Messaggio(Testo t) {
         "the update anyway?",
         "A firmware update did not finish: the control unit data are saved in \"%1\". Connect that control unit and "
         "press %2 to finish it.",
-        "Finish the firmware update that did not finish, and write back the data saved in \"%1\"? The control "
-        "unit connected must be the one that was being updated. Yes: finish it now. No: forget it (the data stay "
-        "in that file). Cancel: not now.",
+        "Finish the firmware update that did not finish, and write back the data saved in \"%1\"? They go back "
+        "only into the control unit they were saved from.",
         "The saved data \"%1\" cannot be read (%2): the update cannot be finished with them.",
         "The control unit runs its new firmware, but its data are not all written back yet, and stay so until the "
         "update is run again. Leave the update anyway?",
@@ -660,13 +813,12 @@ QString Messaggio(Testo t) {
         "Clearing of the error memory",
         "Closing commands of the restore",
         "Finish the firmware update that did not finish, and write back the data saved in \"%1\"? Until then the "
-        "control unit may have no usable firmware, so the update cannot be forgotten. Yes: finish it now. No: not now.",
+        "control unit may have no usable firmware, so the update cannot be forgotten.",
         "A firmware update did not finish, and the control unit may have no usable firmware: the port search cannot "
-        "find it then. Its data are saved in \"%1\". Finish the update now? Yes: finish it on the service page. No: "
-        "search for the control unit.",
-        "A firmware update did not finish: the control unit runs its new firmware, but the data saved in \"%1\" were "
-        "not all written back. Finish the update now? Yes: finish it on the service page. No: search for the control "
-        "unit.",
+        "find it then. Its data are saved in \"%1\". Finish the update now?",
+        "A firmware update did not finish: the control unit runs its new firmware on factory settings, because the "
+        "data saved in \"%1\" were not all written back. Finishing the update only gives the control unit its own "
+        "data back. Finish it now?",
         "The firmware update is running and must not be interrupted: close the program once it has ended.",
         "The firmware update panel is open: press %1 to leave it, then close the program.",
         "The firmware update did not finish: press %1 to finish it, or %2 to leave it, before closing the program.",
@@ -678,6 +830,51 @@ QString Messaggio(Testo t) {
         "Read back after the restore, these data differ from the saved ones: %1.",
         "Once its new firmware was running, the control unit did not give its identification, so its data have "
         "not been written back.",
+        "The data saved in \"%1\" belong to the control unit with %2. The control unit connected is the one with "
+        "%3. Nothing tells whether they are the same control unit, and written into another one the data would "
+        "give it another car's settings and production data. Is this the control unit they were saved from? Yes: "
+        "finish the update on it, with its firmware and those data. No: write nothing.",
+        "Nothing of the data saved in \"%1\" has been written into the control unit connected, since it was not "
+        "confirmed as the one they belong to. Connect the control unit they belong to, to finish its update.",
+        "The record of the update \"%1\" could not be removed (%2): remove it by hand, or the next start of the "
+        "program will offer to finish the update again.",
+        "Forget the firmware update that did not finish? The program will no longer offer to finish it, and the "
+        "saved control unit data stay in their file. Yes: forget it. No: keep it.",
+        "The record of the unfinished update \"%1\" could not be removed (%2), so the update is still offered.",
+        "it cannot be read (%1)",
+        "it is empty",
+        "it does not name the file of the saved data",
+        "the file of the saved data it names, \"%1\", cannot be read",
+        "its stage \"%1\" is not one this program knows",
+        "its port \"%1\" is not a port number from 0 to 255",
+        "The record of a firmware update that did not finish, \"%1\", is damaged: %2. The control unit may still "
+        "wait for its firmware or its data. The newest saved control unit data are in \"%3\": finishing the "
+        "update with them writes the firmware again, then those data, and they go only into the control unit they "
+        "were saved from. Once the control unit runs its firmware, the service page can also forget the record. "
+        "Finish the update now?",
+        "The record of a firmware update that did not finish, \"%1\", is damaged: %2, and no saved control unit "
+        "data were found, so the update cannot be finished. The service page can forget the record.",
+        "The record of a firmware update that did not finish is damaged: %1. The newest saved control unit data "
+        "are in \"%2\". Press %3 to finish the update with them, or to forget the record.",
+        "The record of a firmware update that did not finish is damaged: %1, and no saved control unit data were "
+        "found. Press %2 to forget the record.",
+        "Finish the firmware update with the data saved in \"%1\"? Its record is damaged, so the firmware is written "
+        "again first; the data go only into the control unit they were saved from.",
+        "Yes: finish it now. No: not now.",
+        "Yes: finish it on the service page. No: not now, search for the control unit.",
+        "%1: forget it (you are asked to confirm).",
+        "Saving the control unit data. Keep the control unit connected.",
+        "Writing the new firmware. Do not switch on the ignition, disconnect the control unit or switch off the "
+        "computer until the update has ended.",
+        "Writing the saved data back into the control unit. Keep it connected.",
+        "Reading the data back from the control unit, to check that it holds them.",
+        "The firmware update has finished: the control unit runs its new firmware and holds its own data again.",
+        "This control unit runs on factory settings: its firmware update did not finish, and its own data, saved "
+        "in \"%1\", are not written back yet. Finish the update on the service page.",
+        "This control unit's firmware update did not finish (its data are saved in \"%1\"). Finish the update on "
+        "the service page.",
+        "The control unit connected is the one whose firmware update did not finish; its data are saved in \"%1\". "
+        "Press %2 to finish the update.",
     };
     static_assert(std::size(inglese) == size_t(NumeroMessaggi), "one English text per message");
     const int offset = static_cast<int>(t);

@@ -51,6 +51,7 @@ class Vista {
 public:
     virtual ~Vista() = default;
     virtual void TestoFase(const QString& testo) = 0;   // the label under the progress bar
+    virtual void TestoStato(const QString& testo) = 0;  // the page's message: what the run does to the unit now
     virtual double LarghezzaBarra() const = 0;
     virtual void ImpostaLarghezzaBarra(double larghezza) = 0;
     virtual double LarghezzaPiena() const = 0;          // the label's width less 90
@@ -130,14 +131,33 @@ struct Sospeso {
     QString backup;
     Inizio ripresa = Inizio::Programmazione;
     int porta = 0;
-    // Read before the backup: the saved data go back only into this unit.
+    // Read before the backup: the saved data go back only into this unit. A record that does not name
+    // it (written before records did, or cut) takes it from the backup's own replies.
     IdentitaCentralina centralina;
+    // Not empty when the record file is there but cannot be trusted: what is wrong with it, said to
+    // the installer. The rest is then the recovery that loses nothing: the backup it names when that
+    // can be read, else the newest one saved (none: `backup` empty), programming again, the port it
+    // names when that is one, else the program's own.
+    QString danno;
+    bool Danneggiato() const { return !danno.isEmpty(); }
 };
 QString PathSospeso();
 // Saved whole or not at all; false with the reason in `errore`.
 bool ScriviSospeso(const Sospeso& s, QString* errore = nullptr);
+// Nothing when there is no record. A record that cannot be read, is empty, names no readable backup, a
+// stage this program does not know or a port that is not one (0 to 255) comes back damaged.
 std::optional<Sospeso> LeggiSospeso();
-void CancellaSospeso();
+// The newest backup an update saved (Backup_*.var in either fuel's configuration folder); empty when none.
+QString BackupPiuRecente();
+// Removes the record, the folder synced after it; false with the reason when it cannot.
+bool CancellaSospeso(QString* errore = nullptr);
+
+// Whether the saved data of the record may go into the unit that answers now: certainly its own unit
+// (Stessa), certainly another (Altra: never), or neither (neither can be named, or both production data
+// are blank): then the installer is asked in a box that names what is known of both, and whose Enter
+// and Escape write nothing (Stessa when they say it is theirs, else Rifiutata).
+enum class Riconoscimento { Stessa, Altra, Rifiutata };
+Riconoscimento RiconosciCentralina(const Sospeso& registro, const IdentitaCentralina& collegata, const QString& titolo);
 
 // ---- The whole run
 
@@ -146,21 +166,33 @@ struct Esito {
     bool programmazioneIniziata = false;   // the unit was told to enter programming (in this or an earlier run)
     EsitoRipristino ripristino;
     // The restore did not start: once its firmware ran, the unit did not say who it is, or it is
-    // another unit than the one the data were saved from (the identity it gave).
+    // another unit than the one the data were saved from (the identity it gave), or it could not be
+    // told apart and the installer did not say it is theirs.
     bool senzaIdentita = false;
     std::optional<IdentitaCentralina> altraCentralina;
+    std::optional<IdentitaCentralina> nonConfermata;
+    // The update finished but its record could not be removed: why (a later start would offer it again).
+    std::optional<QString> recordRimasto;
+    bool AltraONonConfermata() const { return altraCentralina || nonConfermata; }
 };
 // Runs the update from `inizio`. `b` must hold the saved data unless the run starts with the backup.
 // `registro` is the unfinished update's record: a new update fills it (its port given) and writes it
 // before the unit is first changed, a run again takes it as it is; it is kept current at each stage
 // and deleted once the unit holds its data again.
-Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool programmazioneGiaIniziata = false);
+// `accettata` is the unit the installer has already accepted for this run (its production data), so
+// that the check after programming does not ask again about the unit it was asked about before.
+Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool programmazioneGiaIniziata = false,
+             const std::optional<IdentitaCentralina>& accettata = std::nullopt);
 // Where a run after this failure starts; Inizio::Backup when the update cannot be run again as it is.
 Inizio RipresaDopo(const Esito& e);
 
 // The result text of a run for the message label; `didascaliaAvvio` is the start button's caption,
 // `registro` the record of the run.
 QString MessaggioEsito(const Esito& e, const Backup& b, const Sospeso& registro, const QString& didascaliaAvvio);
+// What says that the update finished but its record stayed; empty when it went.
+QString TestoRecordRimasto(const Esito& e);
+// Whether the unit connected now is certainly the record's own (its identity as the connection read it).
+bool CentralinaDelRecordCollegata(const Sospeso& registro);
 // What says that saved data belong to another unit than the one connected, naming both.
 QString TestoAltraCentralina(const Sospeso& registro, const IdentitaCentralina& collegata);
 // A text about an unfinished update, with the unit it belongs to named when that is known.
@@ -201,11 +233,38 @@ enum class Testo {
     AltraCentralina,           // "%1" backup path, "%2" its unit, "%3" the unit connected
     CentralinaDelRecord,       // "%1" the unit
     DatiDiversi,               // "%1" list of data
-    SenzaIdentita,             // keep NumeroMessaggi on the last one
+    SenzaIdentita,
+    DomandaCentralinaIncerta,  // "%1" backup path, "%2" its unit, "%3" the unit connected
+    CentralinaNonConfermata,   // "%1" backup path
+    RecordNonCancellato,       // "%1" record path, "%2" reason
+    ConfermaDimentica,
+    DimenticaNonRiuscito,      // "%1" record path, "%2" reason
+    RecordIlleggibile,         // "%1" reason
+    RecordVuoto,
+    RecordSenzaBackup,
+    RecordBackupIlleggibile,   // "%1" path
+    RecordFaseIgnota,          // "%1" stage
+    RecordPortaErrata,         // "%1" port
+    AnnuncioDanneggiato,       // "%1" record path, "%2" what is wrong, "%3" backup path
+    AnnuncioDanneggiatoSenzaBackup,   // "%1" record path, "%2" what is wrong
+    PaginaDanneggiato,         // "%1" what is wrong, "%2" backup path, "%3" update button's caption
+    PaginaDanneggiatoSenzaBackup,     // "%1" what is wrong, "%2" update button's caption
+    DomandaRecuperoDanneggiato,       // "%1" backup path
+    BottoniPagina,
+    BottoniAvvio,
+    BottoneDimentica,          // "%1" the forget button's caption
+    FaseSalvataggio,
+    FaseProgrammazione,
+    FaseRipristino,
+    FaseVerifica,
+    AggiornamentoCompletato,
+    AvvisoRipristino,          // "%1" backup path
+    AvvisoProgrammazione,      // "%1" backup path
+    PaginaCentralinaCollegata, // "%1" backup path, "%2" update button's caption; keep NumeroMessaggi on the last one
 };
 QString Messaggio(Testo t);
 // How many texts "[Msg_Firmware]" holds: the last one above (the English table must have as many, and
 // a test holds the dictionary to it).
-constexpr int NumeroMessaggi = static_cast<int>(Testo::SenzaIdentita);
+constexpr int NumeroMessaggi = static_cast<int>(Testo::PaginaCentralinaCollegata);
 
 }  // namespace Reflash

@@ -112,7 +112,7 @@ TEST(ProgramKilledDuringTheUpdate, StartedAgainItSaysSoAndFinishesTheUpdate) {
     ASSERT_EQ(unit.prompts->shown.size(), 1u);
     EXPECT_EQ(unit.prompts->shown[0].text,
               Reflash::Messaggio(Reflash::Testo::AnnuncioProgrammazione).arg(QDir::toNativeSeparators(registro->backup)) +
-                  QStringLiteral("\n\n") +
+                  QLatin1Char(' ') + Reflash::Messaggio(Reflash::Testo::BottoniAvvio) + QStringLiteral("\n\n") +
                   Reflash::Messaggio(Reflash::Testo::CentralinaDelRecord).arg(QStringLiteral("serial number 77 of batch 5, week 12 of 2010")));
     EXPECT_EQ(unit.portsOpened(), std::vector<int>{0});
     FrmFirmware* pagina = unit.mdi->frmFirmware;

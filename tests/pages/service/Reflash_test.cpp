@@ -61,9 +61,9 @@ std::vector<std::string> Ripristino() {
     return s;
 }
 
-// What the restore wrote, read back: block 3, the map parameters, block 5, both maps, blocks 6 to 9 and 11.
+// What the restore wrote, read back: blocks 2 and 3, the map parameters, block 5, both maps, blocks 6 to 9 and 11.
 std::vector<std::string> Verifica() {
-    std::vector<std::string> s = {"6:0E", "6:31", "6:2B"};
+    std::vector<std::string> s = {"6:0D", "6:0E", "6:31", "6:2B"};
     Accoda(s, Ripeti("6:12", 5));
     Accoda(s, Ripeti("6:16", 5));
     Accoda(s, {"6:3C", "6:36", "6:37", "6:38", "6:41"});
@@ -171,7 +171,7 @@ TEST_F(Aggiornamento, TheProgressShowsEachPhaseOverTheBar) {
     Aggiorna();
     const struct {
         int comando, testo;
-    } casi[] = {{0x0D, 3}, {EcuAvviaProgrammazione, 4}, {EcuCancellaFlash, 43}, {EcuScriviFlash, 44},
+    } casi[] = {{0x0C, 3}, {EcuAvviaProgrammazione, 4}, {EcuCancellaFlash, 43}, {EcuScriviFlash, 44},
                 {EcuFineProgrammazione, 45}, {EcuScriviBlocco2, 46}, {EcuComando1E, 46}, {EcuMemorizza, 47}, {0x0E, 47}};
     for (const auto& c : casi) {
         ASSERT_FALSE(testi[c.comando].empty()) << c.comando;
@@ -270,6 +270,7 @@ TEST_F(Aggiornamento, TheBackupIsAConfigurationFileInTheFolderOfTheUnitsFuel) {
         EXPECT_EQ(letto.trame, pagina()->BackupSalvato().trame);
         EXPECT_EQ(fake::replyData(letto.trame[::Reflash::SezioneBlocco3Centralina]), b3);
         // ...and opens as any configuration file does.
+        prompts->shown.clear();
         EXPECT_EQ(ConfigFile::CaricaFileScollegato(RicCaricaFile, path), ConfigFile::Esito::Riuscito);
         EXPECT_TRUE(prompts->shown.empty());
         ASSERT_NO_FATAL_FAILURE(ChiudiERiconnetti());
@@ -535,7 +536,9 @@ TEST_F(Aggiornamento, TheUpdateRunsAgainAfterAFailureWithTheSavedData) {
     } casi[] = {
         {"after a block write", EcuScriviFlash, 2,
          [] {
-             auto s = Programmazione(BlocchiNonVuoti());
+             // The unit answers (this one even from its loader): it says who it is before it is programmed.
+             std::vector<std::string> s = {"6:21", "6:2B"};
+             Accoda(s, Programmazione(BlocchiNonVuoti()));
              Accoda(s, Ripristino());
              Accoda(s, Verifica());
              return s;
@@ -775,8 +778,8 @@ TEST_F(Aggiornamento, AnUnfinishedUpdateIsFinishedAfterTheProgramStartsAgain) {
     prompts->answers.push_back(prompt::Answer::No);
     Tick();
     ASSERT_EQ(prompts->shown.size(), 1u);
-    EXPECT_EQ(prompts->shown[0].text,
-              ::Reflash::Messaggio(::Reflash::Testo::AnnuncioProgrammazione).arg(QDir::toNativeSeparators(backup)) + centralina);
+    EXPECT_EQ(prompts->shown[0].text, ::Reflash::Messaggio(::Reflash::Testo::AnnuncioProgrammazione).arg(QDir::toNativeSeparators(backup)) +
+                                          QLatin1Char(' ') + ::Reflash::Messaggio(::Reflash::Testo::BottoniAvvio) + centralina);
     EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNo);
     ASSERT_EQ(ModMain::StatoComunicazione, StatoScollegato);
     link->linkHook = nullptr;
@@ -799,7 +802,8 @@ TEST_F(Aggiornamento, AnUnfinishedUpdateIsFinishedAfterTheProgramStartsAgain) {
     ASSERT_EQ(prompts->shown.size(), 1u);
     EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNo);
     EXPECT_EQ(prompts->shown[0].text,
-              ::Reflash::Messaggio(::Reflash::Testo::DomandaRecuperoObbligato).arg(QDir::toNativeSeparators(backup)) + centralina);
+              ::Reflash::Messaggio(::Reflash::Testo::DomandaRecuperoObbligato).arg(QDir::toNativeSeparators(backup)) +
+                  QLatin1Char(' ') + ::Reflash::Messaggio(::Reflash::Testo::BottoniPagina) + centralina);
     EXPECT_TRUE(::Reflash::LeggiSospeso().has_value());
     EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);
     EXPECT_TRUE(Messaggio().contains(QDir::toNativeSeparators(backup))) << Messaggio().toStdString();
@@ -813,7 +817,9 @@ TEST_F(Aggiornamento, AnUnfinishedUpdateIsFinishedAfterTheProgramStartsAgain) {
 
     link->clearRecording();
     Clic(pagina()->CmdOk);
-    std::vector<std::string> atteso = Programmazione(BlocchiNonVuoti());
+    // Asked who it is before it is programmed, the unit in its loader cannot say.
+    std::vector<std::string> atteso = {"6:21"};
+    Accoda(atteso, Programmazione(BlocchiNonVuoti()));
     Accoda(atteso, Ripristino());
     Accoda(atteso, Verifica());
     EXPECT_EQ(Sequenza(), atteso);
@@ -826,7 +832,8 @@ TEST_F(Aggiornamento, AnUnfinishedUpdateIsFinishedAfterTheProgramStartsAgain) {
 }
 
 // A unit that the failed update did not reach (it refused to enter programming) is connected again;
-// the page still offers to finish, and the installer decides.
+// the page still offers to finish, and the installer decides: No leaves it for later, Forget... asks
+// first and keeps it unless told Yes, then forgets it.
 TEST_F(Aggiornamento, AnUnfinishedUpdateCanBeLeftForLaterOrForgotten) {
     link->failUnitCommand(EcuAvviaProgrammazione, fake::Fault::StatusZero);
     Aggiorna();
@@ -834,12 +841,22 @@ TEST_F(Aggiornamento, AnUnfinishedUpdateCanBeLeftForLaterOrForgotten) {
     ASSERT_NO_FATAL_FAILURE(ChiudiERiconnetti());
     ASSERT_TRUE(::Reflash::LeggiSospeso().has_value());
 
-    prompts->answers.push_back(prompt::Answer::Cancel);
-    Clic(pagina()->CmdUpdate);
-    EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);
-    EXPECT_TRUE(::Reflash::LeggiSospeso().has_value());
+    for (const auto& risposte : {std::vector<prompt::Answer>{prompt::Answer::No},
+                                 std::vector<prompt::Answer>{prompt::Answer::Forget, prompt::Answer::No}}) {
+        prompts->shown.clear();
+        prompts->answers.assign(risposte.begin(), risposte.end());
+        Clic(pagina()->CmdUpdate);
+        ASSERT_FALSE(prompts->shown.empty());
+        EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNoForget);
+        EXPECT_EQ(prompts->shown[0].predefinita, prompt::Answer::No);
+        EXPECT_EQ(prompts->shown.size(), risposte.size());
+        EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);
+        EXPECT_TRUE(::Reflash::LeggiSospeso().has_value());
+    }
+    EXPECT_EQ(prompts->shown.back().text, ::Reflash::Messaggio(::Reflash::Testo::ConfermaDimentica));
+    EXPECT_EQ(prompts->shown.back().predefinita, prompt::Answer::No);
 
-    prompts->answers.push_back(prompt::Answer::No);
+    prompts->answers.assign({prompt::Answer::Forget, prompt::Answer::Yes});
     Clic(pagina()->CmdUpdate);
     EXPECT_FALSE(::Reflash::LeggiSospeso().has_value());
     EXPECT_EQ(ModMain::FlagAggiornaFirmware, 1);   // the update asked for as usual
@@ -869,10 +886,11 @@ TEST_F(Aggiornamento, ARestoreLeftUnfinishedCanBeForgottenAlsoUnconnected) {
     mdi->frmSchermate->SSTab1->setTab(8);
     ASSERT_TRUE(Messaggio().contains(backup));
 
-    prompts->answers.push_back(prompt::Answer::No);
+    prompts->answers.assign({prompt::Answer::Forget, prompt::Answer::Yes});
     Clic(pagina()->CmdUpdate);
-    ASSERT_EQ(prompts->shown.size(), 1u);
-    EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNoCancel);
+    ASSERT_EQ(prompts->shown.size(), 2u);
+    EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNoForget);
+    EXPECT_EQ(prompts->shown[0].predefinita, prompt::Answer::Yes);   // finishing only gives the unit its data back
     EXPECT_FALSE(::Reflash::LeggiSospeso().has_value());
     EXPECT_FALSE(Messaggio().contains(backup)) << Messaggio().toStdString();
     EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);   // nothing to update without the unit

@@ -9,9 +9,11 @@
 #include "ReflashFixture.h"
 #include "comm/FrmRicercaPorta.h"
 #include "comm/FrmSchermate.h"
+#include "link/ModBlck.h"
 #include "pages/service/Reflash.h"
 #include "support/LiveUnit.h"
 #include "support/BoxShots.h"
+#include "ui/MessageBoxes.h"
 #include "ui/TwoRowTabStrip.h"
 #include <QDir>
 #include <QFile>
@@ -42,18 +44,27 @@ const QString CRLF = QStringLiteral("\r\n");
 QString DellaCentralina(const QString& testo, const char* produzione = "serial number 1234 of batch 42, week 3 of 2009") {
     return testo + QStringLiteral("\n\n") + Reflash::Messaggio(Reflash::Testo::CentralinaDelRecord).arg(QLatin1String(produzione));
 }
+// An offer to finish it, as the program words it: the question, what its buttons do (Forget... where the
+// unit surely runs a firmware), the unit named.
+QString Offerta(const QString& domanda, Reflash::Testo bottoni, bool dimenticabile,
+                const char* produzione = "serial number 1234 of batch 42, week 3 of 2009") {
+    QString testo = domanda + QLatin1Char(' ') + Reflash::Messaggio(bottoni);
+    if (dimenticabile)
+        testo += QLatin1Char(' ') + Reflash::Messaggio(Reflash::Testo::BottoneDimentica).arg(IdentitaCentralina::TestoDimentica());
+    return DellaCentralina(testo, produzione);
+}
 
 class UnfinishedUpdate : public ::testing::Test {
 protected:
     // The program connected to a unit one version older than the image, served by ecusim.
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(Avvia()); }
-    void Avvia(const QByteArray& lingua = "0", QSize misura = QSize(1100, 820)) {
+    void Avvia(const QByteArray& lingua = "0", QSize misura = QSize(1100, 820), const QStringList& opzioni = {}) {
         unit.reset();
         unit = std::make_unique<LiveUnit>(live::Clock::Virtual);
         unit->write("lng/Dm3.con", lingua + "\r\n");
         ASSERT_TRUE(Lingue.LoadDizionario());
         ModMain::FlagAggiornaFirmware = 0;
-        unit->serveFromEcusim(0, {QStringLiteral("stamp=older"), QStringLiteral("key=off"), QStringLiteral("rpm=0")});
+        unit->serveFromEcusim(0, QStringList{QStringLiteral("stamp=older"), QStringLiteral("key=off"), QStringLiteral("rpm=0")} + opzioni);
         misura_ = misura;
         unit->start();
         unit->mdi->resize(misura_);
@@ -107,12 +118,15 @@ protected:
         unit->mdi->resize(misura_);
     }
 
-    // Start in the update panel finishes the update...
+    // Start in the update panel finishes the update, and a notice says so whatever page comes up next...
     void Finisci() {
+        const size_t avvisi = unit->prompts->notices.size();
         Clic(pagina()->CmdOk);
         EXPECT_EQ(pagina()->UltimoEsito().classe, Reflash::NessunErrore) << Messaggio().toStdString();
         EXPECT_EQ(Messaggio(), CRLF + Lingue.Voce(36));
         EXPECT_FALSE(Reflash::LeggiSospeso().has_value());
+        ASSERT_EQ(unit->prompts->notices.size(), avvisi + 1);
+        EXPECT_EQ(unit->prompts->notices.back().text, Reflash::Messaggio(Reflash::Testo::AggiornamentoCompletato));
     }
     // ...the unit holds the image and its data again, and the program reconnects to it.
     void Giudica() {
@@ -126,6 +140,22 @@ protected:
     void FiniscieGiudica() {
         ASSERT_NO_FATAL_FAILURE(Finisci());
         ASSERT_NO_FATAL_FAILURE(Giudica());
+    }
+
+    // Rewrites the record on disk as `f` says (a record of old, one cut or damaged).
+    static void CambiaRecord(const std::function<QByteArray(QByteArray)>& f) {
+        QFile r(Reflash::PathSospeso());
+        ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+        const QByteArray testo = f(r.readAll());
+        r.close();
+        ASSERT_TRUE(r.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        r.write(testo);
+    }
+    // Everything the unit holds that an update may change: its data, its flash, where it waits.
+    static std::map<QByteArray, QByteArray> Tutto(const std::map<QByteArray, QByteArray>& report) {
+        auto d = DatiDaConservare(report);
+        for (const char* k : {"flash", "incomplete", "programming"}) d[k] = report.at(k);
+        return d;
     }
 
     std::unique_ptr<LiveUnit> unit;
@@ -161,8 +191,12 @@ TEST_F(UnfinishedUpdate, StartedAgainTheProgramSaysSoAndFinishesItWithoutSearchi
         ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
         const QString percorso = QDir::toNativeSeparators(backup);
         ASSERT_EQ(unit->prompts->shown.size(), 1u);
-        EXPECT_EQ(unit->prompts->shown[0].text, DellaCentralina(Reflash::Messaggio(c.annuncio).arg(percorso)));
-        EXPECT_EQ(unit->prompts->shown[0].buttons, prompt::Buttons::YesNo);
+        // Forgetting is offered only where the unit surely runs its new firmware; there finishing, which
+        // only gives the unit its own data back, is what Enter chooses.
+        EXPECT_EQ(unit->prompts->shown[0].text,
+                  Offerta(Reflash::Messaggio(c.annuncio).arg(percorso), Reflash::Testo::BottoniAvvio, !c.programma));
+        EXPECT_EQ(unit->prompts->shown[0].buttons, c.programma ? prompt::Buttons::YesNo : prompt::Buttons::YesNoForget);
+        EXPECT_EQ(unit->prompts->shown[0].predefinita, c.programma ? prompt::Answer::No : prompt::Answer::Yes);
         EXPECT_EQ(ModMain::PaginaAttiva, PaginaServizio);
         EXPECT_FALSE(unit->mdi->frmRicercaPorta->isVisible());
         EXPECT_EQ(unit->portsOpened(riavvio), std::vector<int>{0});
@@ -199,7 +233,8 @@ TEST_F(UnfinishedUpdate, AUnitThatMayWaitInItsLoaderIsNeverForgotten) {
     ASSERT_EQ(unit->prompts->shown.size(), 1u);
     EXPECT_EQ(unit->prompts->shown[0].buttons, prompt::Buttons::YesNo);
     EXPECT_EQ(unit->prompts->shown[0].text,
-              DellaCentralina(Reflash::Messaggio(Reflash::Testo::DomandaRecuperoObbligato).arg(QDir::toNativeSeparators(backup))));
+              Offerta(Reflash::Messaggio(Reflash::Testo::DomandaRecuperoObbligato).arg(QDir::toNativeSeparators(backup)),
+                      Reflash::Testo::BottoniPagina, false));
     unit->waitFor([] { return false; }, 1);
     EXPECT_TRUE(Reflash::LeggiSospeso().has_value());
     EXPECT_EQ(Messaggio(), offerta);
@@ -362,9 +397,9 @@ TEST_F(UnfinishedUpdate, AnotherUnitGetsNothingOfTheUpdateAndTheRecordWaitsForIt
                                       QStringLiteral("rpm=0"), c.opzioneB});
             primaB = unit->unitReport();
         }));
-        const QString annuncio = DellaCentralina(
-            Reflash::Messaggio(Reflash::Testo::AnnuncioProgrammazione).arg(QDir::toNativeSeparators(backup)),
-            "serial number 4711 of batch 42, week 3 of 2009");
+        const QString annuncio =
+            Offerta(Reflash::Messaggio(Reflash::Testo::AnnuncioProgrammazione).arg(QDir::toNativeSeparators(backup)),
+                    Reflash::Testo::BottoniAvvio, false, "serial number 4711 of batch 42, week 3 of 2009");
         const QString altra = Reflash::Messaggio(Reflash::Testo::AltraCentralina)
                                   .arg(QDir::toNativeSeparators(backup), descrizioneA, descrizioneB);
         if (c.bNelCaricatore) {
@@ -445,6 +480,245 @@ TEST_F(UnfinishedUpdate, UpdateOnAnotherUnitAsksNothingAndForgetsNothing) {
     ASSERT_TRUE(dopo.has_value());
     EXPECT_EQ(dopo->backup, registro.backup);
     EXPECT_EQ(dopo->centralina, registro.centralina);
+}
+
+// Block 2 given options 64 and a global gas correction of 1280: the unit resets just before the
+// restore's block-3 write, so the block 2 written before is lost and the new firmware's factory block 2
+// is what the unit stores. Read back, block 2 is named among the data that differ, the record stays at the
+// data's stage, and Start writes it again; then the unit keeps it, also through a power cycle.
+TEST_F(UnfinishedUpdate, ABlock2ThatDidNotTakeIsNamedAndWrittenAgain) {
+    ModBlck::ModificheBlocco2 = {Modifica{64, 2, 0}, Modifica{1280, 6, 0}};
+    ASSERT_NO_FATAL_FAILURE(reflashtest::Richiedi(*unit, RicScriviBlocco2));
+    prima = DatiDaConservare(unit->unitReport());
+    ASSERT_EQ(ModBlck::Blocchi[BloccoStato].Val[2], 64);
+    ASSERT_EQ(ModBlck::Blocchi[BloccoStato].Val[6], 1280);
+    ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("reset=11:1", Reflash::ErroreRipristino));
+    EXPECT_TRUE(Messaggio().contains(
+        CRLF + Reflash::Messaggio(Reflash::Testo::DatiDiversi).arg(Reflash::Messaggio(Reflash::Testo::NomeOpzioni)) + CRLF))
+        << Messaggio().toStdString();
+    EXPECT_EQ(Reflash::LeggiSospeso()->ripresa, Reflash::Inizio::Ripristino);
+    EXPECT_TRUE(pagina()->CmdOk->isEnabled());
+    unit->control("restart=1");
+    const auto lasciata = DatiDaConservare(unit->unitReport());
+    EXPECT_NE(lasciata.at("b2"), prima.at("b2"));
+    for (const char* k : {"b3", "b5", "map", "obd", "params"}) EXPECT_EQ(lasciata.at(k), prima.at(k)) << k;
+
+    ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+    unit->control("restart=1");
+    EXPECT_EQ(DatiDaConservare(unit->unitReport()), prima);
+}
+
+// Two cars on one cable, and a record that names its unit or not. Unit A's update stops half written,
+// leaving A in its loader; the record is left as written, or as an older program wrote it (no unit), or
+// with its production data cut. Started again and told to finish, the program takes the unit from the
+// backup's own replies where the record does not name it: A, waiting in its loader, is programmed and,
+// its identity read once its firmware runs, given its own data; another car's unit B, which runs its
+// firmware and says who it is, is refused before anything is sent to it. Where both production data are
+// blank neither can be told: the installer is asked, naming the backup and both units, and the box's
+// default writes nothing: B stays as it was, A gets no data until the installer says it is theirs.
+TEST_F(UnfinishedUpdate, AUnitThatCannotBeToldIsNeverTakenForTheRightOne) {
+    auto senzaCentralina = [](QByteArray r) {
+        QList<QByteArray> righe;
+        for (const QByteArray& riga : r.split('\n'))
+            if (!riga.startsWith("Identificazione=") && !riga.startsWith("Produzione=")) righe << riga;
+        return righe.join('\n');
+    };
+    auto produzioneTagliata = [](QByteArray r) {
+        const qsizetype at = r.indexOf("Produzione=");
+        return r.left(at) + "Produzione=1234:4";
+    };
+    const QStringList bianca = {QStringLiteral("production=0:0:0:0")};
+    const struct {
+        const char* nome;
+        std::function<QByteArray(QByteArray)> record;   // none: as written
+        bool bianche;      // both units without production data
+        bool altra;        // B on the cable instead of A
+    } casi[] = {
+        {"the record names A, A on the cable", {}, false, false},
+        {"a record of old, A on the cable", senzaCentralina, false, false},
+        {"the production data cut, A on the cable", produzioneTagliata, false, false},
+        {"a record of old, B on the cable", senzaCentralina, false, true},
+        {"the production data cut, B on the cable", produzioneTagliata, false, true},
+        {"both blank, A on the cable", {}, true, false},
+        {"both blank, B on the cable", {}, true, true},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_NO_FATAL_FAILURE(Avvia("0", QSize(1100, 820), c.bianche ? bianca : QStringList()));
+        // A's own data, which show where they go; blank production data stay blank.
+        ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+        if (c.bianche) {
+            ModBlck::TramaBlocco5 = diagnostics::TramaScritturaBlocco5(ModBlck::Blocchi[BloccoProduzione], 0, 0);
+            ASSERT_NO_FATAL_FAILURE(reflashtest::Richiedi(*unit, RicScriviBlocco5));
+            ASSERT_FALSE(IdentitaDaTabella().Identificabile());
+        }
+        prima = DatiDaConservare(unit->unitReport(0));
+        ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
+        if (c.record) ASSERT_NO_FATAL_FAILURE(CambiaRecord(c.record));
+        const QString descrizioneA = IdentitaDaTabella().Descrizione();
+        ASSERT_EQ(Reflash::LeggiSospeso()->centralina.Descrizione(), descrizioneA);   // from the backup where the record does not say
+        std::map<QByteArray, QByteArray> primaB;
+        QString descrizioneB;
+        ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}, [&] {
+            if (!c.altra) return;
+            unit->serveFromEcusim(0, QStringList{c.bianche ? QStringLiteral("production=0:0:0:0") : QStringLiteral("production=555:7:30:11"),
+                                                 QStringLiteral("key=off"), QStringLiteral("rpm=0"), QStringLiteral("stamp=older")});
+            primaB = Tutto(unit->unitReport(1));
+            descrizioneB = c.bianche ? descrizioneA : QStringLiteral("serial number 555 of batch 7, week 30 of 2011");
+        }));
+        const QString domanda = Reflash::Messaggio(Reflash::Testo::DomandaCentralinaIncerta)
+                                    .arg(QDir::toNativeSeparators(backup), descrizioneA, c.altra ? descrizioneB : descrizioneA);
+        auto domande = [&] {
+            return std::count_if(unit->prompts->shown.begin(), unit->prompts->shown.end(),
+                                 [&](const prompt::Box& b) { return b.text == domanda; });
+        };
+        if (c.altra) {
+            // Refused before programming: searched for and connected as any unit, and nothing of A's update reaches it.
+            ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoConnesso; }, 60)) << Messaggio().toStdString();
+            EXPECT_EQ(unit->unitFrames(EcuAvviaProgrammazione, riavvio) + unit->unitFrames(EcuCancellaFlash, riavvio), 0u);
+            for (uint8_t scrittura : {EcuScriviBlocco2, EcuScriviBlocco3, EcuScriviBlocco5, EcuScriviMappa, EcuScriviParametriMappa})
+                EXPECT_EQ(unit->unitFrames(scrittura, riavvio), 0u) << int(scrittura);
+            EXPECT_EQ(Tutto(unit->unitReport(1)), primaB);
+            EXPECT_EQ(domande(), c.bianche ? 1 : 0);
+        } else {
+            ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+            if (c.bianche) {
+                // Programmed, since a unit in its loader cannot say who it is; then asked, and told nothing.
+                Clic(pagina()->CmdOk);
+                EXPECT_EQ(pagina()->UltimoEsito().classe, Reflash::ErroreRipristino);
+                EXPECT_EQ(domande(), 1);
+                const auto box = std::find_if(unit->prompts->shown.begin(), unit->prompts->shown.end(),
+                                              [&](const prompt::Box& b) { return b.text == domanda; });
+                ASSERT_NE(box, unit->prompts->shown.end());
+                EXPECT_EQ(box->buttons, prompt::Buttons::YesNo);
+                EXPECT_EQ(box->predefinita, prompt::Answer::No);
+                EXPECT_TRUE(Messaggio().endsWith(
+                    CRLF + Reflash::Messaggio(Reflash::Testo::CentralinaNonConfermata).arg(QDir::toNativeSeparators(backup))))
+                    << Messaggio().toStdString();
+                const auto a = Tutto(unit->unitReport(0));
+                EXPECT_EQ(a.at("flash"), HashFlash(ModMain::ImmagineFlash));
+                EXPECT_NE(a.at("map"), prima.at("map"));
+                for (uint8_t scrittura : {EcuScriviBlocco2, EcuScriviBlocco3, EcuScriviBlocco5, EcuScriviMappa})
+                    EXPECT_EQ(unit->unitFrames(scrittura, riavvio), 0u) << int(scrittura);
+                EXPECT_TRUE(Reflash::LeggiSospeso().has_value());
+                // The installer says it is theirs: the update is finished on it.
+                ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes, prompt::Answer::Yes}));
+                ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+                ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+                continue;
+            }
+            ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+            EXPECT_EQ(domande(), 0);
+            continue;
+        }
+        // A's record waits for A as it was.
+        ASSERT_TRUE(Reflash::LeggiSospeso().has_value());
+        EXPECT_EQ(Reflash::LeggiSospeso()->backup, backup);
+        EXPECT_EQ(Tutto(unit->unitReport(0)).at("incomplete"), "1");
+    }
+}
+
+// A record damaged on disk is said at start-up, naming the newest backup, and the update is finished
+// from that backup, programming again since the stage is not known: a record whose backup line was
+// damaged while the unit waits in its loader, and a record emptied after the unit reset during the
+// restore and kept its factory data.
+TEST_F(UnfinishedUpdate, ADamagedRecordIsSaidAndTheUpdateFinishedFromTheNewestBackup) {
+    const struct {
+        const char* nome;
+        const char* guasto;
+        int32_t classe;
+        std::function<QByteArray(QByteArray)> danno;
+        Reflash::Testo motivo;
+    } casi[] = {
+        {"the backup line damaged", "refuse=08:4", Reflash::ErroreScrittura,
+         [](QByteArray r) { return r.replace("Backup=", "Backup=\x01"); }, Reflash::Testo::RecordBackupIlleggibile},
+        {"the record emptied", "reset=15:1", Reflash::ErroreRipristino, [](QByteArray) { return QByteArray(); },
+         Reflash::Testo::RecordVuoto},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (&c != casi) ASSERT_NO_FATAL_FAILURE(Avvia());
+        ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));   // so that factory settings show
+        prima = DatiDaConservare(unit->unitReport());
+        ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto(c.guasto, c.classe));
+        ASSERT_NO_FATAL_FAILURE(CambiaRecord(c.danno));
+        ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
+        // A search would mean the record went unheard: stopped, so that the test ends rather than waits.
+        bool cercato = false;
+        auto ferma = unit->every(50, [&] {
+            if (!unit->mdi->frmRicercaPorta->isVisible()) return;
+            cercato = true;
+            Clic(unit->mdi->frmRicercaPorta->CmdStop);
+        });
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10))
+            << Messaggio().toStdString();
+        EXPECT_FALSE(cercato);
+        ferma.reset();   // the reconnection after the update searches as always
+        ASSERT_FALSE(unit->prompts->shown.empty());
+        const prompt::Box& annuncio = unit->prompts->shown[0];
+        const QString inizio = Reflash::Messaggio(Reflash::Testo::AnnuncioDanneggiato).section(QStringLiteral("%2"), 0, 0)
+                                   .arg(QDir::toNativeSeparators(Reflash::PathSospeso()));
+        EXPECT_TRUE(annuncio.text.startsWith(inizio)) << annuncio.text.toStdString();
+        EXPECT_TRUE(annuncio.text.contains(Reflash::Messaggio(c.motivo).section(QLatin1Char('%'), 0, 0))) << annuncio.text.toStdString();
+        EXPECT_TRUE(annuncio.text.contains(QLatin1Char('"') + QDir::toNativeSeparators(backup) + QLatin1Char('"')))
+            << annuncio.text.toStdString();
+        EXPECT_EQ(annuncio.buttons, prompt::Buttons::YesNo);   // the stage is not known: the unit may wait in its loader
+        EXPECT_EQ(annuncio.predefinita, prompt::Answer::No);
+        const size_t inizioRun = unit->requests.size();
+        ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+        EXPECT_GT(unit->unitFrames(EcuScriviFlash, inizioRun), 0u);
+    }
+}
+
+// The unit left on factory settings by an update whose restore did not take, found by the search when the
+// installer leaves the update for later: a strip above the pages says so on every page, without making the
+// window taller, and the service page offers to finish with finishing as its default; once finished the
+// strip goes.
+TEST_F(UnfinishedUpdate, AUnitWaitingForItsDataIsSaidOnEveryPageUntilTheUpdateIsFinished) {
+    ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+    prima = DatiDaConservare(unit->unitReport());
+    ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("reset=15:1", Reflash::ErroreRipristino));
+    ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::No}));
+    ASSERT_TRUE(unit->waitConnected(60));
+    const QSize misura = unit->mdi->size();
+    // The unit itself runs on its new firmware's factory settings.
+    const auto ora = DatiDaConservare(unit->unitReport());
+    for (const char* k : {"b3", "map", "params"}) EXPECT_NE(ora.at(k), prima.at(k)) << k;
+
+    QLabel* striscia = unit->mdi->LblAggiornamentoSospeso;
+    const QString testo = Reflash::Messaggio(Reflash::Testo::AvvisoRipristino).arg(QDir::toNativeSeparators(backup));
+    for (int scheda = 0; scheda < unit->mdi->frmSchermate->SSTab1->Tabs(); ++scheda) {
+        SCOPED_TRACE(scheda);
+        unit->mdi->frmSchermate->SSTab1->setTab(scheda);
+        unit->waitFor([] { return false; }, 0.5);
+        EXPECT_TRUE(striscia->isVisible());
+        EXPECT_EQ(striscia->text(), testo);
+        // Above the page in view, inside the window, not covered by it.
+        for (QWidget* w : unit->mdi->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (w == striscia || !w->isVisible() || !w->geometry().intersects(striscia->geometry())) continue;
+            ADD_FAILURE() << "the strip is under " << w->metaObject()->className();
+        }
+        EXPECT_TRUE(unit->mdi->rect().contains(striscia->geometry()));
+    }
+    EXPECT_EQ(unit->mdi->size(), misura);
+
+    unit->mdi->frmSchermate->SSTab1->setTab(8);
+    ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
+    EXPECT_EQ(Messaggio(), DellaCentralina(Reflash::Messaggio(Reflash::Testo::PaginaCentralinaCollegata)
+                                               .arg(QDir::toNativeSeparators(backup), pagina()->CmdUpdate->text()),
+                                           "serial number 4711 of batch 42, week 3 of 2009"));
+    ASSERT_TRUE(pagina()->CmdUpdate->isEnabled());
+    unit->prompts->shown.clear();
+    unit->prompts->answers.clear();   // the offer's default
+    Clic(pagina()->CmdUpdate);
+    ASSERT_EQ(unit->prompts->shown.size(), 1u);
+    EXPECT_EQ(unit->prompts->shown[0].buttons, prompt::Buttons::YesNoForget);
+    EXPECT_EQ(unit->prompts->shown[0].predefinita, prompt::Answer::Yes);
+    unit->prompts->answers.push_back(prompt::Answer::Yes);
+    Clic(pagina()->CmdUpdate);
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10)) << Messaggio().toStdString();
+    ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+    EXPECT_FALSE(striscia->isVisible());
 }
 
 struct Uccisione {
@@ -606,6 +880,92 @@ TEST_F(UnfinishedUpdateShots, TheUnfinishedUpdate) {
             EXPECT_FALSE(pagina()->CmdUpdate->isEnabled());
             Salva(QStringLiteral("another-unit-") + m);
             prompt::setPresenter(nullptr);
+        }
+    }
+}
+
+// Pictures of the recovery: the unit left on factory settings with the strip above the pages, the page
+// while the data are written back and the notice that ends the update; a damaged record at start-up and
+// its recovery ready to start; the question about a unit that cannot be told, and the page after No.
+TEST_F(UnfinishedUpdateShots, TheRecovery) {
+    for (const QByteArray lingua : {QByteArray("0"), QByteArray("1")}) {
+        for (const QSize misura : {QSize(1024, 768), QSize(1920, 1080)}) {
+            const QString m = (lingua == "0" ? QStringLiteral("en-") : QStringLiteral("it-")) + QString::number(misura.width());
+            ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura));
+            // Each real box is pictured under the name its text calls for (in the language shown), then
+            // answered as given.
+            std::vector<std::pair<QString, std::pair<QString, QMessageBox::StandardButton>>> scatole = {
+                {Reflash::Messaggio(Reflash::Testo::AnnuncioRipristino).section(QLatin1Char('%'), 0, 0),
+                 {QStringLiteral("startup-offer-restore-"), QMessageBox::No}},
+                {Reflash::Messaggio(Reflash::Testo::DomandaRecupero).section(QLatin1Char('%'), 0, 0),
+                 {QStringLiteral("page-offer-restore-"), QMessageBox::Yes}},
+                {Reflash::Messaggio(Reflash::Testo::AnnuncioDanneggiato).section(QLatin1Char('%'), 0, 0),
+                 {QStringLiteral("damaged-announcement-"), QMessageBox::Yes}},
+                {Reflash::Messaggio(Reflash::Testo::AnnuncioProgrammazione).section(QLatin1Char('%'), 0, 0),
+                 {QString(), QMessageBox::Yes}},
+                {Reflash::Messaggio(Reflash::Testo::DomandaCentralinaIncerta).section(QLatin1Char('%'), 0, 0),
+                 {QStringLiteral("identity-question-"), QMessageBox::No}},
+            };
+            const auto risponde = fake::FotografaBox([&](const QMessageBox& box) {
+                for (const auto& [inizio, risposta] : scatole)
+                    if (box.text().startsWith(inizio))
+                        return fake::RispostaBox{risposta.first.isEmpty() ? QString() : dir + QLatin1Char('/') + risposta.first + m + QStringLiteral(".png"),
+                                                 risposta.second};
+                return fake::RispostaBox{QString(), box.standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok};
+            });
+            ui::installNoticePresenter();
+
+            // The unit on factory settings, left for later and found by the search.
+            ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("reset=15:1", Reflash::ErroreRipristino));
+            ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({}));
+            ASSERT_TRUE(unit->waitConnected(60));
+            unit->waitFor([] { return false; }, 1);
+            Salva(QStringLiteral("strip-general-") + m);
+            unit->mdi->frmSchermate->SSTab1->setTab(8);
+            unit->waitFor([] { return false; }, 1);
+            Salva(QStringLiteral("strip-service-") + m);
+            Clic(pagina()->CmdUpdate);
+            ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+            bool fotografata = false;
+            const auto durante = unit->every(5, [&] {
+                if (fotografata || Messaggio() != Reflash::Messaggio(Reflash::Testo::FaseRipristino)) return;
+                fotografata = true;
+                Salva(QStringLiteral("writing-back-") + m);
+            });
+            Clic(pagina()->CmdOk);
+            ASSERT_EQ(pagina()->UltimoEsito().classe, Reflash::NessunErrore);
+            unit->waitFor([] { return false; }, 1);
+            Salva(QStringLiteral("finished-notice-") + m);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<QMessageBox*>(w)) w->close();
+
+            // A damaged record: said at start-up, then ready to finish from the newest backup.
+            ASSERT_TRUE(unit->waitConnected(60));
+            unit->control("stamp=older");
+            ModMain::FlagCollegamentoPerso = 1;
+            ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagCollegamentoPerso == 0 && ModMain::StatoComunicazione == StatoConnesso; }, 60));
+            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
+            ASSERT_NO_FATAL_FAILURE(CambiaRecord([](QByteArray r) { return r.replace("Ripresa=", "Ripresa=?"); }));
+            ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({}));
+            ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 30));
+            Salva(QStringLiteral("damaged-ready-") + m);
+            Clic(pagina()->CmdOk);
+            ASSERT_EQ(pagina()->UltimoEsito().classe, Reflash::NessunErrore);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<QMessageBox*>(w)) w->close();
+
+            // Both units without production data: asked once the firmware runs, No writes nothing.
+            ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura, {QStringLiteral("production=0:0:0:0")}));
+            ui::installMessageBoxPresenter();   // the new program's boxes are real too
+            ui::installNoticePresenter();
+            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
+            ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({}));
+            ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 30));
+            Clic(pagina()->CmdOk);
+            Salva(QStringLiteral("identity-refused-") + m);
+            prompt::setPresenter(nullptr);
+            prompt::setNotifier(nullptr);
         }
     }
 }
