@@ -67,13 +67,13 @@ Answer present(const Box& box) {
 
 Answer show(const QString& text, Buttons buttons, Icon icon, const QString& title, std::optional<Answer> predefinita) {
     return present({text, title.isEmpty() ? applicationTitle() : title, buttons, icon,
-                    predefinita.value_or(firstAnswer(buttons)), QString()});
+                    predefinita.value_or(firstAnswer(buttons)), QString(), QString()});
 }
 
 Recovery askRecovery(const RecoveryQuestion& q) {
     const bool forgettable = !q.forgetCaption.isEmpty();
     Box offer{q.text, q.title.isEmpty() ? applicationTitle() : q.title,
-              forgettable ? Buttons::YesNoForget : Buttons::YesNo, q.icon, q.predefinita, q.forgetCaption};
+              forgettable ? Buttons::YesNoForget : Buttons::YesNo, q.icon, q.predefinita, q.forgetCaption, QString()};
     switch (present(offer)) {
     case Answer::Yes: return Recovery::Now;
     case Answer::Forget:
@@ -102,8 +102,8 @@ Notifier& notifier() {
 
 void setNotifier(Notifier n) { notifier() = std::move(n); }
 
-void notify(const QString& text, Icon icon, const QString& title) {
-    const Box box{text, title.isEmpty() ? applicationTitle() : title, Buttons::Ok, icon, Answer::Ok, QString()};
+void notify(const QString& text, Icon icon, const QString& title, const QString& key) {
+    const Box box{text, title.isEmpty() ? applicationTitle() : title, Buttons::Ok, icon, Answer::Ok, QString(), key};
     if (notifier()) {
         notifier()(box);
         return;
