@@ -81,6 +81,34 @@ protected:
         Salva(mdi.get(), prefisso + QStringLiteral("log") + coda);
     }
 
+    // A new main window over the installation as it stands: a picture of the box its loading shows, as the
+    // program shows it ("message" in `nome`'s %1), then of the logger page at `client` ("page").
+    void FinestraNuova(const QString& nome, const QSize& client) {
+        const QString box = nome.arg(QStringLiteral("message"));
+        prompt::setPresenter([&](const prompt::Box& b) {
+            QTimer::singleShot(0, [&] {
+                if (QWidget* w = QApplication::activeModalWidget()) {
+                    Salva(w, box);
+                    w->close();
+                }
+            });
+            return ui::showMessageBox(b);
+        });
+        mdi.reset();
+        mdi = fake::FinestraDiProva();
+        prompts = fake::ScriptedPrompt::install();
+        ASSERT_TRUE(QFile::exists(dir + QLatin1Char('/') + box + QStringLiteral(".png")));
+        mdi->resize(client);
+        mdi->show();
+        ModMain::StatoComunicazione = StatoNonConnesso;
+        ModMain::FlagCollegamentoPerso = 1;
+        Tick();
+        page = mdi->frmLogger;
+        mdi->frmSchermate->SSTab1->setTab(10);
+        QCoreApplication::processEvents();
+        Salva(mdi.get(), nome.arg(QStringLiteral("page")));
+    }
+
     QString dir;
 };
 
@@ -110,29 +138,7 @@ TEST_F(LoggerShots, WithoutTheTraceSetUp) {
         for (const schermi::Schermo& m : schermi::Schermi) {
             Lingue.SetIdLingua(lingua);
             QFile::remove(ModMain::PathOsciSetUp);
-            const QString box = QStringLiteral("logger-nosetup-message-%1-%2").arg(l, QLatin1String(m.nome));
-            prompt::setPresenter([&](const prompt::Box& b) {
-                QTimer::singleShot(0, [&] {
-                    if (QWidget* w = QApplication::activeModalWidget()) {
-                        Salva(w, box);
-                        w->close();
-                    }
-                });
-                return ui::showMessageBox(b);
-            });
-            mdi.reset();
-            mdi = fake::FinestraDiProva();
-            prompts = fake::ScriptedPrompt::install();
-            ASSERT_TRUE(QFile::exists(dir + QLatin1Char('/') + box + QStringLiteral(".png")));
-            mdi->resize(m.client);
-            mdi->show();
-            ModMain::StatoComunicazione = StatoNonConnesso;
-            ModMain::FlagCollegamentoPerso = 1;
-            Tick();
-            page = mdi->frmLogger;
-            mdi->frmSchermate->SSTab1->setTab(10);
-            QCoreApplication::processEvents();
-            Salva(mdi.get(), QStringLiteral("logger-nosetup-page-%1-%2").arg(l, QLatin1String(m.nome)));
+            FinestraNuova(QStringLiteral("logger-nosetup-%1-") + l + QLatin1Char('-') + QLatin1String(m.nome), m.client);
             Guida(QStringLiteral("logger-nosetup-"), l, m.nome);
         }
     }
@@ -151,30 +157,7 @@ TEST_F(LoggerShots, AQuantityListCutShort) {
         const QString l = lingua == 0 ? QStringLiteral("en") : QStringLiteral("it");
         for (const schermi::Schermo& m : schermi::Schermi) {
             Lingue.SetIdLingua(lingua);
-            const QString box = QStringLiteral("logger-cutlist-message-%1-%2").arg(l, QLatin1String(m.nome));
-            prompt::setPresenter([&](const prompt::Box& b) {
-                QTimer::singleShot(0, [&] {
-                    if (QWidget* w = QApplication::activeModalWidget()) {
-                        Salva(w, box);
-                        w->close();
-                    }
-                });
-                return ui::showMessageBox(b);
-            });
-            mdi.reset();
-            mdi = fake::FinestraDiProva();
-            prompts = fake::ScriptedPrompt::install();
-            ASSERT_TRUE(QFile::exists(dir + QLatin1Char('/') + box + QStringLiteral(".png")));
-            // The page behind it, with the traces the box names.
-            mdi->resize(m.client);
-            mdi->show();
-            ModMain::StatoComunicazione = StatoNonConnesso;
-            ModMain::FlagCollegamentoPerso = 1;
-            Tick();
-            page = mdi->frmLogger;
-            mdi->frmSchermate->SSTab1->setTab(10);
-            QCoreApplication::processEvents();
-            Salva(mdi.get(), QStringLiteral("logger-cutlist-page-%1-%2").arg(l, QLatin1String(m.nome)));
+            FinestraNuova(QStringLiteral("logger-cutlist-%1-") + l + QLatin1Char('-') + QLatin1String(m.nome), m.client);
         }
     }
 }
