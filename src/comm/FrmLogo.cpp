@@ -105,7 +105,7 @@ void FrmLogo::Form_Load() {
     lblVer->setVisible(false);
     impostaColoreTesto(lblName, Bianco);
     impostaColoreTesto(lblVer, Bianco);
-    lblVer->setText(VersioneProgramma.mid(3));
+    lblVer->setText(NumeroVersioneProgramma);
     attendi(tempi_.pausaCaricamentoMs);
     TimerVisual->start();
     TempoChiusura_usec = adesso() + tempi_.durataMassima_usec;

@@ -43,6 +43,7 @@
 #include <QDir>
 #include <QResizeEvent>
 #include <QGroupBox>
+#include <QScreen>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -148,7 +149,7 @@ void MemorizzaLetture(const LettureCollegamento& l) {
 
 MDIFrm::MDIFrm(QWidget* parent) : QWidget(parent) {
     g_istanza = this;
-    resize(1100, 820);
+    resize(DimensioneProgetto);
     MDIForm_Load();
 }
 
@@ -1057,14 +1058,17 @@ void MDIFrm::MDIForm_Resize() {
     auto altezza = [](const QWidget* w) { return static_cast<double>(geom::heightTw(w)); };
 
     place(frmSchermate, 30, 30, W - 30 - 225, FrmSchermate::AltezzaProgetto);
+    // The pages end 60 twips above the client area's bottom; so does the status bar, whose border would
+    // otherwise touch the window's edge, and the switch beside it.
+    const double fondoPagine = H - BordiVerticaliTw - 60;
     const double larghezzaCommutatore = largo(frmCommutatore);
     const double sinistraCommutatore = W - larghezzaCommutatore - 285;
-    place(frmBar, 90, H - 2025, W - larghezzaCommutatore - 570, altezza(frmBar));
+    place(frmBar, 90, fondoPagine - altezza(frmBar), W - larghezzaCommutatore - 570, altezza(frmBar));
     place(frmCommutatore, sinistraCommutatore, alto(frmBar) + 150, larghezzaCommutatore, altezza(frmCommutatore));
 
     const double sS = sinistra(frmSchermate), tS = alto(frmSchermate), wS = largo(frmSchermate), hS = altezza(frmSchermate);
     const double sG = sS + 60, tG = tS + hS, wG = wS - 120;
-    const double hG = H - 600 - (hS + tS + 30);
+    const double hG = fondoPagine - tG;
     const double hConBarra = alto(frmBar) - 30 - (hS + tS + 30);
     place(frmGenerale, sG, tG, wG, hG);
     for (QWidget* w : std::initializer_list<QWidget*>{frmConfig, frmMatrix, frmCompensa, frmAutotuning, frmConfLambda,
@@ -1099,4 +1103,30 @@ void MDIFrm::FaiPostoAllAvviso(double sinistra, double alto, double larghezza) {
                                                       frmConfLambda, frmParam, frmLogger, frmInjSet, frmError, frmFirmware})
         w->setGeometry(w->x(), w->y() + altezza, w->width(), std::max(0, w->height() - altezza));
     LblAggiornamentoSospeso->raise();
+}
+
+QMargins MDIFrm::CorniceStimata() {
+    // A title bar a little taller than most desktops draw, and thin borders.
+    return {4, 32, 4, 4};
+}
+
+QRect MDIFrm::GeometriaNelloSchermo(const QRect& libero, const QMargins& cornice) {
+    const QRect interno = libero.marginsRemoved(cornice);
+    const QSize dimensione = DimensioneProgetto.boundedTo(interno.size());
+    // Centred in the room the frame leaves (at its top left where there is no room to spare).
+    const QPoint angolo(interno.left() + (interno.width() - dimensione.width()) / 2,
+                        interno.top() + (interno.height() - dimensione.height()) / 2);
+    return {angolo, dimensione};
+}
+
+void MDIFrm::MostraNelloSchermo() {
+    const QScreen* schermo = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!schermo) {
+        show();
+        return;
+    }
+    const QRect g = GeometriaNelloSchermo(schermo->availableGeometry(), CorniceStimata());
+    setGeometry(g);
+    if (g.size() == DimensioneProgetto) show();
+    else showMaximized();
 }

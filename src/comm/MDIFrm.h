@@ -6,6 +6,9 @@
 #include "link/IdentitaCentralina.h"
 #include "platform/Timer.h"
 #include "startup/ModGlobFunct.h"
+#include <QMargins>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -89,6 +92,18 @@ public:
     void SelezioneScheda(int32_t pagina);
     // Docks the tab strip, the status bar, the switch panel and the pages in the client area.
     void MDIForm_Resize();
+    // The designed client size, taken on a screen with room for it and its frame.
+    static constexpr QSize DimensioneProgetto{1100, 820};
+    // The frame (title bar and borders) a desktop puts around a window, as the layout counts it
+    // before the window manager has framed the window.
+    static QMargins CorniceStimata();
+    // The client area of the window on a screen whose free area (the screen less its taskbar) is
+    // `libero`, framed by `cornice`: the designed size where it fits with its frame, else as much as the
+    // free area leaves; placed so that the whole frame lies inside the free area.
+    static QRect GeometriaNelloSchermo(const QRect& libero, const QMargins& cornice);
+    // Shows the window on its screen as above; maximized where the designed size does not fit (a window
+    // manager that maximizes then fills the free area exactly, one that does not keeps the fitted size).
+    void MostraNelloSchermo();
     // Dictionary text 0, the version text, text 7 while unconnected, LoadedFile.
     void ImpostaCaption(bool scollegato);
     // Enables or disables leaving the page: the tab strip's tabs and the switch panel.

@@ -8,6 +8,7 @@
 #include "platform/UserPrompt.h"
 #include "startup/ModLingue.h"
 #include "startup/ModMain.h"
+#include <QTime>
 #include <optional>
 #include <utility>
 
@@ -34,6 +35,7 @@ std::unique_ptr<LinkTransport>& transport() {
 struct ProgramState {
     QString path;                  // the program started, and started again after it dies
     QString lastReportedFailure;   // the start failure last told to the user
+    int stops = 0;                 // deaths told to the user since the program was started at start-up
     // Whether the program started last has answered a request; one that dies before it ever
     // answered is not started once more (it would only die again at every request).
     bool answered = true;
@@ -98,18 +100,33 @@ QString linkTitle() { return Lingue.VoceDizionario(Lingue.IdLingua(), 0); }
 
 // Our own texts about the link, with English for a dictionary that lacks them.
 const QString MarcatoreLink = QStringLiteral("[Msg_Link]");
-enum class TestoProcesso { Fermato = 0, NonAvviabile = 1, FermatoSenzaRisposta = 2, RispostaDisturbata = 3 };
+enum class TestoProcesso { Fermato = 0, NonAvviabile = 1, FermatoSenzaRisposta = 2, RispostaDisturbata = 3,
+                           FermatoPiuVolte = 4 };
 const char* const TestiLinkInglesi[] = {
-    "The communication program stopped. The program starts it again and reconnects to the control unit.",
+    "The communication program stopped at %1 and was started again. The program reconnects to the control unit.",
     "The communication program %1 cannot be started: %2.\n\nThe program goes on without the control unit. "
     "Choose a port on the service page to try again.",
     "The communication program stopped before it could answer. The program goes on without the control unit. "
     "Choose a port on the service page to try again.",
     "%1: a control unit answers on this port, but its replies are damaged.",
+    "The communication program stopped %1 times since the program started, the last time at %2. Each time it was "
+    "started again, and the program reconnects to the control unit.",
 };
 QString testoProcesso(TestoProcesso n) {
     const int i = static_cast<int>(n);
     return Lingue.VoceSezioneOppure(MarcatoreLink, i + 1, QString::fromUtf8(TestiLinkInglesi[i]));
+}
+
+// The one notice about the communication program stopping, brought up to date at every death: one
+// notice per death would pile up in one place, each OK only uncovering the next.
+const QString ChiaveProcessoFermato = QStringLiteral("ModPipe.ProcessoFermato");
+
+void annunciaRiavvio() {
+    const QString ora = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    const int volte = program().stops;
+    const QString testo = volte == 1 ? testoProcesso(TestoProcesso::Fermato).arg(ora)
+                                     : testoProcesso(TestoProcesso::FermatoPiuVolte).arg(volte).arg(ora);
+    prompt::notify(testo, prompt::Icon::Warning, linkTitle(), ChiaveProcessoFermato);
 }
 
 // Stop searching for a unit and work without one, unless that is already the case or the program ends.
@@ -145,10 +162,11 @@ bool avviaERiferisci() {
     return false;
 }
 
-// The communication program has died: say so once, start it again, and let the main window
-// reconnect as after a lost link. A program that keeps dying, or cannot be started, leaves the
-// program working without the unit. The message is a notice: what goes on behind it (the restore of
-// a long operation, the reconnection) must not wait for the user to close it. While the program
+// The communication program has died: start it again, say so, and let the main window reconnect as
+// after a lost link. A program that keeps dying, or cannot be started, leaves the program working
+// without the unit (the failure to start is said instead). The message is a notice: what goes on
+// behind it (the restore of a long operation, the reconnection) must not wait for the user to close
+// it; every death updates the one notice with how many times and when last. While the program
 // closes only a long operation still needs the link (it may be giving the unit back its settings),
 // so the communication program is started again for it alone.
 void processoTerminato() {
@@ -164,11 +182,12 @@ void processoTerminato() {
         lavoraScollegato();
         return;
     }
-    prompt::notify(testoProcesso(TestoProcesso::Fermato), prompt::Icon::Warning, linkTitle());
+    ++program().stops;
     if (!avviaERiferisci()) {
         lavoraScollegato();
         return;
     }
+    annunciaRiavvio();
     if (inChiusura) return;   // nothing to reconnect for: the window closes once the operation is over
     switch (ModMain::StatoComunicazione) {
     case StatoNonConnesso:   // the search goes on with the new process by itself
@@ -246,6 +265,7 @@ std::unique_ptr<LinkTransport> CreaTrasportoProcesso(const QString& program, QSt
 
 bool AvviaProcessoCom(const QString& path, QString* errore) {
     QString why;
+    program().stops = 0;   // a program started afresh: its deaths are counted from here
     const bool ok = startProgram(path, &why);
     // The caller reports this failure (start-up, once the dictionary is loaded): not again later.
     if (!ok) program().lastReportedFailure = why;
@@ -276,9 +296,18 @@ QString TestoAvvioFallito(const QString& motivo) {
 }
 
 bool ProcessoComDisponibile() {
-    if (LinkTransport* t = Trasporto(); t && t->alive()) return true;
-    ImpostaTrasporto(nullptr);
-    if (program().path.isEmpty()) return false;   // nothing was ever started (tests with no link)
+    LinkTransport* t = Trasporto();
+    if (t && t->alive()) return true;
+    if (program().path.isEmpty()) {   // nothing was ever started (tests with no link)
+        ImpostaTrasporto(nullptr);
+        return false;
+    }
+    // It died since the last exchange (a poll that timed out first, say): a death like one an exchange
+    // finds, told and counted with the others before the search goes on with the new program.
+    if (t) {
+        processoTerminato();
+        return Trasporto() != nullptr;
+    }
     return avviaERiferisci();
 }
 

@@ -101,7 +101,8 @@ enum class AllaScadenza { Chiedi, Rinuncia };
 // Sends one link command and waits for its whole reply (by its length field) until the time-out,
 // offering Retry/Cancel; bytes left over from an abandoned request are dropped before writing. The
 // wait wakes when the reply is complete and ends at once when the communication program has died:
-// that is said once, the program is started again and the main window reconnects.
+// the program is started again, one notice says so (how many times, when last) and the main window
+// reconnects.
 int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutUsec, ByteString& raw,
                      AllaScadenza scadenza = AllaScadenza::Chiedi);
 inline int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutUsec,

@@ -69,7 +69,7 @@ Answer present(const Box& box) {
 
 Answer show(const QString& text, Buttons buttons, Icon icon, const QString& title, std::optional<Answer> predefinita) {
     return present({text, title.isEmpty() ? applicationTitle() : title, buttons, icon,
-                    predefinita.value_or(firstAnswer(buttons)), QString()});
+                    predefinita.value_or(firstAnswer(buttons)), QString(), QString()});
 }
 
 Recovery askRecovery(const RecoveryQuestion& q) {
@@ -77,7 +77,7 @@ Recovery askRecovery(const RecoveryQuestion& q) {
     const Buttons buttons = q.possibleNow ? (forgettable ? Buttons::YesNoForget : Buttons::YesNo)
                                           : (forgettable ? Buttons::OkForget : Buttons::Ok);
     Box offer{q.text, q.title.isEmpty() ? applicationTitle() : q.title, buttons, q.icon,
-              q.possibleNow ? q.predefinita : Answer::Ok, q.forgetCaption};
+              q.possibleNow ? q.predefinita : Answer::Ok, q.forgetCaption, QString()};
     switch (present(offer)) {
     case Answer::Yes: return q.possibleNow ? Recovery::Now : Recovery::NotNow;
     case Answer::Forget:
@@ -106,8 +106,8 @@ Notifier& notifier() {
 
 void setNotifier(Notifier n) { notifier() = std::move(n); }
 
-void notify(const QString& text, Icon icon, const QString& title) {
-    const Box box{text, title.isEmpty() ? applicationTitle() : title, Buttons::Ok, icon, Answer::Ok, QString()};
+void notify(const QString& text, Icon icon, const QString& title, const QString& key) {
+    const Box box{text, title.isEmpty() ? applicationTitle() : title, Buttons::Ok, icon, Answer::Ok, QString(), key};
     if (notifier()) {
         notifier()(box);
         return;

@@ -20,6 +20,9 @@ struct Box {
     Icon icon = Icon::None;
     Answer predefinita = Answer::Ok;   // the button that Enter chooses
     QString forgetCaption;             // the third button's caption of YesNoForget
+    // A notice's key: a notice with the key of one still open brings that one up to date (its text,
+    // raised over the windows) instead of opening another over it. Empty: every notice is a box of its own.
+    QString key;
 };
 
 // The first button of a set: the default answer of a box that names none.
@@ -63,7 +66,10 @@ void setApplicationTitle(const QString& t);
 // restore, an update, a reconnection behind it); the box stays until the user closes it.
 using Notifier = std::function<void(const Box&)>;
 void setNotifier(Notifier n);
-// Without a notifier the notice is written to standard error; it never waits for an answer.
-void notify(const QString& text, Icon icon = Icon::None, const QString& title = QString());
+// Without a notifier the notice is written to standard error; it never waits for an answer. A notice
+// about something that may happen again (the communication program stopping) passes a key, so that
+// the installer finds one notice saying how things stand, not a pile of them.
+void notify(const QString& text, Icon icon = Icon::None, const QString& title = QString(),
+            const QString& key = QString());
 
 }  // namespace prompt

@@ -12,8 +12,6 @@
 #include "ui/QtTranslations.h"
 
 #include <QDialog>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QEventLoop>
 #include <algorithm>
 #include <vector>
@@ -154,15 +152,8 @@ bool Main() {
     auto* main = new MDIFrm();
     main->setAttribute(Qt::WA_DeleteOnClose);
     // On a screen smaller than the window's designed size (a 1024 x 768 workshop laptop) the window
-    // fills the screen instead of running off its edges.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect room = screen ? screen->availableGeometry() : main->geometry();
-    if (room.width() < main->width() || room.height() < main->height()) {
-        main->setGeometry(room);   // where no window manager maximizes it
-        main->showMaximized();
-    } else {
-        main->show();
-    }
+    // fills the room the taskbar leaves, frame and all, instead of running off its edges.
+    main->MostraNelloSchermo();
     return true;
 #else
     // Without the main window there is nothing to run: end cleanly.

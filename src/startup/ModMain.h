@@ -59,8 +59,10 @@ enum Pagina : int32_t {
     PaginaLogger = 12,
 };
 
+// The program's version and date as the splash and the unit-information page show them.
+inline const QString NumeroVersioneProgramma = QStringLiteral("1.03.68 - 12/01/2009");
 // The version text that follows dictionary text 0 in captions and in the configuration file's title.
-inline const QString VersioneProgramma = QStringLiteral(" - 1.03.68 - 12/01/2009");
+inline const QString VersioneProgramma = QStringLiteral(" - ") + NumeroVersioneProgramma;
 
 namespace ModMain {
 

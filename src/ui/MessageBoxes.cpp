@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -103,12 +105,37 @@ QWidget* noticeParent() {
     return nullptr;
 }
 
+// The keyed notices open now; an entry goes null when its box is deleted after its OK.
+std::map<QString, QPointer<QMessageBox>>& openNotices() {
+    static std::map<QString, QPointer<QMessageBox>> notices;
+    return notices;
+}
+
+// The notice still open under `key`, or null (a box closed but not yet deleted is no longer open).
+QMessageBox* openNotice(const QString& key) {
+    if (key.isEmpty()) return nullptr;
+    const auto found = openNotices().find(key);
+    if (found == openNotices().end()) return nullptr;
+    QMessageBox* mb = found->second;
+    return mb && mb->isVisible() ? mb : nullptr;
+}
+
 }  // namespace
 
 void showNotice(const prompt::Box& box) {
+    if (QMessageBox* open = openNotice(box.key)) {
+        open->setIcon(iconOf(box.icon));
+        open->setWindowTitle(box.title);
+        open->setText(box.text);
+        open->adjustSize();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
     auto* mb = new QMessageBox(iconOf(box.icon), box.title, box.text, QMessageBox::Ok, noticeParent());
     mb->setAttribute(Qt::WA_DeleteOnClose);
     mb->setWindowModality(Qt::NonModal);
+    if (!box.key.isEmpty()) openNotices()[box.key] = mb;
     mb->show();
 }
 

@@ -13,7 +13,8 @@ prompt::Answer showMessageBox(const prompt::Box& box);
 void installMessageBoxPresenter();
 
 // Shows a notice: the box comes up over the main window and the call returns at once; it closes
-// with its button, or with the main window.
+// with its button, or with the main window. A notice whose key names one still open replaces that
+// one's text and raises it instead; once the open one is closed, the next opens a box of its own.
 void showNotice(const prompt::Box& box);
 
 // Makes every prompt::notify of the program such a box.

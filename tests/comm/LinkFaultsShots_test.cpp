@@ -1,6 +1,6 @@
-// Screenshots of the box the program shows when its communication program is killed while it polls,
-// in English and Italian, with the program's real message boxes. Runs only when LINK_SHOTS_DIR names
-// a folder:
+// Screenshots of the notice the program shows when its communication program is killed while it polls,
+// once and three times over (one notice, brought up to date), in English and Italian, with the program's
+// real message boxes. Runs only when LINK_SHOTS_DIR names a folder:
 //   LINK_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1200x24"
 //       build/tests/comm_tests --gtest_filter='*LinkFaultsShots*'
 #include "support/LiveUnit.h"
@@ -9,10 +9,27 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
-#include <QTimer>
-#include <csignal>
 
-TEST(LinkFaultsShots, TheStoppedProgramMessage) {
+namespace {
+
+// The notice on screen (it holds nothing up, so it is found among the windows shown, not as the modal one).
+QMessageBox* noticeShown() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) return b;
+    return nullptr;
+}
+
+// The whole screen, so the notice is seen over the main window as the installer sees it.
+bool shoot(QMessageBox* box, const QString& path) {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QPixmap shot = screen ? screen->grabWindow(0) : box->grab();
+    return (shot.isNull() ? box->grab() : shot).save(path);
+}
+
+}  // namespace
+
+TEST(LinkFaultsShots, TheStoppedProgramNotice) {
     const QString dir = qEnvironmentVariable("LINK_SHOTS_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "LINK_SHOTS_DIR not set";
     for (const char* language : {"0", "1"}) {
@@ -25,27 +42,33 @@ TEST(LinkFaultsShots, TheStoppedProgramMessage) {
         ASSERT_TRUE(unit.waitConnected());
         ui::installMessageBoxPresenter();
         ui::installNoticePresenter();
-        bool taken = false;
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            // A notice: it holds nothing up, so it is found among the windows shown, not as the modal one.
-            QMessageBox* box = nullptr;
-            for (QWidget* w : QApplication::allWidgets())
-                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
-            if (!box) return;
-            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-            // The whole screen, so the box is seen over the main window as the installer sees it.
-            QScreen* screen = QGuiApplication::primaryScreen();
-            const QPixmap shot = screen ? screen->grabWindow(0) : box->grab();
-            taken = (shot.isNull() ? box->grab() : shot)
-                        .save(dir + QStringLiteral("/link-stopped-%1.png").arg(QString::fromLatin1(language)));
-            box->accept();
-        });
-        answer.start(50);
-        ASSERT_EQ(::kill(live::LiveUnit::prjcomPid(), SIGKILL), 0);
-        ASSERT_TRUE(unit.waitFor([&] { return taken; }, 20));
-        EXPECT_TRUE(unit.waitConnected());
+        for (int death = 1; death <= 3; ++death) {
+            const pid_t before = live::LiveUnit::prjcomPid();
+            const int toldBefore = ModPipe::ProcessiTerminati;
+            live::LiveUnit::killPrjCom();
+            ASSERT_TRUE(unit.waitFor(
+                [&] {
+                    const pid_t now = live::LiveUnit::prjcomPid();
+                    return ModPipe::ProcessiTerminati > toldBefore && now > 0 && now != before && noticeShown();
+                },
+                20));
+            // Polling again through the new program before the next kill.
+            const size_t afterKill = unit.requests.size();
+            ASSERT_TRUE(unit.waitFor(
+                [&] { return ModMain::StatoComunicazione == StatoConnesso && unit.unitFrames(0x0C, afterKill) >= 3; },
+                20));
+            if (death == 1 || death == 3) {
+                EXPECT_TRUE(shoot(noticeShown(), dir + QStringLiteral("/link-stopped-%1-%2.png")
+                                                           .arg(death)
+                                                           .arg(QString::fromLatin1(language))));
+            }
+        }
+        noticeShown()->close();
         prompt::setPresenter(nullptr);
         prompt::setNotifier(nullptr);
+        // The next language's communication program must be the only one the kills can find.
+        unit.mdi.reset();
+        ModPipe::ImpostaTrasporto(nullptr);
+        ASSERT_TRUE(unit.waitFor([] { return live::LiveUnit::prjcomPid() <= 0; }, 30));
     }
 }

@@ -6,8 +6,16 @@
 #include "pages/dashboard/FrmGenerale.h"
 #include "platform/UserPrompt.h"
 #include "support/LiveUnit.h"
+#include "ui/MessageBoxes.h"
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTime>
 #include <cerrno>
 #include <csignal>
 #include <sys/wait.h>
@@ -24,6 +32,26 @@ int stoppedMessages(const fake::ScriptedPrompt& p) {
     for (const auto& shown : p.shown)
         if (shown.text.contains(QStringLiteral("communication program"))) ++n;
     return n;
+}
+
+// The notices on screen: message boxes shown that wait for nothing.
+std::vector<QMessageBox*> noticesShown() {
+    std::vector<QMessageBox*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && !box->isModal()) shown.push_back(box);
+    return shown;
+}
+
+// Presses and lets go of the mouse button over a box's OK, as the installer does.
+void clickOk(QMessageBox& box) {
+    QAbstractButton* ok = box.button(QMessageBox::Ok);
+    ASSERT_NE(ok, nullptr);
+    const QPointF centre = QRectF(ok->rect()).center();
+    const QPointF global = ok->mapToGlobal(centre);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(ok, &press);
+    QCoreApplication::sendEvent(ok, &release);
 }
 
 }  // namespace
@@ -96,6 +124,84 @@ TEST(LinkFaults, WhileTheStoppedBoxIsUpNoDisplayClaimsALiveUnit) {
 
     ASSERT_TRUE(unit.waitFor([&] { return ModMain::StatoComunicazione == StatoConnesso && vista()[2] != "---"; }, 20));
     EXPECT_EQ(vista()[0], collegata);
+}
+
+// Killed three times, each time after the program reconnected: one notice is on screen, not three stacked
+// in one place, and it says how many times the communication program stopped and when last (a time of
+// day in digits, that of the third death). Once the installer closes it with OK, the next death opens a
+// new notice, which goes on counting.
+TEST(LinkFaults, RepeatedDeathsKeepOneNoticeUpToDateAndAfterItsOkTheNextOpensANewOne) {
+    LiveUnit unit;
+    unit.mapPorts(0);
+    unit.start();
+    ASSERT_TRUE(unit.waitConnected());
+    ui::installNoticePresenter();
+    const QRegularExpression timeOfDay(QStringLiteral("\\b(\\d\\d:\\d\\d:\\d\\d)\\b"));
+    QTime killedAt;
+    // Kills the communication program and waits until the program polls the unit through a new one.
+    const auto killAndReconnect = [&] {
+        const pid_t before = LiveUnit::prjcomPid();
+        killedAt = QTime::currentTime();
+        LiveUnit::killPrjCom();
+        ASSERT_TRUE(unit.waitFor([&] { return LiveUnit::prjcomPid() > 0 && LiveUnit::prjcomPid() != before; }, 10));
+        const size_t afterKill = unit.requests.size();
+        ASSERT_TRUE(unit.waitFor(
+            [&] { return ModMain::StatoComunicazione == StatoConnesso && unit.unitFrames(0x0C, afterKill) >= 3; }, 20));
+    };
+    // The time the notice names is the last death's: not before it was killed, not after it was told.
+    const auto namesTheLastDeath = [&](const QMessageBox& box) {
+        const QRegularExpressionMatch m = timeOfDay.match(box.text());
+        if (!m.hasMatch()) return false;
+        const QTime named = QTime::fromString(m.captured(1), QStringLiteral("HH:mm:ss"));
+        return named.isValid() && named >= killedAt.addMSecs(-killedAt.msec()) && named <= QTime::currentTime();
+    };
+
+    for (int death = 1; death <= 3; ++death) {
+        SCOPED_TRACE(death);
+        ASSERT_NO_FATAL_FAILURE(killAndReconnect());
+        ASSERT_EQ(noticesShown().size(), 1u);
+    }
+    QMessageBox* notice = noticesShown().front();
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("stopped 3 times"))) << notice->text().toStdString();
+    EXPECT_TRUE(namesTheLastDeath(*notice)) << notice->text().toStdString();
+
+    clickOk(*notice);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(noticesShown().empty());
+    ASSERT_NO_FATAL_FAILURE(killAndReconnect());
+    const std::vector<QMessageBox*> after = noticesShown();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_TRUE(after.front()->text().contains(QStringLiteral("stopped 4 times"))) << after.front()->text().toStdString();
+    EXPECT_TRUE(namesTheLastDeath(*after.front())) << after.front()->text().toStdString();
+    after.front()->close();
+}
+
+// Working without the unit, nothing talks to the communication program, so nothing sees it die; the
+// search the installer starts later finds it dead. That death is told and counted like one an exchange
+// finds (the notice says it stopped), and the search goes on through the program started again.
+TEST(LinkFaults, ADeathFoundWhenASearchBeginsIsToldLikeAnyOther) {
+    LiveUnit unit;
+    unit.mapPorts(0);
+    unit.start();
+    ASSERT_TRUE(unit.waitConnected());
+    ModMain::FlagLavoraScollegato = 1;
+    ASSERT_TRUE(unit.waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 10));
+    const int toldBefore = ModPipe::ProcessiTerminati;
+    const pid_t first = LiveUnit::prjcomPid();
+    LiveUnit::killPrjCom();
+    ASSERT_TRUE(unit.waitFor([&] { return gone(first) || LiveUnit::prjcomPid() != first; }, 10));
+    unit.waitFor([] { return false; }, 0.3);   // the program works on without the unit meanwhile
+    EXPECT_EQ(ModPipe::ProcessiTerminati, toldBefore) << "nothing exchanged, nothing found";
+
+    unit.mdi->frmFirmware->FrmCom->CmdSearchCom->click();
+    const size_t afterSearch = unit.requests.size();
+    ASSERT_TRUE(unit.waitFor(
+        [&] { return ModMain::StatoComunicazione == StatoConnesso && unit.unitFrames(0x0C, afterSearch) >= 3; }, 20));
+    EXPECT_EQ(ModPipe::ProcessiTerminati, toldBefore + 1);
+    ASSERT_EQ(unit.prompts->notices.size(), 1u);
+    EXPECT_TRUE(unit.prompts->notices[0].text.contains(QStringLiteral("communication program stopped at")))
+        << unit.prompts->notices[0].text.toStdString();
+    EXPECT_EQ(stoppedMessages(*unit.prompts), 1);
 }
 
 // Missing at start: one message with the path and the reason; the program works without a unit

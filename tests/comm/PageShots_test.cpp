@@ -4,16 +4,21 @@
 //   PAGE_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24"
 //       build/tests/comm_tests --gtest_filter='*PageShots*'
 #include "MainWindowFixture.h"
+#include "support/Screens.h"
 #include "comm/FrmRicercaPorta.h"
 #include "comm/FrmSchermate.h"
+#include "pages/diagnostics/FrmAbout.h"
+#include "pages/injectors/FrmInjSet.h"
 #include "lingue/ClsLingue.h"
 #include "link/ModBlck.h"
 #include "pages/service/FrmFirmware.h"
 #include "startup/ModMain.h"
+#include "ui/TwoRowTabStrip.h"
 #include "ui/WrapButton.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -122,7 +127,8 @@ TEST_F(PageShots, EveryCaptionFitsInEnglishAndItalianOnSmallAndLargeScreens) {
     for (int lingua : {1, 0}) {
         if (Lingue.IdLingua() != lingua) mdi->frmFirmware->OptLng[lingua]->click();
         ASSERT_EQ(Lingue.IdLingua(), lingua);
-        for (const QSize schermo : {QSize(1024, 768), QSize(1920, 1080)}) {
+        for (const schermi::Schermo& s : schermi::Schermi) {
+            const QSize schermo = s.client;
             mdi->resize(schermo);
             for (const Pagina& p : Pagine) {
                 mdi->SelezioneScheda(p.pagina);
@@ -135,16 +141,54 @@ TEST_F(PageShots, EveryCaptionFitsInEnglishAndItalianOnSmallAndLargeScreens) {
                         w != static_cast<QWidget*>(mdi->frmSchermate))
                         finestra = w;
                 ASSERT_NE(finestra, nullptr) << p.nome;
-                const QString nome = QStringLiteral("%1-%2-%3x%4")
-                                         .arg(QString::fromLatin1(p.nome), lingua == 1 ? "it" : "en")
-                                         .arg(schermo.width())
-                                         .arg(schermo.height());
+                const QString nome = QStringLiteral("%1-%2-%3")
+                                         .arg(QString::fromLatin1(p.nome), lingua == 1 ? "it" : "en",
+                                              QString::fromLatin1(s.nome));
                 EXPECT_EQ(Tagliate(finestra).join(QStringLiteral("; ")).toStdString(), "") << nome.toStdString();
                 if (!dir.isEmpty()) {
                     ASSERT_TRUE(mdi->grab().save(dir + QLatin1Char('/') + nome + ".png"));
                 }
             }
         }
+    }
+}
+
+// The unit-information page as the service page's button opens it over the tab strip and the service page,
+// in English and Italian, at both screen sizes (pictures only).
+TEST_F(PageShots, TheUnitInformationPage) {
+    const QString dir = qEnvironmentVariable("PAGE_SHOTS_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set PAGE_SHOTS_DIR to take the pictures";
+    QDir().mkpath(dir);
+    ModMain::PathAbout = installedFile(QStringLiteral("lng/about.rtf"));
+    Connetti();
+    mdi->show();
+    for (int lingua : {0, 1}) {
+        if (Lingue.IdLingua() != lingua) mdi->frmFirmware->OptLng[lingua]->click();
+        for (const schermi::Schermo& s : schermi::Schermi) {
+            mdi->resize(s.client);
+            mdi->frmSchermate->SSTab1->setTab(FrmSchermate::SchedaDellaPagina(PaginaServizio));
+            mdi->frmFirmware->CmdAbout->click();
+            for (int i = 0; i < 3; ++i) QApplication::processEvents();
+            ASSERT_TRUE(mdi->grab().save(QStringLiteral("%1/about-%2-%3.png")
+                                             .arg(dir, lingua == 1 ? "it" : "en", QString::fromLatin1(s.nome))));
+            mdi->frmAbout->CmdExitfromAbout->click();
+        }
+    }
+}
+
+// The minimum injection time's list shows the scale file's microseconds (1508 to 3008): its caption names
+// that unit in both languages, never milliseconds (an installer would read 1808 ms).
+TEST_F(PageShots, TheMinimumInjectionTimeIsCaptionedInTheUnitItsListShows) {
+    const QComboBox* lista = mdi->frmInjSet->CmbMinOn;
+    ASSERT_GT(lista->count(), 1);
+    EXPECT_EQ(lista->itemText(0), QStringLiteral("1508"));
+    EXPECT_EQ(lista->itemText(lista->count() - 1), QStringLiteral("3008"));
+    for (int lingua : {1, 0}) {
+        if (Lingue.IdLingua() != lingua) mdi->frmFirmware->OptLng[lingua]->click();
+        ASSERT_EQ(Lingue.IdLingua(), lingua);
+        const QString titolo = mdi->frmInjSet->FrmCmbMinOn->title();
+        EXPECT_TRUE(titolo.endsWith(QStringLiteral("(µs)"))) << titolo.toStdString();
+        EXPECT_FALSE(titolo.contains(QStringLiteral("ms"))) << titolo.toStdString();
     }
 }
 
@@ -157,12 +201,10 @@ TEST_F(PageShots, ThePortSearch) {
     for (int lingua : {0, 1}) {
         Lingue.SetIdLingua(lingua);
         mdi->RicaricaLingua();
-        for (const QSize schermo : {QSize(1024, 768), QSize(1920, 1080)}) {
-            mdi->resize(schermo);
-            const QString nome = QStringLiteral("%1/port-search-%2-%3x%4.png")
-                                     .arg(dir, lingua == 1 ? "it" : "en")
-                                     .arg(schermo.width())
-                                     .arg(schermo.height());
+        for (const schermi::Schermo& s : schermi::Schermi) {
+            mdi->resize(s.client);
+            const QString nome = QStringLiteral("%1/port-search-%2-%3.png")
+                                     .arg(dir, lingua == 1 ? "it" : "en", QString::fromLatin1(s.nome));
             bool presa = false;
             int aperture = 0;
             link->unitPort = 5;

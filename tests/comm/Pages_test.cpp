@@ -188,7 +188,7 @@ TEST_F(MainWindowTest, DockingHappensOnlyFromTheMinimumSizeUp) {
     mdi->resize(1000, 750);   // W = 15,120, H = 11,820 twips
     const double W = 15120, H = 11820;
     EXPECT_EQ(mdi->frmSchermate->geometry(), QRect(geom::px(30), geom::px(30), geom::px(W - 255), geom::px(780)));
-    EXPECT_EQ(mdi->frmBar->y(), geom::px(H - 2025));
+    EXPECT_EQ(mdi->frmBar->y(), geom::px(H - 2055));
     EXPECT_EQ(mdi->frmBar->x(), geom::px(90));
     EXPECT_EQ(mdi->frmCommutatore->x(), geom::px(W - geom::widthTw(mdi->frmCommutatore) - 285));
     EXPECT_EQ(mdi->frmCommutatore->y(), mdi->frmBar->y() + geom::px(150));
@@ -198,8 +198,54 @@ TEST_F(MainWindowTest, DockingHappensOnlyFromTheMinimumSizeUp) {
     // Pages with the status bar end above it; the others take the general page's height.
     EXPECT_LT(mdi->frmConfig->geometry().bottom(), mdi->frmBar->y());
     EXPECT_EQ(mdi->frmInjSet->geometry(), g);
+    // The status bar ends where the pages without it end, above the window's edge.
+    EXPECT_EQ(mdi->frmBar->geometry().bottom(), g.bottom());
+    EXPECT_LT(g.bottom(), mdi->height() - 2);
     EXPECT_EQ(mdi->frmRicercaPorta->y(), g.y());
     EXPECT_EQ(mdi->frmRicercaPorta->height(), g.height());
+}
+
+// On a workshop laptop's 1024 x 768 screen with its taskbar (along the bottom or the top), on a wide
+// laptop's and on a large screen, the whole window fits the room the taskbar leaves, frame and all, as
+// large as that room allows and never larger than designed. Inside it the status bar with its border and
+// the switch picture with its frame lie wholly in the client area, below the pages that share the screen
+// with them.
+TEST_F(MainWindowTest, TheWindowFitsTheScreenWithTheStatusBarAndTheSwitchInside) {
+    const struct {
+        const char* schermo;
+        QRect libero;   // the screen less its taskbar
+    } casi[] = {
+        {"1024x768, taskbar at the bottom", QRect(0, 0, 1024, 768 - 40)},
+        {"1024x768, taskbar at the top", QRect(0, 30, 1024, 768 - 30)},
+        {"1280x800", QRect(0, 0, 1280, 800 - 40)},
+        {"1920x1080", QRect(0, 0, 1920, 1080 - 40)},
+    };
+    const QMargins cornice = MDIFrm::CorniceStimata();
+    mdi->show();
+    const auto inFinestra = [&](const QWidget* w) { return QRect(w->mapTo(mdi.get(), QPoint()), w->size()); };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.schermo);
+        const QRect client = MDIFrm::GeometriaNelloSchermo(c.libero, cornice);
+        EXPECT_TRUE(c.libero.contains(client.marginsAdded(cornice)));
+        EXPECT_EQ(client.size(), MDIFrm::DimensioneProgetto.boundedTo(c.libero.marginsRemoved(cornice).size()));
+
+        mdi->resize(client.size());
+        mdi->SelezioneScheda(PaginaConfigurazione);
+        const QRect area = mdi->rect();
+        const auto dentro = [&](const char* cosa, const QWidget* w) {
+            EXPECT_TRUE(area.contains(inFinestra(w))) << cosa << " " << inFinestra(w).bottom() << " in " << area.bottom();
+        };
+        dentro("status bar", mdi->frmBar);
+        dentro("status bar's border", mdi->frmBar->FrmBarCornice);
+        dentro("switch panel", mdi->frmCommutatore);
+        dentro("switch picture", mdi->frmCommutatore->ImgLogoS);
+        dentro("switch picture's frame", mdi->frmCommutatore->ShpLevelS);
+        EXPECT_TRUE(inFinestra(mdi->frmCommutatore).contains(inFinestra(mdi->frmCommutatore->ShpLevelS)));
+        EXPECT_LT(mdi->frmConfig->geometry().bottom(), mdi->frmBar->y());
+        for (const QWidget* pagina : std::initializer_list<const QWidget*>{mdi->frmGenerale, mdi->frmInjSet,
+                                                                           mdi->frmLogger, mdi->frmFirmware})
+            dentro(pagina->metaObject()->className(), pagina);
+    }
 }
 
 TEST_F(MainWindowTest, TabsSelectTheirPagesAlsoWhenSetFromCode) {

@@ -53,7 +53,7 @@ TEST(MessageBoxKeys, EnterChoosesTheDefaultAndEscapeTheSafeAnswer) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         prompt::Box box{QStringLiteral("Go on?"), QStringLiteral("Test"), c.buttons, prompt::Icon::Question,
-                        c.predefinita.value_or(prompt::firstAnswer(c.buttons)), QStringLiteral("Forget...")};
+                        c.predefinita.value_or(prompt::firstAnswer(c.buttons)), QStringLiteral("Forget..."), QString()};
         EXPECT_EQ(AnswerWithKey(box, Qt::Key_Return), c.enter);
         EXPECT_EQ(AnswerWithKey(box, Qt::Key_Enter), c.enter);
         EXPECT_EQ(AnswerWithKey(box, Qt::Key_Escape), c.escape);

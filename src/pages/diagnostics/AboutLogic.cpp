@@ -21,7 +21,7 @@ std::array<std::optional<QString>, 11> ValoriSegnaposto(const std::vector<int32_
     for (int i = 0; i < 7; ++i)
         if (i < static_cast<int>(produzione.size())) out[i] = QString::number(produzione[i]);
     if (produzione.size() > 7) out[7] = BitConfigurazione(produzione[7]);
-    out[8] = VersioneProgramma;
+    out[8] = NumeroVersioneProgramma;
     out[9] = ModMain::FormattaVersioneFw(firmware);
     out[10] = ModMain::FormattaVersioneFw(firmwareFile);
     return out;

@@ -42,6 +42,9 @@ int CodiceTasto(int qtKey) {
 }  // namespace
 
 FrmAbout::FrmAbout(QWidget* parent) : QWidget(parent) {
+    // The page is laid over the tab strip and the service page together: its own background hides them
+    // in its margins, where the tab captions would otherwise show through.
+    setAutoFillBackground(true);
     Contorno = new Shape(this);
     RtbAbout = new RichTextBox(this);
     // One tab stop past the longest label of the report.

@@ -523,7 +523,8 @@ void FrmInjSet::Form_Resize() {
     }
 
     const double topGruppi = 150 + (h + 150) * 9;
-    const double larghezzaGruppo = (W - 450) / 2;
+    // Two groups side by side under the table, 300 twips apart, within the table's own margins.
+    const double larghezzaGruppo = (W - 900) / 2;
     place(FrmTipoInj, 300, topGruppi, larghezzaGruppo, altezzaGruppo);
     place(FrmCmbMinOn, 300, topGruppi + altezzaGruppo + 150, larghezzaGruppo, altezzaGruppo);
     place(FrmAbilita, 300 + larghezzaGruppo + 300, topGruppi, larghezzaGruppo, A - 150);

@@ -76,6 +76,11 @@ enum Messaggi {
     MsgGrandezzeMancanti,
     MsgLogTroncato,
     MsgTempo,
+    MsgNessunaGrandezzaLetta,
+    MsgUnaGrandezzaLetta,
+    MsgGrandezzeLette,
+    MsgGrandezzaMancante,
+    MsgUltimiDueNumeri,
 };
 
 // What each message says when the dictionary cannot give it.
@@ -100,15 +105,20 @@ const char* const TestiInglesi[] = {
     "element %1 is not in the live block (0 to %2)",
     "the file ends inside the entry",
     "the divisor gives no usable scale factor (it is too small or too large)",
-    "The list of quantities \"%1\" ends early, inside the entry on line %2: it may have been cut short. The %3 "
-    "quantities before it were read.",
-    "The list of quantities \"%1\" has no entry for the quantities %2, which traces show: those traces are shown "
-    "without a name.",
+    "The list of quantities \"%1\" ends early, inside the entry on line %2: it may have been cut short.",
+    "The list of quantities \"%1\" has no entry for the quantities that traces %2 show (counted from the top of "
+    "the page): those traces are shown without a name.",
     "The log \"%1\" ends early, inside a record: it may have been cut short. What comes before is shown: %2 "
     "samples, %3 s.",
     "Time:",
+    "No quantity before it was read.",
+    "The one quantity before it was read.",
+    "The %1 quantities before it were read.",
+    "The list of quantities \"%1\" has no entry for the quantity that trace %2 shows (counted from the top of the "
+    "page): that trace is shown without a name.",
+    "%1 and %2",
 };
-static_assert(std::size(TestiInglesi) == MsgTempo, "an English text for every message");
+static_assert(std::size(TestiInglesi) == MsgUltimiDueNumeri, "an English text for every message");
 
 QColor Colore(int32_t n) { return geom::colour(static_cast<uint32_t>(n)); }
 
@@ -445,12 +455,12 @@ void FrmLogger::Form_Load() {
     ScrlTime->hide();   // nothing to scroll until a log is shown
     CaricaLingua();
     SegnalaProblemiCaricamento(setUpCompleto, problemi,
-                               listaLetta ? GrandezzeNonInLista(TracceOscillo, ListaGrandezze) : std::vector<int32_t>{});
+                               listaLetta ? TracceSenzaNome(TracceOscillo, ListaGrandezze) : std::vector<int>{});
 }
 
 void FrmLogger::SegnalaProblemiCaricamento(bool setUpCompleto,
                                            const std::vector<ModOscillo::ProblemaGrandezza>& problemi,
-                                           const std::vector<int32_t>& senzaNome) {
+                                           const std::vector<int>& tracceSenzaNome) {
     QStringList righe;
     if (!setUpCompleto)
         righe << Messaggio(MsgSetUpIncompleto).arg(QDir::toNativeSeparators(ModMain::PathOsciSetUp));
@@ -461,7 +471,11 @@ void FrmLogger::SegnalaProblemiCaricamento(bool setUpCompleto,
     for (const auto& p : problemi) {
         // A file that ends inside an entry is cut short: said so, with what was read before the cut.
         if (p.motivo == ModOscillo::ProblemaGrandezza::Troncata) {
-            righe << Messaggio(MsgListaTroncata).arg(lista).arg(p.riga).arg(ListaGrandezze.size());
+            const size_t lette = ListaGrandezze.size();
+            const QString quante = lette == 0   ? Messaggio(MsgNessunaGrandezzaLetta)
+                                   : lette == 1 ? Messaggio(MsgUnaGrandezzaLetta)
+                                                : Messaggio(MsgGrandezzeLette).arg(lette);
+            righe << Messaggio(MsgListaTroncata).arg(lista).arg(p.riga) + QLatin1Char(' ') + quante;
             continue;
         }
         QString motivo;
@@ -477,12 +491,15 @@ void FrmLogger::SegnalaProblemiCaricamento(bool setUpCompleto,
         }
         righe << Messaggio(MsgGrandezzaScartata).arg(lista).arg(p.riga).arg(motivo);
     }
-    if (!senzaNome.empty()) {
-        QStringList elementi;
-        for (int32_t e : senzaNome) elementi << QString::number(e);
-        righe << Messaggio(MsgGrandezzeMancanti).arg(lista, elementi.join(QStringLiteral(", ")));
+    if (!tracceSenzaNome.empty()) {
+        // The traces as the installer counts them on the page, from 1 at the top.
+        std::vector<int> numeri;
+        for (int k : tracceSenzaNome) numeri.push_back(k + 1);
+        const QString tracce = ElencoNumeri(numeri, Messaggio(MsgUltimiDueNumeri));
+        righe << Messaggio(numeri.size() == 1 ? MsgGrandezzaMancante : MsgGrandezzeMancanti).arg(lista, tracce);
     }
-    if (!righe.isEmpty()) prompt::show(righe.join(QStringLiteral("\r\n")), prompt::Buttons::Ok, prompt::Icon::Warning);
+    // One paragraph for each thing found, a blank line between them.
+    if (!righe.isEmpty()) prompt::show(righe.join(QStringLiteral("\n\n")), prompt::Buttons::Ok, prompt::Icon::Warning);
 }
 
 SezioneLetta FrmLogger::SezioneMessaggiPropri() {

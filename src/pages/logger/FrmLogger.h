@@ -198,8 +198,10 @@ private:
     bool LeggiLog(const QString& path);
     void MostraLogLetto(double xCursore);
     void CompletaApertura();
+    // One box for what loading the trace set-up and the quantity list found wrong; `tracceSenzaNome` are the
+    // traces (0 to 7) whose quantity the list lacks.
     void SegnalaProblemiCaricamento(bool setUpCompleto, const std::vector<ModOscillo::ProblemaGrandezza>& problemi,
-                                    const std::vector<int32_t>& senzaNome);
+                                    const std::vector<int>& tracceSenzaNome);
     QString Messaggio(int n) const;
     int32_t TempoPrimoCampione() const;
 

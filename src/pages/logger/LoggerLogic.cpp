@@ -2,6 +2,7 @@
 #include "pages/logger/LoggerLogic.h"
 #include "startup/ModGlobFunct.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
@@ -84,15 +85,21 @@ void LegaGrandezza(TracciaOscillo& t, const std::vector<GrandezzaOscillo>& lista
     }
 }
 
-std::vector<int32_t> GrandezzeNonInLista(const Tracce& tracce, const std::vector<GrandezzaOscillo>& lista) {
-    std::vector<int32_t> mancanti;
-    for (const TracciaOscillo& t : tracce) {
-        const bool inLista =
-            std::any_of(lista.begin(), lista.end(), [&](const GrandezzaOscillo& g) { return g.Id == t.IdGrandezza; });
-        if (!inLista && std::find(mancanti.begin(), mancanti.end(), t.IdGrandezza) == mancanti.end())
-            mancanti.push_back(t.IdGrandezza);
+std::vector<int> TracceSenzaNome(const Tracce& tracce, const std::vector<GrandezzaOscillo>& lista) {
+    std::vector<int> senzaNome;
+    for (int k = 0; k < NumTracce; ++k) {
+        const auto voce = [&](const GrandezzaOscillo& g) { return g.Id == tracce[k].IdGrandezza; };
+        if (std::none_of(lista.begin(), lista.end(), voce)) senzaNome.push_back(k);
     }
-    return mancanti;
+    return senzaNome;
+}
+
+QString ElencoNumeri(const std::vector<int>& numeri, const QString& ultimi) {
+    QStringList testi;
+    for (int n : numeri) testi << QString::number(n);
+    if (testi.size() < 2) return testi.join(QString());
+    const QString ultimo = testi.takeLast();
+    return ultimi.arg(testi.join(QStringLiteral(", ")), ultimo);
 }
 
 namespace {

@@ -40,8 +40,10 @@ std::pair<Tracce, bool> TracceDaSetUp(const ModOscillo::SetUpLetto& letto, int32
 // The quantity's factor, unit and name; the last list entry with the trace's element wins, and a
 // trace with none keeps factor 0 and empty texts.
 void LegaGrandezza(TracciaOscillo& t, const std::vector<GrandezzaOscillo>& lista);
-// The elements the traces show that the list has no entry for, each once, in trace order.
-std::vector<int32_t> GrandezzeNonInLista(const Tracce& tracce, const std::vector<GrandezzaOscillo>& lista);
+// The traces (0 to 7, from the top of the page) whose quantity the list has no entry for: they show no name.
+std::vector<int> TracceSenzaNome(const Tracce& tracce, const std::vector<GrandezzaOscillo>& lista);
+// Numbers as a sentence lists them: "3", "3 and 4", "3, 4 and 5"; `ultimi` joins the last two ("%1 and %2").
+QString ElencoNumeri(const std::vector<int>& numeri, const QString& ultimi);
 
 // Vertical zoom of one trace, by its quantity: temperatures (42, 43, 44) in steps of 2000 between
 // 2000 and 20000, lambda voltages (35, 36, 38, 39, 45) in steps of 100 up to 1000 with "below 50

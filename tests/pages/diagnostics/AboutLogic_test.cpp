@@ -44,7 +44,7 @@ TEST(AboutLogic, PlaceholderValues) {
     EXPECT_EQ(*v[1], "0");
     EXPECT_EQ(*v[6], "8");
     EXPECT_EQ(*v[7], "0 0 0 0 0 1 0 1 ");
-    EXPECT_EQ(*v[8], " - 1.03.68 - 12/01/2009");
+    EXPECT_EQ(*v[8], "1.03.68 - 12/01/2009") << "the version alone, without the caption's separator";
     // A short block leaves its missing placeholders in the report.
     const auto corto = ValoriSegnaposto({4, 5}, ByteString(), ByteString());
     EXPECT_EQ(*corto[1], "5");

@@ -219,7 +219,7 @@ TEST_F(AboutPage, TheReportReplacesEveryPlaceholder) {
     EXPECT_TRUE(t.contains("Firmware supplied with the program"));
     EXPECT_TRUE(t.contains("-12"));
     EXPECT_TRUE(t.contains("0 0 0 0 0 1 0 1 "));
-    EXPECT_TRUE(t.contains(" - 1.03.68 - 12/01/2009"));
+    EXPECT_TRUE(t.contains("\t1.03.68 - 12/01/2009")) << "the version straight after its label's tab";
     EXPECT_FALSE(t.contains("X0"));
     EXPECT_FALSE(t.contains("X1"));
     EXPECT_FALSE(t.contains("l0"));

@@ -484,9 +484,12 @@ TEST_F(InjectorPages, LayoutPlacesTheTableAndGroups) {
     EXPECT_NEAR(geom::widthTw(p.LblEnricht), 4680, tol);
     EXPECT_NEAR(y(p.FrmTipoInj), 6000, tol);
     EXPECT_NEAR(y(p.FrmCmbMinOn), 7500, tol);
-    EXPECT_NEAR(x(p.FrmAbilita), 6600, tol);
+    EXPECT_NEAR(x(p.FrmAbilita), 6375, tol);
     EXPECT_NEAR(geom::heightTw(p.FrmAbilita), 2850, tol);
-    EXPECT_NEAR(x(p.CmbServizi), 3300, tol);
+    // The groups under the table end where the table ends, inside the page.
+    EXPECT_NEAR(geom::twips(p.FrmAbilita->geometry().right() + 1), geom::twips(p.CmbSelect[0]->geometry().right() + 1), tol);
+    EXPECT_NEAR(geom::twips(p.FrmCmbMinOn->geometry().right() + 1), geom::twips(p.FrmAbilita->x()) - 300, tol);
+    EXPECT_NEAR(x(p.CmbServizi), 3188, tol);
     EXPECT_NEAR(y(p.CmbServizi), 1264, tol);
     // The wrapped captions have room for two lines, centred on their lists.
     EXPECT_EQ(p.LblServizi->geometry().center().y(), p.CmbServizi->geometry().center().y());

@@ -770,47 +770,77 @@ TEST_F(LoggerFilesAtLoad, ShortSetUpAndBadQuantitiesFallBackWithOneMessage) {
     page.AggiornaCursore(400);
 }
 
-// The installed quantity list cut short: inside an entry it is said to end early with how many
-// quantities were read before the cut; wherever it is cut, the quantities of the traces it no longer
-// holds are named, and those traces are the ones without a name.
+// The installed quantity list cut short, under the installed trace set-up (traces 1 to 8 show elements 15,
+// 7, 33, 46, 35, 42, 43 and 32). Cut inside an entry, it is said to end early with how many quantities
+// were read before the cut, worded for none, one and many; wherever it is cut, the traces it no longer
+// names are named as the installer counts them on the page (never by element numbers), one or many, and
+// they are exactly the traces shown without a name. In Italian as in English.
 TEST_F(LoggerFilesAtLoad, AQuantityListCutShortIsSaidToEndEarlyAndNamesTheTracesLeftWithoutAName) {
     ScriviFile(ModMain::PathOsciSetUp, LeggiFile(SorgenteDati("lng/OsciSetUp.ini")));
     const QList<QByteArray> righe = LeggiFile(SorgenteDati("lng/OsciList.ini")).split('\n');
-    const qsizetype ventesima = [&] {
+    // The line of the n-th entry's "[Var]" (from 1).
+    const auto voce = [&](int n) {
         int viste = 0;
         for (qsizetype i = 0; i < righe.size(); ++i)
-            if (righe[i].trimmed() == "[Var]" && ++viste == 21) return i;
+            if (righe[i].trimmed() == "[Var]" && ++viste == n) return i;
         return qsizetype(-1);
-    }();
-    ASSERT_GT(ventesima, 0);
+    };
     const QString lista = QDir::toNativeSeparators(ModMain::PathOsciList);
     const struct {
         const char* dove;
-        qsizetype righeTenute;
-        bool dentroUnaVoce;
-    } casi[] = {{"after the 20th entry", ventesima, false}, {"inside the 21st entry", ventesima + 3, true}};
+        int lingua;
+        int intere;            // whole entries kept
+        bool dentroUnaVoce;    // cut inside the next entry, or after the last kept
+        const char* lette;     // what the box says of the quantities read before the cut
+        const char* tracce;    // how the box names the traces left without a name
+        std::vector<int> senzaNome;
+    } casi[] = {
+        {"after the 20th entry", 0, 20, false, nullptr,
+         "has no entry for the quantities that traces 3, 4, 5, 6, 7 and 8 show (counted from the top of the page)",
+         {3, 4, 5, 6, 7, 8}},
+        {"inside the 21st entry", 0, 20, true, "The 20 quantities before it were read.",
+         "has no entry for the quantities that traces 3, 4, 5, 6, 7 and 8 show", {3, 4, 5, 6, 7, 8}},
+        {"inside the 34th entry, one trace left", 0, 33, true, "The 33 quantities before it were read.",
+         "has no entry for the quantity that trace 7 shows (counted from the top of the page): that trace is shown "
+         "without a name.",
+         {7}},
+        {"inside the 2nd entry", 0, 1, true, "The one quantity before it was read.",
+         "has no entry for the quantities that traces 1, 3, 4, 5, 6, 7 and 8 show", {1, 3, 4, 5, 6, 7, 8}},
+        {"inside the 1st entry", 0, 0, true, "No quantity before it was read.",
+         "has no entry for the quantities that traces 1, 2, 3, 4, 5, 6, 7 and 8 show", {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"in Italian, inside the 21st entry", 1, 20, true, "Sono state lette le 20 grandezze che la precedono.",
+         "non ha una voce per le grandezze mostrate dalle tracce 3, 4, 5, 6, 7 e 8 (contando dall'alto della pagina)",
+         {3, 4, 5, 6, 7, 8}},
+        {"in Italian, one trace left", 1, 33, false, nullptr,
+         "non ha una voce per la grandezza mostrata dalla traccia 7 (contando dall'alto della pagina): quella "
+         "traccia è mostrata senza nome.",
+         {7}},
+        {"in Italian, inside the 2nd entry", 1, 1, true, "È stata letta l'unica grandezza che la precede.", nullptr, {}},
+        {"in Italian, inside the 1st entry", 1, 0, true, "Prima di quella voce non è stata letta nessuna grandezza.",
+         nullptr, {}},
+    };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.dove);
+        Lingue.SetIdLingua(c.lingua);
         boxes.clear();
-        ScriviFile(ModMain::PathOsciList, righe.mid(0, c.righeTenute).join('\n') + '\n');
+        const qsizetype taglio = voce(c.intere + 1);
+        ASSERT_GT(taglio, 0);
+        ScriviFile(ModMain::PathOsciList, righe.mid(0, c.dentroUnaVoce ? taglio + 3 : taglio).join('\n') + '\n');
         FrmLogger page;
         ASSERT_EQ(boxes.size(), 1u);
         const QString& t = boxes[0].text;
-        EXPECT_EQ(page.LstVar->count(), 20);
-        EXPECT_EQ(t.contains(QStringLiteral("The list of quantities \"%1\" ends early, inside the entry on line %2")
-                                 .arg(lista)
-                                 .arg(ventesima + 1)),
-                  c.dentroUnaVoce)
-            << t.toStdString();
-        if (c.dentroUnaVoce) EXPECT_TRUE(t.contains(QStringLiteral("The 20 quantities before it were read."))) << t.toStdString();
-        QStringList senzaNome;
+        EXPECT_EQ(page.LstVar->count(), c.intere);
+        const QString fine = Lingue.VoceSezione(QStringLiteral("[Msg_Logger]"), 19).arg(lista).arg(taglio + 1);
+        EXPECT_EQ(t.contains(fine), c.dentroUnaVoce) << t.toStdString();
+        if (c.lette) EXPECT_TRUE(t.contains(fine + QLatin1Char(' ') + QString::fromUtf8(c.lette))) << t.toStdString();
+        if (c.tracce) EXPECT_TRUE(t.contains(QString::fromUtf8(c.tracce))) << t.toStdString();
+        if (c.senzaNome.empty()) continue;
+        std::vector<int> vuote;
         for (int k = 0; k < 8; ++k)
-            if (page.LblSignal[k]->text().isEmpty()) senzaNome << QString::number(page.TracceOscillo[k].IdGrandezza);
-        ASSERT_FALSE(senzaNome.isEmpty());
-        senzaNome.removeDuplicates();
-        EXPECT_TRUE(t.contains(QStringLiteral("has no entry for the quantities %1, which traces show").arg(senzaNome.join(", "))))
-            << t.toStdString();
+            if (page.LblSignal[k]->text().isEmpty()) vuote.push_back(k + 1);
+        EXPECT_EQ(vuote, c.senzaNome);
     }
+    Lingue.SetIdLingua(0);
 }
 
 // Without a set-up file the traces take the installed set-up's colours and baselines, the missing

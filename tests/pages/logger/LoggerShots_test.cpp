@@ -12,6 +12,7 @@
 #include "startup/ModMain.h"
 #include "support/TestWindow.h"
 #include "support/BoxShots.h"
+#include "support/Screens.h"
 #include "ui/MessageBoxes.h"
 #include <QCoreApplication>
 #include <QApplication>
@@ -39,10 +40,6 @@ ByteString Istante(int i) {
                          {42, static_cast<int>(35 + t)}, {43, static_cast<int>(22 + t / 4)}});
 }
 
-const struct {
-    const char* nome;
-    QSize dimensione;
-} Misure[] = {{"1024x768", QSize(1024, 740)}, {"1920x1080", QSize(1920, 1040)}};
 
 class LoggerShots : public LoggerPage {
 protected:
@@ -84,6 +81,34 @@ protected:
         Salva(mdi.get(), prefisso + QStringLiteral("log") + coda);
     }
 
+    // A new main window over the installation as it stands: a picture of the box its loading shows, as the
+    // program shows it ("message" in `nome`'s %1), then of the logger page at `client` ("page").
+    void FinestraNuova(const QString& nome, const QSize& client) {
+        const QString box = nome.arg(QStringLiteral("message"));
+        prompt::setPresenter([&](const prompt::Box& b) {
+            QTimer::singleShot(0, [&] {
+                if (QWidget* w = QApplication::activeModalWidget()) {
+                    Salva(w, box);
+                    w->close();
+                }
+            });
+            return ui::showMessageBox(b);
+        });
+        mdi.reset();
+        mdi = fake::FinestraDiProva();
+        prompts = fake::ScriptedPrompt::install();
+        ASSERT_TRUE(QFile::exists(dir + QLatin1Char('/') + box + QStringLiteral(".png")));
+        mdi->resize(client);
+        mdi->show();
+        ModMain::StatoComunicazione = StatoNonConnesso;
+        ModMain::FlagCollegamentoPerso = 1;
+        Tick();
+        page = mdi->frmLogger;
+        mdi->frmSchermate->SSTab1->setTab(10);
+        QCoreApplication::processEvents();
+        Salva(mdi.get(), nome.arg(QStringLiteral("page")));
+    }
+
     QString dir;
 };
 
@@ -92,13 +117,13 @@ TEST_F(LoggerShots, SweepAndOpenedLog) {
         Lingue.SetIdLingua(lingua);
         mdi->RicaricaLingua();
         const QString l = lingua == 0 ? QStringLiteral("en") : QStringLiteral("it");
-        for (const auto& m : Misure) {
+        for (const schermi::Schermo& m : schermi::Schermi) {
             if (ModMain::StatoComunicazione == StatoScollegato) {
                 ModMain::FlagCollegamentoPerso = 1;
                 Tick();
                 mdi->frmSchermate->SSTab1->setTab(10);
             }
-            mdi->resize(m.dimensione);
+            mdi->resize(m.client);
             QCoreApplication::processEvents();
             Guida(QStringLiteral("logger-"), l, m.nome);
         }
@@ -110,33 +135,29 @@ TEST_F(LoggerShots, SweepAndOpenedLog) {
 TEST_F(LoggerShots, WithoutTheTraceSetUp) {
     for (int lingua : {0, 1}) {
         const QString l = lingua == 0 ? QStringLiteral("en") : QStringLiteral("it");
-        for (const auto& m : Misure) {
+        for (const schermi::Schermo& m : schermi::Schermi) {
             Lingue.SetIdLingua(lingua);
             QFile::remove(ModMain::PathOsciSetUp);
-            const QString box = QStringLiteral("logger-nosetup-message-%1-%2").arg(l, QLatin1String(m.nome));
-            prompt::setPresenter([&](const prompt::Box& b) {
-                QTimer::singleShot(0, [&] {
-                    if (QWidget* w = QApplication::activeModalWidget()) {
-                        Salva(w, box);
-                        w->close();
-                    }
-                });
-                return ui::showMessageBox(b);
-            });
-            mdi.reset();
-            mdi = fake::FinestraDiProva();
-            prompts = fake::ScriptedPrompt::install();
-            ASSERT_TRUE(QFile::exists(dir + QLatin1Char('/') + box + QStringLiteral(".png")));
-            mdi->resize(m.dimensione);
-            mdi->show();
-            ModMain::StatoComunicazione = StatoNonConnesso;
-            ModMain::FlagCollegamentoPerso = 1;
-            Tick();
-            page = mdi->frmLogger;
-            mdi->frmSchermate->SSTab1->setTab(10);
-            QCoreApplication::processEvents();
-            Salva(mdi.get(), QStringLiteral("logger-nosetup-page-%1-%2").arg(l, QLatin1String(m.nome)));
+            FinestraNuova(QStringLiteral("logger-nosetup-%1-") + l + QLatin1Char('-') + QLatin1String(m.nome), m.client);
             Guida(QStringLiteral("logger-nosetup-"), l, m.nome);
+        }
+    }
+}
+
+// A new main window over an installation whose quantity list is cut short inside its 21st entry: the box
+// its loading shows (the cut, what was read, the traces left without a name), as the program shows it.
+TEST_F(LoggerShots, AQuantityListCutShort) {
+    const QList<QByteArray> righe = LeggiFile(ModMain::PathOsciList).split('\n');
+    qsizetype taglio = -1;
+    for (qsizetype i = 0, viste = 0; i < righe.size() && taglio < 0; ++i)
+        if (righe[i].trimmed() == "[Var]" && ++viste == 21) taglio = i + 3;
+    ASSERT_GT(taglio, 0);
+    ScriviFile(ModMain::PathOsciList, righe.mid(0, taglio).join('\n') + '\n');
+    for (int lingua : {0, 1}) {
+        const QString l = lingua == 0 ? QStringLiteral("en") : QStringLiteral("it");
+        for (const schermi::Schermo& m : schermi::Schermi) {
+            Lingue.SetIdLingua(lingua);
+            FinestraNuova(QStringLiteral("logger-cutlist-%1-") + l + QLatin1Char('-') + QLatin1String(m.nome), m.client);
         }
     }
 }
@@ -151,8 +172,8 @@ TEST_F(LoggerShots, ALogCutShort) {
         Lingue.SetIdLingua(lingua);
         mdi->RicaricaLingua();
         const QString l = lingua == 0 ? QStringLiteral("en") : QStringLiteral("it");
-        for (const auto& m : Misure) {
-            mdi->resize(m.dimensione);
+        for (const schermi::Schermo& m : schermi::Schermi) {
+            mdi->resize(m.client);
             mdi->show();
             QCoreApplication::processEvents();
             const QString log = Radice(QStringLiteral("Kest/Acquisizioni/cut.vfl"));

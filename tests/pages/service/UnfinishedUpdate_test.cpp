@@ -772,7 +772,11 @@ TEST_P(UpdateWithPrjComKilled, StartFinishesTheUpdateInTheSameSession) {
     EXPECT_EQ(pagina()->UltimoEsito().classe,
               u.comando == EcuCancellaFlash ? Reflash::ErroreCancellazione : Reflash::ErroreScrittura);
     EXPECT_EQ(std::count_if(unit->prompts->shown.begin(), unit->prompts->shown.end(),
-                            [](const prompt::Box& b) { return b.text == Lingue.VoceSezione(QStringLiteral("[Msg_Link]"), 1); }),
+                            [](const prompt::Box& b) {
+                                // The notice names the time of day where its text has %1.
+                                const QString fermato = Lingue.VoceSezione(QStringLiteral("[Msg_Link]"), 1);
+                                return b.text.startsWith(fermato.left(fermato.indexOf(QStringLiteral("%1"))));
+                            }),
               1);
     EXPECT_NE(LiveUnit::prjcomPid(), primo);
     EXPECT_EQ(unit->unitReport()["incomplete"], "1");   // the unit sits erased, waiting for its firmware
