@@ -53,7 +53,7 @@ TEST_F(SafeAnswers, EveryQuestionThatCanLoseSomethingDefaultsToKeepingThingsAsTh
         f.write("[INFO]\r\n");
     }
     const auto sospeso = [&backup](Reflash::Inizio ripresa) {
-        ASSERT_TRUE(Reflash::ScriviSospeso({backup, ripresa, 0}));
+        ASSERT_TRUE(Reflash::ScriviSospeso({backup, ripresa, 0, {}, {}}));
     };
     // The settings an autotuning run left behind, of the unit connected.
     const auto taraturaSospesa = [] {

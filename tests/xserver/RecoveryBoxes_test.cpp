@@ -71,7 +71,7 @@ protected:
         f.write(testo);
     }
     void Record(Reflash::Inizio ripresa, std::array<int32_t, 4> produzione = {1234, 42, 3, 9}) {
-        Reflash::Sospeso s{backup, ripresa, 0, {ByteString("ID"), produzione}};
+        Reflash::Sospeso s{backup, ripresa, 0, {ByteString("ID"), produzione}, {}};
         ASSERT_TRUE(Reflash::ScriviSospeso(s));
     }
 

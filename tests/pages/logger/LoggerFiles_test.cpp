@@ -56,7 +56,7 @@ TEST_F(LoggerFiles, ARecordingWrittenAndReadBackGivesOneSamplePerFrameAfterTheFi
     Registra(70103, c);
     int passi = 0;
     double ultimo = -1;
-    ModOscillo::Avanzamento av{[&](double f) { ultimo = f; }, [&] { ++passi; }};
+    ModOscillo::Avanzamento av{[&](double f) { ultimo = f; }, [&] { ++passi; }, {}};
     ASSERT_TRUE(ModOscillo::SalvaFileLogger(ModBlck::TrameRegistrate, Percorso("run.vfl"), av));
     EXPECT_EQ(ultimo, 1.0);
     EXPECT_EQ(passi, 2) << "the message loop runs after every record";
