@@ -78,7 +78,8 @@ prompt::Answer showMessageBox(const prompt::Box& box) {
     // The way to forgetting: a button of its own, after No (or Ok), that Escape never presses.
     QPushButton* forget = nullptr;
     if (box.buttons == prompt::Buttons::YesNoForget || box.buttons == prompt::Buttons::OkForget) {
-        forget = mb.addButton(box.forgetCaption, QMessageBox::DestructiveRole);
+        // An action of its own: laid out after Yes and No rather than between them.
+        forget = mb.addButton(box.forgetCaption, QMessageBox::ActionRole);
         mb.setEscapeButton(map.back().button);
         if (box.predefinita == prompt::Answer::Forget) mb.setDefaultButton(forget);
     }
