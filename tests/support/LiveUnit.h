@@ -272,4 +272,15 @@ private:
     size_t plugged_ = 0;
 };
 
+// The program connected to the simulated unit, the frames the unit receives traced in "trace.txt", its
+// main window the active one: where the tests with real keys start, as the installer finds it.
+inline void StartedInFront(LiveUnit& unit) {
+    unit.mapPorts(0, "trace=" + unit.path("trace.txt").toLocal8Bit());
+    unit.start();
+    ASSERT_TRUE(unit.startError.isEmpty()) << unit.startError.toStdString();
+    ASSERT_TRUE(unit.waitConnected());
+    unit.mdi->activateWindow();
+    ASSERT_TRUE(unit.waitFor([&unit] { return unit.mdi->isActiveWindow(); }, 5));
+}
+
 }  // namespace live

@@ -12,19 +12,23 @@
 
 namespace {
 
-// Shows the box and, once it is up, presses and lets go of `key` where the keyboard's focus is, as a
-// person at the keyboard would.
+// Presses and lets go of `key` where the keyboard's focus is in the box, as a person at the keyboard would.
+void PressKey(QMessageBox& mb, Qt::Key key) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &mb;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+// Shows the box and, once it is up, presses `key`.
 prompt::Answer AnswerWithKey(const prompt::Box& box, Qt::Key key) {
     QTimer pressione;
     QObject::connect(&pressione, &QTimer::timeout, [&] {
         auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!mb || !mb->isVisible()) return;
         pressione.stop();
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : mb;
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &press);
-        QCoreApplication::sendEvent(target, &release);
+        PressKey(*mb, key);
     });
     pressione.start(10);
     return ui::showMessageBox(box);
@@ -94,11 +98,7 @@ TEST(MessageBoxKeys, ARecoveryOfferForgetsOnlyThroughItsConfirmation) {
             if (!mb || !mb->isVisible() || mb->property("answered").toBool()) return;
             mb->setProperty("answered", true);
             if (boxes++ == 0) return offer(*mb);
-            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : mb;
-            QKeyEvent press(QEvent::KeyPress, confirmation, Qt::NoModifier);
-            QKeyEvent release(QEvent::KeyRelease, confirmation, Qt::NoModifier);
-            QCoreApplication::sendEvent(target, &press);
-            QCoreApplication::sendEvent(target, &release);
+            PressKey(*mb, confirmation);
         });
         t.start(10);
         ui::installMessageBoxPresenter();
@@ -112,13 +112,7 @@ TEST(MessageBoxKeys, ARecoveryOfferForgetsOnlyThroughItsConfirmation) {
         ADD_FAILURE() << "no forget button";
     };
     const auto key = [](Qt::Key k) {
-        return [k](QMessageBox& mb) {
-            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &mb;
-            QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
-            QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
-            QCoreApplication::sendEvent(target, &press);
-            QCoreApplication::sendEvent(target, &release);
-        };
+        return [k](QMessageBox& mb) { PressKey(mb, k); };
     };
     EXPECT_EQ(answer(key(Qt::Key_Escape), Qt::Key_Return), std::pair(Recovery::NotNow, 1)) << "Escape is not now";
     EXPECT_EQ(answer(key(Qt::Key_Return), Qt::Key_Return), std::pair(Recovery::NotNow, 1)) << "Enter takes the default";

@@ -35,12 +35,8 @@ enum class Scena { Propria, Illeggibile, Altra };
 class TastiRecupero : public ::testing::Test {
 protected:
     void SetUp() override {
-        unit.mapPorts(0, "trace=" + unit.path("trace.txt").toLocal8Bit());
-        unit.start();
-        ASSERT_TRUE(unit.startError.isEmpty()) << unit.startError.toStdString();
-        ASSERT_TRUE(unit.waitConnected());
-        unit.mdi->activateWindow();
-        ASSERT_TRUE(unit.waitFor([this] { return unit.mdi->isActiveWindow(); }, 5));
+        live::StartedInFront(unit);
+        if (HasFatalFailure()) return;
         TwoRowTabStrip* schede = unit.mdi->frmSchermate->SSTab1;
         ASSERT_TRUE(Clic(schede, schede->tabRect(PaginaTaratura)));
         ASSERT_TRUE(unit.waitFor([] { return ModMain::PaginaAttiva == PaginaTaratura; }, 5));

@@ -31,12 +31,8 @@ using xserver::xdotoolDone;
 class TastiVeri : public ::testing::Test {
 protected:
     void SetUp() override {
-        unit.mapPorts(0, "trace=" + unit.path("trace.txt").toLocal8Bit());
-        unit.start();
-        ASSERT_TRUE(unit.startError.isEmpty()) << unit.startError.toStdString();
-        ASSERT_TRUE(unit.waitConnected());
-        unit.mdi->activateWindow();
-        ASSERT_TRUE(unit.waitFor([this] { return unit.mdi->isActiveWindow(); }, 5));
+        live::StartedInFront(unit);
+        if (HasFatalFailure()) return;
     }
 
     // The frames the simulated unit has received, in order.
