@@ -740,11 +740,16 @@ std::optional<Sospeso> LeggiSospeso() {
                                  : std::nullopt;
         s.porta = porta ? *porta : salvata.value_or(0);
     }
-    // A record that does not name its unit: the backup's own replies do.
-    if (!s.centralina.produzione && !s.backup.isEmpty()) {
+    // The saved data go back only into the unit they were read from, and the backup's own replies name
+    // it: also where a damaged record falls back on the newest backup, which may be another unit's than
+    // the one the record names. The record's lines count only where the backup cannot say.
+    if (!s.backup.isEmpty()) {
         Backup b;
         QString problema;
-        if (LeggiSezioniBackup(s.backup, b, problema)) s.centralina = IdentitaDaRisposte(b.trame["[FW]"], b.trame["[COLL]"]);
+        if (LeggiSezioniBackup(s.backup, b, problema)) {
+            const IdentitaCentralina delBackup = IdentitaDaRisposte(b.trame["[FW]"], b.trame["[COLL]"]);
+            if (delBackup.produzione) s.centralina = delBackup;
+        }
     }
     return s;
 }

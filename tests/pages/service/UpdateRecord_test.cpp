@@ -120,6 +120,36 @@ TEST_F(RecordAggiornamento, TheReaderTellsADamagedRecordFromNoneAndSaysWhy) {
     EXPECT_FALSE(s->centralina.produzione.has_value());
 }
 
+// A damaged record falls back on the newest backup, which may have been saved from another unit than
+// the one the record names: the data go back only into the unit the backup's own replies name.
+TEST_F(RecordAggiornamento, TheUnitIsTheOneTheBackupWasSavedFrom) {
+    const QByteArray delRecord = IdentitaDaTabella().RigheRecord();
+    ByteString produzione = link->blockData(BloccoProduzione);
+    produzione[0] = char(uint8_t(produzione[0]) ^ 0x5A);   // another serial number
+    link->setBlockData(BloccoProduzione, produzione);
+    ASSERT_EQ(ModBlck::LeggiBlocco(BloccoProduzione), EsitoOk);
+    const IdentitaCentralina altra = IdentitaDaTabella();
+    const QString backup = ScriviBackup(QStringLiteral("Kest/ConfigLPG/Backup_2024-05-02_09-00-00.var"));
+
+    const struct {
+        const char* nome;
+        QByteArray testo;
+    } casi[] = {
+        {"a damaged record naming its unit, the newest backup another's",
+         "Backup=" + Radice(QStringLiteral("Kest/ConfigLPG/Backup_gone.var")).toUtf8() + "\r\nRipresa=Ripristino\r\nPorta=4\r\n" +
+             delRecord},
+        {"a whole record whose backup names another unit", "Backup=" + backup.toUtf8() + "\r\nRipresa=Ripristino\r\nPorta=4\r\n" + delRecord},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ScriviRecord(c.testo);
+        const auto s = Reflash::LeggiSospeso();
+        ASSERT_TRUE(s.has_value());
+        EXPECT_EQ(s->backup, backup);
+        EXPECT_TRUE(s->centralina == altra) << s->centralina.Descrizione().toStdString();
+    }
+}
+
 // The record is on disk, naming the backup and the programming stage, when "enter programming" reaches
 // the unit; and a record that cannot be saved stops the update as a failure of the backup, before the
 // unit is told anything that changes it.
