@@ -291,7 +291,10 @@ void FrmCompensa::VisualizzaPuntoTabella() {
 
 // ---------------------------------------------------------------- layout
 
-void FrmCompensa::Form_Activate() { AggiornaTabelledaVettori(); }
+void FrmCompensa::Form_Activate() {
+    AggiornaTabelledaVettori();
+    VisualizzaPuntoTabella();
+}
 
 void FrmCompensa::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
@@ -328,4 +331,8 @@ void FrmCompensa::Form_Resize() {
     }
     geom::place(ChkGrdPres, 150, gTop, chkW, gH / 2);
     geom::place(CmdZeroset, 150, gTop + gH / 2, chkW, gH / 2);
+    // The markers stand on the columns just laid out: left where they were (where a new one starts, at
+    // the frame's left edge) they would cover the enable boxes until the next live refresh, which does
+    // not come while no unit is connected or an update holds the refresh.
+    VisualizzaPuntoTabella();
 }

@@ -335,6 +335,28 @@ TEST_F(Pagine, CompensationEnableBoxAndZeroSet) {
     EXPECT_EQ(ModMain::RichiestaPendente, RicScriviCompensazioni);
 }
 
+// Shown and laid out with no live refresh since (no unit connected, or an update holding the refresh):
+// each marker already stands on its table's columns, clear of the enable box and the zero-set button.
+TEST_F(Pagine, CompensationMarkersStandOnTheirColumnsBeforeAnyLiveRefresh) {
+    QWidget principale;
+    auto* f = new FrmCompensa(&principale);
+    principale.show();
+    for (const QSize dimensione : {QSize(900, 500), QSize(1800, 900)}) {
+        f->setGeometry(QRect(QPoint(0, 0), dimensione));
+        QApplication::processEvents();
+        for (QWidget* marker : {f->PctGrdTempRid, f->PctGrdTemp, f->PctGrdPres}) {
+            const QRect r = marker->geometry();
+            for (QWidget* accanto : {static_cast<QWidget*>(f->ChkGrdTempRid), static_cast<QWidget*>(f->ChkGrdTemp),
+                                     static_cast<QWidget*>(f->ChkGrdPres), static_cast<QWidget*>(f->CmdZeroset)})
+                if (accanto->parentWidget() == marker->parentWidget())
+                    EXPECT_FALSE(r.intersects(accanto->geometry())) << dimensione.width();
+            FlexGrid* griglia = marker == f->PctGrdPres ? f->GrdPres : marker == f->PctGrdTemp ? f->GrdTemp : f->GrdTempRid;
+            EXPECT_GE(r.left(), griglia->x()) << dimensione.width();
+            EXPECT_LE(r.right(), griglia->geometry().right()) << dimensione.width();
+        }
+    }
+}
+
 TEST_F(Pagine, CompensationMarkersFollowLiveValues) {
     FrmCompensa f;
     f.resize(900, 600);
