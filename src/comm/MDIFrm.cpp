@@ -567,7 +567,8 @@ void MDIFrm::CollegaCentralina() {
             titolo = Lingue.Voce(95);
             ricerca.passaggi = 6;
         }
-        frmRicercaPorta->LblTitolo->setText(note.Sotto(titolo));
+        frmRicercaPorta->LblTitolo->setText(titolo);
+        frmRicercaPorta->LblNote->setText(note.Testo());
 
         bool trovata = false;
         try {

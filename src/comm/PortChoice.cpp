@@ -68,8 +68,8 @@ void NoteRicerca::PortaProvata(int32_t porta, bool occupata, bool disturbata) {
     if (disturbata) disturbi_ = ModPipe::TestoRispostaDisturbata(NomePorta(porta));
 }
 
-QString NoteRicerca::Sotto(const QString& titolo) const {
-    QStringList righe{titolo};
+QString NoteRicerca::Testo() const {
+    QStringList righe;
     for (const QString& nota : {occupata_, disturbi_})
         if (!nota.isEmpty()) righe << nota;
     return righe.join(QLatin1Char('\n'));

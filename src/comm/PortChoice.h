@@ -43,8 +43,8 @@ public:
     // device until it is tried again and found free; a port whose unit answers with damaged replies is
     // named for the rest of the search.
     void PortaProvata(int32_t porta, bool occupata, bool disturbata);
-    // `titolo` followed by the notes, one a line.
-    QString Sotto(const QString& titolo) const;
+    // The notes, one a line.
+    QString Testo() const;
 
 private:
     int32_t portaOccupata_ = -1;

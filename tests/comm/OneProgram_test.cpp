@@ -128,16 +128,15 @@ TEST(PortInUse, TheSearchNamesThePortAnotherProgramHoldsAndConnectsOnceItIsFree)
         if (!altro || !unit.mdi) return;
         // A search that never names the port is stopped, so that the test fails instead of hanging.
         if (guardia.elapsed() > 60000) ModMain::FlagLavoraScollegato = 1;
-        const QString testo = unit.mdi->frmRicercaPorta->LblTitolo->text();
-        if (!testo.contains(nota)) return;
-        visto = testo;
+        if (unit.mdi->frmRicercaPorta->LblNote->text() != nota) return;
+        visto = unit.mdi->frmRicercaPorta->LblTitolo->text();
         identificazioniIntanto = Identificazioni(unit.path("trace.txt"));
         altro.reset();   // the other program ends, and its communication process with it
     });
     unit.start();
-    ASSERT_TRUE(unit.waitConnected(60)) << unit.mdi->frmRicercaPorta->LblTitolo->text().toStdString();
+    ASSERT_TRUE(unit.waitConnected(60)) << unit.mdi->frmRicercaPorta->LblNote->text().toStdString();
 
-    EXPECT_EQ(visto, Lingue.Voce(48) + QStringLiteral(": COM 3\n") + nota);
+    EXPECT_EQ(visto, Lingue.Voce(48) + QStringLiteral(": COM 3")) << "named while COM 3 is being tried";
     EXPECT_EQ(identificazioniIntanto, 1) << "only the other program's opening reached the unit";
     EXPECT_EQ(ModPipe::RispostaPorta, 3);
     EXPECT_EQ(ModPipe::RispostaPortaOccupata, 0);
