@@ -37,6 +37,13 @@ FrmRicercaPorta::FrmRicercaPorta(QWidget* parent) : QWidget(parent) {
     // Tall enough that, placed under the frame as the layout does, it clears the frame's edge.
     geom::place(CmdStop, 0, 0, 1800, 555);
     CmdStop->setCursor(Qt::ArrowCursor);
+    LblNote = new QLabel(this);
+    LblNote->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    LblNote->setWordWrap(true);   // a device's name can be long (/dev/serial/by-id/...)
+    QFont n = LblNote->font();
+    n.setPointSizeF(n.pointSizeF() * 1.2);
+    n.setBold(true);
+    LblNote->setFont(n);
     Timer1 = new platform::Timer(this);
     Timer1->setInterval(100);
     connect(Timer1, &platform::Timer::timeout, this, [this] { Timer1_Timer(); });
@@ -48,6 +55,7 @@ void FrmRicercaPorta::Form_Load() {
     CaricaLingua();
     CmdStop->setVisible(true);
     LblTitolo->setText(QString());
+    LblNote->setText(QString());
     ModMain::ImpostaFontForm(this);
 }
 
@@ -64,6 +72,7 @@ void FrmRicercaPorta::Form_Resize() {
     const double larghezzaStop = geom::widthTw(CmdStop), altezzaStop = geom::heightTw(CmdStop);
     place(CmdStop, geom::twips(FrmReading->x()) + FW / 2 - larghezzaStop / 2,
           geom::twips(FrmReading->y()) + altezzaStop + 975, larghezzaStop, altezzaStop);
+    place(LblNote, geom::twips(FrmReading->x()) + 150, geom::twips(CmdStop->y()) + altezzaStop + 240, FW - 300, 1500);
     // The text is drawn over the bar.
     LblTitolo->raise();
 }

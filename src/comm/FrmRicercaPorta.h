@@ -1,5 +1,6 @@
 // The window shown while the program looks for the unit: the port being tried, a bar that keeps
-// moving while the search is alive, and a Stop button that ends the search for unconnected work.
+// moving while the search is alive, a Stop button that ends the search for unconnected work, and
+// notes on ports that cannot be used.
 #pragma once
 #include <QWidget>
 
@@ -22,6 +23,9 @@ public:
     Shape* ShpReading = nullptr;      // the bar
     platform::Timer* Timer1 = nullptr;         // 100 ms: moves the bar while enabled
     QPushButton* CmdStop = nullptr;
+    // Under the Stop button: what the search found wrong with a port it tried (held by another
+    // program, a unit answering with damaged replies), so that the installer can act on it.
+    QLabel* LblNote = nullptr;
 
     void Form_Load();
     // The Stop button's caption, in the current language (again after a language switch).

@@ -557,19 +557,18 @@ void MDIFrm::CollegaCentralina() {
     frmFirmware->ElencaPorteDisponibili();
 
     int lettureFallite = 0;
-    QString notaDisturbi;   // a port where a unit answers with damaged replies, named for the rest of the search
+    PortChoice::NoteRicerca note;
     for (;;) {
         if (!frmRicercaPorta->Timer1->isActive()) frmRicercaPorta->Timer1->start();
-        const QString nomePorta =
-            ricerca.porta != 0 ? QStringLiteral("COM ") + QString::number(ricerca.porta) : QStringLiteral("USB");
         QString titolo;
         if (ricerca.passaggi < 6) {
-            titolo = Lingue.Voce(48) + QStringLiteral(": ") + nomePorta;
+            titolo = Lingue.Voce(48) + QStringLiteral(": ") + PortChoice::NomePorta(ricerca.porta);
         } else {
             titolo = Lingue.Voce(95);
             ricerca.passaggi = 6;
         }
-        frmRicercaPorta->LblTitolo->setText(notaDisturbi.isEmpty() ? titolo : titolo + QStringLiteral("\n") + notaDisturbi);
+        frmRicercaPorta->LblTitolo->setText(titolo);
+        frmRicercaPorta->LblNote->setText(note.Testo());
 
         bool trovata = false;
         try {
@@ -582,8 +581,9 @@ void MDIFrm::CollegaCentralina() {
             const int32_t esito = ModPipe::InviaComando(
                 LineaApriPorta, ByteString(1, static_cast<char>(ricerca.porta)), ModBlck::AttesaPipe_usec);
             trovata = esito == EsitoOk && ModPipe::RispostaStato == 1;
-            if (!trovata && esito == EsitoOk && ModPipe::RispostaDisturbata == 1)
-                notaDisturbi = ModPipe::TestoRispostaDisturbata(nomePorta);
+            if (esito == EsitoOk)
+                note.PortaProvata(ricerca.porta, ModPipe::RispostaPortaOccupata == 1,
+                                  !trovata && ModPipe::RispostaDisturbata == 1);
         } catch (const std::exception&) {
             trovata = false;
         }

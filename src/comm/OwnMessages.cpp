@@ -8,6 +8,7 @@
 #include "pages/logger/FrmLogger.h"
 #include "pages/service/Reflash.h"
 #include "startup/InstallationFiles.h"
+#include "startup/OneProgram.h"
 
 #include <algorithm>
 
@@ -20,6 +21,7 @@ std::vector<SezioneLetta> SezioniMessaggiProprie() {
     lette.push_back(SequenzaTaratura::SezioneMessaggiPropri());
     lette.push_back(ModTaratura::SezioneMessaggi());
     lette.push_back(SezioneMessaggiIdentita());
+    lette.push_back(OneProgram::SezioneMessaggi());
     // Modules that share a section each read it as far as their own table goes.
     std::vector<SezioneLetta> sezioni;
     for (const SezioneLetta& l : lette) {

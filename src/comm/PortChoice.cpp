@@ -1,5 +1,8 @@
 // The saved port, the order of the port search and the list of existing ports (see PortChoice.h).
 #include "comm/PortChoice.h"
+#include "link/ModPipe.h"
+#include "platform/Ports.h"
+#include "startup/OneProgram.h"
 #include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
@@ -50,6 +53,26 @@ void SequenzaRicerca::Avanza() {
         ++passaggi;
         if (passaggi > 5) portaSalvata = false;  // the full search goes on upward from the saved port
     }
+}
+
+QString NomePorta(int32_t porta) { return porta != 0 ? QStringLiteral("COM ") + QString::number(porta) : QStringLiteral("USB"); }
+
+void NoteRicerca::PortaProvata(int32_t porta, bool occupata, bool disturbata) {
+    if (occupata) {
+        portaOccupata_ = porta;
+        occupata_ = OneProgram::TestoPortaInUso(NomePorta(porta), ports::deviceForPort(porta));
+    } else if (porta == portaOccupata_) {
+        portaOccupata_ = -1;
+        occupata_.clear();
+    }
+    if (disturbata) disturbi_ = ModPipe::TestoRispostaDisturbata(NomePorta(porta));
+}
+
+QString NoteRicerca::Testo() const {
+    QStringList righe;
+    for (const QString& nota : {occupata_, disturbi_})
+        if (!nota.isEmpty()) righe << nota;
+    return righe.join(QLatin1Char('\n'));
 }
 
 std::vector<int32_t> ElencaPorte(const std::function<bool(int32_t)>& esiste, int32_t rispostaStato,

@@ -33,6 +33,24 @@ struct SequenzaRicerca {
     void Avanza();
 };
 
+// How the port search names a port: "USB" for 0, "COM n" for n.
+QString NomePorta(int32_t porta);
+
+// The notes the search window shows under the port being tried, from what opening each port told.
+class NoteRicerca {
+public:
+    // After LineaApriPorta on `porta` was answered. A port another program holds is named with its
+    // device until it is tried again and found free; a port whose unit answers with damaged replies is
+    // named for the rest of the search.
+    void PortaProvata(int32_t porta, bool occupata, bool disturbata);
+    // The notes, one a line.
+    QString Testo() const;
+
+private:
+    int32_t portaOccupata_ = -1;
+    QString occupata_, disturbi_;
+};
+
 // Ports that exist, in ascending order: COM1..maxPorta that can be opened, plus the port the link
 // process holds (it cannot be opened while held).
 std::vector<int32_t> ElencaPorte(const std::function<bool(int32_t)>& esiste, int32_t rispostaStato,

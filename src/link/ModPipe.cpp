@@ -16,7 +16,8 @@ void LinkTransport::waitReadable(double usec) { ModLingue::Attesa_usec(std::min(
 
 namespace ModPipe {
 
-int32_t RispostaCodice = -1, RispostaStato = 0, RispostaModo = 0, RispostaPorta = 0, RispostaDisturbata = 0;
+int32_t RispostaCodice = -1, RispostaStato = 0, RispostaModo = 0, RispostaPorta = 0, RispostaDisturbata = 0,
+        RispostaPortaOccupata = 0;
 ByteString RispostaDati;
 int ProcessiTerminati = 0;
 std::function<void(const ByteString&)> OsservatoreRichieste;
@@ -428,13 +429,15 @@ int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutU
 
     raw = got;
     program().answered = true;
-    uint8_t status[5] = {static_cast<uint8_t>(RispostaStato), 0, static_cast<uint8_t>(RispostaModo),
+    uint8_t status[5] = {static_cast<uint8_t>(RispostaStato), static_cast<uint8_t>(RispostaPortaOccupata),
+                         static_cast<uint8_t>(RispostaModo),
                          static_cast<uint8_t>(RispostaPorta), static_cast<uint8_t>(RispostaDisturbata)};
     int32_t code = -1;
     const int32_t result = DecodificaRisposta(got, code, status, RispostaDati);
     RispostaCodice = code;
     if (result != EsitoTramaErrata) {
         RispostaStato = status[0];
+        RispostaPortaOccupata = status[1];
         RispostaModo = status[2];
         RispostaPorta = status[3];
         RispostaDisturbata = status[4];

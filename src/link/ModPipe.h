@@ -45,6 +45,9 @@ extern int32_t RispostaCodice, RispostaStato, RispostaModo, RispostaPorta;
 // Byte 8 of the last reply: 1 when the last exchange with the unit brought bytes that made no valid
 // reply (a unit answers on that port, but its replies are damaged).
 extern int32_t RispostaDisturbata;
+// Byte 5 of the last reply: 1 when the port the last LineaApriPorta asked for is held by another
+// program, so nothing was sent on it (a unit may well be there).
+extern int32_t RispostaPortaOccupata;
 extern ByteString RispostaDati;
 
 // Starts root/bin/PrjCom (beside the executable) on two pipes. Reports a failure in a box.

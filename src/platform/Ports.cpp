@@ -10,13 +10,17 @@
 
 namespace ports {
 
+QString mapFile(const QString& binDir) { return binDir + QStringLiteral("/Ports.ini"); }
+
 namespace {
 
-QString binOrDefault(const QString& binDir) { return binDir.isEmpty() ? platform::executableDir() : binDir; }
+QString mapIn(const QString& binDir) {
+    if (!binDir.isEmpty()) return mapFile(binDir);
+    const QByteArray named = qgetenv("PRJCOM_PORTS");
+    return named.isEmpty() ? mapFile(platform::executableDir()) : QFile::decodeName(named);
+}
 
 }  // namespace
-
-QString mapFile(const QString& binDir) { return binDir + QStringLiteral("/Ports.ini"); }
 
 QMap<int, QString> readMap(const QString& path) {
     QMap<int, QString> map;
@@ -43,7 +47,7 @@ QString defaultDevice(int port) {
 }
 
 QString deviceForPort(int port, const QString& binDir) {
-    const QMap<int, QString> map = readMap(mapFile(binOrDefault(binDir)));
+    const QMap<int, QString> map = readMap(mapIn(binDir));
     return map.value(port, defaultDevice(port));
 }
 

@@ -1,7 +1,8 @@
 // The map from the program's port numbers (0 the USB interface, 1..19 COM1..COM19) to devices.
 // root/bin/Ports.ini holds one "N=device" line per mapped port; a device is a tty path or "sim"
 // (optionally "sim:OPTIONS"), the simulated unit. Unlisted numbers take the defaults:
-// 0 -> /dev/ttyUSB0, n -> /dev/ttyS<n-1>. Both the program and PrjCom read the same file.
+// 0 -> /dev/ttyUSB0, n -> /dev/ttyS<n-1>. Both the program and PrjCom read the same file: the one
+// PRJCOM_PORTS names, when set, in place of the installation's (tests, trials on another machine).
 #pragma once
 #include <QMap>
 #include <QString>
@@ -20,7 +21,8 @@ QMap<int, QString> readMap(const QString& path);
 // The device of a port without any map.
 QString defaultDevice(int port);
 
-// The device of a port by the map in binDir (the executable's folder when binDir is empty).
+// The device of a port by the map in binDir; when binDir is empty, by the installation's map (the
+// executable's folder, or the file PRJCOM_PORTS names).
 QString deviceForPort(int port, const QString& binDir = QString());
 
 // Whether a device names the simulated unit, and the options after "sim:".
@@ -31,7 +33,7 @@ QString simulatorOptions(const QString& device);
 // controlling terminal and without blocking, and closed at once.
 bool deviceExists(const QString& device);
 
-// Whether port n exists, by the map in binDir (the executable's folder when binDir is empty).
+// Whether port n exists, by the map in binDir (the installation's map when binDir is empty).
 bool portExists(int port, const QString& binDir = QString());
 
 }  // namespace ports

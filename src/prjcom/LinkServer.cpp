@@ -19,7 +19,7 @@ ByteString LinkServer::replyFrame(uint8_t code, const ByteString& payload) const
     r.push_back(char(n & 0xFF));
     r.push_back(char(code));
     r.push_back(char(answering_ ? 1 : 0));
-    r.push_back('\0');
+    r.push_back(char(inUse_ ? 1 : 0));
     r.push_back(char(mode_));
     r.push_back(char(port_ > 0 ? port_ : 0));
     r.push_back(char(damaged_ ? 1 : 0));
@@ -77,6 +77,7 @@ void LinkServer::releasePort() {
     port_ = -1;
     answering_ = false;
     damaged_ = false;
+    inUse_ = false;
 }
 
 bool LinkServer::openPort(int port) {
@@ -85,10 +86,12 @@ bool LinkServer::openPort(int port) {
     std::unique_ptr<UnitLine>& kept = lines_[device];
     if (!kept) kept = factory_(device);
     QString error;
-    if (!kept || !kept->open(baud_, &error)) {
+    const Opening opening = kept ? kept->open(baud_, &error) : Opening::Failed;
+    if (opening != Opening::Opened) {
         if (!error.isEmpty()) std::fprintf(stderr, "PrjCom: %s\n", qPrintable(error));
         lines_.erase(device);
         line_ = nullptr;
+        inUse_ = opening == Opening::InUse;
         return false;
     }
     line_ = kept.get();

@@ -4,10 +4,12 @@
 // What the program may rely on:
 // - every request gets exactly one reply, written at once; the reply code echoes the link command;
 // - byte 4 (status) is 1 only while the unit answers (the last exchange with it got a valid reply);
+// - byte 5 is 1 when the port the last 3 asked for is held by another program (its lock or its
+//   exclusive mode): nothing was sent on it, and the status is 0; else 0;
 // - byte 6 is the current link mode, byte 7 the port held (0 when none); byte 8 is 1 when the last
 //   exchange with the unit brought bytes that made no valid reply (damaged replies), else 0;
 // - 3 opens the port's device (root/bin/Ports.ini beside PrjCom, or the file named by PRJCOM_PORTS)
-//   and sends the identification read; status 1 when a valid reply came;
+//   for this process alone and sends the identification read; status 1 when a valid reply came;
 // - 6 relays one frame and returns the unit's whole reply frame (42 01 LEN ..., checksum checked,
 //   command byte matching the request), or status 0 and no payload when none came within the wait;
 // - 8 sets the wait for the unit in ms (payload low byte first; 0 restores the default 100 ms);
@@ -58,6 +60,7 @@ private:
     int baud_ = DefaultBaud;
     bool answering_ = false;
     bool damaged_ = false;
+    bool inUse_ = false;   // the port asked for is held by another program
 };
 
 }  // namespace prjcom

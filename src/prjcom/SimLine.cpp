@@ -20,15 +20,15 @@ SimLine::SimLine(const QString& binDir, const QString& options) {
     if (!unit_->optionErrors().isEmpty()) optionError_ = QStringLiteral("simulated unit: ") + unit_->optionErrors();
 }
 
-bool SimLine::open(int baud, QString* error) {
+Opening SimLine::open(int baud, QString* error) {
     if (!unit_->valid()) {
         if (error) *error = QStringLiteral("simulated unit: no message definitions (SetCom.ini)");
-        return false;
+        return Opening::Failed;
     }
     if (!optionError_.isEmpty() && error) *error = optionError_;   // reported, but the unit still runs
     baud_ = baud;
     open_ = true;
-    return true;
+    return Opening::Opened;
 }
 
 void SimLine::discardInput() { player_->due(nowUsec()); }

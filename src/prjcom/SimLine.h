@@ -13,7 +13,7 @@ class SimLine : public UnitLine {
 public:
     // binDir: where the unit finds its installation files; options: the unit's options.
     SimLine(const QString& binDir, const QString& options);
-    bool open(int baud, QString* error) override;
+    Opening open(int baud, QString* error) override;
     void close() override { open_ = false; }
     bool setBaud(int baud) override {
         baud_ = baud;

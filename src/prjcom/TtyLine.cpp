@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -38,26 +40,56 @@ speed_t speedOf(int baud) {
 }
 }  // namespace
 
-bool TtyLine::open(int baud, QString* error) {
+Opening TtyLine::open(int baud, QString* error) {
     close();
-    fd_ = ::open(device_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    auto fail = [&](Opening how, const QString& why) {
+        if (error) *error = device_ + QStringLiteral(": ") + why;
+        return how;
+    };
+    const QString inUse = QStringLiteral("in use by another program");
+    fd_ = ::open(device_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
-        if (error) *error = device_ + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+        // A tty in exclusive mode refuses every further open(): another program holds it.
+        const int why = errno;
+        return why == EBUSY ? fail(Opening::InUse, inUse) : fail(Opening::Failed, QString::fromLocal8Bit(std::strerror(why)));
+    }
+    // The lock of a program that took the port first (ours or another serial program) is honoured:
+    // two programs writing to one unit would mix their frames, in a firmware update too.
+    int locked;
+    do locked = ::flock(fd_, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        const int why = errno;
+        ::close(fd_);   // not close(): the holder's exclusive mode is not ours to give up
+        fd_ = -1;
+        return why == EWOULDBLOCK ? fail(Opening::InUse, inUse)
+                                  : fail(Opening::Failed, QString::fromLocal8Bit(std::strerror(why)));
     }
     if (!setBaud(baud)) {
-        if (error) *error = device_ + QStringLiteral(": not a serial line, or an unknown speed");
         close();
-        return false;
+        return fail(Opening::Failed, QStringLiteral("not a serial line, or an unknown speed"));
     }
+    // No further open() succeeds now, also for a program that takes no lock (the administrator excepted).
+    if (::ioctl(fd_, TIOCEXCL) != 0) {
+        const int why = errno;
+        close();
+        return fail(Opening::Failed, QString::fromLocal8Bit(std::strerror(why)));
+    }
+    exclusive_ = true;
     books_ = platform::virtualtime::LineBooks::forHost(device_.toLocal8Bit());
     discardInput();
-    return true;
+    return Opening::Opened;
 }
 
 void TtyLine::close() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+        // A pseudo-terminal keeps its exclusive mode past our last close while its other side stays
+        // open (ecusim): it is given up first, so that the next program can open the device.
+        if (exclusive_) ::ioctl(fd_, TIOCNXCL);
+        ::close(fd_);   // gives up the lock
+    }
     fd_ = -1;
+    exclusive_ = false;
     books_ = nullptr;
 }
 

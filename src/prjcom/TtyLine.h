@@ -12,7 +12,9 @@ class TtyLine : public UnitLine {
 public:
     explicit TtyLine(QString device) : device_(std::move(device)) {}
     ~TtyLine() override { close(); }
-    bool open(int baud, QString* error) override;
+    // Takes the device for this process alone, as serial programs do: an advisory lock that they honour
+    // (flock) and the tty's exclusive mode, so that no further open() of it succeeds; close() gives both up.
+    Opening open(int baud, QString* error) override;
     void close() override;
     bool setBaud(int baud) override;
     void discardInput() override;
@@ -31,6 +33,7 @@ private:
 
     QString device_;
     int fd_ = -1;
+    bool exclusive_ = false;   // the tty's exclusive mode is ours to give up
     platform::virtualtime::LineBooks* books_ = nullptr;
 };
 

@@ -5,11 +5,15 @@
 
 namespace prjcom {
 
+// How opening a line ended: a device held by another program is told apart from one that cannot be
+// opened at all, so that the installer learns which program to close.
+enum class Opening { Opened, Failed, InUse };
+
 class UnitLine {
 public:
     virtual ~UnitLine() = default;
-    // Opens the line at a speed; false (with the reason) when the device cannot be opened.
-    virtual bool open(int baud, QString* error) = 0;
+    // Opens the line at a speed, for this process alone; the reason in `error` when it is not Opened.
+    virtual Opening open(int baud, QString* error) = 0;
     virtual void close() = 0;
     virtual bool setBaud(int baud) = 0;
     // Drops whatever arrived and was not read (leftovers of an abandoned exchange).

@@ -51,16 +51,10 @@ bool writeReply(int fd, const ByteString& reply) {
 int main() {
     std::signal(SIGPIPE, SIG_IGN);
     const QString binDir = executableDir();
-    const QByteArray portsOverride = qgetenv("PRJCOM_PORTS");
     const QString simOptions = QString::fromLocal8Bit(qgetenv("KSIM_OPTIONS"));
 
-    auto lookup = [&](int port) {
-        if (!portsOverride.isEmpty()) {
-            const auto map = ports::readMap(QString::fromLocal8Bit(portsOverride));
-            return map.value(port, ports::defaultDevice(port));
-        }
-        return ports::deviceForPort(port, binDir);
-    };
+    // The program names a port held elsewhere by the same map.
+    auto lookup = [](int port) { return ports::deviceForPort(port); };
     auto factory = [&](const QString& device) -> std::unique_ptr<prjcom::UnitLine> {
         if (ports::isSimulated(device)) {
             QString options = ports::simulatorOptions(device);

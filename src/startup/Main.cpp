@@ -1,5 +1,6 @@
-// The program's start-up: folders and paths, firmware image, communication process, dictionary,
-// splash and first language choice, settings and scale files, then the main window.
+// The program's start-up: folders and paths, one program per installation, firmware image,
+// communication process, dictionary, splash and first language choice, settings and scale files,
+// then the main window.
 #include "startup/ModMain.h"
 
 #include "comm/OwnMessages.h"
@@ -8,6 +9,7 @@
 #include "link/ModPipe.h"
 #include "platform/System.h"
 #include "platform/UserPrompt.h"
+#include "startup/OneProgram.h"
 #include "ui/MessageBoxes.h"
 #include "ui/QtTranslations.h"
 
@@ -73,6 +75,18 @@ bool Avvio(const QString& radice) {
     MaxPortaCom = 19;
     IndirizzoIdFirmware = QStringLiteral("00FFC000");
     ImpostaPercorsi(radice);
+    Lingue.SetPathDizionario(CartellaRadice + QStringLiteral("/lng/Dm3.diz"));
+    Lingue.SetPathAttualeLingua(CartellaRadice + QStringLiteral("/lng/Dm3.con"));
+
+    // A second program on the installation (a double click too many) would start a communication
+    // program of its own beside the first one's: it says so, in the installer's language when it can,
+    // and ends before it brings anything up.
+    if (!OneProgram::BloccaInstallazione(CartellaRadice)) {
+        Lingue.LoadDizionario();
+        prompt::show(OneProgram::TestoGiaInEsecuzione(CartellaRadice), prompt::Buttons::Ok, prompt::Icon::Warning,
+                     Lingue.VoceDizionario(Lingue.IdLingua(), 0));
+        return false;
+    }
 
     // Its problem is told once the dictionary can tell it.
     IdFirmwareImmagine = CaricaImmagineFirmware(PathFirmware);
@@ -83,8 +97,6 @@ bool Avvio(const QString& radice) {
 
     // Without a dictionary every caption and message would be blank: the program cannot be used, and
     // says so in the only language it has left.
-    Lingue.SetPathDizionario(CartellaRadice + QStringLiteral("/lng/Dm3.diz"));
-    Lingue.SetPathAttualeLingua(CartellaRadice + QStringLiteral("/lng/Dm3.con"));
     QString dictionaryError;
     const bool dizionarioEsiste = ModGlobFunct::FileEsiste(Lingue.PathDizionario());
     if (!Lingue.LoadDizionario(&dictionaryError) || !dizionarioEsiste || Lingue.UboundLingue() < 0) {

@@ -161,7 +161,8 @@ int16_t LeggiFwAnno(const ByteString& id);
 bool Main();
 // Start-up from the installation under `radice` up to the main window: paths, firmware image,
 // communication process, dictionary, splash and first language choice, message definitions and
-// scale file, each file that cannot be used named in one box. False when the program must stop.
+// scale file, each file that cannot be used named in one box. False when the program must stop; also
+// when another program runs on the installation, which is said before anything else is started.
 bool Avvio(const QString& radice);
 
 }  // namespace ModMain

@@ -247,15 +247,15 @@ TEST(LinkFaults, AUnitWithDamagedRepliesIsNamedWhileTheSearchGoesOn) {
     unit.start();
     // The search runs inside one tick: what it shows is read from a timer within its waits, and
     // then the installer stops it.
-    QString title;
+    QString note;
     auto watcher = unit.every(100, [&] {
-        if (!title.isEmpty() || unit.portsOpened().size() < 25) return;
-        title = unit.mdi->frmRicercaPorta->LblTitolo->text();
+        if (!note.isEmpty() || unit.portsOpened().size() < 25) return;
+        note = unit.mdi->frmRicercaPorta->LblNote->text();
         ModMain::FlagLavoraScollegato = 1;
     });
     ASSERT_TRUE(unit.waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 600));
-    EXPECT_TRUE(title.contains(QStringLiteral("USB"))) << title.toStdString();
-    EXPECT_TRUE(title.contains(QStringLiteral("damaged"))) << title.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("USB"))) << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("damaged"))) << note.toStdString();
     EXPECT_TRUE(unit.prompts->shown.empty());
 }
 

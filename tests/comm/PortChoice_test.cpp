@@ -1,6 +1,9 @@
 // The saved port (PortCom.ini), the order in which the search tries ports and settings, and the
 // list of ports the service page offers.
 #include "comm/PortChoice.h"
+#include "link/ModPipe.h"
+#include "platform/Ports.h"
+#include "startup/OneProgram.h"
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
@@ -114,6 +117,29 @@ TEST(PortChoice, ListOfPortsAddsTheHeldPortAndSorts) {
     for (const Case& c : cases) {
         auto exists = [&](int32_t n) { return std::find(c.exist.begin(), c.exist.end(), n) != c.exist.end(); };
         EXPECT_EQ(PortChoice::ElencaPorte(exists, c.status, c.held, 19), c.expected);
+    }
+}
+
+// The search window's notes follow what opening each port told last: a port another program holds is
+// named until it is tried again and found free; a unit with damaged replies for the rest of the search.
+TEST(PortChoice, SearchNotesFollowWhatEachPortToldLast) {
+    const QString com3Held = OneProgram::TestoPortaInUso(QStringLiteral("COM 3"), ports::deviceForPort(3));
+    const QString usbDamaged = ModPipe::TestoRispostaDisturbata(QStringLiteral("USB"));
+    const struct {
+        int32_t port;
+        bool held, damaged;
+        QStringList notes;
+    } steps[] = {
+        {3, true, false, {com3Held}},
+        {4, false, false, {com3Held}},   // another port tried: COM 3 is still held
+        {0, false, true, {com3Held, usbDamaged}},
+        {3, false, false, {usbDamaged}},   // COM 3 found free
+        {0, false, false, {usbDamaged}},   // damaged replies once are named for the rest of the search
+    };
+    PortChoice::NoteRicerca note;
+    for (const auto& s : steps) {
+        note.PortaProvata(s.port, s.held, s.damaged);
+        EXPECT_EQ(note.Testo(), s.notes.join(u'\n'));
     }
 }
 
