@@ -255,10 +255,10 @@ constexpr std::array<const char*, 31> TestiInglesiSospesa = {
     "and answer Yes only if you know they are this control unit's, or Forget... to drop them once you have checked "
     "the control unit.",
     "An autotuning run did not finish on this control unit: the settings it had before the run wait in %1, and no "
-    "new calibration starts until they are written back or forgotten. On the autotuning page, press Start to write "
+    "new calibration starts until they are written back or forgotten. On the Autotuning page, press Start to write "
     "them back.",
     "The file %1 of an autotuning run that did not finish on this control unit cannot be read: the control unit may "
-    "still be in calibration mode, and no new calibration starts until the file is forgotten. On the autotuning "
+    "still be in calibration mode, and no new calibration starts until the file is forgotten. On the Autotuning "
     "page, press Start to take it out of calibration mode, or to forget the file once the control unit has been "
     "checked.",
     "The settings saved in %1 are no longer needed and the file has been deleted, but the system could not make "

@@ -86,6 +86,19 @@ protected:
         s.obd[22][23] = 0xFE;
         return s;
     }
+
+    // The unit's settings left by a run, and the program started again: their offer answered No.
+    static void LasciatePerDopo(LiveUnit& unit) {
+        ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0));
+        unit.start();
+        ASSERT_TRUE(unit.waitConnected());
+        QString errore;
+        ASSERT_TRUE(TaraturaSospesa::Scrivi(Diverso(), errore));
+        unit.prompts->answers = {prompt::Answer::No};
+        unit.restart();
+        ASSERT_TRUE(unit.waitConnected());
+        ASSERT_TRUE(unit.waitFor([&] { return unit.prompts->shown.size() == 1; }, 30));
+    }
 };
 
 TEST_F(TaraturaNonFinita, OfferedOnceTheUnitIsConnectedAndWrittenOnlyToItsOwnUnit) {
@@ -203,15 +216,7 @@ TEST_F(TaraturaNonFinita, OfferedOnceTheUnitIsConnectedAndWrittenOnlyToItsOwnUni
 // as it is now in their place. No run starts then, and the page says why.
 TEST_F(TaraturaNonFinita, StartOffersThemAgainInsteadOfStartingARun) {
     LiveUnit unit(live::Clock::Virtual);
-    ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0));
-    unit.start();
-    ASSERT_TRUE(unit.waitConnected());
-    QString errore;
-    ASSERT_TRUE(TaraturaSospesa::Scrivi(Diverso(), errore));
-    unit.prompts->answers = {prompt::Answer::No};
-    unit.restart();
-    ASSERT_TRUE(unit.waitConnected());
-    ASSERT_TRUE(unit.waitFor([&] { return unit.prompts->shown.size() == 1; }, 30));
+    ASSERT_NO_FATAL_FAILURE(LasciatePerDopo(unit));
 
     unit.prompts->answers = {prompt::Answer::No};
     FrmAutotuning* pagina = unit.mdi->frmAutotuning;
@@ -236,16 +241,8 @@ TEST_F(TaraturaNonFinita, StartOffersThemAgainInsteadOfStartingARun) {
 // which said why Start started nothing, follows too.
 TEST_F(TaraturaNonFinita, LeftForLaterTheyAreSaidOnEveryPageWhileTheirUnitIsConnected) {
     LiveUnit unit(live::Clock::Virtual);
-    ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0));
-    unit.start();
-    ASSERT_TRUE(unit.waitConnected());
-    QString errore;
-    ASSERT_TRUE(TaraturaSospesa::Scrivi(Diverso(), errore));
+    ASSERT_NO_FATAL_FAILURE(LasciatePerDopo(unit));
     const QString path = TaraturaSospesa::Path(IdentitaDaTabella());
-    unit.prompts->answers = {prompt::Answer::No};
-    unit.restart();
-    ASSERT_TRUE(unit.waitConnected());
-    ASSERT_TRUE(unit.waitFor([&] { return unit.prompts->shown.size() == 1; }, 30));
 
     QLabel* striscia = unit.mdi->LblAggiornamentoSospeso;
     const QString testo = ModTaratura::Messaggio(ModTaratura::Testo::AvvisoSospesa).arg(QDir::toNativeSeparators(path));
