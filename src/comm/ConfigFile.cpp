@@ -877,14 +877,26 @@ bool EseguiRichiestaCaricamento(int32_t codice) {
 
 bool ScriviFileSicuro(const QString& path, const QByteArray& bytes, QString& errore) {
     const QString cartella = QFileInfo(path).absolutePath();
+    // The folders about to be made: each is only as lasting as its entry in its parent, and the file
+    // only as lasting as the folders that hold it.
+    QStringList nuove;
+    for (QString c = cartella; !QFileInfo::exists(c); c = QFileInfo(c).absolutePath()) nuove << c;
     if (!QDir().mkpath(cartella)) {
         errore = QDir::toNativeSeparators(cartella);
         return false;
+    }
+    for (const QString& nuova : nuove) {
+        const QString genitore = QFileInfo(nuova).absolutePath();
+        if (!SincronizzaCartella(genitore, errore)) {
+            errore = QDir::toNativeSeparators(genitore) + QStringLiteral(": ") + errore;
+            return false;
+        }
     }
     return ScriviFileIntero(path, bytes, errore);
 }
 
 bool CancellaFileSicuro(const QString& path, QString& errore) {
+    errore.clear();
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink()) return true;
     QFile f(path);
@@ -892,7 +904,12 @@ bool CancellaFileSicuro(const QString& path, QString& errore) {
         errore = f.errorString();
         return false;
     }
-    return SincronizzaCartella(info.absolutePath(), errore);
+    // The file is gone: what can still fail is only that its removal reaches the disk. That is said,
+    // but the removal is done.
+    QString motivo;
+    if (!SincronizzaCartella(info.absolutePath(), motivo))
+        errore = QDir::toNativeSeparators(info.absolutePath()) + QStringLiteral(": ") + motivo;
+    return true;
 }
 
 QMap<QString, QString> ChiaviRecord(const QByteArray& testo) {

@@ -140,11 +140,13 @@ void EseguiRichiestaSalvataggio(const QString& loadedFile);
 bool EseguiRichiestaCaricamento(int32_t codice);
 
 // Writes a file whole or not at all, as saving does (a temporary file beside the target, read back,
-// then renamed over it), its folder made when missing; false with the reason (the folder, when it
-// cannot be made), the previous file left as it was.
+// then renamed over it), its folder made when missing (every folder made synced in its parent); false
+// with the reason (the folder, when it cannot be made), the previous file left as it was.
 bool ScriviFileSicuro(const QString& path, const QByteArray& bytes, QString& errore);
 // Removes a record file whose work is done, so that the removal too outlives a power cut; true when
-// the file is gone (also when it was not there), else false with the system's reason.
+// the file is gone (also when it was not there), else false with the system's reason. When it is gone
+// but its folder could not be synced, true with `errore` saying so (the removal may not outlive a
+// power cut); otherwise `errore` is left empty.
 bool CancellaFileSicuro(const QString& path, QString& errore);
 // The "key=value" lines of a small record file of our own, by key (the value is all after the first "=").
 QMap<QString, QString> ChiaviRecord(const QByteArray& testo);

@@ -1088,6 +1088,9 @@ void MDIFrm::AggiornaAvvisoAggiornamento() {
         testo = Reflash::Messaggio(ripristino ? Reflash::Testo::AvvisoRipristino : Reflash::Testo::AvvisoProgrammazione)
                     .arg(QDir::toNativeSeparators(sospeso->backup));
     }
+    // Settings an unfinished autotuning run saved, waiting for the unit connected.
+    if (const QString taratura = TaraturaSospesa::Avviso(); !taratura.isEmpty())
+        testo += (testo.isEmpty() ? QString() : QStringLiteral("\n")) + taratura;
     if (testo == LblAggiornamentoSospeso->text() && LblAggiornamentoSospeso->isHidden() == testo.isEmpty()) return;
     LblAggiornamentoSospeso->setText(testo);
     LblAggiornamentoSospeso->setVisible(!testo.isEmpty());

@@ -2,8 +2,9 @@
 // (xdotool's Return, keypad Enter and Escape) and the mouse: the offer of this unit's settings and its
 // forget confirmation, the box of a file that cannot be read, and the box naming another unit's settings.
 // Enter takes each box's default, Escape its safe answer, and neither ever writes to the unit, arms a
-// run or forgets the file; only Forget... and Yes to its confirmation do. Judged from the file, what the
-// main window's tick is asked for and the frames the unit received.
+// run or forgets the file; only Forget... and Yes to its confirmation do, and then the page says that
+// Start may be pressed again. Judged from the file, what the main window's tick is asked for, the frames
+// the unit received and the page.
 #include "comm/FrmSchermate.h"
 #include "pages/autotuning/FrmAutotuning.h"
 #include "pages/autotuning/ModTaratura.h"
@@ -152,6 +153,17 @@ protected:
         }
     }
 
+    // Forget... and Yes at Start, after the page said why nothing started: gone, still nothing written or
+    // started, and the page back to its start prompt.
+    void Dimentica(Scena scena) {
+        ASSERT_NO_FATAL_FAILURE(Rispondi(scena, {"Forget", "Yes"}));
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(ModMain::FlagAvviaTaratura, 0);
+        EXPECT_EQ(Scritture(), scrittePrima);
+        FrmAutotuning* pagina = unit.mdi->frmAutotuning;
+        EXPECT_EQ(pagina->LblCalMsg->text(), QStringLiteral("\n\n") + pagina->Str_InizioTaratura);
+    }
+
     live::LiveUnit unit;
     QString path;
     int scrittePrima = 0;
@@ -162,15 +174,13 @@ QString Inizio(ModTaratura::Testo t) { return ModTaratura::Messaggio(t).section(
 
 TEST_F(TastiRecupero, TheOfferOfThisUnitsSettingsAndItsForgetConfirmationKeepThemOnEveryKey) {
     OgniTasto(Scena::Propria, Inizio(ModTaratura::Testo::SospesaStessaCentralina), ModTaratura::Testo::NonAvviataSospesa);
-    // Forget... and Yes: gone, and still nothing written or started.
-    ASSERT_NO_FATAL_FAILURE(Rispondi(Scena::Propria, {"Forget", "Yes"}));
-    EXPECT_FALSE(QFile::exists(path));
-    EXPECT_EQ(ModMain::FlagAvviaTaratura, 0);
-    EXPECT_EQ(Scritture(), scrittePrima);
+    ASSERT_NO_FATAL_FAILURE(Dimentica(Scena::Propria));
 }
 
 TEST_F(TastiRecupero, TheBoxOfAFileThatCannotBeReadTakesNothingOutOfCalibrationModeOnAKey) {
-    OgniTasto(Scena::Illeggibile, Inizio(ModTaratura::Testo::SospesaIlleggibile), ModTaratura::Testo::NonAvviataIlleggibile);
+    OgniTasto(Scena::Illeggibile, Inizio(ModTaratura::Testo::IlleggibileStessaCentralina),
+              ModTaratura::Testo::NonAvviataIlleggibile);
+    ASSERT_NO_FATAL_FAILURE(Dimentica(Scena::Illeggibile));
 }
 
 TEST_F(TastiRecupero, TheBoxNamingAnotherUnitsSettingsKeepsThemOnEveryKey) {

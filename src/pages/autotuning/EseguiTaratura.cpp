@@ -279,6 +279,8 @@ void SequenzaTaratura::Esegui() {
     pagina_.FrmStatoTara->hide();
     pagina_.FrmINJMeas->hide();
     ModMain::StatoComunicazione = StatoConnesso;
+    // Settings the restore could not give back wait for this unit: said on every page.
+    mdi_.AggiornaAvvisoAggiornamento();
 }
 
 void SequenzaTaratura::MessaggioFallimento() {
@@ -331,13 +333,39 @@ QString TestoRipristinoIncompleto(const TaraturaSospesa::EsitoRipristino& esito,
 
 bool CancellaTaraturaSospesa(const QString& path) {
     QString motivo;
-    if (TaraturaSospesa::Cancella(path, motivo)) return true;
-    prompt::show(ModTaratura::Messaggio(Testo::NonCancellabile).arg(QDir::toNativeSeparators(path), motivo),
-                 prompt::Buttons::Ok, prompt::Icon::Warning, Lingue.Voce(0));
-    return false;
+    const QString file = QDir::toNativeSeparators(path);
+    const bool cancellato = TaraturaSospesa::Cancella(path, motivo);
+    // Gone, but perhaps not for good: what failed is said as it is.
+    if (!cancellato || !motivo.isEmpty())
+        prompt::show(ModTaratura::Messaggio(cancellato ? Testo::CancellataNonSincronizzata : Testo::NonCancellabile)
+                         .arg(file, motivo),
+                     prompt::Buttons::Ok, prompt::Icon::Warning, Lingue.Voce(0));
+    return cancellato;
 }
 
 namespace {
+
+// The unit connected asked again now, so that another unit plugged in since the offer gets nothing of
+// the file: whether it may be the file's unit (the installer told why not, when it may not).
+bool AncoraLaSuaCentralina(const TaraturaSospesa::Lettura& lettura) {
+    const QString titolo = Lingue.Voce(0);
+    const QString file = QDir::toNativeSeparators(lettura.path);
+    const std::optional<IdentitaCentralina> connessa = LeggiIdentita();
+    if (!connessa) {
+        prompt::show(ModTaratura::Messaggio(Testo::CentralinaSenzaIdentita) + Acapo + Acapo +
+                         ModTaratura::Messaggio(Testo::SospesaRestaNelFile).arg(file),
+                     prompt::Buttons::Ok, prompt::Icon::Warning, titolo);
+        return false;
+    }
+    const IdentitaCentralina& sua = lettura.centralina;
+    if (!sua.AltraCentralina(*connessa)) return true;
+    prompt::show(lettura.salvataggio
+                     ? ModTaratura::Messaggio(Testo::SospesaAltraCentralina).arg(sua.Descrizione(), file, connessa->Descrizione())
+                     : ModTaratura::Messaggio(Testo::AltraIlleggibile)
+                           .arg(sua.Descrizione(), file, lettura.problema, connessa->Descrizione()),
+                 prompt::Buttons::Ok, prompt::Icon::Warning, titolo);
+    return false;
+}
 
 // The settings of `path` written back to the unit they came from and read back; the file goes when
 // the unit confirmed them all.
@@ -346,21 +374,7 @@ void RiscriviImpostazioni(const QString& path) {
     if (!lettura.salvataggio) return;   // gone, or damaged since it was offered (said then)
     const TaraturaSospesa::Salvataggio& s = *lettura.salvataggio;
     const QString titolo = Lingue.Voce(0);
-    const QString file = QDir::toNativeSeparators(path);
-    // Asked again now, so that another unit connected meanwhile gets nothing.
-    const std::optional<IdentitaCentralina> connessa = LeggiIdentita();
-    if (!connessa) {
-        prompt::show(ModTaratura::Messaggio(Testo::CentralinaSenzaIdentita) + Acapo + Acapo +
-                         ModTaratura::Messaggio(Testo::SospesaRestaNelFile).arg(file),
-                     prompt::Buttons::Ok, prompt::Icon::Warning, titolo);
-        return;
-    }
-    if (s.centralina.AltraCentralina(*connessa)) {
-        prompt::show(ModTaratura::Messaggio(Testo::SospesaAltraCentralina)
-                         .arg(s.centralina.Descrizione(), file, connessa->Descrizione()),
-                     prompt::Buttons::Ok, prompt::Icon::Warning, titolo);
-        return;
-    }
+    if (!AncoraLaSuaCentralina(lettura)) return;
     const auto modo = static_cast<uint8_t>(ModPipe::RispostaModo);
     BlockWriters::ImpostaModo(2);
     const TaraturaSospesa::EsitoRipristino esito = TaraturaSospesa::Ripristina(s);
@@ -376,6 +390,8 @@ void RiscriviImpostazioni(const QString& path) {
 // The unit connected out of calibration mode and on petrol, for a file that cannot be read: the file
 // stays until the installer forgets it, having checked the unit.
 void TogliTaratura(const QString& path) {
+    const TaraturaSospesa::Lettura lettura = TaraturaSospesa::Leggi(path);
+    if (!lettura.esiste || !AncoraLaSuaCentralina(lettura)) return;
     const auto modo = static_cast<uint8_t>(ModPipe::RispostaModo);
     BlockWriters::ImpostaModo(2);
     const bool fatto = TaraturaSospesa::EsciDaTaratura();
@@ -392,6 +408,11 @@ void ScriviTaraturaSospesa() {
     const uint8_t richiesta = std::exchange(TaraturaSospesa::FlagScrittura, TaraturaSospesa::NessunaScrittura);
     if (richiesta == TaraturaSospesa::RiscriviImpostazioni) RiscriviImpostazioni(TaraturaSospesa::FileScrittura);
     else if (richiesta == TaraturaSospesa::TogliTaratura) TogliTaratura(TaraturaSospesa::FileScrittura);
+    if (MDIFrm* mdi = MDIFrm::Istanza()) {
+        mdi->frmAutotuning->MostraCosaResta();
+        // The strip follows what is left once the tick is back to the unit connected.
+        QMetaObject::invokeMethod(mdi, [mdi] { mdi->AggiornaAvvisoAggiornamento(); }, Qt::QueuedConnection);
+    }
 }
 
 bool SequenzaTaratura::Salva() {

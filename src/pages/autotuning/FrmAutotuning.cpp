@@ -203,6 +203,7 @@ void FrmAutotuning::CaricaLingua() {
     LblTaraTGas->setText(voce(16));
     LblTaraCorr->setText(voce(17));
     FrmINJMeas->setTitle(voce(18));
+    MostraCosaResta();
     ModMain::ImpostaFontForm(this);
 }
 
@@ -224,6 +225,7 @@ void FrmAutotuning::CmdCalStart_Click() {
             return;
     }
     ModMain::FlagAvviaTaratura = 1;
+    motivoInVista_ = false;
     ModTaratura::FlagAnnullaTaratura = false;
     ModTaratura::FaseTaratura = 0;
     ModTaratura::ImpostaPredefiniti();
@@ -455,12 +457,37 @@ void FrmAutotuning::Form_Resize() {
 // ---------------------------------------------------------------------------------------------
 // A run that did not finish
 
+namespace {
+
+// Why Start starts nothing while this file waits (it may be the unit's connected).
+QString PercheNonAvviata(const TaraturaSospesa::Lettura& lettura, const IdentitaCentralina& connessa) {
+    using ModTaratura::Testo;
+    const Testo perche = !lettura.salvataggio                              ? Testo::NonAvviataIlleggibile
+                         : lettura.centralina.StessaCentralina(connessa) ? Testo::NonAvviataSospesa
+                                                                          : Testo::NonAvviataIncerta;
+    return ModTaratura::Messaggio(perche).arg(QDir::toNativeSeparators(lettura.path));
+}
+
+}  // namespace
+
+void FrmAutotuning::MostraCosaResta() {
+    if (!motivoInVista_) return;
+    const IdentitaCentralina connessa = IdentitaDaTabella();
+    for (const QString& path : TaraturaSospesa::Elenco()) {
+        const TaraturaSospesa::Lettura lettura = TaraturaSospesa::Leggi(path);
+        if (!lettura.esiste || lettura.centralina.AltraCentralina(connessa)) continue;
+        LblCalMsg->setText(Acapo + Acapo + PercheNonAvviata(lettura, connessa));
+        return;
+    }
+    motivoInVista_ = false;
+    LblCalMsg->setText(Acapo + Acapo + Str_InizioTaratura);
+}
+
 FrmAutotuning::Offerta FrmAutotuning::OffriTaraturaSospesa(Occasione occasione) {
     using ModTaratura::Messaggio;
     using ModTaratura::Testo;
     const IdentitaCentralina connessa = IdentitaDaTabella();
     Offerta esito = Offerta::Nessuna;
-    QString nonAvviata;   // why Start started nothing
     for (const QString& path : TaraturaSospesa::Elenco()) {
         const TaraturaSospesa::Lettura lettura = TaraturaSospesa::Leggi(path);
         if (!lettura.esiste) continue;
@@ -498,7 +525,10 @@ FrmAutotuning::Offerta FrmAutotuning::OffriTaraturaSospesa(Occasione occasione) 
             if (s->mappaIgnota) domanda.text += Acapo + Acapo + Messaggio(Testo::MappaIgnota);
             domanda.text += Acapo + Acapo + Messaggio(Testo::SospesaDomanda);
         } else {
-            domanda.text = Messaggio(Testo::SospesaIlleggibile).arg(file, lettura.problema, connessa.Descrizione()) +
+            domanda.text = (sua.StessaCentralina(connessa)
+                                ? Messaggio(Testo::IlleggibileStessaCentralina).arg(file, lettura.problema, connessa.Descrizione())
+                                : Messaggio(Testo::SospesaIlleggibile)
+                                      .arg(file, lettura.problema, connessa.Descrizione(), sua.Descrizione())) +
                            Acapo + Acapo + Messaggio(Testo::DomandaFuoriTaratura);
         }
         switch (prompt::askRecovery(domanda)) {
@@ -513,13 +543,11 @@ FrmAutotuning::Offerta FrmAutotuning::OffriTaraturaSospesa(Occasione occasione) 
                     break;
                 }
                 [[fallthrough]];   // still there: as good as left for later
-            case prompt::Recovery::NotNow:
-                esito = Offerta::Rinviata;
-                nonAvviata =
-                    Messaggio(lettura.salvataggio ? Testo::NonAvviataSospesa : Testo::NonAvviataIlleggibile).arg(file);
-                break;
+            case prompt::Recovery::NotNow: esito = Offerta::Rinviata; break;
         }
     }
-    if (occasione == Occasione::Avvio && esito == Offerta::Rinviata) LblCalMsg->setText(Acapo + Acapo + nonAvviata);
+    if (occasione == Occasione::Avvio && esito != Offerta::Nessuna) motivoInVista_ = true;
+    MostraCosaResta();
+    if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->AggiornaAvvisoAggiornamento();
     return esito;
 }

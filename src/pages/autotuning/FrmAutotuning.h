@@ -87,9 +87,13 @@ public:
     // Each file as a recovery offer (Yes now, No not now, Forget... once confirmed). Settings of this
     // unit, or of one it cannot be told from (the box names both), are offered back; for a file that
     // cannot be read, the unit is offered to be taken out of calibration mode; another unit's settings
-    // are named, to be kept for it or forgotten. Left for later at Start, the page says why nothing
-    // started and what to do.
+    // are named, to be kept for it or forgotten. Left for later or forgotten at Start, the page says
+    // what is left: why nothing started and what to do, or the start prompt.
     Offerta OffriTaraturaSospesa(Occasione occasione);
+    // Once Start found settings waiting, the page follows what is left of them for the unit connected
+    // (after a write-back, a file forgotten, another unit connected): why no calibration starts, or,
+    // none left, the start prompt.
+    void MostraCosaResta();
 
     // ---- Event handlers
     void CmdCalStart_Click();
@@ -117,6 +121,7 @@ private:
     void DisponiPulsantiIniettori();
 
     uint32_t sfondoPasso_ = 0xFFFFFF;
+    bool motivoInVista_ = false;   // the message says why Start started nothing
     double ProssimoLampeggio_usec = 0;
     bool faseLampeggio_ = false;
 };

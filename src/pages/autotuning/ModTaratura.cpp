@@ -190,7 +190,7 @@ constexpr std::array<const char*, 3> TestiInglesi = {
 
 // The English of the texts about a run that did not finish, from their first offset on.
 constexpr int PrimoTestoSospesa = static_cast<int>(Testo::SospesaStessaCentralina);
-constexpr std::array<const char*, 24> TestiInglesiSospesa = {
+constexpr std::array<const char*, 31> TestiInglesiSospesa = {
     "An autotuning run did not finish on this control unit (%1): it may still be in calibration mode or running "
     "on gas, with the settings the run changed. The settings it had before the run were saved on %2 in %3: %4.",
     "Write them back now? Yes: write them back now. No: not now; nothing is written, and no new calibration can "
@@ -206,9 +206,9 @@ constexpr std::array<const char*, 24> TestiInglesiSospesa = {
     "unit connected is %3: nothing is written to it, and it can be calibrated. The settings stay for that "
     "control unit: connect it to write them back, or forget them.",
     "An autotuning run that did not finish saved settings in %1, but the file cannot be read (%2): nothing can be "
-    "written back from it. The control unit connected (%3) may be the one it was saved for: then it may still be "
-    "in calibration mode, possibly running on gas, with its injector settings (type, offsets, injectors on gas) "
-    "and its OBD map as the run changed them.",
+    "written back from it. They were saved for a control unit (%4) that cannot be told apart from the one "
+    "connected (%3): if the two are the same, it may still be in calibration mode, possibly running on gas, with "
+    "its injector settings (type, offsets, injectors on gas) and its OBD map as the run changed them.",
     "the line \"%1\" is missing or damaged",
     "The control unit has been given back the settings it had before the autotuning, and it confirmed them.",
     "The settings saved before the run stay in %1: Start offers them again, and so does the program when it "
@@ -219,29 +219,51 @@ constexpr std::array<const char*, 24> TestiInglesiSospesa = {
     "An autotuning run that did not finish saved the settings of a control unit (%1) on %2 in %3: %4. The "
     "control unit connected (%5) cannot be told apart from it, so the program cannot know whether they are its "
     "own. Answer Yes only if you know this is the control unit they were saved from.",
-    "Take the control unit out of calibration mode and back to petrol now? Yes: do it now (nothing of the file "
-    "is needed). No: not now; nothing is written, and no new calibration can start until the file is forgotten. "
+    "Take the control unit out of calibration mode now, with petrol selected and the changeover back on the "
+    "dashboard switch? Yes: do it now (nothing of the file is needed). No: not now; nothing is written, and no new calibration can start until the file is forgotten. "
     "Forget...: delete the file, after a confirmation; do so only once you have checked the control unit.",
-    "The control unit has left calibration mode with petrol selected, and it confirmed it. Its injector settings "
-    "(type, offsets, injectors on gas) and its OBD and correction maps may still be as the run left them: check "
-    "them, or write a saved configuration to it. The file %1 stays until you forget it; no new calibration "
-    "starts before.",
-    "The control unit did not confirm that it left calibration mode with petrol selected: it may still be in "
-    "calibration mode or running on gas. Check the connection and try again (Start, then Yes).",
+    "The control unit has left calibration mode: petrol is selected and the dashboard switch changes fuel again, "
+    "as the control unit confirmed. What else the run changed cannot be given back from the file: the injector "
+    "settings (type, offsets, injectors on gas), the gas correction and adaptivity, and the OBD and correction "
+    "maps may still be as the run left them. Write a saved configuration to the control unit, or check them. The "
+    "file %1 stays until you forget it; no new calibration starts before.",
+    "The control unit did not confirm that it left calibration mode with petrol selected and the changeover back "
+    "on the dashboard switch: it may still be in calibration mode or running on gas. Check the connection and try "
+    "again (Start, then Yes).",
     "The settings saved in %1 are no longer needed, but the file could not be deleted (%2). Delete it by hand; "
     "should it be offered again, forget it: writing it back would undo what the control unit holds now.",
     "it ends before its last line, so lines may be missing",
     "The file was written by an earlier version of the program and does not show whether the run had begun to "
     "change the correction map: check the correction map after writing them back.",
-    "No calibration has been started: settings an unfinished run saved in %1 may be this control unit's, and a "
-    "new run would save the unit as it is now in their place. Press Start and answer Yes to give them back, or "
-    "Forget... to drop them once you have checked the control unit.",
+    "No calibration has been started: an unfinished run on this control unit saved its settings in %1, and a new "
+    "run would save the control unit as it is now in their place. Press Start and answer Yes to write them back, "
+    "or Forget... to drop them once you have checked the control unit.",
     "No calibration has been started: the file %1 of an unfinished run cannot be read, and this control unit may "
-    "still be as that run left it. Press Start and answer Yes to take it out of calibration mode, then check it "
-    "and forget the file (Start, then Forget...).",
+    "still be as that run left it. No calibration starts until the file is forgotten. Press Start: Yes takes the "
+    "control unit out of calibration mode; Forget... deletes the file once you have checked the control unit.",
     "An autotuning run that did not finish saved settings of another control unit (%1) in %2, but the file "
     "cannot be read (%3). The control unit connected is %4: nothing is written to it, and it can be calibrated. "
     "Connect that control unit to take it out of calibration mode, or forget the file once it has been checked.",
+    "it is empty",
+    "the line \"%1\" appears twice",
+    "An autotuning run did not finish on this control unit (%3), and the file %1 of the settings it saved cannot be "
+    "read (%2): nothing can be written back from it. The control unit may still be in calibration mode, possibly "
+    "running on gas, with its injector settings (type, offsets, injectors on gas) and its OBD map as the run "
+    "changed them.",
+    "No calibration has been started: an unfinished run saved in %1 the settings of a control unit that cannot be "
+    "told apart from this one, and a new run would save this control unit as it is now in their place. Press Start "
+    "and answer Yes only if you know they are this control unit's, or Forget... to drop them once you have checked "
+    "the control unit.",
+    "An autotuning run did not finish on this control unit: the settings it had before the run wait in %1, and no "
+    "new calibration starts until they are written back or forgotten. On the Autotuning page, press Start to write "
+    "them back.",
+    "The file %1 of an autotuning run that did not finish on this control unit cannot be read: the control unit may "
+    "still be in calibration mode, and no new calibration starts until the file is forgotten. On the Autotuning "
+    "page, press Start to take it out of calibration mode, or to forget the file once the control unit has been "
+    "checked.",
+    "The settings saved in %1 are no longer needed and the file has been deleted, but the system could not make "
+    "sure the deletion reached the disk (%2): after a power cut the file may be back. Should it be offered again, "
+    "forget it: writing it back would undo what the control unit holds now.",
 };
 
 }  // namespace

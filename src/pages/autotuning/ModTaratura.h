@@ -98,7 +98,7 @@ enum class Testo {
     ContenutoMappa,
     SospesaConfermaDimentica,      // "%1" the file, "%2" its unit
     SospesaAltraCentralina,        // "%1" the saved unit, "%2" the file, "%3" the unit connected
-    SospesaIlleggibile,            // "%1" the file, "%2" why, "%3" the unit connected
+    SospesaIlleggibile,            // "%1" the file, "%2" why, "%3" the unit connected, "%4" the file's unit
     RigaDanneggiata,               // "%1" the line's key
     SospesaRiscritta,
     SospesaRestaNelFile,           // "%1" the file
@@ -114,6 +114,13 @@ enum class Testo {
     NonAvviataSospesa,             // "%1" the file
     NonAvviataIlleggibile,         // "%1" the file
     AltraIlleggibile,              // "%1" the saved unit, "%2" the file, "%3" why, "%4" the unit connected
+    FileVuoto,
+    RigaDoppia,                    // "%1" the line's key
+    IlleggibileStessaCentralina,   // "%1" the file, "%2" why, "%3" the unit connected
+    NonAvviataIncerta,             // "%1" the file
+    AvvisoSospesa,                 // "%1" the file
+    AvvisoIlleggibile,             // "%1" the file
+    CancellataNonSincronizzata,    // "%1" the file, "%2" why
 };
 QString Messaggio(Testo t);
 // The dictionary's section of these texts.

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QMap>
+#include <QRegularExpression>
 #include <climits>
 #include <utility>
 
@@ -35,7 +36,9 @@ const QString ChiaveProduzione = QStringLiteral("Produzione");
 const QString ChiaveFine = QStringLiteral("Fine");
 
 constexpr int32_t ElSelezioneCarburante = 0, ElCarburanteAttivo = 1, ElOpzioniFunzionamento = 2;
-constexpr int32_t BitTaratura = 0x02;
+// What a run sets in the operating options: calibration mode, and the changeover taken from the
+// dashboard switch.
+constexpr int32_t BitModoSlaveMaster = 0x01, BitTaratura = 0x02;
 constexpr int32_t Benzina = 0;
 
 QByteArray Riga(const QString& chiave, const QByteArray& valore) { return chiave.toLatin1() + '=' + valore + "\r\n"; }
@@ -112,6 +115,37 @@ std::optional<Blocco> BloccoDa(int32_t indice, const QString& testo) {
     return b;
 }
 
+// The production data a file's own name gives, when it is such a name as Path writes: four plain
+// decimal numbers, each what its element of block 5 can carry, not all 0 (units without production
+// data share one name, which names none of them).
+std::optional<std::array<int32_t, 4>> ProduzioneDalNome(const QString& path) {
+    static const QRegularExpression forma(QStringLiteral("^(0|[1-9][0-9]{0,9})-(0|[1-9][0-9]{0,9})-"
+                                                         "(0|[1-9][0-9]{0,9})-(0|[1-9][0-9]{0,9})\\.ini$"));
+    const QRegularExpressionMatch nome = forma.match(QFileInfo(path).fileName());
+    if (!nome.hasMatch() || ModBlck::Blocchi.size() <= size_t(BloccoProduzione)) return std::nullopt;
+    const Blocco& b5 = ModBlck::Blocchi[BloccoProduzione];
+    IdentitaCentralina dalNome;
+    dalNome.produzione.emplace();
+    for (size_t k = 0; k < 4; ++k) {
+        const qlonglong valore = nome.captured(int(k) + 1).toLongLong();
+        if (k >= b5.Val.size() || !Rappresentabile(b5, k, valore)) return std::nullopt;
+        (*dalNome.produzione)[k] = static_cast<int32_t>(valore);
+    }
+    if (!dalNome.Identificabile()) return std::nullopt;
+    return dalNome.produzione;
+}
+
+// The keys of the lines that come more than once.
+QStringList ChiaviDoppie(const QList<QByteArray>& righe) {
+    QStringList viste, doppie;
+    for (const QByteArray& riga : righe) {
+        const QString chiave = QString::fromUtf8(riga.left(riga.indexOf('=')));
+        if (viste.contains(chiave) && !doppie.contains(chiave)) doppie << chiave;
+        viste << chiave;
+    }
+    return doppie;
+}
+
 bool LeggiBlocco(int32_t indice) { return ModBlck::LeggiBlocco(indice) == EsitoOk; }
 bool ScriviBlocco(const Blocco& record, uint8_t comando) {
     return ModBlck::steps::writeFrom(comando, record) == EsitoOk;
@@ -122,20 +156,22 @@ bool StatoConfermato(const std::vector<int32_t>& letto, const std::vector<int32_
     return ModBlck::Blocco2Confermato(letto, salvato);
 }
 
-// The unit's own block 2 with petrol selected and the calibration mode bit cleared, written and read
-// back; written also when it could not be read (the table then holds what the program last read of it),
-// as every step of a restore is tried. Whether the unit confirmed both.
+// The unit's own block 2 with petrol selected and out of calibration mode (what the run set in the
+// operating options cleared, so that the dashboard switch changes fuel again), written and read back;
+// written also when it could not be read (the table then holds what the program last read of it), as
+// every step of a restore is tried. Whether the unit confirmed all of it.
 bool BenzinaFuoriTaratura() {
     using ModBlck::Blocchi;
+    constexpr int32_t DellaTaratura = BitTaratura | BitModoSlaveMaster;
     const bool letto = LeggiBlocco(BloccoStato);
     std::vector<int32_t>& b2 = Blocchi[BloccoStato].Val;
     if (b2.size() <= size_t(ElOpzioniFunzionamento)) return false;
     b2[ElSelezioneCarburante] = Benzina;
-    b2[ElOpzioniFunzionamento] &= ~BitTaratura;
+    b2[ElOpzioniFunzionamento] &= ~DellaTaratura;
     const bool scritto = ScriviBlocco(Blocchi[BloccoStato], EcuScriviBlocco2);
     ModLingue::Attesa_usec(20000);
     return LeggiBlocco(BloccoStato) && letto && scritto && b2[ElSelezioneCarburante] == Benzina &&
-           (b2[ElOpzioniFunzionamento] & BitTaratura) == 0;
+           (b2[ElOpzioniFunzionamento] & DellaTaratura) == 0;
 }
 
 EsitoRipristino UnaVolta(const Salvataggio& s) {
@@ -212,56 +248,66 @@ Lettura Leggi(const QString& path) {
     QFile f(path);
     if (!QFileInfo(f).isFile()) return l;
     l.esiste = true;
+    // Whose it is, as far as its own name says (all that is known of a file that cannot be opened).
+    l.centralina.produzione = ProduzioneDalNome(path);
     if (!f.open(QIODevice::ReadOnly)) {
         l.problema = f.errorString();
         return l;
     }
     const QByteArray testo = f.readAll();
-    const QMap<QString, QString> chiavi = ConfigFile::ChiaviRecord(testo);
-    // Whose it is, as far as its lines say: also a damaged file names its unit when it can.
-    l.centralina = IdentitaCentralina::DaRecord(chiavi);
-    auto danneggiata = [&l](const QString& chiave) {
-        l.problema = ModTaratura::Messaggio(ModTaratura::Testo::RigaDanneggiata).arg(chiave);
-        return l;
-    };
-
-    // A whole file ends with the line that counts the lines before it. Only the previous version's
-    // file has none: it is read as before, but cannot show whether its map lines were lost.
     QList<QByteArray> righe;
     for (const QByteArray& riga : testo.split('\n'))
         if (!riga.trimmed().isEmpty()) righe << riga.trimmed();
-    const bool chiusa = !righe.isEmpty() && righe.last().startsWith(ChiaveFine.toLatin1() + '=');
-    const bool precedente = !chiusa && path == PathPrecedente();
-    if (!chiusa && !precedente) {
-        l.problema = ModTaratura::Messaggio(ModTaratura::Testo::FileTroncato);
+    const QMap<QString, QString> chiavi = ConfigFile::ChiaviRecord(testo);
+    const QStringList doppie = ChiaviDoppie(righe);
+    // Whose it is, as far as its lines say (a line there twice says nothing): also a damaged file names
+    // its unit when it can; where its lines cannot say, its name does.
+    QMap<QString, QString> univoche = chiavi;
+    for (const QString& chiave : doppie) univoche.remove(chiave);
+    const IdentitaCentralina dalleRighe = IdentitaCentralina::DaRecord(univoche);
+    l.centralina.firmware = dalleRighe.firmware;
+    if (dalleRighe.produzione) l.centralina.produzione = dalleRighe.produzione;
+    using ModTaratura::Testo;
+    auto rifiutata = [&l](const QString& perche) {
+        l.problema = perche;
         return l;
-    }
-    if (chiusa && chiavi.value(ChiaveFine) != QString::number(righe.size() - 1)) return danneggiata(ChiaveFine);
+    };
+    auto riga = [&](const QString& chiave) { return rifiutata(ModTaratura::Messaggio(Testo::RigaDanneggiata).arg(chiave)); };
+
+    if (righe.isEmpty()) return rifiutata(ModTaratura::Messaggio(Testo::FileVuoto));
+    // A whole file ends with the line that counts the lines before it. Only the previous version's
+    // file has none: it is read as before, but cannot show whether its map lines were lost.
+    const bool chiusa = righe.last().startsWith(ChiaveFine.toLatin1() + '=');
+    const bool precedente = !chiusa && path == PathPrecedente();
+    if (!chiusa && !precedente) return rifiutata(ModTaratura::Messaggio(Testo::FileTroncato));
+    if (chiusa && chiavi.value(ChiaveFine) != QString::number(righe.size() - 1)) return riga(ChiaveFine);
+    // Which of two copies is the right one cannot be told.
+    if (!doppie.isEmpty()) return rifiutata(ModTaratura::Messaggio(Testo::RigaDoppia).arg(doppie.first()));
 
     // The unit's identity is written as far as it was known: what is there must read.
-    if (chiavi.contains(ChiaveFirmware) && !chiavi.value(ChiaveFirmware).isEmpty() && l.centralina.firmware.empty())
-        return danneggiata(ChiaveFirmware);
-    if (chiavi.contains(ChiaveProduzione) ? !l.centralina.produzione : precedente) return danneggiata(ChiaveProduzione);
+    if (chiavi.contains(ChiaveFirmware) && !chiavi.value(ChiaveFirmware).isEmpty() && dalleRighe.firmware.empty())
+        return riga(ChiaveFirmware);
+    if (chiavi.contains(ChiaveProduzione) ? !dalleRighe.produzione : precedente) return riga(ChiaveProduzione);
 
     Salvataggio s;
     s.centralina = l.centralina;
     s.quando = QDateTime::fromString(chiavi.value(ChiaveQuando), Qt::ISODate);
-    if (!s.quando.isValid()) return danneggiata(ChiaveQuando);
+    if (!s.quando.isValid()) return riga(ChiaveQuando);
     const auto blocco2 = BloccoDa(BloccoStato, chiavi.value(ChiaveBlocco2));
-    if (!blocco2) return danneggiata(ChiaveBlocco2);
+    if (!blocco2) return riga(ChiaveBlocco2);
     const auto blocco3 = BloccoDa(BloccoConfigurazione, chiavi.value(ChiaveBlocco3));
-    if (!blocco3) return danneggiata(ChiaveBlocco3);
+    if (!blocco3) return riga(ChiaveBlocco3);
     const auto obd = MappaDa(chiavi.value(ChiaveObd));
-    if (!obd) return danneggiata(ChiaveObd);
+    if (!obd) return riga(ChiaveObd);
     s.blocco2 = *blocco2;
     s.blocco3 = *blocco3;
     s.obd = *obd;
     // The map and its parameters come together or not at all.
     if (chiavi.contains(ChiaveMappa) || chiavi.contains(ChiaveParametri)) {
         const auto mappa = MappaDa(chiavi.value(ChiaveMappa));
-        if (!mappa) return danneggiata(ChiaveMappa);
+        if (!mappa) return riga(ChiaveMappa);
         const auto parametri = DaEsadecimale(chiavi.value(ChiaveParametri), qsizetype(sizeof(ParametriMappaT)));
-        if (!parametri) return danneggiata(ChiaveParametri);
+        if (!parametri) return riga(ChiaveParametri);
         MappaSalvata m{*mappa, {}};
         for (size_t k = 0; k < m.parametri.size(); ++k) m.parametri[k] = static_cast<uint8_t>((*parametri)[qsizetype(k)]);
         s.mappa = m;
@@ -273,6 +319,19 @@ Lettura Leggi(const QString& path) {
 }
 
 bool Cancella(const QString& path, QString& errore) { return ConfigFile::CancellaFileSicuro(path, errore); }
+
+QString Avviso() {
+    if (ModMain::StatoComunicazione != StatoConnesso) return QString();
+    const IdentitaCentralina connessa = IdentitaDaTabella();
+    for (const QString& path : Elenco()) {
+        const Lettura l = Leggi(path);
+        if (!l.esiste || !l.centralina.StessaCentralina(connessa)) continue;
+        using ModTaratura::Testo;
+        return ModTaratura::Messaggio(l.salvataggio ? Testo::AvvisoSospesa : Testo::AvvisoIlleggibile)
+            .arg(QDir::toNativeSeparators(path));
+    }
+    return QString();
+}
 
 EsitoRipristino Ripristina(const Salvataggio& s) {
     return ModBlck::steps::againAfterRestart([&s] { return UnaVolta(s); },

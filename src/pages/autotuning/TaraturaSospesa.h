@@ -44,15 +44,23 @@ struct Lettura {
     QString path;
     bool esiste = false;
     std::optional<Salvataggio> salvataggio;   // none when the file cannot be used
-    IdentitaCentralina centralina;            // what the file says of its unit, also when it cannot be used
+    // Whose the file is, also when it cannot be used: as its lines say, and where they cannot say the
+    // production data, as its own name says (when the name is production data).
+    IdentitaCentralina centralina;
     QString problema;                         // why not, for the installer
 };
-// Every value is checked against what its place can hold, and the file must end with the line that
-// closes it: a file cut short or damaged is refused whole. The blocks take their layout from the block
-// table, which must be loaded.
+// Every value is checked against what its place can hold, no line may come twice, and the file must
+// end with the line that closes it: a file cut short or damaged is refused whole. The blocks take their
+// layout from the block table, which must be loaded.
 Lettura Leggi(const QString& path);
-// Removes the file, the folder synced; false with the reason when it cannot.
+// Removes the file, the folder synced; false with the reason when it cannot. Removed but the folder
+// not synced: true, and `errore` says so.
 bool Cancella(const QString& path, QString& errore);
+
+// The text of the main window's strip while a unit whose settings wait for it is connected (certainly
+// that unit: another unit, or one that cannot be told apart, is not told on every page); empty
+// otherwise.
+QString Avviso();
 
 // One-shot, served by the main window's tick (ScriviTaraturaSospesa): what the installer asked for, and
 // the file it concerns.
@@ -78,8 +86,9 @@ struct EsitoRipristino {
 EsitoRipristino Ripristina(const Salvataggio& s);
 
 // What a file that cannot be read still allows, since it needs nothing saved: the unit's own block 2
-// read, petrol selected and the calibration mode bit cleared, written and read back (once more through
-// a communication program started again). Whether the unit confirmed both.
+// read, petrol selected and calibration mode left (the calibration bit cleared, and the changeover
+// given back to the dashboard switch, as the run's own end does), written and read back (once more
+// through a communication program started again). Whether the unit confirmed all of it.
 bool EsciDaTaratura();
 
 }  // namespace TaraturaSospesa

@@ -225,7 +225,7 @@ TEST(AutotuningShots, TheBoxesOfARun) {
 
 // Started again after a run that did not finish: the offer to the unit the settings came from (and the
 // question that confirms forgetting them), the box that names them to another unit, the box of a file
-// that cannot be read, and the page after Start left them for later.
+// that cannot be read, and the pages after they were left for later.
 TEST(AutotuningShots, TheOfferOfSettingsARunLeftBehind) {
     const QString dir = qEnvironmentVariable("AUTOTUNE_SHOTS_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "set AUTOTUNE_SHOTS_DIR to take the pictures";
@@ -290,14 +290,18 @@ TEST(AutotuningShots, TheOfferOfSettingsARunLeftBehind) {
                 EXPECT_EQ(foto.size(), int(scena.riquadri.size()));
                 box.reset();
                 prompt::setPresenter(nullptr);
-                // Left for later at Start: the page says why nothing started.
-                if (scena.produzione == *s.centralina.produzione && !scena.danneggiato) {
+                // Left for later: every page says so, and at Start the page says why nothing started.
+                if (scena.produzione == *s.centralina.produzione) {
+                    const QString quale = scena.danneggiato ? QStringLiteral("-damaged") : QString();
+                    unit.mdi->frmSchermate->SSTab1->setTab(0);
+                    unit.waitFor([] { return false; }, 0.3);
+                    Salva(unit.mdi.get(), dir, QStringLiteral("MDIFrm-strip") + quale + suffisso.chopped(4));
                     unit.prompts->answers = {prompt::Answer::No};
                     prompt::setPresenter([p = unit.prompts](const prompt::Box& b) { return p->next(b); });
                     unit.mdi->frmSchermate->SSTab1->setTab(PaginaTaratura);
                     unit.mdi->frmAutotuning->CmdCalStart->click();
                     unit.waitFor([] { return false; }, 0.3);
-                    Salva(unit.mdi.get(), dir, QStringLiteral("MDIFrm-start-left-for-later") + suffisso.chopped(4));
+                    Salva(unit.mdi.get(), dir, QStringLiteral("MDIFrm-start-left-for-later") + quale + suffisso.chopped(4));
                     prompt::setPresenter(nullptr);
                 }
                 QFile::remove(path);

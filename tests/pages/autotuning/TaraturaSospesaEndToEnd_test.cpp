@@ -1,15 +1,18 @@
 // Settings an autotuning run left behind when it never finished, end to end through the real
 // communication process and the unit served from a process of its own: offered once the program
-// started again has connected, written back to the unit they came from and confirmed by it, left for
-// later, forgotten, named to another unit (also one swapped in while the offer was up) and, from a file
-// that cannot be read, only the way out of calibration mode; and the program itself killed in phase 5,
-// run as a process of its own, its unit holding injector states 1, then started again with the file
-// whole or damaged.
+// started again has connected, written back to the unit they came from and confirmed by it (the file
+// kept while the unit does not confirm it), left for later and said on every page while their unit is
+// connected, forgotten, named to another unit (also one swapped in while the offer was up) and, from a
+// file that cannot be read, only the way out of calibration mode; and the program itself killed in
+// phase 5, run as a process of its own, its unit holding injector states 1, then started again with the
+// file whole, damaged, or emptied with another unit connected first.
 #include "comm/FrmSchermate.h"
+#include "pages/autotuning/EseguiTaratura.h"
 #include "pages/autotuning/FrmAutotuning.h"
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/autotuning/TaraturaSospesa.h"
 #include "support/LiveUnit.h"
+#include "ui/TwoRowTabStrip.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -83,6 +86,19 @@ protected:
         s.obd[22][23] = 0xFE;
         return s;
     }
+
+    // The unit's settings left by a run, and the program started again: their offer answered No.
+    static void LasciatePerDopo(LiveUnit& unit) {
+        ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0));
+        unit.start();
+        ASSERT_TRUE(unit.waitConnected());
+        QString errore;
+        ASSERT_TRUE(TaraturaSospesa::Scrivi(Diverso(), errore));
+        unit.prompts->answers = {prompt::Answer::No};
+        unit.restart();
+        ASSERT_TRUE(unit.waitConnected());
+        ASSERT_TRUE(unit.waitFor([&] { return unit.prompts->shown.size() == 1; }, 30));
+    }
 };
 
 TEST_F(TaraturaNonFinita, OfferedOnceTheUnitIsConnectedAndWrittenOnlyToItsOwnUnit) {
@@ -106,6 +122,8 @@ TEST_F(TaraturaNonFinita, OfferedOnceTheUnitIsConnectedAndWrittenOnlyToItsOwnUni
         {"a unit swapped in while the offer was up: nothing written", {Answer::Yes}, false, false, true, false, true, 2},
         {"a damaged file: only the way out of calibration mode, the file kept", {Answer::Yes}, false, true, false, false,
          true, 2},
+        {"a damaged file, a unit swapped in while the offer was up: nothing written", {Answer::Yes}, false, true, true,
+         false, true, 2},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -148,8 +166,9 @@ TEST_F(TaraturaNonFinita, OfferedOnceTheUnitIsConnectedAndWrittenOnlyToItsOwnUni
             EXPECT_EQ(offerta.buttons, prompt::Buttons::YesNoForget);
             EXPECT_TRUE(offerta.text.contains(ModTaratura::Messaggio(ModTaratura::Testo::FileTroncato))) << offerta.text.toStdString();
             EXPECT_TRUE(offerta.text.endsWith(ModTaratura::Messaggio(ModTaratura::Testo::DomandaFuoriTaratura)));
-            EXPECT_EQ(unit.prompts->shown.back().text,
-                      ModTaratura::Messaggio(ModTaratura::Testo::FuoriTaraturaFatto).arg(file));
+            if (!c.scambiataAllOfferta)
+                EXPECT_EQ(unit.prompts->shown.back().text,
+                          ModTaratura::Messaggio(ModTaratura::Testo::FuoriTaraturaFatto).arg(file));
         } else if (c.altraCentralina) {
             EXPECT_EQ(offerta.buttons, prompt::Buttons::OkForget);
             EXPECT_TRUE(offerta.text.contains(s.centralina.Descrizione())) << offerta.text.toStdString();
@@ -197,15 +216,7 @@ TEST_F(TaraturaNonFinita, OfferedOnceTheUnitIsConnectedAndWrittenOnlyToItsOwnUni
 // as it is now in their place. No run starts then, and the page says why.
 TEST_F(TaraturaNonFinita, StartOffersThemAgainInsteadOfStartingARun) {
     LiveUnit unit(live::Clock::Virtual);
-    ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0));
-    unit.start();
-    ASSERT_TRUE(unit.waitConnected());
-    QString errore;
-    ASSERT_TRUE(TaraturaSospesa::Scrivi(Diverso(), errore));
-    unit.prompts->answers = {prompt::Answer::No};
-    unit.restart();
-    ASSERT_TRUE(unit.waitConnected());
-    ASSERT_TRUE(unit.waitFor([&] { return unit.prompts->shown.size() == 1; }, 30));
+    ASSERT_NO_FATAL_FAILURE(LasciatePerDopo(unit));
 
     unit.prompts->answers = {prompt::Answer::No};
     FrmAutotuning* pagina = unit.mdi->frmAutotuning;
@@ -223,6 +234,110 @@ TEST_F(TaraturaNonFinita, StartOffersThemAgainInsteadOfStartingARun) {
     // The page says why nothing started, and what to do.
     EXPECT_EQ(pagina->LblCalMsg->text(),
               QStringLiteral("\n\n") + ModTaratura::Messaggio(ModTaratura::Testo::NonAvviataSospesa).arg(QDir::toNativeSeparators(path)));
+}
+
+// Left for later, the settings are said on every page while their unit is connected, as an unfinished
+// update is: not while another unit is, and no more once they are written back. The autotuning page,
+// which said why Start started nothing, follows too.
+TEST_F(TaraturaNonFinita, LeftForLaterTheyAreSaidOnEveryPageWhileTheirUnitIsConnected) {
+    LiveUnit unit(live::Clock::Virtual);
+    ASSERT_NO_FATAL_FAILURE(LasciatePerDopo(unit));
+    const QString path = TaraturaSospesa::Path(IdentitaDaTabella());
+
+    QLabel* striscia = unit.mdi->LblAggiornamentoSospeso;
+    const QString testo = ModTaratura::Messaggio(ModTaratura::Testo::AvvisoSospesa).arg(QDir::toNativeSeparators(path));
+    for (int scheda = 0; scheda < unit.mdi->frmSchermate->SSTab1->Tabs(); ++scheda) {
+        SCOPED_TRACE(scheda);
+        unit.mdi->frmSchermate->SSTab1->setTab(scheda);
+        unit.waitFor([] { return false; }, 0.3);
+        EXPECT_TRUE(striscia->isVisible());
+        EXPECT_EQ(striscia->text(), testo);
+    }
+
+    // Another unit on the cable: told whose the settings are, and nothing on its pages.
+    auto ricollega = [&unit] {
+        ModMain::FlagCollegamentoPerso = 1;
+        ASSERT_TRUE(unit.waitFor([] { return ModMain::FlagCollegamentoPerso == 0; }, 10));
+        ASSERT_TRUE(unit.waitConnected());
+    };
+    ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0, {QStringLiteral("production=77:5:40:8")}));
+    ASSERT_NO_FATAL_FAILURE(ricollega());
+    ASSERT_TRUE(unit.waitFor([&] { return unit.prompts->shown.size() == 2; }, 30));
+    EXPECT_EQ(unit.prompts->shown[1].buttons, prompt::Buttons::OkForget);
+    EXPECT_FALSE(striscia->isVisible());
+    // Their unit back: offered, left for later, said again.
+    unit.plugIn(0);
+    unit.prompts->answers = {prompt::Answer::No};
+    ASSERT_NO_FATAL_FAILURE(ricollega());
+    ASSERT_TRUE(unit.waitFor([&] { return unit.prompts->shown.size() == 3; }, 30));
+    unit.waitFor([] { return false; }, 0.3);
+    EXPECT_TRUE(striscia->isVisible());
+    EXPECT_EQ(striscia->text(), testo);
+
+    // Start: left for later once more, then written back.
+    unit.mdi->frmSchermate->SSTab1->setTab(PaginaTaratura);
+    FrmAutotuning* pagina = unit.mdi->frmAutotuning;
+    unit.prompts->answers = {prompt::Answer::No};
+    pagina->CmdCalStart->click();
+    EXPECT_EQ(pagina->LblCalMsg->text(),
+              QStringLiteral("\n\n") + ModTaratura::Messaggio(ModTaratura::Testo::NonAvviataSospesa).arg(QDir::toNativeSeparators(path)));
+    unit.prompts->answers = {prompt::Answer::Yes};
+    pagina->CmdCalStart->click();
+    ASSERT_TRUE(unit.waitFor([&] { return unit.prompts->shown.size() == 6; }, 30));
+    EXPECT_EQ(unit.prompts->shown[5].text, ModTaratura::Messaggio(ModTaratura::Testo::SospesaRiscritta));
+    unit.waitFor([] { return false; }, 0.3);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(striscia->isVisible());
+    EXPECT_EQ(pagina->LblCalMsg->text(), QStringLiteral("\n\n") + pagina->Str_InizioTaratura);
+    EXPECT_NE(ModMain::StatoComunicazione, StatoTaratura) << "no run started";
+}
+
+// A write-back the unit does not confirm (a write it refuses) is said part by part, and the file stays:
+// the unit lacks what it refused, as its own state shows. Start, later, gives it all back.
+TEST_F(TaraturaNonFinita, AWriteBackTheUnitDoesNotConfirmKeepsTheFile) {
+    const struct {
+        const char* nome;
+        QByteArray guasto;   // on the unit's control surface before the write-back
+        const char* parte;   // the part the unit lacks, in its report
+        TaraturaSospesa::EsitoRipristino esito;
+    } casi[] = {
+        {"block 3 refused", "refuse=11:1", "b3", {true, false, true, true, true}},
+        {"the OBD map refused", "refuse=17:1", "obd", {true, true, true, false, true}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        LiveUnit unit(live::Clock::Virtual);
+        ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0));
+        unit.start();
+        ASSERT_TRUE(unit.waitConnected());
+        const Salvataggio s = Diverso();
+        QString errore;
+        ASSERT_TRUE(TaraturaSospesa::Scrivi(s, errore));
+        const QString path = TaraturaSospesa::Path(s.centralina);
+        const auto prima = unit.unitReport();
+        ASSERT_NE(prima.at(c.parte), c.parte == QByteArray("b3") ? Valori(s.blocco3.Val) : InOrdineDellaCentralina(s.obd));
+
+        unit.control(c.guasto);
+        unit.prompts->answers = {prompt::Answer::Yes};
+        unit.restart();
+        ASSERT_TRUE(unit.waitConnected());
+        ASSERT_TRUE(unit.waitFor([&] { return unit.prompts->shown.size() >= 2; }, 30));
+        unit.waitFor([] { return false; }, 0.5);
+        ASSERT_EQ(unit.prompts->shown.size(), 2u);
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_EQ(unit.prompts->shown[1].text, TestoRipristinoIncompleto(c.esito, path));
+        EXPECT_EQ(unit.unitReport().at(c.parte), prima.at(c.parte));
+
+        // The unit takes it all now.
+        unit.prompts->answers = {prompt::Answer::Yes};
+        unit.mdi->frmAutotuning->CmdCalStart->click();
+        ASSERT_TRUE(unit.waitFor([&] { return unit.prompts->shown.size() >= 4; }, 30));
+        EXPECT_EQ(unit.prompts->shown[3].text, ModTaratura::Messaggio(ModTaratura::Testo::SospesaRiscritta));
+        EXPECT_FALSE(QFile::exists(path));
+        const auto dopo = unit.unitReport();
+        EXPECT_EQ(dopo.at("b3"), Valori(s.blocco3.Val));
+        EXPECT_EQ(dopo.at("obd"), InOrdineDellaCentralina(s.obd));
+    }
 }
 
 // A live process whose program is `percorso` (an orphan of a program killed, too), or none.
@@ -362,8 +477,8 @@ TEST_F(ProgrammaUcciso, InPhaseFiveWithTheFileDamagedTheUnitIsTakenOutOfCalibrat
     ASSERT_NO_FATAL_FAILURE(Riavvia(unit));
     const QString file = QDir::toNativeSeparators(path);
     const QString offerta = unit.prompts->shown[0].text;
-    EXPECT_TRUE(offerta.startsWith(ModTaratura::Messaggio(ModTaratura::Testo::SospesaIlleggibile)
-                                       .arg(file, ModTaratura::Messaggio(ModTaratura::Testo::FileTroncato),
+    EXPECT_TRUE(offerta.startsWith(ModTaratura::Messaggio(ModTaratura::Testo::IlleggibileStessaCentralina)
+                                       .arg(file, ModTaratura::Messaggio(ModTaratura::Testo::FileVuoto),
                                             IdentitaDaTabella().Descrizione())))
         << offerta.toStdString();
     EXPECT_EQ(unit.prompts->shown[1].text, ModTaratura::Messaggio(ModTaratura::Testo::FuoriTaraturaFatto).arg(file));
@@ -374,6 +489,87 @@ TEST_F(ProgrammaUcciso, InPhaseFiveWithTheFileDamagedTheUnitIsTakenOutOfCalibrat
     EXPECT_EQ(b2[0], 0) << "petrol selected";
     EXPECT_EQ(b2[2] & 0x02, 0) << "calibration mode left";
     EXPECT_TRUE(unit.waitFor([&] { return Valori(unit.unitReport().at("b2"))[1] == 0; }, 30)) << "on petrol";
+}
+
+// The file emptied after the program died in phase 5, and another unit on the cable at the next start:
+// the file's own name says whose it is, so that unit is told it is another unit's, is never offered to
+// leave calibration mode for it, and can be calibrated meanwhile. Connected again, the unit the file
+// names is taken out of calibration mode on Yes: petrol selected, and the dashboard switch changes fuel
+// again. Each unit judged from its own state.
+TEST_F(ProgrammaUcciso, InPhaseFiveWithTheFileEmptiedAnotherUnitIsToldItIsAnotherUnitsFile) {
+    LiveUnit unit;
+    std::map<QByteArray, QByteArray> prima;
+    ASSERT_NO_FATAL_FAILURE(UccidiInFaseCinque(unit, prima));
+    ASSERT_TRUE(QFile::resize(path, 0));
+    const QString file = QDir::toNativeSeparators(path);
+    const QString unitaA = IdentitaDaTabella().Descrizione();
+    const auto lasciataA = unit.unitReport();
+
+    // Unit B, another serial number, on the cable.
+    ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(
+        0, {QStringLiteral("production=77:5:40:8"), QStringLiteral("reducer=70"), QStringLiteral("fuel=petrol")}));
+    const auto primaB = unit.unitReport();
+    unit.prompts->answers.clear();   // each box's own default
+    ModMain::StatoComunicazione = StatoNonConnesso;
+    unit.start();
+    ASSERT_TRUE(unit.waitConnected(60));
+    ASSERT_TRUE(unit.waitFor([&] { return !unit.prompts->shown.empty(); }, 60));
+    unit.waitFor([] { return false; }, 1);
+    ASSERT_EQ(unit.prompts->shown.size(), 1u);
+    const prompt::Box& aB = unit.prompts->shown[0];
+    EXPECT_EQ(aB.buttons, prompt::Buttons::OkForget) << "B is never offered to leave calibration mode";
+    EXPECT_EQ(aB.text, ModTaratura::Messaggio(ModTaratura::Testo::AltraIlleggibile)
+                           .arg(unitaA, file, ModTaratura::Messaggio(ModTaratura::Testo::FileVuoto),
+                                IdentitaDaTabella().Descrizione()));
+    EXPECT_FALSE(unit.mdi->LblAggiornamentoSospeso->isVisible());
+    // B can be calibrated: Start starts a run (cancelled here, in phase 1).
+    FrmAutotuning* pagina = unit.mdi->frmAutotuning;
+    unit.mdi->frmSchermate->SSTab1->setTab(PaginaTaratura);
+    bool iniziata = false;
+    // The run holds the program's tick: it is cancelled from inside its own waits.
+    const auto annulla = unit.every(20, [&] {
+        if (ModMain::StatoComunicazione != StatoTaratura || ModTaratura::FaseTaratura != 1) return;
+        iniziata = true;
+        pagina->CmdCalCancel->click();
+    });
+    pagina->CmdCalStart->click();
+    ASSERT_TRUE(unit.waitFor([&] { return iniziata && ModMain::StatoComunicazione == StatoConnesso; }, 60));
+    EXPECT_EQ(unit.prompts->shown.size(), 1u);
+    EXPECT_TRUE(QFile::exists(path));
+    const auto dopoB = unit.unitReport();
+    for (const char* campo : {"b2", "b3", "obd", "map"}) EXPECT_EQ(dopoB.at(campo), primaB.at(campo)) << "B " << campo;
+    const auto oraA = unit.unitReport(0);
+    for (const char* campo : {"b2", "b3", "obd", "map"})
+        EXPECT_EQ(oraA.at(campo), lasciataA.at(campo)) << "A untouched while B was connected: " << campo;
+
+    // Unit A back: the file is its own; Yes takes it out of calibration mode.
+    unit.plugIn(0);
+    unit.prompts->answers = {prompt::Answer::Yes};
+    ModMain::FlagCollegamentoPerso = 1;
+    ASSERT_TRUE(unit.waitFor([&] { return unit.prompts->shown.size() >= 3; }, 60));
+    const QString offerta = unit.prompts->shown[1].text;
+    EXPECT_TRUE(offerta.startsWith(ModTaratura::Messaggio(ModTaratura::Testo::IlleggibileStessaCentralina)
+                                       .arg(file, ModTaratura::Messaggio(ModTaratura::Testo::FileVuoto), unitaA)))
+        << offerta.toStdString();
+    EXPECT_EQ(unit.prompts->shown[2].text, ModTaratura::Messaggio(ModTaratura::Testo::FuoriTaraturaFatto).arg(file));
+    const std::vector<int32_t> b2 = Valori(unit.unitReport().at("b2"));
+    ASSERT_GT(b2.size(), 2u);
+    EXPECT_EQ(b2[0], 0) << "petrol selected";
+    EXPECT_EQ(b2[2] & 0x02, 0) << "calibration mode left";
+    EXPECT_EQ(b2[2] & 0x01, 0) << "the changeover back on the dashboard switch";
+    // The driver's switch selects gas again.
+    unit.control("switch=1");
+    EXPECT_EQ(Valori(unit.unitReport().at("b2"))[0], 3) << "gas selected by the dashboard switch";
+    // The file stays until it is forgotten, and every page says so.
+    EXPECT_TRUE(QFile::exists(path));
+    ASSERT_TRUE(unit.waitFor([&] { return unit.mdi->LblAggiornamentoSospeso->isVisible(); }, 10));
+    EXPECT_EQ(unit.mdi->LblAggiornamentoSospeso->text(),
+              ModTaratura::Messaggio(ModTaratura::Testo::AvvisoIlleggibile).arg(file));
+    unit.prompts->answers = {prompt::Answer::Forget, prompt::Answer::Yes};
+    pagina->CmdCalStart->click();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(pagina->LblCalMsg->text(), QStringLiteral("\n\n") + pagina->Str_InizioTaratura);
+    EXPECT_FALSE(unit.mdi->LblAggiornamentoSospeso->isVisible());
 }
 
 }  // namespace

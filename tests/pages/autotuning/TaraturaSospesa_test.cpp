@@ -1,7 +1,9 @@
 // The settings an autotuning run saves before it changes the unit: their file (one per unit) read back
-// as written, a damaged or cut file refused whole with the line at fault, the previous version's file
-// still read, a restore that counts only what the unit holds when read back and leaves calibration mode
-// before anything else, and the write-back at start that keeps the file until the unit confirms it.
+// as written, a damaged, cut or doubled file refused whole with the line at fault, whose it is taken
+// from its name where its lines cannot say, the previous version's file still read, every folder made
+// for it and every removal synced, a restore that counts only what the unit holds when read back and
+// leaves calibration mode before anything else (the changeover back on the dashboard switch), and the
+// write-back at start that keeps the file until the unit confirms it.
 #include "pages/autotuning/EseguiTaratura.h"
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/autotuning/TaraturaSospesa.h"
@@ -12,8 +14,23 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
+
+// What becomes of the system's fsync in this test program: as the system does it, unless a test
+// watches it (a folder synced cannot be seen otherwise, nor made to fail for a test that runs as root).
+static std::function<int(int fd)> FsyncDiProva;
+extern "C" int fsync(int fd) {
+    if (FsyncDiProva) return FsyncDiProva(fd);
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -175,9 +192,15 @@ TEST_F(SalvataggioTaratura, ADamagedOrCutFileIsRefusedNamingTheLineAtFault) {
         // Cut at a line end: without the line that closes the file, or short of lines it counts.
         {"cut before the map's two lines", [righe](QByteArray f) { return righe(f).mid(0, 6).join('\n') + '\n'; }, troncato},
         {"cut before its last line", [righe](QByteArray f) { return righe(f).mid(0, 8).join('\n') + '\n'; }, troncato},
-        {"emptied", [](QByteArray) { return QByteArray(); }, troncato},
+        {"emptied", [](QByteArray) { return QByteArray(); }, ModTaratura::Messaggio(ModTaratura::Testo::FileVuoto)},
         {"a line lost within", senza("Salvata="), "Fine"},
         {"a line added within", [](QByteArray f) { return f.replace("Blocco3=", "Altro=1\r\nBlocco3="); }, "Fine"},
+        // Two copies of a line, counted: which one holds is not known.
+        {"block 3 twice", [=](QByteArray f) { return ricontato(f.replace("Blocco3=", "Blocco3=1,2\r\nBlocco3=")); },
+         ModTaratura::Messaggio(ModTaratura::Testo::RigaDoppia).arg("Blocco3")},
+        {"the production data twice",
+         [=](QByteArray f) { return ricontato(f.replace("Produzione=", "Produzione=1234:42:3:9\r\nProduzione=")); },
+         ModTaratura::Messaggio(ModTaratura::Testo::RigaDoppia).arg("Produzione")},
     };
     QString errore;
     ASSERT_TRUE(TaraturaSospesa::Scrivi(Esempio(true), errore));
@@ -284,12 +307,12 @@ TEST_F(SalvataggioTaratura, TheUnitIsOnPetrolAndOutOfCalibrationModeBeforeItsSet
     };
     EXPECT_TRUE(TaraturaSospesa::Ripristina(s).riuscito());
     ASSERT_EQ(scritture.size(), 3u);
-    // First petrol selected and calibration mode left on the unit's own block 2, then block 3 and block
-    // 2 as saved.
+    // First petrol selected and calibration mode left on the unit's own block 2 (the changeover given
+    // back to the dashboard switch), then block 3 and block 2 as saved.
     EXPECT_EQ(uint8_t(scritture[0][3]), EcuScriviBlocco2);
     EXPECT_EQ(uint8_t(scritture[0][4]), 0) << "petrol selected";
     EXPECT_EQ(uint8_t(scritture[0][5]), 3) << "the rest of the unit's block as it was";
-    EXPECT_EQ(uint8_t(scritture[0][6]), 0x01) << "calibration mode left, the other options as they were";
+    EXPECT_EQ(uint8_t(scritture[0][6]), 0x00) << "calibration mode left, the switch in charge again";
     EXPECT_EQ(uint8_t(scritture[1][3]), EcuScriviBlocco3);
     EXPECT_EQ(uint8_t(scritture[2][3]), EcuScriviBlocco2);
     EXPECT_EQ(uint8_t(scritture[2][4]), uint8_t(s.blocco2.Val[0]));
@@ -344,6 +367,177 @@ TEST_F(SalvataggioTaratura, TheWriteBackKeepsTheFileUntilTheUnitConfirmsIt) {
         for (size_t i = 0; i < c.riquadri.size(); ++i)
             EXPECT_TRUE(prompts->shown[i].text.startsWith(ModTaratura::Messaggio(c.riquadri[i]).section(QLatin1Char('%'), 0, 0)))
                 << prompts->shown[i].text.toStdString();
+    }
+}
+
+// Where its lines cannot say whose it is (emptied, cut, its production data damaged or doubled), the
+// file's own name does, when it is production data as the program names files; otherwise the unit
+// stays unknown. What its lines say comes first.
+TEST_F(SalvataggioTaratura, WhereItsLinesCannotSayTheNameOfTheFileNamesItsUnit) {
+    QString errore;
+    ASSERT_TRUE(TaraturaSospesa::Scrivi(Esempio(false), errore));
+    const QByteArray integro = Contenuto();   // production data 1234:42:3:9
+    ASSERT_TRUE(QFile::remove(File()));
+    using Produzione = std::array<int32_t, 4>;
+    const QByteArray vuoto, guasto = QByteArray(integro).replace("Produzione=1234:42:3:9", "Produzione=1234:42:x:9"),
+                            doppio = QByteArray(integro).replace("Produzione=", "Produzione=1:2:3:4\r\nProduzione="),
+                            tagliato = integro.left(integro.indexOf("Produzione=")),
+                            blocco3 = QByteArray(integro).replace("Blocco3=1,", "Blocco3=x,");
+    const struct {
+        const char* nome;
+        QByteArray contenuto;
+        std::optional<Produzione> produzione;
+    } casi[] = {
+        {"1234-42-3-9.ini", vuoto, Produzione{1234, 42, 3, 9}},
+        {"77-5-40-8.ini", guasto, Produzione{77, 5, 40, 8}},
+        {"77-5-40-8.ini", doppio, Produzione{77, 5, 40, 8}},
+        {"77-5-40-8.ini", tagliato, Produzione{77, 5, 40, 8}},
+        {"65535-65535-255-255.ini", vuoto, Produzione{65535, 65535, 255, 255}},
+        {"0-1-0-0.ini", vuoto, Produzione{0, 1, 0, 0}},
+        // Its lines name the unit: they count, whatever the name says.
+        {"77-5-40-8.ini", blocco3, Produzione{1234, 42, 3, 9}},
+        {"77-5-40-8.ini", integro, Produzione{1234, 42, 3, 9}},
+        // Names that are not production data.
+        {"SenzaDatiProduzione.ini", vuoto, std::nullopt},
+        {"0-0-0-0.ini", vuoto, std::nullopt},
+        {"01234-42-3-9.ini", vuoto, std::nullopt},
+        {"1234-42-3.ini", vuoto, std::nullopt},
+        {"1234-42-3-9-1.ini", vuoto, std::nullopt},
+        {"-1234-42-3-9.ini", vuoto, std::nullopt},
+        {"1234-42-3-+9.ini", vuoto, std::nullopt},
+        {"1234-42-256-9.ini", vuoto, std::nullopt},
+        {"65536-42-3-9.ini", vuoto, std::nullopt},
+        {"1234-42-3-99999999999.ini", vuoto, std::nullopt},
+        {"1234-42-3-9.ini.ini", vuoto, std::nullopt},
+    };
+    const QDir cartella(QFileInfo(File()).absolutePath());
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const QString path = cartella.filePath(QLatin1String(c.nome));
+        Sostituisci(c.contenuto, path);
+        const TaraturaSospesa::Lettura l = TaraturaSospesa::Leggi(path);
+        EXPECT_EQ(l.centralina.produzione, c.produzione);
+        ASSERT_TRUE(QFile::remove(path));
+    }
+}
+
+// A unit's first file makes its folders: each is synced in its parent as well as the file in its own,
+// so that none of them is lost to a power cut. A folder that cannot be synced is a failed save.
+TEST_F(SalvataggioTaratura, EveryFolderMadeForTheFileIsSyncedInItsParent) {
+    std::vector<QString> sincronizzate;
+    QString cartellaGuasta;
+    FsyncDiProva = [&](int fd) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            const QString cartella = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+            sincronizzate.push_back(cartella);
+            if (cartella == cartellaGuasta) {
+                errno = EIO;
+                return -1;
+            }
+        }
+        return static_cast<int>(::syscall(SYS_fsync, fd));
+    };
+    const QString radiceReale = QFileInfo(radice.path()).canonicalFilePath();
+    const QString kest = radiceReale + QStringLiteral("/Kest"), sospese = kest + QStringLiteral("/TaraturaSospesa");
+    const struct {
+        const char* nome;
+        const char* esistente;   // made beforehand, under the root
+        std::set<QString> sincronizzate;
+    } casi[] = {
+        {"no Kest folder", nullptr, {radiceReale, kest, sospese}},
+        {"Kest without its folder of settings", "Kest", {kest, sospese}},
+        {"both there", "Kest/TaraturaSospesa", {sospese}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QDir(kest).removeRecursively();
+        if (c.esistente) ASSERT_TRUE(QDir(radiceReale).mkpath(QLatin1String(c.esistente)));
+        sincronizzate.clear();
+        QString errore;
+        ASSERT_TRUE(TaraturaSospesa::Scrivi(Esempio(false), errore)) << errore.toStdString();
+        EXPECT_EQ(std::set<QString>(sincronizzate.begin(), sincronizzate.end()), c.sincronizzate);
+        EXPECT_TRUE(TaraturaSospesa::Leggi(File()).salvataggio);
+    }
+
+    // Kest made, but not surely on disk: nothing saved, and the reason names the folder.
+    QDir(kest).removeRecursively();
+    cartellaGuasta = radiceReale;
+    QString errore;
+    EXPECT_FALSE(TaraturaSospesa::Scrivi(Esempio(false), errore));
+    EXPECT_FALSE(QFile::exists(File()));
+    EXPECT_TRUE(errore.contains(radiceReale) && errore.contains(QString::fromLocal8Bit(std::strerror(EIO))))
+        << errore.toStdString();
+    FsyncDiProva = nullptr;
+}
+
+// The file removed, but its folder not synced: the removal is done (the unit needs nothing of it any
+// more), and what failed is said as it is, not as a file that could not be deleted.
+TEST_F(SalvataggioTaratura, ARemovalWhoseFolderCannotBeSyncedIsDoneAndSaidAsItIs) {
+    QString errore;
+    ASSERT_TRUE(TaraturaSospesa::Scrivi(Esempio(false), errore));
+    FsyncDiProva = [](int fd) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            errno = EIO;
+            return -1;
+        }
+        return static_cast<int>(::syscall(SYS_fsync, fd));
+    };
+    const QString eio = QString::fromLocal8Bit(std::strerror(EIO));
+    EXPECT_TRUE(TaraturaSospesa::Cancella(File(), errore));
+    EXPECT_FALSE(QFile::exists(File()));
+    EXPECT_TRUE(errore.contains(eio)) << errore.toStdString();
+
+    FsyncDiProva = nullptr;
+    ASSERT_TRUE(TaraturaSospesa::Scrivi(Esempio(false), errore));
+    FsyncDiProva = [](int) {
+        errno = EIO;
+        return -1;
+    };
+    prompts->shown.clear();
+    EXPECT_TRUE(CancellaTaraturaSospesa(File()));
+    FsyncDiProva = nullptr;
+    EXPECT_FALSE(QFile::exists(File()));
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    const QString& riquadro = prompts->shown[0].text;
+    EXPECT_TRUE(riquadro.startsWith(ModTaratura::Messaggio(ModTaratura::Testo::CancellataNonSincronizzata)
+                                        .section(QLatin1Char('%'), 0, 0) +
+                                    QDir::toNativeSeparators(File())))
+        << riquadro.toStdString();
+    EXPECT_TRUE(riquadro.contains(eio)) << riquadro.toStdString();
+}
+
+// Taken out of calibration mode for a file that cannot be read: petrol selected, and everything the run
+// sets in the operating options cleared, so that the dashboard switch changes fuel again; the other
+// options as they were. Confirmed only by what the unit holds when read back.
+TEST_F(SalvataggioTaratura, OutOfCalibrationModeTheDashboardSwitchIsInChargeAgain) {
+    const struct {
+        const char* nome;
+        uint8_t opzioni, attese;   // block 2 element 2 before and after
+        bool trattenuto;           // the unit acknowledges the write but does not keep it
+    } casi[] = {
+        {"calibration mode, the changeover the program's", 0x03, 0x00, false},
+        {"with adaptivity and emulation left as they are", 0x1B, 0x18, false},
+        {"the changeover the program's alone", 0x01, 0x00, false},
+        {"not in calibration mode", 0x00, 0x00, false},
+        {"not kept by the unit", 0x03, 0x03, true},
+    };
+    const ByteString b2 = link->blockData(BloccoStato);
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ByteString gas = b2;
+        gas[0] = 3;
+        gas[2] = char(c.opzioni);
+        link->setBlockData(BloccoStato, gas);
+        link->frameHook = [&c](const ByteString& frame) -> std::optional<ByteString> {
+            if (!c.trattenuto || frame.size() < 4 || uint8_t(frame[3]) != EcuScriviBlocco2) return std::nullopt;
+            return fake::unitReply(EcuScriviBlocco2, {});
+        };
+        EXPECT_EQ(TaraturaSospesa::EsciDaTaratura(), !c.trattenuto);
+        const ByteString dopo = link->blockData(BloccoStato);
+        EXPECT_EQ(uint8_t(dopo[2]), c.attese);
+        EXPECT_EQ(uint8_t(dopo[0]), c.trattenuto ? 3 : 0) << "petrol selected";
     }
 }
 
