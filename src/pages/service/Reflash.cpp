@@ -481,9 +481,10 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
     };
 
     // Whether the unit that answered with this identity may get the saved data (the installer is asked
-    // where it cannot be told); what it is, when it may not.
+    // where it cannot be told); what it is, when it may not. The unit accepted before is this one only
+    // where both production data were read and are the same: any other unit is checked as every unit is.
     auto riconosciuta = [&](const IdentitaCentralina& trovata) {
-        if (propria && propria->produzione == trovata.produzione) return true;
+        if (propria && propria->produzione && propria->produzione == trovata.produzione) return true;
         switch (RiconosciCentralina(registro, trovata, v.Titolo())) {
             case Riconoscimento::Stessa: propria = trovata; return true;
             case Riconoscimento::Altra: e.altraCentralina = trovata; return false;
@@ -520,9 +521,12 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
 
     // A run again with nobody's word on the unit (a run that failed before, the installer at the panel
     // since): a unit that answers runs a firmware and says who it is, and is programmed only if it is the
-    // data's own. One waiting in its loader cannot say; it is asked once its new firmware runs.
+    // data's own; one whose production data cannot be read is an unknown unit, asked about. Only one that
+    // answers nothing, waiting in its loader, is programmed unasked; it says who it is once its new
+    // firmware runs.
     if (inizio == Inizio::Programmazione && !propria)
-        if (const std::optional<IdentitaCentralina> trovata = LeggiIdentita()) fallisce(riconosciuta(*trovata), ErroreAvvio);
+        if (const std::optional<IdentitaCentralina> trovata = ChiediIdentita())
+            fallisce(riconosciuta(*trovata), ErroreAvvio);
 
     if (inizio != Inizio::Ripristino) {
         if (classe == NessunErrore) {
@@ -583,7 +587,7 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
     // The firmware runs now: the data go back only into the unit they were saved from. A unit that
     // waited in its loader could not say who it was before; now it must.
     if (classe == NessunErrore) {
-        const std::optional<IdentitaCentralina> trovata = LeggiIdentita();
+        const std::optional<IdentitaCentralina> trovata = ChiediIdentita();
         e.senzaIdentita = !trovata;
         fallisce(trovata && riconosciuta(*trovata), ErroreRipristino);
     }
@@ -627,7 +631,12 @@ QString MessaggioEsito(const Esito& e, const Backup& b, const Sospeso& registro,
     }
     // A failure before programming leaves the unit as it was, unless an earlier run had begun it.
     if (!e.programmazioneIniziata) return coppia(30, 31);
-    QString testo = e.classe == ErroreAttesaDopoFine || e.classe == ErroreRipristino ? coppia(34, 35) : coppia(32, 33);
+    // A unit refused before programming (only the check before it ends a run as entering programming
+    // does) was sent nothing that changes it.
+    const bool rifiutataPrima = e.classe == ErroreAvvio && e.AltraONonConfermata();
+    QString testo = rifiutataPrima                                                     ? coppia(30, 31)
+                    : e.classe == ErroreAttesaDopoFine || e.classe == ErroreRipristino ? coppia(34, 35)
+                                                                                       : coppia(32, 33);
     // Another unit gets nothing: its update ends here, and the data wait for their own unit.
     if (e.altraCentralina) return testo + a_capo + TestoAltraCentralina(registro, *e.altraCentralina);
     if (e.nonConfermata)
@@ -643,7 +652,8 @@ QString MessaggioEsito(const Esito& e, const Backup& b, const Sospeso& registro,
         if (!e.ripristino.diversi.empty()) testo += a_capo + Messaggio(Testo::DatiDiversi).arg(nomi(e.ripristino.diversi));
     }
     if (!b.percorso.isEmpty()) testo += a_capo + Messaggio(Testo::DoveBackup).arg(QDir::toNativeSeparators(b.percorso));
-    testo += a_capo + Messaggio(Testo::RipetiAggiornamento).arg(didascaliaAvvio);
+    // A unit that did not say who it is is asked again by Start, and gets the data only if it is theirs.
+    testo += a_capo + Messaggio(e.senzaIdentita ? Testo::RipetiVerifica : Testo::RipetiAggiornamento).arg(didascaliaAvvio);
     return testo;
 }
 
@@ -880,6 +890,8 @@ QString Messaggio(Testo t) {
         "the service page.",
         "The control unit connected is the one whose firmware update did not finish; its data are saved in \"%1\". "
         "Press %2 to finish the update.",
+        "Keep the control unit connected and press %1 to ask it again who it is: the saved data are written back only "
+        "into the control unit they were saved from.",
     };
     static_assert(std::size(inglese) == size_t(NumeroMessaggi), "one English text per message");
     const int offset = static_cast<int>(t);

@@ -179,8 +179,9 @@ struct Esito {
 // `registro` is the unfinished update's record: a new update fills it (its port given) and writes it
 // before the unit is first changed, a run again takes it as it is; it is kept current at each stage
 // and deleted once the unit holds its data again.
-// `accettata` is the unit the installer has already accepted for this run (its production data), so
-// that the check after programming does not ask again about the unit it was asked about before.
+// `accettata` is the unit the installer has already accepted for this run, so that the check after
+// programming does not ask again about a unit whose production data are those it was asked about; a unit
+// whose production data could not be read then either is asked about again.
 Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool programmazioneGiaIniziata = false,
              const std::optional<IdentitaCentralina>& accettata = std::nullopt);
 // Where a run after this failure starts; Inizio::Backup when the update cannot be run again as it is.
@@ -260,11 +261,12 @@ enum class Testo {
     AggiornamentoCompletato,
     AvvisoRipristino,          // "%1" backup path
     AvvisoProgrammazione,      // "%1" backup path
-    PaginaCentralinaCollegata, // "%1" backup path, "%2" update button's caption; keep NumeroMessaggi on the last one
+    PaginaCentralinaCollegata, // "%1" backup path, "%2" update button's caption
+    RipetiVerifica,            // "%1" start button's caption; keep NumeroMessaggi on the last one
 };
 QString Messaggio(Testo t);
 // How many texts "[Msg_Firmware]" holds: the last one above (the English table must have as many, and
 // a test holds the dictionary to it).
-constexpr int NumeroMessaggi = static_cast<int>(Testo::PaginaCentralinaCollegata);
+constexpr int NumeroMessaggi = static_cast<int>(Testo::RipetiVerifica);
 
 }  // namespace Reflash

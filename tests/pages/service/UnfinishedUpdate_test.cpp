@@ -142,6 +142,22 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Giudica());
     }
 
+    // Unit A's update cut short, leaving A in its loader; the program closed and another car's unit B
+    // (555:7:30:11, with these faults) plugged in in its place; the program started again, with these
+    // answers ready. Everything B holds before the program reaches it.
+    std::map<QByteArray, QByteArray> AltraCentralinaAlPosto(const QString& guastoB, std::initializer_list<prompt::Answer> risposte) {
+        std::map<QByteArray, QByteArray> primaB;
+        [&] {
+            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
+            ASSERT_NO_FATAL_FAILURE(LasciaERiavvia(risposte, [&] {
+                unit->serveFromEcusim(0, {QStringLiteral("production=555:7:30:11"), QStringLiteral("key=off"),
+                                          QStringLiteral("rpm=0"), QStringLiteral("stamp=older"), guastoB});
+                primaB = Tutto(unit->unitReport(1));
+            }));
+        }();
+        return primaB;
+    }
+
     // Rewrites the record on disk as `f` says (a record of old, one cut or damaged).
     static void CambiaRecord(const std::function<QByteArray(QByteArray)>& f) {
         QFile r(Reflash::PathSospeso());
@@ -618,6 +634,65 @@ TEST_F(UnfinishedUpdate, AUnitThatCannotBeToldIsNeverTakenForTheRightOne) {
     }
 }
 
+// Two cars on one cable. Unit A's update stops half written, leaving A in its loader; another car's unit
+// B, plugged in instead, runs its firmware and answers its identification, but its production data
+// cannot be read: no answer, or a reply of another length. Started again and told to finish, the program
+// takes B for what it is, an unknown unit: the installer is asked, in the box that names both and writes
+// nothing by default, and B is neither programmed nor given anything: its flash, production data,
+// injector states and maps stay its own, and no message invites Start to write A's data into it.
+TEST_F(UnfinishedUpdate, AUnitWhoseProductionDataCannotBeReadIsAskedAboutNeverProgrammedAsALoader) {
+    const struct {
+        const char* nome;
+        QString guasto;
+    } casi[] = {
+        {"no answer to its production data", QStringLiteral("mutecmd=2B")},
+        {"production data of another length", QStringLiteral("shortcmd=2B")},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (&c != casi) ASSERT_NO_FATAL_FAILURE(Avvia());
+        // A's announcement is answered Yes; the question about B is left to its default.
+        const auto primaB = AltraCentralinaAlPosto(c.guasto, {prompt::Answer::Yes});
+        ASSERT_FALSE(HasFatalFailure());
+        const Reflash::Sospeso registro = *Reflash::LeggiSospeso();
+        // Every message the page shows meanwhile; the search that follows the refusal is stopped.
+        QStringList detti;
+        const auto guarda = unit->every(5, [&] {
+            if (detti.isEmpty() || detti.back() != Messaggio()) detti << Messaggio();
+            if (unit->mdi->frmRicercaPorta->isVisible()) Clic(unit->mdi->frmRicercaPorta->CmdStop);
+        });
+        const QString domanda = Reflash::Messaggio(Reflash::Testo::DomandaCentralinaIncerta)
+                                    .arg(QDir::toNativeSeparators(backup), registro.centralina.Descrizione(),
+                                         IdentitaCentralina{}.Descrizione());
+        ASSERT_TRUE(unit->waitFor([&] {
+            return std::any_of(unit->prompts->shown.begin(), unit->prompts->shown.end(),
+                               [&](const prompt::Box& b) { return b.text == domanda; });
+        }, 30));
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 60));
+        const auto box = std::find_if(unit->prompts->shown.begin(), unit->prompts->shown.end(),
+                                      [&](const prompt::Box& b) { return b.text == domanda; });
+        EXPECT_EQ(box->buttons, prompt::Buttons::YesNo);
+        EXPECT_EQ(box->predefinita, prompt::Answer::No);
+        EXPECT_TRUE(detti.contains(Reflash::Messaggio(Reflash::Testo::CentralinaNonConfermata).arg(QDir::toNativeSeparators(backup))))
+            << detti.join(QStringLiteral(" | ")).toStdString();
+        const QString invito = Reflash::Messaggio(Reflash::Testo::RipetiAggiornamento).arg(pagina()->CmdOk->text());
+        for (const QString& detto : detti) EXPECT_FALSE(detto.contains(invito)) << detto.toStdString();
+        EXPECT_FALSE(pagina()->CmdOk->isEnabled());
+
+        // B is as it was, by its own report; nothing that programs or writes reached it.
+        EXPECT_EQ(Tutto(unit->unitReport(1)), primaB);   // block 3, its injector states, among them
+        for (uint8_t comando : {EcuAvviaProgrammazione, EcuCancellaFlash, EcuScriviFlash, EcuScriviBlocco2, EcuScriviBlocco3,
+                                EcuScriviBlocco5, EcuScriviMappa, EcuScriviParametriMappa})
+            EXPECT_EQ(unit->unitFrames(comando, riavvio), 0u) << int(comando);
+        // A's record waits for A as it was, and A still waits in its loader.
+        const auto dopo = Reflash::LeggiSospeso();
+        ASSERT_TRUE(dopo.has_value());
+        EXPECT_EQ(dopo->backup, registro.backup);
+        EXPECT_EQ(dopo->centralina, registro.centralina);
+        EXPECT_EQ(unit->unitReport(0).at("incomplete"), "1");
+    }
+}
+
 // A record damaged on disk is said at start-up, naming the newest backup, and the update is finished
 // from that backup, programming again since the stage is not known: a record whose backup line was
 // damaged while the unit waits in its loader, and a record emptied after the unit reset during the
@@ -970,6 +1045,45 @@ TEST_F(UnfinishedUpdateShots, TheRecovery) {
             Salva(QStringLiteral("identity-refused-") + m);
             prompt::setPresenter(nullptr);
             prompt::setNotifier(nullptr);
+        }
+    }
+}
+
+// Pictures of the unit that must be told: another car's unit whose production data cannot be read, the
+// question about it and the page after its default.
+TEST_F(UnfinishedUpdateShots, TheUnitThatMustBeTold) {
+    for (const QByteArray& lingua : {QByteArray("0"), QByteArray("1")}) {
+        for (const QSize misura : {QSize(1024, 768), QSize(1920, 1080)}) {
+            const QString m = (lingua == "0" ? QStringLiteral("en-") : QStringLiteral("it-")) + QString::number(misura.width());
+            const std::vector<std::pair<Reflash::Testo, std::pair<QString, QMessageBox::StandardButton>>> scatole = {
+                {Reflash::Testo::DomandaCentralinaIncerta, {QStringLiteral("unknown-unit-question-"), QMessageBox::No}},
+            };
+            auto rispondi = [&] {
+                return fake::FotografaBox([&](const QMessageBox& box) {
+                    for (const auto& [testo, risposta] : scatole)
+                        if (box.text().startsWith(Reflash::Messaggio(testo).section(QLatin1Char('%'), 0, 0)))
+                            return fake::RispostaBox{dir + QLatin1Char('/') + risposta.first + m + QStringLiteral(".png"), risposta.second};
+                    return fake::RispostaBox{QString(), box.standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok};
+                });
+            };
+
+            // Another car's unit, whose production data do not answer, in the place of the unit in its loader.
+            ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura));
+            {
+                const auto risponde = rispondi();
+                // The search that follows the refusal finds nothing it can connect to, and is stopped.
+                const auto ferma = unit->every(5, [&] {
+                    if (unit->mdi && unit->mdi->frmRicercaPorta->isVisible()) Clic(unit->mdi->frmRicercaPorta->CmdStop);
+                });
+                AltraCentralinaAlPosto(QStringLiteral("mutecmd=2B"), {});
+                ASSERT_FALSE(HasFatalFailure());
+                ASSERT_TRUE(unit->waitFor([&] { return ModMain::StatoComunicazione == StatoScollegato; }, 60));
+                unit->mdi->frmSchermate->SSTab1->setTab(8);
+                unit->waitFor([] { return false; }, 1);
+                Salva(QStringLiteral("unknown-unit-refused-") + m);
+            }
+
+            prompt::setPresenter(nullptr);
         }
     }
 }

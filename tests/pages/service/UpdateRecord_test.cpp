@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -274,50 +275,66 @@ TEST_F(RecordAggiornamento, TheServicePageSaysADamagedRecordAndForgetsItOnlyWhen
 
 // Start again after a failure that left the unit running its firmware (it refused to enter programming):
 // the unit on the cable now may be another one. It says who it is before anything is sent that changes
-// it: another unit gets nothing; one that cannot be told (both production data blank) is asked about,
-// and only a Yes programs it.
+// it: another unit gets nothing; one that cannot be told (both production data blank, or its own
+// unreadable: a reply of another length) is asked about, and only a Yes programs it. Nothing sent, the
+// page says the unit was not changed and offers no Start. A unit whose production data stay unreadable is
+// asked about again once its new firmware runs: the Yes before named no unit it could be matched with.
 TEST_F(RecordAggiornamento, StartAgainChecksTheUnitThatAnswersBeforeProgrammingIt) {
+    enum class Dopo { Altra, Bianca, Illeggibile };
+    using A = prompt::Answer;
     const struct {
         const char* nome;
-        bool bianche;                  // the unit's production data blank, before and after
-        prompt::Answer risposta;       // to the question about a unit that cannot be told
+        Dopo unita;                    // the unit that answers Start again
+        std::vector<A> risposte;       // to the questions about a unit that cannot be told
+        int domande;
         bool programma;
+        int32_t classe;
     } casi[] = {
-        {"another unit", false, prompt::Answer::Yes, false},
-        {"blank, No", true, prompt::Answer::No, false},
-        {"blank, Yes", true, prompt::Answer::Yes, true},
+        {"another unit", Dopo::Altra, {A::Yes}, 0, false, Reflash::ErroreAvvio},
+        {"blank, No", Dopo::Bianca, {A::No}, 1, false, Reflash::ErroreAvvio},
+        {"blank, Yes", Dopo::Bianca, {A::Yes}, 1, true, Reflash::NessunErrore},
+        {"unreadable, No", Dopo::Illeggibile, {A::No}, 1, false, Reflash::ErroreAvvio},
+        {"unreadable, Yes, then No once it runs its new firmware", Dopo::Illeggibile, {A::Yes, A::No}, 2, true,
+         Reflash::ErroreRipristino},
+        {"unreadable, Yes both times", Dopo::Illeggibile, {A::Yes, A::Yes}, 2, true, Reflash::NessunErrore},
     };
+    const ByteString propria = link->blockData(BloccoProduzione);
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
-        ByteString produzione = link->blockData(BloccoProduzione);
-        if (c.bianche) std::fill(produzione.begin(), produzione.begin() + 6, '\0');   // serial, batch, week, year
+        ByteString produzione = propria;
+        if (c.unita == Dopo::Bianca) std::fill(produzione.begin(), produzione.begin() + 6, '\0');   // serial, batch, week, year
         link->setBlockData(BloccoProduzione, produzione);
         ModBlck::LeggiBlocco(BloccoProduzione);
         link->failUnitCommand(EcuAvviaProgrammazione, fake::Fault::StatusZero, 1);
         ASSERT_NO_FATAL_FAILURE(Aggiorna());
         ASSERT_EQ(pagina()->UltimoEsito().classe, Reflash::ErroreAvvio);
         ASSERT_TRUE(pagina()->CmdOk->isEnabled());
-        if (!c.bianche) {
-            produzione[0] = char(produzione[0] + 1);   // another car's unit plugged in meanwhile
-            link->setBlockData(BloccoProduzione, produzione);
-        }
+        if (c.unita == Dopo::Altra) produzione[0] = char(produzione[0] + 1);   // another car's unit plugged in meanwhile
+        if (c.unita == Dopo::Illeggibile) produzione.resize(5);                 // its reply one of another length
+        link->setBlockData(BloccoProduzione, produzione);
         link->clearRecording();
         prompts->shown.clear();
-        prompts->answers.assign({c.risposta});
+        prompts->answers.assign(c.risposte.begin(), c.risposte.end());
         Clic(pagina()->CmdOk);
         const auto domande = std::count_if(prompts->shown.begin(), prompts->shown.end(), [](const prompt::Box& b) {
             return b.text.startsWith(Reflash::Messaggio(Reflash::Testo::DomandaCentralinaIncerta).section(QLatin1Char('%'), 0, 0));
         });
-        EXPECT_EQ(domande, c.bianche ? 1 : 0);
+        EXPECT_EQ(domande, c.domande);
         EXPECT_EQ(Inviato(EcuAvviaProgrammazione) || Inviato(EcuCancellaFlash), c.programma);
-        EXPECT_EQ(pagina()->UltimoEsito().classe, c.programma ? Reflash::NessunErrore : Reflash::ErroreAvvio) << Messaggio().toStdString();
-        EXPECT_EQ(pagina()->UltimoEsito().AltraONonConfermata(), !c.programma);
+        EXPECT_EQ(pagina()->UltimoEsito().classe, c.classe) << Messaggio().toStdString();
+        EXPECT_EQ(pagina()->UltimoEsito().AltraONonConfermata(), c.classe != Reflash::NessunErrore);
+        EXPECT_EQ(Inviato(EcuScriviBlocco5) || Inviato(EcuScriviMappa), c.classe == Reflash::NessunErrore);
         EXPECT_EQ(pagina()->CmdOk->isEnabled(), false);
-        if (!c.programma) {
+        if (c.classe != Reflash::NessunErrore) {
+            if (!c.programma) {
+                EXPECT_TRUE(Messaggio().startsWith(CRLF + Lingue.Voce(30) + CRLF + Lingue.Voce(31))) << Messaggio().toStdString();
+            }
+            EXPECT_FALSE(Messaggio().contains(Reflash::Messaggio(Reflash::Testo::RipetiAggiornamento).arg(pagina()->CmdOk->text())));
             prompts->answers.assign({prompt::Answer::Yes});
             Clic(pagina()->CmdCancel);
         }
         Reflash::CancellaSospeso();
+        link->setBlockData(BloccoProduzione, propria);
         ASSERT_NO_FATAL_FAILURE(Tick());
         ASSERT_NO_FATAL_FAILURE(Tick());
         ASSERT_EQ(ModMain::StatoComunicazione, StatoConnesso);
