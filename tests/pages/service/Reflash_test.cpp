@@ -639,6 +639,38 @@ TEST_F(Aggiornamento, OnceItsNewFirmwareRunsTheUnitSaysWhoItIsBeforeItGetsTheDat
     }
 }
 
+// A restore of block 2 is confirmed by every element the unit keeps as written: the fuel selected
+// included, only the fuel in use left out, which the unit sets itself.
+TEST_F(Aggiornamento, Block2ReadBackIsJudgedOnEveryElementButTheFuelInUse) {
+    const struct {
+        const char* nome;
+        size_t elemento;
+        bool diverso;   // named among the data that differ
+    } casi[] = {
+        {"the fuel selected", 0, true},
+        {"the fuel in use", size_t(ModBlck::ElementoCarburanteAttivo), false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const size_t byte = size_t(ModBlck::Blocchi[BloccoStato].Posizioni[c.elemento] - 6);
+        // The unit keeps block 2 but for that element, which it reports as another value.
+        dopoTrama = [&](const ByteString& f) {
+            if (uint8_t(f[3]) != EcuScriviBlocco2) return;
+            ByteString d = link->blockData(BloccoStato);
+            d[byte] = char(d[byte] ^ 0x01);
+            link->setBlockData(BloccoStato, d);
+        };
+        ASSERT_NO_FATAL_FAILURE(Aggiorna());
+        dopoTrama = nullptr;
+        const ::Reflash::Esito& e = pagina()->UltimoEsito();
+        const bool nominato = std::count(e.ripristino.diversi.begin(), e.ripristino.diversi.end(), "[BLK_2]") > 0;
+        EXPECT_EQ(nominato, c.diverso);
+        EXPECT_EQ(e.classe, c.diverso ? ::Reflash::ErroreRipristino : ::Reflash::NessunErrore) << Messaggio().toStdString();
+        ASSERT_NO_FATAL_FAILURE(ChiudiERiconnetti());
+        ::Reflash::CancellaSospeso();
+    }
+}
+
 // Leaving asks, saying what the unit is left with: a firmware that may not run, or a new firmware
 // whose data are not all back.
 TEST_F(Aggiornamento, LeavingAUnitThatTheUpdateChangedIsAsked) {
