@@ -662,18 +662,38 @@ QString TestoRecordRimasto(const Esito& e) {
     return Messaggio(Testo::RecordNonCancellato).arg(QDir::toNativeSeparators(PathSospeso()), *e.recordRimasto);
 }
 
+namespace {
+
+// The unit connected now, as the connection read it; nothing while none is.
+std::optional<IdentitaCentralina> CentralinaCollegata() {
+    if (ModMain::StatoComunicazione != StatoConnesso) return std::nullopt;
+    return IdentitaDaTabella();
+}
+
+}  // namespace
+
 bool CentralinaDelRecordCollegata(const Sospeso& registro) {
-    return ModMain::StatoComunicazione == StatoConnesso && registro.centralina.StessaCentralina(IdentitaDaTabella());
+    const std::optional<IdentitaCentralina> collegata = CentralinaCollegata();
+    return collegata && !registro.backupPresunto && registro.centralina.StessaCentralina(*collegata);
 }
 
 QString TestoAltraCentralina(const Sospeso& registro, const IdentitaCentralina& collegata) {
-    return Messaggio(Testo::AltraCentralina)
+    // A backup the program chose names only the unit it was saved from, not the one whose update did not finish.
+    return Messaggio(registro.backupPresunto ? Testo::AltraCentralinaDelBackup : Testo::AltraCentralina)
         .arg(QDir::toNativeSeparators(registro.backup), registro.centralina.Descrizione(), collegata.Descrizione());
 }
 
 QString ConCentralina(const QString& testo, const Sospeso& registro) {
+    const QString backup = QDir::toNativeSeparators(registro.backup);
+    const QString unita = registro.centralina.Descrizione();
+    const QString aCapo = QStringLiteral("\n\n");
+    if (registro.backupPresunto) return testo + aCapo + Messaggio(Testo::BackupPresunto).arg(backup, unita);
     if (!registro.centralina.produzione) return testo;
-    return testo + QStringLiteral("\n\n") + Messaggio(Testo::CentralinaDelRecord).arg(registro.centralina.Descrizione());
+    QString conCentralina = testo + aCapo + Messaggio(Testo::CentralinaDelRecord).arg(unita);
+    // A damaged record's backup may be one the program chose: which unit it is, is said too.
+    if (registro.Danneggiato() && !registro.backup.isEmpty())
+        conCentralina += QLatin1Char(' ') + Messaggio(Testo::CentralinaDelBackup).arg(backup);
+    return conCentralina;
 }
 
 QString PathSospeso() { return QDir(ModMain::CartellaRadice).filePath(QStringLiteral("Kest/AggiornamentoFirmware.ini")); }
@@ -717,6 +737,17 @@ bool FileLeggibile(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly);
 }
 
+// The unit a backup's own replies name (its identification and production data); nothing when the file
+// cannot be read or its production data cannot be decoded.
+std::optional<IdentitaCentralina> CentralinaDelFile(const QString& path) {
+    Backup b;
+    QString problema;
+    if (!LeggiSezioniBackup(path, b, problema)) return std::nullopt;
+    IdentitaCentralina i = IdentitaDaRisposte(b.trame["[FW]"], b.trame["[COLL]"]);
+    if (!i.produzione) return std::nullopt;
+    return i;
+}
+
 }  // namespace
 
 std::optional<Sospeso> LeggiSospeso() {
@@ -742,7 +773,19 @@ std::optional<Sospeso> LeggiSospeso() {
     } else {
         // The stage cannot be trusted: programming again loses nothing whatever the unit holds.
         const QString nominato = chiavi.value(QStringLiteral("Backup")).trimmed();
-        s.backup = FileLeggibile(nominato) ? nominato : BackupPiuRecente();
+        if (FileLeggibile(nominato)) {
+            s.backup = nominato;
+        } else if (s.centralina.Identificabile()) {
+            // Only the unit the record names may be given data: another unit's newer backup is no choice.
+            s.backup = BackupPiuRecente(s.centralina);
+        } else {
+            // Nothing names the unit of the update: the newest backup of the unit connected, else the
+            // newest of all, and neither is said to be that update's.
+            const std::optional<IdentitaCentralina> collegata = CentralinaCollegata();
+            if (collegata && collegata->Identificabile()) s.backup = BackupPiuRecente(collegata);
+            if (s.backup.isEmpty()) s.backup = BackupPiuRecente();
+            s.backupPresunto = !s.backup.isEmpty();
+        }
         s.ripresa = Inizio::Programmazione;
         const auto porta = PortaDelRecord(chiavi.value(QStringLiteral("Porta")));
         const auto salvata = ModGlobFunct::FileEsiste(ModMain::PathPortCom)
@@ -753,27 +796,25 @@ std::optional<Sospeso> LeggiSospeso() {
     // The saved data go back only into the unit they were read from, and the backup's own replies name
     // it: also where a damaged record falls back on the newest backup, which may be another unit's than
     // the one the record names. The record's lines count only where the backup cannot say.
-    if (!s.backup.isEmpty()) {
-        Backup b;
-        QString problema;
-        if (LeggiSezioniBackup(s.backup, b, problema)) {
-            const IdentitaCentralina delBackup = IdentitaDaRisposte(b.trame["[FW]"], b.trame["[COLL]"]);
-            if (delBackup.produzione) s.centralina = delBackup;
-        }
-    }
+    if (!s.backup.isEmpty())
+        if (const std::optional<IdentitaCentralina> delBackup = CentralinaDelFile(s.backup)) s.centralina = *delBackup;
     return s;
 }
 
-QString BackupPiuRecente() {
-    QFileInfo piuRecente;
-    for (const QString& cartella : {ModMain::CartellaConfigGpl, ModMain::CartellaConfigCng}) {
-        const QFileInfoList files = QDir(cartella).entryInfoList({QStringLiteral("Backup_*.var")}, QDir::Files | QDir::Readable);
-        for (const QFileInfo& f : files)
-            if (piuRecente.filePath().isEmpty() || f.lastModified() > piuRecente.lastModified() ||
-                (f.lastModified() == piuRecente.lastModified() && f.fileName() > piuRecente.fileName()))
-                piuRecente = f;
+QString BackupPiuRecente(const std::optional<IdentitaCentralina>& di) {
+    QFileInfoList files;
+    for (const QString& cartella : {ModMain::CartellaConfigGpl, ModMain::CartellaConfigCng})
+        files += QDir(cartella).entryInfoList({QStringLiteral("Backup_*.var")}, QDir::Files | QDir::Readable);
+    // Newest first; of two saved at the same time, the later name (a second file of the same second).
+    std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return a.lastModified() != b.lastModified() ? a.lastModified() > b.lastModified() : a.fileName() > b.fileName();
+    });
+    for (const QFileInfo& f : files) {
+        if (!di) return f.filePath();
+        const std::optional<IdentitaCentralina> delFile = CentralinaDelFile(f.filePath());
+        if (delFile && di->StessaCentralina(*delFile)) return f.filePath();
     }
-    return piuRecente.filePath();
+    return {};
 }
 
 bool CancellaSospeso(QString* errore) {
@@ -892,6 +933,11 @@ QString Messaggio(Testo t) {
         "Press %2 to finish the update.",
         "Keep the control unit connected and press %1 to ask it again who it is: the saved data are written back only "
         "into the control unit they were saved from.",
+        "The data in \"%1\" were saved from it.",
+        "The record does not say which control unit the update belongs to. The data in \"%1\" were saved from the "
+        "control unit with %2: they go back only into that control unit, once it says who it is.",
+        "The data in \"%1\" were saved from the control unit with %2. The control unit connected is the one with %3, "
+        "so they are never written into it.",
     };
     static_assert(std::size(inglese) == size_t(NumeroMessaggi), "one English text per message");
     const int offset = static_cast<int>(t);

@@ -9,6 +9,7 @@
 #include "link/ModBlck.h"
 #include "pages/service/Reflash.h"
 #include "startup/ModMain.h"
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -121,34 +122,84 @@ TEST_F(RecordAggiornamento, TheReaderTellsADamagedRecordFromNoneAndSaysWhy) {
     EXPECT_FALSE(s->centralina.produzione.has_value());
 }
 
-// A damaged record falls back on the newest backup, which may have been saved from another unit than
-// the one the record names: the data go back only into the unit the backup's own replies name.
-TEST_F(RecordAggiornamento, TheUnitIsTheOneTheBackupWasSavedFrom) {
-    const QByteArray delRecord = IdentitaDaTabella().RigheRecord();
-    ByteString produzione = link->blockData(BloccoProduzione);
-    produzione[0] = char(uint8_t(produzione[0]) ^ 0x5A);   // another serial number
-    link->setBlockData(BloccoProduzione, produzione);
-    ASSERT_EQ(ModBlck::LeggiBlocco(BloccoProduzione), EsitoOk);
-    const IdentitaCentralina altra = IdentitaDaTabella();
-    const QString backup = ScriviBackup(QStringLiteral("Kest/ConfigLPG/Backup_2024-05-02_09-00-00.var"));
-
+// A damaged record finds the backup of its own unit: the newest whose own replies name the unit the
+// record names, however newer another unit's is (none: no backup, never another's); where the record
+// names no unit, the newest of the unit connected, else the newest of all. Those two are only what their
+// files say: the texts name the unit each was saved from, not the update's unit, and no unit connected
+// is taken for the record's own (the strip of a unit waiting for its data stays away). A whole record
+// keeps the backup it names, whose replies name the unit.
+TEST_F(RecordAggiornamento, ADamagedRecordFindsTheBackupOfItsOwnUnit) {
+    const ByteString propria = link->blockData(BloccoProduzione);
+    // The unit with this serial number byte, connected and read.
+    auto collega = [&](uint8_t serie) {
+        ByteString p = propria;
+        p[0] = char(serie);
+        link->setBlockData(BloccoProduzione, p);
+        EXPECT_EQ(ModBlck::LeggiBlocco(BloccoProduzione), EsitoOk);
+        return IdentitaDaTabella();
+    };
+    const IdentitaCentralina uno = collega(uint8_t(propria[0])), due = collega(uint8_t(propria[0]) ^ 0x5A),
+                             tre = collega(uint8_t(propria[0]) ^ 0x33);
+    collega(uint8_t(propria[0]));
+    const QString backupUno = ScriviBackup(QStringLiteral("Kest/ConfigLPG/Backup_2024-05-01_09-00-00.var"));
+    collega(uint8_t(propria[0]) ^ 0x5A);
+    const QString backupDue = ScriviBackup(QStringLiteral("Kest/ConfigCNG/Backup_2024-05-01_09-01-00.var"));
+    const QDateTime quando = QDateTime::currentDateTime().addDays(-1);
+    for (const auto& [file, secondi] : {std::pair{backupUno, 0}, std::pair{backupDue, 60}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(quando.addSecs(secondi), QFileDevice::FileModificationTime));
+    }
+    const QByteArray tagliato = "Backup=" + Radice(QStringLiteral("Kest/ConfigLPG/Backup_2024-05")).toUtf8() +
+                                "\r\nRipresa=Ripristino\r\nPorta=4\r\n";
     const struct {
         const char* nome;
-        QByteArray testo;
+        QByteArray record;
+        std::optional<IdentitaCentralina> collegata;
+        QString backup;
+        IdentitaCentralina centralina;
+        bool presunto;
+        bool delRecordCollegata;
     } casi[] = {
-        {"a damaged record naming its unit, the newest backup another's",
-         "Backup=" + Radice(QStringLiteral("Kest/ConfigLPG/Backup_gone.var")).toUtf8() + "\r\nRipresa=Ripristino\r\nPorta=4\r\n" +
-             delRecord},
-        {"a whole record whose backup names another unit", "Backup=" + backup.toUtf8() + "\r\nRipresa=Ripristino\r\nPorta=4\r\n" + delRecord},
+        {"the record names unit 1, unit 2's backup newer", tagliato + uno.RigheRecord(), {}, backupUno, uno, false, false},
+        {"the record names unit 1, unit 1 connected", tagliato + uno.RigheRecord(), uno, backupUno, uno, false, true},
+        {"the record names unit 1, unit 2 connected", tagliato + uno.RigheRecord(), due, backupUno, uno, false, false},
+        {"the record names a unit without a backup", tagliato + tre.RigheRecord(), {}, QString(), tre, false, false},
+        {"no unit named, unit 1 connected", tagliato, uno, backupUno, uno, true, false},
+        {"no unit named, a unit without a backup connected", tagliato, tre, backupDue, due, true, false},
+        {"no unit named, none connected", tagliato, {}, backupDue, due, true, false},
+        {"a whole record naming unit 2's backup", "Backup=" + backupDue.toUtf8() + "\r\nRipresa=Ripristino\r\nPorta=4\r\n" + uno.RigheRecord(),
+         uno, backupDue, due, false, false},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
-        ScriviRecord(c.testo);
+        ModMain::StatoComunicazione = c.collegata ? StatoConnesso : StatoNonConnesso;
+        if (c.collegata) collega(uint8_t(c.collegata->produzione->at(0)));
+        ScriviRecord(c.record);
         const auto s = Reflash::LeggiSospeso();
         ASSERT_TRUE(s.has_value());
-        EXPECT_EQ(s->backup, backup);
-        EXPECT_TRUE(s->centralina == altra) << s->centralina.Descrizione().toStdString();
+        EXPECT_EQ(s->backup, c.backup);
+        EXPECT_TRUE(s->centralina == c.centralina) << s->centralina.Descrizione().toStdString();
+        EXPECT_EQ(s->backupPresunto, c.presunto);
+        EXPECT_EQ(Reflash::CentralinaDelRecordCollegata(*s), c.delRecordCollegata);
+        mdi->AggiornaAvvisoAggiornamento();
+        EXPECT_EQ(mdi->LblAggiornamentoSospeso->isVisibleTo(mdi.get()), c.delRecordCollegata);
+        // Which unit each file is; the update's unit only where the record names it.
+        const QString backup = QDir::toNativeSeparators(c.backup), unita = c.centralina.Descrizione();
+        const QString conCentralina = Reflash::ConCentralina(QStringLiteral("..."), *s);
+        const QString altra = Reflash::TestoAltraCentralina(*s, tre);
+        if (c.presunto) {
+            EXPECT_EQ(conCentralina, QStringLiteral("...\n\n") + Reflash::Messaggio(Reflash::Testo::BackupPresunto).arg(backup, unita));
+            EXPECT_EQ(altra, Reflash::Messaggio(Reflash::Testo::AltraCentralinaDelBackup).arg(backup, unita, tre.Descrizione()));
+        } else {
+            EXPECT_TRUE(conCentralina.startsWith(QStringLiteral("...\n\n") + Reflash::Messaggio(Reflash::Testo::CentralinaDelRecord).arg(unita)))
+                << conCentralina.toStdString();
+            EXPECT_EQ(conCentralina.contains(Reflash::Messaggio(Reflash::Testo::CentralinaDelBackup).arg(backup)), s->Danneggiato() && !c.backup.isEmpty());
+            EXPECT_TRUE(altra.startsWith(Reflash::Messaggio(Reflash::Testo::AltraCentralina).section(QLatin1Char('%'), 0, 0)));
+        }
     }
+    ModMain::StatoComunicazione = StatoConnesso;
+    collega(uint8_t(propria[0]));
 }
 
 // The record is on disk, naming the backup and the programming stage, when "enter programming" reaches
