@@ -102,18 +102,23 @@ IdentitaCentralina IdentitaDaTabella() {
     return i;
 }
 
-std::optional<IdentitaCentralina> LeggiIdentita() {
+std::optional<IdentitaCentralina> ChiediIdentita() {
     const auto& b = ModBlck::Blocchi;
     if (b.size() <= size_t(BloccoProduzione)) return std::nullopt;
-    auto leggi = [&b](int indice, ByteString& risposta) {
-        if (ModBlck::steps::sendFrame(ModGlobFunct::ConvertiHexInStringa(b[indice].Richiesta)) != EsitoOk) return false;
-        risposta = ModPipe::RispostaDati;
-        return true;
+    auto chiedi = [&b](int indice) -> std::optional<ByteString> {
+        if (ModBlck::steps::sendFrame(ModGlobFunct::ConvertiHexInStringa(b[indice].Richiesta)) != EsitoOk) return std::nullopt;
+        return ModPipe::RispostaDati;
     };
-    ByteString firmware, produzione;
-    if (!leggi(BloccoFirmware, firmware) || !leggi(BloccoProduzione, produzione)) return std::nullopt;
-    IdentitaCentralina i = IdentitaDaRisposte(firmware, produzione);
-    if (i.firmware.empty() || !i.produzione) return std::nullopt;
+    // Both are asked whatever the first gives: either answer shows a running firmware.
+    const std::optional<ByteString> firmware = chiedi(BloccoFirmware);
+    const std::optional<ByteString> produzione = chiedi(BloccoProduzione);
+    if (!firmware && !produzione) return std::nullopt;
+    return IdentitaDaRisposte(firmware.value_or(ByteString()), produzione.value_or(ByteString()));
+}
+
+std::optional<IdentitaCentralina> LeggiIdentita() {
+    std::optional<IdentitaCentralina> i = ChiediIdentita();
+    if (!i || i->firmware.empty() || !i->produzione) return std::nullopt;
     return i;
 }
 

@@ -44,7 +44,12 @@ struct IdentitaCentralina {
 IdentitaCentralina IdentitaDaRisposte(const ByteString& rispostaFirmware, const ByteString& rispostaProduzione);
 // From the block table, as the last connection (or a block-5 write) left it.
 IdentitaCentralina IdentitaDaTabella();
-// Asks the unit now for its identification and production data; nothing when it does not answer both.
+// Asks the unit now who it is: its identification and its production data. Nothing only when it answers
+// neither (a unit waiting in its loader answers nothing but the programming commands). A unit that
+// answers runs its firmware; when its production data cannot be read (no answer, or a reply of another
+// length) they are left unknown, and such a unit cannot be told from another.
+std::optional<IdentitaCentralina> ChiediIdentita();
+// The same, only for a unit that said both: nothing also when either could not be read.
 std::optional<IdentitaCentralina> LeggiIdentita();
 
 // The dictionary section of the words that name a unit.

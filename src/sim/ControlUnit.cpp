@@ -419,6 +419,8 @@ Answer ControlUnit::receive(const ByteString& frame) {
     std::optional<ByteString> r = reply(frame);
     if (!r) return {};
     ByteString bytes = *r;
+    if (command == faults_.shortCommand && bytes.size() > 6)
+        bytes = replyFrame(command, bytes.substr(5, (bytes.size() - 6) / 2));   // the first half of the data
     if (faults_.badChecksum.hits(n)) bytes.back() = char(uint8_t(bytes.back()) ^ 0x5A);
     if (faults_.garbage.hits(n)) bytes = ByteString("\x13\x42\x7F\x00\xFF\x42", 6) + bytes;
     if (faults_.late.hits(n)) delay += faults_.lateMs * 1000.0;
@@ -704,11 +706,11 @@ bool ControlUnit::applyOption(const QString& key, const QString& value, QString*
     } else if (key == QLatin1String("mute")) {
         if (!needNumber()) return false;
         faults_.muteFrom = n;
-    } else if (key == QLatin1String("mutecmd")) {
+    } else if (key == QLatin1String("mutecmd") || key == QLatin1String("shortcmd")) {
         bool okHex = false;
         const int c = value.toInt(&okHex, 16);
         if (!okHex) return fail(QStringLiteral("a command in hex"));
-        faults_.muteCommand = c;
+        (key == QLatin1String("mutecmd") ? faults_.muteCommand : faults_.shortCommand) = c;
     } else if (key == QLatin1String("refuse") || key == QLatin1String("silent") || key == QLatin1String("reset")) {
         CommandRule& rule = key == QLatin1String("refuse") ? faults_.refuse
                             : key == QLatin1String("silent") ? faults_.silence

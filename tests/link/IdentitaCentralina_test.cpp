@@ -5,6 +5,7 @@
 #include "support/FakeLink.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -42,9 +43,46 @@ TEST_F(Identity, ReadFromTheUnitAndKeptInARecord) {
     EXPECT_EQ(IdentitaCentralina::DaRecord(keys), *read);
 }
 
-TEST_F(Identity, AUnitThatDoesNotAnswerHasNoIdentity) {
-    link->failUnitCommand(0x2B, fake::Fault::StatusZero);
-    EXPECT_FALSE(LeggiIdentita());
+// A unit that answers either question runs its firmware and is someone, if perhaps unknown: its production
+// data unreadable (not answered, or a reply of another length) leave it unknown, never taken for a unit
+// waiting in its loader. Only a unit that answers neither is no one; and only one that says both has the
+// whole identity the restore of saved data needs.
+TEST_F(Identity, OnlyAUnitThatAnswersNeitherQuestionIsNoOne) {
+    ByteString id(38, '\0');
+    id[0] = 1, id[1] = 2;
+    link->setBlockData(BloccoFirmware, id);
+    unitProduction(4660, 300, 17, 9);
+    const ByteString production = link->blockData(BloccoProduzione);
+    const struct {
+        const char* what;
+        std::function<void()> unit;   // how the unit answers, set before each asking
+        bool someone, firmwareKnown, productionKnown;
+    } cases[] = {
+        {"both answered", [] {}, true, true, true},
+        {"the production data not answered", [this] { link->failUnitCommand(0x2B, fake::Fault::StatusZero); }, true, true, false},
+        {"the production data of another length",
+         [this, production] { link->setBlockData(BloccoProduzione, production.substr(0, 5)); }, true, true, false},
+        {"the identification not answered", [this] { link->failUnitCommand(0x21, fake::Fault::StatusZero); }, true, false, true},
+        {"neither answered",
+         [this] {
+             link->failUnitCommand(0x21, fake::Fault::StatusZero);
+             link->failUnitCommand(0x2B, fake::Fault::StatusZero);
+         },
+         false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        link->setBlockData(BloccoProduzione, production);
+        c.unit();
+        const std::optional<IdentitaCentralina> asked = ChiediIdentita();
+        ASSERT_EQ(asked.has_value(), c.someone);
+        if (asked) {
+            EXPECT_EQ(!asked->firmware.empty(), c.firmwareKnown);
+            EXPECT_EQ(asked->produzione.has_value(), c.productionKnown);
+        }
+        c.unit();
+        EXPECT_EQ(LeggiIdentita().has_value(), c.firmwareKnown && c.productionKnown);
+    }
 }
 
 TEST(IdentityRecord, DamagedKeysLeaveThatPartUnknown) {

@@ -249,6 +249,24 @@ TEST_F(UnitTest, LineFaultsShapeTheAnswerOfTheirRequest) {
     }
 }
 
+// A firmware whose reply to one command has another length: every answer to it is a whole frame with half
+// its data; the other commands answer as ever.
+TEST_F(UnitTest, AShortCommandIsAnsweredWithAWholeFrameOfHalfItsData) {
+    make(QStringLiteral("shortcmd=2B"));
+    for (int i = 0; i < 2; ++i) {
+        const sim::Answer a = unit->receive(request(0x2B));
+        ASSERT_EQ(a.size(), 1u);
+        sim::FrameReader reader(0x42, 0x01, 4);
+        reader.feed(a[0].bytes);
+        const std::optional<ByteString> frame = reader.next();
+        ASSERT_TRUE(frame.has_value());
+        EXPECT_EQ(frame->size(), 6u + 6u);
+    }
+    const sim::Answer b2 = unit->receive(request(0x0D));
+    ASSERT_EQ(b2.size(), 1u);
+    EXPECT_EQ(b2[0].bytes.size(), 6u + 7u);
+}
+
 TEST_F(UnitTest, FaultsHitEveryRequestWhenAskedTo) {
     make(QStringLiteral("split=all,garbage=all"));
     for (int i = 0; i < 3; ++i) {

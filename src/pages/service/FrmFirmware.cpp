@@ -475,10 +475,14 @@ bool FrmFirmware::PreparaRecupero(QString& motivo) {
         ModMain::StatoComunicazione == StatoConnesso ||
         (ModPipe::InviaComando(LineaApriPorta, ByteString(1, char(sospeso->porta)), ModBlck::AttesaPipe_usec) == EsitoOk &&
          ModPipe::RispostaStato == 1);
-    // A unit that answers says who it is: only the data's own unit, or one the installer says is theirs
-    // where it cannot be told, is programmed and given them. Another is searched for and connected as
-    // usual when the program was not connected yet.
-    if (const std::optional<IdentitaCentralina> collegata = risponde ? LeggiIdentita() : std::nullopt) {
+    // A unit that answers runs a firmware and says who it is: only the data's own unit, or one the
+    // installer says is theirs where it cannot be told (its production data unreadable or blank), is
+    // programmed and given them. Another is searched for and connected as usual when the program was not
+    // connected yet. Only a unit that answers nothing there, waiting in its loader, goes on unasked: one
+    // that answered and then says nothing of itself is an unknown unit too.
+    std::optional<IdentitaCentralina> collegata;
+    if (risponde) collegata = ChiediIdentita().value_or(IdentitaCentralina{});
+    if (collegata) {
         const Reflash::Riconoscimento r = Reflash::RiconosciCentralina(*sospeso, *collegata, windowTitle());
         if (r != Reflash::Riconoscimento::Stessa) {
             motivo = r == Reflash::Riconoscimento::Altra

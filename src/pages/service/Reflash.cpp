@@ -481,9 +481,10 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
     };
 
     // Whether the unit that answered with this identity may get the saved data (the installer is asked
-    // where it cannot be told); what it is, when it may not.
+    // where it cannot be told); what it is, when it may not. The unit accepted before is this one only
+    // where both production data were read and are the same: any other unit is checked as every unit is.
     auto riconosciuta = [&](const IdentitaCentralina& trovata) {
-        if (propria && propria->produzione == trovata.produzione) return true;
+        if (propria && propria->produzione && propria->produzione == trovata.produzione) return true;
         switch (RiconosciCentralina(registro, trovata, v.Titolo())) {
             case Riconoscimento::Stessa: propria = trovata; return true;
             case Riconoscimento::Altra: e.altraCentralina = trovata; return false;
@@ -520,9 +521,12 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
 
     // A run again with nobody's word on the unit (a run that failed before, the installer at the panel
     // since): a unit that answers runs a firmware and says who it is, and is programmed only if it is the
-    // data's own. One waiting in its loader cannot say; it is asked once its new firmware runs.
+    // data's own; one whose production data cannot be read is an unknown unit, asked about. Only one that
+    // answers nothing, waiting in its loader, is programmed unasked; it says who it is once its new
+    // firmware runs.
     if (inizio == Inizio::Programmazione && !propria)
-        if (const std::optional<IdentitaCentralina> trovata = LeggiIdentita()) fallisce(riconosciuta(*trovata), ErroreAvvio);
+        if (const std::optional<IdentitaCentralina> trovata = ChiediIdentita())
+            fallisce(riconosciuta(*trovata), ErroreAvvio);
 
     if (inizio != Inizio::Ripristino) {
         if (classe == NessunErrore) {
@@ -583,7 +587,7 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
     // The firmware runs now: the data go back only into the unit they were saved from. A unit that
     // waited in its loader could not say who it was before; now it must.
     if (classe == NessunErrore) {
-        const std::optional<IdentitaCentralina> trovata = LeggiIdentita();
+        const std::optional<IdentitaCentralina> trovata = ChiediIdentita();
         e.senzaIdentita = !trovata;
         fallisce(trovata && riconosciuta(*trovata), ErroreRipristino);
     }
@@ -627,7 +631,12 @@ QString MessaggioEsito(const Esito& e, const Backup& b, const Sospeso& registro,
     }
     // A failure before programming leaves the unit as it was, unless an earlier run had begun it.
     if (!e.programmazioneIniziata) return coppia(30, 31);
-    QString testo = e.classe == ErroreAttesaDopoFine || e.classe == ErroreRipristino ? coppia(34, 35) : coppia(32, 33);
+    // A unit refused before programming (only the check before it ends a run as entering programming
+    // does) was sent nothing that changes it.
+    const bool rifiutataPrima = e.classe == ErroreAvvio && e.AltraONonConfermata();
+    QString testo = rifiutataPrima                                                     ? coppia(30, 31)
+                    : e.classe == ErroreAttesaDopoFine || e.classe == ErroreRipristino ? coppia(34, 35)
+                                                                                       : coppia(32, 33);
     // Another unit gets nothing: its update ends here, and the data wait for their own unit.
     if (e.altraCentralina) return testo + a_capo + TestoAltraCentralina(registro, *e.altraCentralina);
     if (e.nonConfermata)
@@ -643,7 +652,8 @@ QString MessaggioEsito(const Esito& e, const Backup& b, const Sospeso& registro,
         if (!e.ripristino.diversi.empty()) testo += a_capo + Messaggio(Testo::DatiDiversi).arg(nomi(e.ripristino.diversi));
     }
     if (!b.percorso.isEmpty()) testo += a_capo + Messaggio(Testo::DoveBackup).arg(QDir::toNativeSeparators(b.percorso));
-    testo += a_capo + Messaggio(Testo::RipetiAggiornamento).arg(didascaliaAvvio);
+    // A unit that did not say who it is is asked again by Start, and gets the data only if it is theirs.
+    testo += a_capo + Messaggio(e.senzaIdentita ? Testo::RipetiVerifica : Testo::RipetiAggiornamento).arg(didascaliaAvvio);
     return testo;
 }
 
@@ -652,18 +662,38 @@ QString TestoRecordRimasto(const Esito& e) {
     return Messaggio(Testo::RecordNonCancellato).arg(QDir::toNativeSeparators(PathSospeso()), *e.recordRimasto);
 }
 
+namespace {
+
+// The unit connected now, as the connection read it; nothing while none is.
+std::optional<IdentitaCentralina> CentralinaCollegata() {
+    if (ModMain::StatoComunicazione != StatoConnesso) return std::nullopt;
+    return IdentitaDaTabella();
+}
+
+}  // namespace
+
 bool CentralinaDelRecordCollegata(const Sospeso& registro) {
-    return ModMain::StatoComunicazione == StatoConnesso && registro.centralina.StessaCentralina(IdentitaDaTabella());
+    const std::optional<IdentitaCentralina> collegata = CentralinaCollegata();
+    return collegata && !registro.backupPresunto && registro.centralina.StessaCentralina(*collegata);
 }
 
 QString TestoAltraCentralina(const Sospeso& registro, const IdentitaCentralina& collegata) {
-    return Messaggio(Testo::AltraCentralina)
+    // A backup the program chose names only the unit it was saved from, not the one whose update did not finish.
+    return Messaggio(registro.backupPresunto ? Testo::AltraCentralinaDelBackup : Testo::AltraCentralina)
         .arg(QDir::toNativeSeparators(registro.backup), registro.centralina.Descrizione(), collegata.Descrizione());
 }
 
 QString ConCentralina(const QString& testo, const Sospeso& registro) {
+    const QString backup = QDir::toNativeSeparators(registro.backup);
+    const QString unita = registro.centralina.Descrizione();
+    const QString aCapo = QStringLiteral("\n\n");
+    if (registro.backupPresunto) return testo + aCapo + Messaggio(Testo::BackupPresunto).arg(backup, unita);
     if (!registro.centralina.produzione) return testo;
-    return testo + QStringLiteral("\n\n") + Messaggio(Testo::CentralinaDelRecord).arg(registro.centralina.Descrizione());
+    QString conCentralina = testo + aCapo + Messaggio(Testo::CentralinaDelRecord).arg(unita);
+    // A damaged record's backup may be one the program chose: which unit it is, is said too.
+    if (registro.Danneggiato() && !registro.backup.isEmpty())
+        conCentralina += QLatin1Char(' ') + Messaggio(Testo::CentralinaDelBackup).arg(backup);
+    return conCentralina;
 }
 
 QString PathSospeso() { return QDir(ModMain::CartellaRadice).filePath(QStringLiteral("Kest/AggiornamentoFirmware.ini")); }
@@ -707,6 +737,17 @@ bool FileLeggibile(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly);
 }
 
+// The unit a backup's own replies name (its identification and production data); nothing when the file
+// cannot be read or its production data cannot be decoded.
+std::optional<IdentitaCentralina> CentralinaDelFile(const QString& path) {
+    Backup b;
+    QString problema;
+    if (!LeggiSezioniBackup(path, b, problema)) return std::nullopt;
+    IdentitaCentralina i = IdentitaDaRisposte(b.trame["[FW]"], b.trame["[COLL]"]);
+    if (!i.produzione) return std::nullopt;
+    return i;
+}
+
 }  // namespace
 
 std::optional<Sospeso> LeggiSospeso() {
@@ -732,7 +773,19 @@ std::optional<Sospeso> LeggiSospeso() {
     } else {
         // The stage cannot be trusted: programming again loses nothing whatever the unit holds.
         const QString nominato = chiavi.value(QStringLiteral("Backup")).trimmed();
-        s.backup = FileLeggibile(nominato) ? nominato : BackupPiuRecente();
+        if (FileLeggibile(nominato)) {
+            s.backup = nominato;
+        } else if (s.centralina.Identificabile()) {
+            // Only the unit the record names may be given data: another unit's newer backup is no choice.
+            s.backup = BackupPiuRecente(s.centralina);
+        } else {
+            // Nothing names the unit of the update: the newest backup of the unit connected, else the
+            // newest of all, and neither is said to be that update's.
+            const std::optional<IdentitaCentralina> collegata = CentralinaCollegata();
+            if (collegata && collegata->Identificabile()) s.backup = BackupPiuRecente(collegata);
+            if (s.backup.isEmpty()) s.backup = BackupPiuRecente();
+            s.backupPresunto = !s.backup.isEmpty();
+        }
         s.ripresa = Inizio::Programmazione;
         const auto porta = PortaDelRecord(chiavi.value(QStringLiteral("Porta")));
         const auto salvata = ModGlobFunct::FileEsiste(ModMain::PathPortCom)
@@ -743,27 +796,25 @@ std::optional<Sospeso> LeggiSospeso() {
     // The saved data go back only into the unit they were read from, and the backup's own replies name
     // it: also where a damaged record falls back on the newest backup, which may be another unit's than
     // the one the record names. The record's lines count only where the backup cannot say.
-    if (!s.backup.isEmpty()) {
-        Backup b;
-        QString problema;
-        if (LeggiSezioniBackup(s.backup, b, problema)) {
-            const IdentitaCentralina delBackup = IdentitaDaRisposte(b.trame["[FW]"], b.trame["[COLL]"]);
-            if (delBackup.produzione) s.centralina = delBackup;
-        }
-    }
+    if (!s.backup.isEmpty())
+        if (const std::optional<IdentitaCentralina> delBackup = CentralinaDelFile(s.backup)) s.centralina = *delBackup;
     return s;
 }
 
-QString BackupPiuRecente() {
-    QFileInfo piuRecente;
-    for (const QString& cartella : {ModMain::CartellaConfigGpl, ModMain::CartellaConfigCng}) {
-        const QFileInfoList files = QDir(cartella).entryInfoList({QStringLiteral("Backup_*.var")}, QDir::Files | QDir::Readable);
-        for (const QFileInfo& f : files)
-            if (piuRecente.filePath().isEmpty() || f.lastModified() > piuRecente.lastModified() ||
-                (f.lastModified() == piuRecente.lastModified() && f.fileName() > piuRecente.fileName()))
-                piuRecente = f;
+QString BackupPiuRecente(const std::optional<IdentitaCentralina>& di) {
+    QFileInfoList files;
+    for (const QString& cartella : {ModMain::CartellaConfigGpl, ModMain::CartellaConfigCng})
+        files += QDir(cartella).entryInfoList({QStringLiteral("Backup_*.var")}, QDir::Files | QDir::Readable);
+    // Newest first; of two saved at the same time, the later name (a second file of the same second).
+    std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return a.lastModified() != b.lastModified() ? a.lastModified() > b.lastModified() : a.fileName() > b.fileName();
+    });
+    for (const QFileInfo& f : files) {
+        if (!di) return f.filePath();
+        const std::optional<IdentitaCentralina> delFile = CentralinaDelFile(f.filePath());
+        if (delFile && di->StessaCentralina(*delFile)) return f.filePath();
     }
-    return piuRecente.filePath();
+    return {};
 }
 
 bool CancellaSospeso(QString* errore) {
@@ -880,6 +931,13 @@ QString Messaggio(Testo t) {
         "the service page.",
         "The control unit connected is the one whose firmware update did not finish; its data are saved in \"%1\". "
         "Press %2 to finish the update.",
+        "Keep the control unit connected and press %1 to ask it again who it is: the saved data are written back only "
+        "into the control unit they were saved from.",
+        "The data in \"%1\" were saved from it.",
+        "The record does not say which control unit the update belongs to. The data in \"%1\" were saved from the "
+        "control unit with %2: they go back only into that control unit, once it says who it is.",
+        "The data in \"%1\" were saved from the control unit with %2. The control unit connected is the one with %3, "
+        "so they are never written into it.",
     };
     static_assert(std::size(inglese) == size_t(NumeroMessaggi), "one English text per message");
     const int offset = static_cast<int>(t);

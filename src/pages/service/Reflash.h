@@ -140,15 +140,22 @@ struct Sospeso {
     // names when that is one, else the program's own.
     QString danno;
     bool Danneggiato() const { return !danno.isEmpty(); }
+    // The backup was chosen by the program, and the record does not name its unit: the file is the
+    // newest saved (of the unit connected, when that has one). Its own replies name the unit its data
+    // go to (`centralina`), but nothing says that the update that did not finish is that unit's.
+    bool backupPresunto = false;
 };
 QString PathSospeso();
 // Saved whole or not at all; false with the reason in `errore`.
 bool ScriviSospeso(const Sospeso& s, QString* errore = nullptr);
 // Nothing when there is no record. A record that cannot be read, is empty, names no readable backup, a
-// stage this program does not know or a port that is not one (0 to 255) comes back damaged.
+// stage this program does not know or a port that is not one (0 to 255) comes back damaged. Where it
+// names no readable backup, the one taken is the newest saved from the unit it names; where it names
+// none, from the unit connected; else the newest of all (`backupPresunto`).
 std::optional<Sospeso> LeggiSospeso();
-// The newest backup an update saved (Backup_*.var in either fuel's configuration folder); empty when none.
-QString BackupPiuRecente();
+// The newest backup an update saved (Backup_*.var in either fuel's configuration folder), of this unit
+// when one is given (the file's own replies name it); empty when none.
+QString BackupPiuRecente(const std::optional<IdentitaCentralina>& di = std::nullopt);
 // Removes the record, the folder synced after it; false with the reason when it cannot.
 bool CancellaSospeso(QString* errore = nullptr);
 
@@ -179,8 +186,9 @@ struct Esito {
 // `registro` is the unfinished update's record: a new update fills it (its port given) and writes it
 // before the unit is first changed, a run again takes it as it is; it is kept current at each stage
 // and deleted once the unit holds its data again.
-// `accettata` is the unit the installer has already accepted for this run (its production data), so
-// that the check after programming does not ask again about the unit it was asked about before.
+// `accettata` is the unit the installer has already accepted for this run, so that the check after
+// programming does not ask again about a unit whose production data are those it was asked about; a unit
+// whose production data could not be read then either is asked about again.
 Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool programmazioneGiaIniziata = false,
              const std::optional<IdentitaCentralina>& accettata = std::nullopt);
 // Where a run after this failure starts; Inizio::Backup when the update cannot be run again as it is.
@@ -191,11 +199,14 @@ Inizio RipresaDopo(const Esito& e);
 QString MessaggioEsito(const Esito& e, const Backup& b, const Sospeso& registro, const QString& didascaliaAvvio);
 // What says that the update finished but its record stayed; empty when it went.
 QString TestoRecordRimasto(const Esito& e);
-// Whether the unit connected now is certainly the record's own (its identity as the connection read it).
+// Whether the unit connected now is certainly the record's own (its identity as the connection read it);
+// never for a backup the program chose where nothing names the update's unit.
 bool CentralinaDelRecordCollegata(const Sospeso& registro);
-// What says that saved data belong to another unit than the one connected, naming both.
+// What says that saved data belong to another unit than the one connected, naming both; of a chosen
+// backup, only whose data it holds.
 QString TestoAltraCentralina(const Sospeso& registro, const IdentitaCentralina& collegata);
-// A text about an unfinished update, with the unit it belongs to named when that is known.
+// A text about an unfinished update, with the unit it belongs to named when that is known, and the unit
+// the backup was saved from where the program chose it.
 QString ConCentralina(const QString& testo, const Sospeso& registro);
 
 // Our own messages, in the current language (the English when the dictionary has none).
@@ -260,11 +271,15 @@ enum class Testo {
     AggiornamentoCompletato,
     AvvisoRipristino,          // "%1" backup path
     AvvisoProgrammazione,      // "%1" backup path
-    PaginaCentralinaCollegata, // "%1" backup path, "%2" update button's caption; keep NumeroMessaggi on the last one
+    PaginaCentralinaCollegata, // "%1" backup path, "%2" update button's caption
+    RipetiVerifica,            // "%1" start button's caption
+    CentralinaDelBackup,       // "%1" backup path
+    BackupPresunto,            // "%1" backup path, "%2" its unit
+    AltraCentralinaDelBackup,  // "%1" backup path, "%2" its unit, "%3" the unit connected; keep NumeroMessaggi on the last one
 };
 QString Messaggio(Testo t);
 // How many texts "[Msg_Firmware]" holds: the last one above (the English table must have as many, and
 // a test holds the dictionary to it).
-constexpr int NumeroMessaggi = static_cast<int>(Testo::PaginaCentralinaCollegata);
+constexpr int NumeroMessaggi = static_cast<int>(Testo::AltraCentralinaDelBackup);
 
 }  // namespace Reflash

@@ -578,6 +578,99 @@ TEST_F(Aggiornamento, TheUpdateRunsAgainAfterAFailureWithTheSavedData) {
     }
 }
 
+// Once its new firmware runs, the unit says who it is before it gets the data, also where this run read
+// them from it: the cable moved to another car meanwhile, or a unit whose production data cannot be read
+// (a reply of another length; the installer says No), gets nothing, and the page offers no Start for it.
+// A unit that answers nothing then is asked again by Start, which finishes the update once it answers.
+TEST_F(Aggiornamento, OnceItsNewFirmwareRunsTheUnitSaysWhoItIsBeforeItGetsTheData) {
+    using ::Reflash::Testo;
+    const ByteString propria = link->blockData(BloccoProduzione);
+    ByteString altra = propria;
+    altra[0] = char(altra[0] + 1);
+    const struct {
+        const char* nome;
+        std::function<void()> dopoLaFine;   // what answers once the programming ends
+        bool altraCentralina, nonConfermata, senzaIdentita;
+    } casi[] = {
+        {"another unit", [&] { link->setBlockData(BloccoProduzione, altra); }, true, false, false},
+        {"production data of another length", [&] { link->setBlockData(BloccoProduzione, propria.substr(0, 5)); }, false,
+         true, false},
+        {"no answer",
+         [&] {
+             link->failUnitCommand(EcuLeggiIdentificazione, fake::Fault::StatusZero);
+             link->failUnitCommand(0x2B, fake::Fault::StatusZero);
+         },
+         false, false, true},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        // The unit's own data, which a refused unit before did not get back.
+        for (const auto& [b, dati] : blocchiIniziali) link->setBlockData(b, dati);
+        link->mapCorrection = mappaIniziale;
+        link->mapObd = obdIniziale;
+        link->mapParameters = parametriIniziali;
+        dopoTrama = [&](const ByteString& f) {
+            if (uint8_t(f[3]) == EcuFineProgrammazione) c.dopoLaFine();
+        };
+        ASSERT_NO_FATAL_FAILURE(Aggiorna());
+        dopoTrama = nullptr;
+        const ::Reflash::Esito& e = pagina()->UltimoEsito();
+        EXPECT_EQ(e.classe, ::Reflash::ErroreRipristino);
+        EXPECT_EQ(e.altraCentralina.has_value(), c.altraCentralina);
+        EXPECT_EQ(e.nonConfermata.has_value(), c.nonConfermata);
+        EXPECT_EQ(e.senzaIdentita, c.senzaIdentita);
+        for (uint8_t scrittura : {EcuScriviBlocco2, EcuScriviBlocco3, EcuScriviBlocco5, EcuScriviMappa, EcuScriviParametriMappa})
+            EXPECT_EQ(Conta(scrittura), 0) << int(scrittura);
+        EXPECT_FALSE(Messaggio().contains(::Reflash::Messaggio(Testo::RipetiAggiornamento).arg(pagina()->CmdOk->text())))
+            << Messaggio().toStdString();
+        EXPECT_EQ(pagina()->CmdOk->isEnabled(), c.senzaIdentita);
+        EXPECT_EQ(::Reflash::LeggiSospeso()->ripresa, ::Reflash::Inizio::Programmazione);
+        if (c.senzaIdentita) {
+            EXPECT_TRUE(Messaggio().endsWith(::Reflash::Messaggio(Testo::RipetiVerifica).arg(pagina()->CmdOk->text())))
+                << Messaggio().toStdString();
+            Clic(pagina()->CmdOk);
+            EXPECT_EQ(pagina()->UltimoEsito().classe, ::Reflash::NessunErrore) << Messaggio().toStdString();
+            AttendiDatiRipristinati();
+        }
+        // Each case is an update of its own, on the unit it started with.
+        link->setBlockData(BloccoProduzione, blocchiIniziali[BloccoProduzione]);
+        ::Reflash::CancellaSospeso();
+        ASSERT_NO_FATAL_FAILURE(ChiudiERiconnetti());
+    }
+}
+
+// A restore of block 2 is confirmed by every element the unit keeps as written: the fuel selected
+// included, only the fuel in use left out, which the unit sets itself.
+TEST_F(Aggiornamento, Block2ReadBackIsJudgedOnEveryElementButTheFuelInUse) {
+    const struct {
+        const char* nome;
+        size_t elemento;
+        bool diverso;   // named among the data that differ
+    } casi[] = {
+        {"the fuel selected", 0, true},
+        {"the fuel in use", size_t(ModBlck::ElementoCarburanteAttivo), false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const size_t byte = size_t(ModBlck::Blocchi[BloccoStato].Posizioni[c.elemento] - 6);
+        // The unit keeps block 2 but for that element, which it reports as another value.
+        dopoTrama = [&](const ByteString& f) {
+            if (uint8_t(f[3]) != EcuScriviBlocco2) return;
+            ByteString d = link->blockData(BloccoStato);
+            d[byte] = char(d[byte] ^ 0x01);
+            link->setBlockData(BloccoStato, d);
+        };
+        ASSERT_NO_FATAL_FAILURE(Aggiorna());
+        dopoTrama = nullptr;
+        const ::Reflash::Esito& e = pagina()->UltimoEsito();
+        const bool nominato = std::count(e.ripristino.diversi.begin(), e.ripristino.diversi.end(), "[BLK_2]") > 0;
+        EXPECT_EQ(nominato, c.diverso);
+        EXPECT_EQ(e.classe, c.diverso ? ::Reflash::ErroreRipristino : ::Reflash::NessunErrore) << Messaggio().toStdString();
+        ASSERT_NO_FATAL_FAILURE(ChiudiERiconnetti());
+        ::Reflash::CancellaSospeso();
+    }
+}
+
 // Leaving asks, saying what the unit is left with: a firmware that may not run, or a new firmware
 // whose data are not all back.
 TEST_F(Aggiornamento, LeavingAUnitThatTheUpdateChangedIsAsked) {
@@ -817,8 +910,8 @@ TEST_F(Aggiornamento, AnUnfinishedUpdateIsFinishedAfterTheProgramStartsAgain) {
 
     link->clearRecording();
     Clic(pagina()->CmdOk);
-    // Asked who it is before it is programmed, the unit in its loader cannot say.
-    std::vector<std::string> atteso = {"6:21"};
+    // Asked who it is before it is programmed, the unit in its loader answers neither question.
+    std::vector<std::string> atteso = {"6:21", "6:2B"};
     Accoda(atteso, Programmazione(BlocchiNonVuoti()));
     Accoda(atteso, Ripristino());
     Accoda(atteso, Verifica());

@@ -17,6 +17,7 @@
 #include "ui/TwoRowTabStrip.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QApplication>
 #include <deque>
@@ -140,6 +141,63 @@ protected:
     void FiniscieGiudica() {
         ASSERT_NO_FATAL_FAILURE(Finisci());
         ASSERT_NO_FATAL_FAILURE(Giudica());
+    }
+
+    // Unit A's update cut short, leaving A in its loader; the program closed and another car's unit B
+    // (555:7:30:11, with these faults) plugged in in its place; the program started again, with these
+    // answers ready. Everything B holds before the program reaches it.
+    std::map<QByteArray, QByteArray> AltraCentralinaAlPosto(const QString& guastoB, std::initializer_list<prompt::Answer> risposte) {
+        std::map<QByteArray, QByteArray> primaB;
+        [&] {
+            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
+            ASSERT_NO_FATAL_FAILURE(LasciaERiavvia(risposte, [&] {
+                unit->serveFromEcusim(0, {QStringLiteral("production=555:7:30:11"), QStringLiteral("key=off"),
+                                          QStringLiteral("rpm=0"), QStringLiteral("stamp=older"), guastoB});
+                primaB = Tutto(unit->unitReport(1));
+            }));
+        }();
+        return primaB;
+    }
+
+    // Unit 2 (5678:7:20:12) updated to the end; then unit 1, with data of its own (`prima`), left in its
+    // loader by an update cut short (its backup `backup`), unit 2's backup a minute newer. The record is
+    // then cut where it names its backup, and also where it names its unit unless `conProduzione`.
+    // Unit 2's backup path.
+    QString DueCentralineUnaSospesa(bool conProduzione) {
+        QString backup2;
+        [&] {
+            ASSERT_NO_FATAL_FAILURE(unit->serveFromEcusim(0, {QStringLiteral("production=5678:7:20:12"), QStringLiteral("stamp=older"),
+                                                              QStringLiteral("key=off"), QStringLiteral("rpm=0")}));
+            ASSERT_NO_FATAL_FAILURE(Riconnetti());
+            Clic(pagina()->CmdUpdate);
+            ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+            Clic(pagina()->CmdOk);
+            ASSERT_EQ(pagina()->UltimoEsito().classe, Reflash::NessunErrore) << Messaggio().toStdString();
+            backup2 = pagina()->BackupSalvato().percorso;
+            ASSERT_TRUE(unit->waitConnected(60));
+
+            unit->plugIn(0);
+            ASSERT_NO_FATAL_FAILURE(Riconnetti());
+            ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+            prima = DatiDaConservare(unit->unitReport(0));
+            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
+            QFile f(backup2);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(QFileInfo(backup).lastModified().addSecs(60), QFileDevice::FileModificationTime));
+            ASSERT_NO_FATAL_FAILURE(CambiaRecord([conProduzione](QByteArray r) {
+                const qsizetype inizio = r.indexOf("Backup=") + 7, fine = r.indexOf('\r', inizio);
+                r.remove(inizio + (fine - inizio) / 2, (fine - inizio) - (fine - inizio) / 2);   // the path cut in half
+                if (!conProduzione) r.replace("Produzione=", "Prod=");
+                return r;
+            }));
+        }();
+        return backup2;
+    }
+
+    // The link lost (the cable moved), and the program connected again to what is plugged in.
+    void Riconnetti() {
+        ModMain::FlagCollegamentoPerso = 1;
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagCollegamentoPerso == 0 && ModMain::StatoComunicazione == StatoConnesso; }, 60));
     }
 
     // Rewrites the record on disk as `f` says (a record of old, one cut or damaged).
@@ -618,6 +676,65 @@ TEST_F(UnfinishedUpdate, AUnitThatCannotBeToldIsNeverTakenForTheRightOne) {
     }
 }
 
+// Two cars on one cable. Unit A's update stops half written, leaving A in its loader; another car's unit
+// B, plugged in instead, runs its firmware and answers its identification, but its production data
+// cannot be read: no answer, or a reply of another length. Started again and told to finish, the program
+// takes B for what it is, an unknown unit: the installer is asked, in the box that names both and writes
+// nothing by default, and B is neither programmed nor given anything: its flash, production data,
+// injector states and maps stay its own, and no message invites Start to write A's data into it.
+TEST_F(UnfinishedUpdate, AUnitWhoseProductionDataCannotBeReadIsAskedAboutNeverProgrammedAsALoader) {
+    const struct {
+        const char* nome;
+        QString guasto;
+    } casi[] = {
+        {"no answer to its production data", QStringLiteral("mutecmd=2B")},
+        {"production data of another length", QStringLiteral("shortcmd=2B")},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (&c != casi) ASSERT_NO_FATAL_FAILURE(Avvia());
+        // A's announcement is answered Yes; the question about B is left to its default.
+        const auto primaB = AltraCentralinaAlPosto(c.guasto, {prompt::Answer::Yes});
+        ASSERT_FALSE(HasFatalFailure());
+        const Reflash::Sospeso registro = *Reflash::LeggiSospeso();
+        // Every message the page shows meanwhile; the search that follows the refusal is stopped.
+        QStringList detti;
+        const auto guarda = unit->every(5, [&] {
+            if (detti.isEmpty() || detti.back() != Messaggio()) detti << Messaggio();
+            if (unit->mdi->frmRicercaPorta->isVisible()) Clic(unit->mdi->frmRicercaPorta->CmdStop);
+        });
+        const QString domanda = Reflash::Messaggio(Reflash::Testo::DomandaCentralinaIncerta)
+                                    .arg(QDir::toNativeSeparators(backup), registro.centralina.Descrizione(),
+                                         IdentitaCentralina{}.Descrizione());
+        ASSERT_TRUE(unit->waitFor([&] {
+            return std::any_of(unit->prompts->shown.begin(), unit->prompts->shown.end(),
+                               [&](const prompt::Box& b) { return b.text == domanda; });
+        }, 30));
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 60));
+        const auto box = std::find_if(unit->prompts->shown.begin(), unit->prompts->shown.end(),
+                                      [&](const prompt::Box& b) { return b.text == domanda; });
+        EXPECT_EQ(box->buttons, prompt::Buttons::YesNo);
+        EXPECT_EQ(box->predefinita, prompt::Answer::No);
+        EXPECT_TRUE(detti.contains(Reflash::Messaggio(Reflash::Testo::CentralinaNonConfermata).arg(QDir::toNativeSeparators(backup))))
+            << detti.join(QStringLiteral(" | ")).toStdString();
+        const QString invito = Reflash::Messaggio(Reflash::Testo::RipetiAggiornamento).arg(pagina()->CmdOk->text());
+        for (const QString& detto : detti) EXPECT_FALSE(detto.contains(invito)) << detto.toStdString();
+        EXPECT_FALSE(pagina()->CmdOk->isEnabled());
+
+        // B is as it was, by its own report; nothing that programs or writes reached it.
+        EXPECT_EQ(Tutto(unit->unitReport(1)), primaB);   // block 3, its injector states, among them
+        for (uint8_t comando : {EcuAvviaProgrammazione, EcuCancellaFlash, EcuScriviFlash, EcuScriviBlocco2, EcuScriviBlocco3,
+                                EcuScriviBlocco5, EcuScriviMappa, EcuScriviParametriMappa})
+            EXPECT_EQ(unit->unitFrames(comando, riavvio), 0u) << int(comando);
+        // A's record waits for A as it was, and A still waits in its loader.
+        const auto dopo = Reflash::LeggiSospeso();
+        ASSERT_TRUE(dopo.has_value());
+        EXPECT_EQ(dopo->backup, registro.backup);
+        EXPECT_EQ(dopo->centralina, registro.centralina);
+        EXPECT_EQ(unit->unitReport(0).at("incomplete"), "1");
+    }
+}
+
 // A record damaged on disk is said at start-up, naming the newest backup, and the update is finished
 // from that backup, programming again since the stage is not known: a record whose backup line was
 // damaged while the unit waits in its loader, and a record emptied after the unit reset during the
@@ -667,6 +784,71 @@ TEST_F(UnfinishedUpdate, ADamagedRecordIsSaidAndTheUpdateFinishedFromTheNewestBa
         const size_t inizioRun = unit->requests.size();
         ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
         EXPECT_GT(unit->unitFrames(EcuScriviFlash, inizioRun), 0u);
+    }
+}
+
+// Two units' updates and a record damaged where it names its backup. Unit 2 is updated to the end; unit 1,
+// with data of its own, is left in its loader by an update cut short; unit 2's backup is a minute newer.
+// With the record's Backup= line cut, its Produzione= line still names unit 1: started again, the
+// program offers unit 1's own backup, never the newer one of unit 2, and finishes unit 1's update with
+// it. With the Produzione= line gone too, nothing names the update's unit and nothing is connected: the
+// newest backup, unit 2's, is offered as unit 2's data, not as this update's; unit 1, programmed from its
+// loader, says who it is once its new firmware runs and gets nothing of unit 2's; connected, the page
+// offers unit 1's own backup, and the update is finished with it.
+TEST_F(UnfinishedUpdate, ADamagedRecordFindsItsOwnUnitsBackup) {
+    const struct {
+        const char* nome;
+        bool produzioneNelRecord;
+    } casi[] = {{"the record names unit 1", true}, {"the record names no unit", false}};
+    const QString unita1 = QStringLiteral("serial number 4711 of batch 42, week 3 of 2009");
+    const QString unita2 = QStringLiteral("serial number 5678 of batch 7, week 20 of 2012");
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (&c != casi) ASSERT_NO_FATAL_FAILURE(Avvia());
+        const QString backup2 = DueCentralineUnaSospesa(c.produzioneNelRecord);
+        ASSERT_FALSE(HasFatalFailure());
+        const auto unita2Dopo = Tutto(unit->unitReport(1));
+        ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 30)) << Messaggio().toStdString();
+        ASSERT_FALSE(unit->prompts->shown.empty());
+        const QString annuncio = unit->prompts->shown[0].text;
+        if (c.produzioneNelRecord) {
+            // Unit 1's own backup, said to be unit 1's; unit 2 is not named at all.
+            EXPECT_TRUE(annuncio.contains(QLatin1Char('"') + QDir::toNativeSeparators(backup) + QLatin1Char('"'))) << annuncio.toStdString();
+            EXPECT_TRUE(annuncio.endsWith(Reflash::Messaggio(Reflash::Testo::CentralinaDelRecord).arg(unita1) + QLatin1Char(' ') +
+                                          Reflash::Messaggio(Reflash::Testo::CentralinaDelBackup).arg(QDir::toNativeSeparators(backup))))
+                << annuncio.toStdString();
+            EXPECT_FALSE(annuncio.contains(unita2)) << annuncio.toStdString();
+            ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+        } else {
+            // The newest backup, said to be unit 2's data and nothing more.
+            EXPECT_TRUE(annuncio.endsWith(Reflash::Messaggio(Reflash::Testo::BackupPresunto).arg(QDir::toNativeSeparators(backup2), unita2)))
+                << annuncio.toStdString();
+            Clic(pagina()->CmdOk);
+            EXPECT_EQ(pagina()->UltimoEsito().classe, Reflash::ErroreRipristino);
+            EXPECT_TRUE(Messaggio().endsWith(Reflash::Messaggio(Reflash::Testo::AltraCentralinaDelBackup)
+                                                 .arg(QDir::toNativeSeparators(backup2), unita2, unita1)))
+                << Messaggio().toStdString();
+            EXPECT_FALSE(pagina()->CmdOk->isEnabled());
+            // Unit 1 runs its new firmware on factory settings, with nothing of unit 2's written into it.
+            const auto unita1Ora = DatiDaConservare(unit->unitReport(0));
+            EXPECT_NE(unita1Ora.at("map"), prima.at("map"));
+            EXPECT_EQ(unita1Ora.at("b5"), prima.at("b5"));
+            for (uint8_t scrittura : {EcuScriviBlocco2, EcuScriviBlocco3, EcuScriviBlocco5, EcuScriviMappa, EcuScriviParametriMappa})
+                EXPECT_EQ(unit->unitFrames(scrittura, riavvio), 0u) << int(scrittura);
+            // Connected, unit 1 names its own backup, and the update is finished with it.
+            Clic(pagina()->CmdCancel);
+            ASSERT_TRUE(unit->waitConnected(60));
+            unit->mdi->frmSchermate->SSTab1->setTab(8);
+            EXPECT_TRUE(Messaggio().endsWith(Reflash::Messaggio(Reflash::Testo::BackupPresunto).arg(QDir::toNativeSeparators(backup), unita1)))
+                << Messaggio().toStdString();
+            EXPECT_FALSE(unit->mdi->LblAggiornamentoSospeso->isVisible());
+            unit->prompts->answers.assign({prompt::Answer::Yes});
+            Clic(pagina()->CmdUpdate);
+            ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10)) << Messaggio().toStdString();
+            ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+        }
+        EXPECT_EQ(Tutto(unit->unitReport(1)), unita2Dopo);
     }
 }
 
@@ -970,6 +1152,69 @@ TEST_F(UnfinishedUpdateShots, TheRecovery) {
             Salva(QStringLiteral("identity-refused-") + m);
             prompt::setPresenter(nullptr);
             prompt::setNotifier(nullptr);
+        }
+    }
+}
+
+// Pictures of the unit that must be told: another car's unit whose production data cannot be read, the
+// question about it and the page after its default; a record that names no unit, the newest backup
+// announced as its own unit's data, the page after the unit in its loader turned out another, and the
+// page and offer once that unit is connected with a backup of its own.
+TEST_F(UnfinishedUpdateShots, TheUnitThatMustBeTold) {
+    for (const QByteArray& lingua : {QByteArray("0"), QByteArray("1")}) {
+        for (const QSize misura : {QSize(1024, 768), QSize(1920, 1080)}) {
+            const QString m = (lingua == "0" ? QStringLiteral("en-") : QStringLiteral("it-")) + QString::number(misura.width());
+            const std::vector<std::pair<Reflash::Testo, std::pair<QString, QMessageBox::StandardButton>>> scatole = {
+                {Reflash::Testo::DomandaCentralinaIncerta, {QStringLiteral("unknown-unit-question-"), QMessageBox::No}},
+                {Reflash::Testo::AnnuncioDanneggiato, {QStringLiteral("presumed-backup-announcement-"), QMessageBox::Yes}},
+                {Reflash::Testo::DomandaRecuperoDanneggiato, {QStringLiteral("own-backup-offer-"), QMessageBox::Yes}},
+            };
+            auto rispondi = [&] {
+                return fake::FotografaBox([&](const QMessageBox& box) {
+                    for (const auto& [testo, risposta] : scatole)
+                        if (box.text().startsWith(Reflash::Messaggio(testo).section(QLatin1Char('%'), 0, 0)))
+                            return fake::RispostaBox{dir + QLatin1Char('/') + risposta.first + m + QStringLiteral(".png"), risposta.second};
+                    return fake::RispostaBox{QString(), box.standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok};
+                });
+            };
+
+            // Another car's unit, whose production data do not answer, in the place of the unit in its loader.
+            ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura));
+            {
+                const auto risponde = rispondi();
+                // The search that follows the refusal finds nothing it can connect to, and is stopped.
+                const auto ferma = unit->every(5, [&] {
+                    if (unit->mdi && unit->mdi->frmRicercaPorta->isVisible()) Clic(unit->mdi->frmRicercaPorta->CmdStop);
+                });
+                AltraCentralinaAlPosto(QStringLiteral("mutecmd=2B"), {});
+                ASSERT_FALSE(HasFatalFailure());
+                ASSERT_TRUE(unit->waitFor([&] { return ModMain::StatoComunicazione == StatoScollegato; }, 60));
+                unit->mdi->frmSchermate->SSTab1->setTab(8);
+                unit->waitFor([] { return false; }, 1);
+                Salva(QStringLiteral("unknown-unit-refused-") + m);
+            }
+
+            // A record that names no unit, the newest backup another unit's.
+            ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura));
+            const auto risponde = rispondi();
+            DueCentralineUnaSospesa(false);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({}));
+            ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 30));
+            Salva(QStringLiteral("presumed-backup-ready-") + m);
+            Clic(pagina()->CmdOk);
+            ASSERT_EQ(pagina()->UltimoEsito().classe, Reflash::ErroreRipristino);
+            Salva(QStringLiteral("presumed-backup-refused-") + m);
+            Clic(pagina()->CmdCancel);
+            ASSERT_TRUE(unit->waitConnected(60));
+            unit->mdi->frmSchermate->SSTab1->setTab(8);
+            unit->waitFor([] { return false; }, 1);
+            Salva(QStringLiteral("own-backup-page-") + m);
+            Clic(pagina()->CmdUpdate);
+            ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+            Clic(pagina()->CmdOk);
+            ASSERT_EQ(pagina()->UltimoEsito().classe, Reflash::NessunErrore);
+            prompt::setPresenter(nullptr);
         }
     }
 }

@@ -9,11 +9,13 @@
 #include "link/ModBlck.h"
 #include "pages/service/Reflash.h"
 #include "startup/ModMain.h"
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -120,34 +122,84 @@ TEST_F(RecordAggiornamento, TheReaderTellsADamagedRecordFromNoneAndSaysWhy) {
     EXPECT_FALSE(s->centralina.produzione.has_value());
 }
 
-// A damaged record falls back on the newest backup, which may have been saved from another unit than
-// the one the record names: the data go back only into the unit the backup's own replies name.
-TEST_F(RecordAggiornamento, TheUnitIsTheOneTheBackupWasSavedFrom) {
-    const QByteArray delRecord = IdentitaDaTabella().RigheRecord();
-    ByteString produzione = link->blockData(BloccoProduzione);
-    produzione[0] = char(uint8_t(produzione[0]) ^ 0x5A);   // another serial number
-    link->setBlockData(BloccoProduzione, produzione);
-    ASSERT_EQ(ModBlck::LeggiBlocco(BloccoProduzione), EsitoOk);
-    const IdentitaCentralina altra = IdentitaDaTabella();
-    const QString backup = ScriviBackup(QStringLiteral("Kest/ConfigLPG/Backup_2024-05-02_09-00-00.var"));
-
+// A damaged record finds the backup of its own unit: the newest whose own replies name the unit the
+// record names, however newer another unit's is (none: no backup, never another's); where the record
+// names no unit, the newest of the unit connected, else the newest of all. Those two are only what their
+// files say: the texts name the unit each was saved from, not the update's unit, and no unit connected
+// is taken for the record's own (the strip of a unit waiting for its data stays away). A whole record
+// keeps the backup it names, whose replies name the unit.
+TEST_F(RecordAggiornamento, ADamagedRecordFindsTheBackupOfItsOwnUnit) {
+    const ByteString propria = link->blockData(BloccoProduzione);
+    // The unit with this serial number byte, connected and read.
+    auto collega = [&](uint8_t serie) {
+        ByteString p = propria;
+        p[0] = char(serie);
+        link->setBlockData(BloccoProduzione, p);
+        EXPECT_EQ(ModBlck::LeggiBlocco(BloccoProduzione), EsitoOk);
+        return IdentitaDaTabella();
+    };
+    const IdentitaCentralina uno = collega(uint8_t(propria[0])), due = collega(uint8_t(propria[0]) ^ 0x5A),
+                             tre = collega(uint8_t(propria[0]) ^ 0x33);
+    collega(uint8_t(propria[0]));
+    const QString backupUno = ScriviBackup(QStringLiteral("Kest/ConfigLPG/Backup_2024-05-01_09-00-00.var"));
+    collega(uint8_t(propria[0]) ^ 0x5A);
+    const QString backupDue = ScriviBackup(QStringLiteral("Kest/ConfigCNG/Backup_2024-05-01_09-01-00.var"));
+    const QDateTime quando = QDateTime::currentDateTime().addDays(-1);
+    for (const auto& [file, secondi] : {std::pair{backupUno, 0}, std::pair{backupDue, 60}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(quando.addSecs(secondi), QFileDevice::FileModificationTime));
+    }
+    const QByteArray tagliato = "Backup=" + Radice(QStringLiteral("Kest/ConfigLPG/Backup_2024-05")).toUtf8() +
+                                "\r\nRipresa=Ripristino\r\nPorta=4\r\n";
     const struct {
         const char* nome;
-        QByteArray testo;
+        QByteArray record;
+        std::optional<IdentitaCentralina> collegata;
+        QString backup;
+        IdentitaCentralina centralina;
+        bool presunto;
+        bool delRecordCollegata;
     } casi[] = {
-        {"a damaged record naming its unit, the newest backup another's",
-         "Backup=" + Radice(QStringLiteral("Kest/ConfigLPG/Backup_gone.var")).toUtf8() + "\r\nRipresa=Ripristino\r\nPorta=4\r\n" +
-             delRecord},
-        {"a whole record whose backup names another unit", "Backup=" + backup.toUtf8() + "\r\nRipresa=Ripristino\r\nPorta=4\r\n" + delRecord},
+        {"the record names unit 1, unit 2's backup newer", tagliato + uno.RigheRecord(), {}, backupUno, uno, false, false},
+        {"the record names unit 1, unit 1 connected", tagliato + uno.RigheRecord(), uno, backupUno, uno, false, true},
+        {"the record names unit 1, unit 2 connected", tagliato + uno.RigheRecord(), due, backupUno, uno, false, false},
+        {"the record names a unit without a backup", tagliato + tre.RigheRecord(), {}, QString(), tre, false, false},
+        {"no unit named, unit 1 connected", tagliato, uno, backupUno, uno, true, false},
+        {"no unit named, a unit without a backup connected", tagliato, tre, backupDue, due, true, false},
+        {"no unit named, none connected", tagliato, {}, backupDue, due, true, false},
+        {"a whole record naming unit 2's backup", "Backup=" + backupDue.toUtf8() + "\r\nRipresa=Ripristino\r\nPorta=4\r\n" + uno.RigheRecord(),
+         uno, backupDue, due, false, false},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
-        ScriviRecord(c.testo);
+        ModMain::StatoComunicazione = c.collegata ? StatoConnesso : StatoNonConnesso;
+        if (c.collegata) collega(uint8_t(c.collegata->produzione->at(0)));
+        ScriviRecord(c.record);
         const auto s = Reflash::LeggiSospeso();
         ASSERT_TRUE(s.has_value());
-        EXPECT_EQ(s->backup, backup);
-        EXPECT_TRUE(s->centralina == altra) << s->centralina.Descrizione().toStdString();
+        EXPECT_EQ(s->backup, c.backup);
+        EXPECT_TRUE(s->centralina == c.centralina) << s->centralina.Descrizione().toStdString();
+        EXPECT_EQ(s->backupPresunto, c.presunto);
+        EXPECT_EQ(Reflash::CentralinaDelRecordCollegata(*s), c.delRecordCollegata);
+        mdi->AggiornaAvvisoAggiornamento();
+        EXPECT_EQ(mdi->LblAggiornamentoSospeso->isVisibleTo(mdi.get()), c.delRecordCollegata);
+        // Which unit each file is; the update's unit only where the record names it.
+        const QString backup = QDir::toNativeSeparators(c.backup), unita = c.centralina.Descrizione();
+        const QString conCentralina = Reflash::ConCentralina(QStringLiteral("..."), *s);
+        const QString altra = Reflash::TestoAltraCentralina(*s, tre);
+        if (c.presunto) {
+            EXPECT_EQ(conCentralina, QStringLiteral("...\n\n") + Reflash::Messaggio(Reflash::Testo::BackupPresunto).arg(backup, unita));
+            EXPECT_EQ(altra, Reflash::Messaggio(Reflash::Testo::AltraCentralinaDelBackup).arg(backup, unita, tre.Descrizione()));
+        } else {
+            EXPECT_TRUE(conCentralina.startsWith(QStringLiteral("...\n\n") + Reflash::Messaggio(Reflash::Testo::CentralinaDelRecord).arg(unita)))
+                << conCentralina.toStdString();
+            EXPECT_EQ(conCentralina.contains(Reflash::Messaggio(Reflash::Testo::CentralinaDelBackup).arg(backup)), s->Danneggiato() && !c.backup.isEmpty());
+            EXPECT_TRUE(altra.startsWith(Reflash::Messaggio(Reflash::Testo::AltraCentralina).section(QLatin1Char('%'), 0, 0)));
+        }
     }
+    ModMain::StatoComunicazione = StatoConnesso;
+    collega(uint8_t(propria[0]));
 }
 
 // The record is on disk, naming the backup and the programming stage, when "enter programming" reaches
@@ -274,50 +326,66 @@ TEST_F(RecordAggiornamento, TheServicePageSaysADamagedRecordAndForgetsItOnlyWhen
 
 // Start again after a failure that left the unit running its firmware (it refused to enter programming):
 // the unit on the cable now may be another one. It says who it is before anything is sent that changes
-// it: another unit gets nothing; one that cannot be told (both production data blank) is asked about,
-// and only a Yes programs it.
+// it: another unit gets nothing; one that cannot be told (both production data blank, or its own
+// unreadable: a reply of another length) is asked about, and only a Yes programs it. Nothing sent, the
+// page says the unit was not changed and offers no Start. A unit whose production data stay unreadable is
+// asked about again once its new firmware runs: the Yes before named no unit it could be matched with.
 TEST_F(RecordAggiornamento, StartAgainChecksTheUnitThatAnswersBeforeProgrammingIt) {
+    enum class Dopo { Altra, Bianca, Illeggibile };
+    using A = prompt::Answer;
     const struct {
         const char* nome;
-        bool bianche;                  // the unit's production data blank, before and after
-        prompt::Answer risposta;       // to the question about a unit that cannot be told
+        Dopo unita;                    // the unit that answers Start again
+        std::vector<A> risposte;       // to the questions about a unit that cannot be told
+        int domande;
         bool programma;
+        int32_t classe;
     } casi[] = {
-        {"another unit", false, prompt::Answer::Yes, false},
-        {"blank, No", true, prompt::Answer::No, false},
-        {"blank, Yes", true, prompt::Answer::Yes, true},
+        {"another unit", Dopo::Altra, {A::Yes}, 0, false, Reflash::ErroreAvvio},
+        {"blank, No", Dopo::Bianca, {A::No}, 1, false, Reflash::ErroreAvvio},
+        {"blank, Yes", Dopo::Bianca, {A::Yes}, 1, true, Reflash::NessunErrore},
+        {"unreadable, No", Dopo::Illeggibile, {A::No}, 1, false, Reflash::ErroreAvvio},
+        {"unreadable, Yes, then No once it runs its new firmware", Dopo::Illeggibile, {A::Yes, A::No}, 2, true,
+         Reflash::ErroreRipristino},
+        {"unreadable, Yes both times", Dopo::Illeggibile, {A::Yes, A::Yes}, 2, true, Reflash::NessunErrore},
     };
+    const ByteString propria = link->blockData(BloccoProduzione);
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
-        ByteString produzione = link->blockData(BloccoProduzione);
-        if (c.bianche) std::fill(produzione.begin(), produzione.begin() + 6, '\0');   // serial, batch, week, year
+        ByteString produzione = propria;
+        if (c.unita == Dopo::Bianca) std::fill(produzione.begin(), produzione.begin() + 6, '\0');   // serial, batch, week, year
         link->setBlockData(BloccoProduzione, produzione);
         ModBlck::LeggiBlocco(BloccoProduzione);
         link->failUnitCommand(EcuAvviaProgrammazione, fake::Fault::StatusZero, 1);
         ASSERT_NO_FATAL_FAILURE(Aggiorna());
         ASSERT_EQ(pagina()->UltimoEsito().classe, Reflash::ErroreAvvio);
         ASSERT_TRUE(pagina()->CmdOk->isEnabled());
-        if (!c.bianche) {
-            produzione[0] = char(produzione[0] + 1);   // another car's unit plugged in meanwhile
-            link->setBlockData(BloccoProduzione, produzione);
-        }
+        if (c.unita == Dopo::Altra) produzione[0] = char(produzione[0] + 1);   // another car's unit plugged in meanwhile
+        if (c.unita == Dopo::Illeggibile) produzione.resize(5);                 // its reply one of another length
+        link->setBlockData(BloccoProduzione, produzione);
         link->clearRecording();
         prompts->shown.clear();
-        prompts->answers.assign({c.risposta});
+        prompts->answers.assign(c.risposte.begin(), c.risposte.end());
         Clic(pagina()->CmdOk);
         const auto domande = std::count_if(prompts->shown.begin(), prompts->shown.end(), [](const prompt::Box& b) {
             return b.text.startsWith(Reflash::Messaggio(Reflash::Testo::DomandaCentralinaIncerta).section(QLatin1Char('%'), 0, 0));
         });
-        EXPECT_EQ(domande, c.bianche ? 1 : 0);
+        EXPECT_EQ(domande, c.domande);
         EXPECT_EQ(Inviato(EcuAvviaProgrammazione) || Inviato(EcuCancellaFlash), c.programma);
-        EXPECT_EQ(pagina()->UltimoEsito().classe, c.programma ? Reflash::NessunErrore : Reflash::ErroreAvvio) << Messaggio().toStdString();
-        EXPECT_EQ(pagina()->UltimoEsito().AltraONonConfermata(), !c.programma);
+        EXPECT_EQ(pagina()->UltimoEsito().classe, c.classe) << Messaggio().toStdString();
+        EXPECT_EQ(pagina()->UltimoEsito().AltraONonConfermata(), c.classe != Reflash::NessunErrore);
+        EXPECT_EQ(Inviato(EcuScriviBlocco5) || Inviato(EcuScriviMappa), c.classe == Reflash::NessunErrore);
         EXPECT_EQ(pagina()->CmdOk->isEnabled(), false);
-        if (!c.programma) {
+        if (c.classe != Reflash::NessunErrore) {
+            if (!c.programma) {
+                EXPECT_TRUE(Messaggio().startsWith(CRLF + Lingue.Voce(30) + CRLF + Lingue.Voce(31))) << Messaggio().toStdString();
+            }
+            EXPECT_FALSE(Messaggio().contains(Reflash::Messaggio(Reflash::Testo::RipetiAggiornamento).arg(pagina()->CmdOk->text())));
             prompts->answers.assign({prompt::Answer::Yes});
             Clic(pagina()->CmdCancel);
         }
         Reflash::CancellaSospeso();
+        link->setBlockData(BloccoProduzione, propria);
         ASSERT_NO_FATAL_FAILURE(Tick());
         ASSERT_NO_FATAL_FAILURE(Tick());
         ASSERT_EQ(ModMain::StatoComunicazione, StatoConnesso);
