@@ -28,7 +28,7 @@ int32_t LeggiRisposta(int32_t indice, ByteString& risposta) {
     const int32_t esito = steps::sendFrame(ModGlobFunct::ConvertiHexInStringa(std::as_const(block.Richiesta)));
     if (esito != EsitoOk) return esito;
     // A frame that cannot hold the block's variables is no reply of that block.
-    if (static_cast<int32_t>(ModPipe::RispostaDati.size()) < LunghezzaRisposta(block)) return EsitoDatiCorti;
+    if (static_cast<int32_t>(ModPipe::RispostaDati.size()) < LunghezzaTramaRisposta(block)) return EsitoDatiCorti;
     risposta = ModPipe::RispostaDati;
     return EsitoOk;
 }

@@ -81,6 +81,13 @@ size_t neededLength(const Blocco& b) {
     return need;
 }
 
+// The reply frame the variable list needs: its data, then the checksum that closes every frame. A frame
+// that ends where the data should end has lost a data byte, and its checksum is no value.
+size_t neededFrameLength(const Blocco& b) {
+    const size_t data = neededLength(b);
+    return data > 0 ? data + 1 : 0;
+}
+
 // The raw number of one variable of a known type (the frame is known to be long enough).
 int64_t rawValue(const std::vector<uint8_t>& f, Tipo type, size_t p) {
     const size_t at = p - 1;   // 0-based index of position p
@@ -165,7 +172,7 @@ void recordFrame() {
 bool decodeValues(const ByteString& frame, Blocco& block) {
     std::vector<uint8_t> bytes;
     if (!ModGlobFunct::ConvertiStringaInByte(frame, bytes)) return false;
-    if (bytes.size() < neededLength(block)) return false;
+    if (bytes.size() < neededFrameLength(block)) return false;
 
     block.TempoMs = 0;
     for (size_t i = 0; i < block.Val.size(); ++i) {
@@ -190,6 +197,7 @@ bool decodeValues(const ByteString& frame, Blocco& block) {
 }  // namespace
 
 int32_t LunghezzaRisposta(const Blocco& block) { return static_cast<int32_t>(neededLength(block)); }
+int32_t LunghezzaTramaRisposta(const Blocco& block) { return static_cast<int32_t>(neededFrameLength(block)); }
 
 bool DecodificaMessaggio(const ByteString& frame, Blocco& block) {
     if (!decodeValues(frame, block)) return false;

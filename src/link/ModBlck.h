@@ -136,6 +136,8 @@ extern float SommaTempoInj_usec;
 bool DecodificaMessaggio(const ByteString& frame, Blocco& block);
 // The number of reply bytes the block's variable list reads (the highest byte position it touches).
 int32_t LunghezzaRisposta(const Blocco& block);
+// The shortest whole reply frame of the block: those bytes and the checksum after them.
+int32_t LunghezzaTramaRisposta(const Blocco& block);
 // Every variable of a known type gives its full width, so the payload always has the unit's
 // layout; a quotient beyond the type's conversion range is limited to it.
 void CodificaMessaggio(ByteString& data, const Blocco& block);

@@ -23,8 +23,11 @@ Blocco oneVariable(const char* type, int32_t position, int32_t factor) {
     return b;
 }
 
-// A frame of five header bytes followed by the given data bytes (positions 6 onwards).
-ByteString frameWithData(const std::string& dataHex) { return bytes("42 01 00 00 00") + bytes(dataHex); }
+// A frame of five header bytes, the given data bytes (positions 6 onwards) and the checksum.
+ByteString frameWithData(const std::string& dataHex) {
+    const ByteString frame = bytes("42 01 00 00 00") + bytes(dataHex);
+    return frame + char(ModBlck::CalcolaChecksum(frame));
+}
 
 struct DecodeCase {
     const char* type;
@@ -72,6 +75,12 @@ TEST(Decoder, FrameTooShortForTheListChangesNothing) {
         EXPECT_EQ(b.Val[0], 99) << c.type;
         EXPECT_EQ(b.TempoMs, 5) << c.type;
     }
+    // A reply one data byte short ends where the list's last byte should be: its checksum is no value.
+    const ByteString senzaUltimo = bytes("42 01 00 00 00 34 12");
+    Blocco parola = oneVariable("UW", 6, 1);
+    parola.Val = {99};
+    EXPECT_FALSE(ModBlck::DecodificaMessaggio(senzaUltimo, parola));
+    EXPECT_EQ(parola.Val[0], 99);
     Blocco b = oneVariable("UB", 1, 1);
     EXPECT_FALSE(ModBlck::DecodificaMessaggio(ByteString(), b)) << "an empty reply is never a block";
 }
