@@ -1057,7 +1057,10 @@ void MDIFrm::MDIForm_Resize() {
     auto largo = [](const QWidget* w) { return static_cast<double>(geom::widthTw(w)); };
     auto altezza = [](const QWidget* w) { return static_cast<double>(geom::heightTw(w)); };
 
-    place(frmSchermate, 30, 30, W - 30 - 225, FrmSchermate::AltezzaProgetto);
+    // The strip about an unfinished update runs along the top: the tab strip, the pages and the
+    // unit-information page laid over them all start below it.
+    const double larghezzaSchermate = W - 30 - 225;
+    place(frmSchermate, 30, 30 + PostoPerAvviso(larghezzaSchermate), larghezzaSchermate, FrmSchermate::AltezzaProgetto);
     // The pages end 60 twips above the client area's bottom; so does the status bar, whose border would
     // otherwise touch the window's edge, and the switch beside it.
     const double fondoPagine = H - BordiVerticaliTw - 60;
@@ -1077,7 +1080,7 @@ void MDIFrm::MDIForm_Resize() {
     for (QWidget* w : std::initializer_list<QWidget*>{frmLogger, frmInjSet, frmError, frmAbout, frmFirmware})
         place(w, sG, tG, wG, hG);
     place(frmRicercaPorta, 30, tG, W - 210, hG);
-    FaiPostoAllAvviso(sG, tG, wG);
+    frmFirmware->PosizionaAbout();
 }
 
 void MDIFrm::AggiornaAvvisoAggiornamento() {
@@ -1094,15 +1097,13 @@ void MDIFrm::AggiornaAvvisoAggiornamento() {
     MDIForm_Resize();
 }
 
-void MDIFrm::FaiPostoAllAvviso(double sinistra, double alto, double larghezza) {
-    if (!LblAggiornamentoSospeso || LblAggiornamentoSospeso->isHidden()) return;
+double MDIFrm::PostoPerAvviso(double larghezza) {
+    if (!LblAggiornamentoSospeso || LblAggiornamentoSospeso->isHidden()) return 0;
     const int altezza = LblAggiornamentoSospeso->heightForWidth(geom::px(larghezza)) + 2;
-    geom::place(LblAggiornamentoSospeso, sinistra, alto, larghezza, geom::twips(altezza));
-    // The pages start below it and end where they did: the window keeps its size.
-    for (QWidget* w : std::initializer_list<QWidget*>{frmGenerale, frmConfig, frmMatrix, frmCompensa, frmAutotuning,
-                                                      frmConfLambda, frmParam, frmLogger, frmInjSet, frmError, frmFirmware})
-        w->setGeometry(w->x(), w->y() + altezza, w->width(), std::max(0, w->height() - altezza));
+    geom::place(LblAggiornamentoSospeso, 30, 30, larghezza, geom::twips(altezza));
     LblAggiornamentoSospeso->raise();
+    // The pages below it end where they did: the window keeps its size.
+    return geom::twips(altezza) + 30;
 }
 
 QMargins MDIFrm::CorniceStimata() {

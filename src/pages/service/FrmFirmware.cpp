@@ -595,12 +595,12 @@ void FrmFirmware::CmdAbout_Click() {
     mdi->frmAbout->raise();
 }
 
-// The unit-information page covers the tab strip and this page together.
+// The unit-information page covers the tab strip and this page together, down to this page's bottom.
 void FrmFirmware::PosizionaAbout() {
     MDIFrm* mdi = MDIFrm::Istanza();
     if (!mdi || !mdi->frmAbout || !mdi->frmSchermate) return;
     const QWidget* tab = mdi->frmSchermate;
-    mdi->frmAbout->setGeometry(tab->x(), tab->y(), tab->width(), tab->height() + height());
+    mdi->frmAbout->setGeometry(tab->x(), tab->y(), tab->width(), geometry().bottom() + 1 - tab->y());
 }
 
 bool FrmFirmware::EraseAllFlash() {

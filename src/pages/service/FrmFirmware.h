@@ -106,13 +106,14 @@ public:
     QString TestoPronto() const;
 
     void Form_Resize();
+    // Lays the unit-information page over the tab strip and this page together.
+    void PosizionaAbout();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void AbilitaRestoDellaPagina(bool abilita);
-    void PosizionaAbout();
 
     Reflash::Backup backup_;
     Reflash::Esito esito_;

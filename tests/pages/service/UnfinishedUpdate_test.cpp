@@ -9,6 +9,7 @@
 #include "ReflashFixture.h"
 #include "comm/FrmRicercaPorta.h"
 #include "comm/FrmSchermate.h"
+#include "pages/diagnostics/FrmAbout.h"
 #include "link/ModBlck.h"
 #include "pages/service/Reflash.h"
 #include "support/LiveUnit.h"
@@ -671,9 +672,10 @@ TEST_F(UnfinishedUpdate, ADamagedRecordIsSaidAndTheUpdateFinishedFromTheNewestBa
 }
 
 // The unit left on factory settings by an update whose restore did not take, found by the search when the
-// installer leaves the update for later: a strip above the pages says so on every page, without making the
-// window taller, and the service page offers to finish with finishing as its default; once finished the
-// strip goes.
+// installer leaves the update for later: a strip above the pages says so on every page and on the
+// unit-information page laid over them (which still covers the tab strip and the service page whole), at
+// a laptop's size and a large screen's, without making the window taller; the service page offers to
+// finish with finishing as its default; once finished the strip goes.
 TEST_F(UnfinishedUpdate, AUnitWaitingForItsDataIsSaidOnEveryPageUntilTheUpdateIsFinished) {
     ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
     prima = DatiDaConservare(unit->unitReport());
@@ -687,20 +689,38 @@ TEST_F(UnfinishedUpdate, AUnitWaitingForItsDataIsSaidOnEveryPageUntilTheUpdateIs
 
     QLabel* striscia = unit->mdi->LblAggiornamentoSospeso;
     const QString testo = Reflash::Messaggio(Reflash::Testo::AvvisoRipristino).arg(QDir::toNativeSeparators(backup));
-    for (int scheda = 0; scheda < unit->mdi->frmSchermate->SSTab1->Tabs(); ++scheda) {
-        SCOPED_TRACE(scheda);
-        unit->mdi->frmSchermate->SSTab1->setTab(scheda);
+    // Shown, inside the window, and under nothing else shown there.
+    auto strisciaInVista = [&] {
         unit->waitFor([] { return false; }, 0.5);
         EXPECT_TRUE(striscia->isVisible());
         EXPECT_EQ(striscia->text(), testo);
-        // Above the page in view, inside the window, not covered by it.
         for (QWidget* w : unit->mdi->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (w == striscia || !w->isVisible() || !w->geometry().intersects(striscia->geometry())) continue;
             ADD_FAILURE() << "the strip is under " << w->metaObject()->className();
         }
         EXPECT_TRUE(unit->mdi->rect().contains(striscia->geometry()));
+    };
+    for (int scheda = 0; scheda < unit->mdi->frmSchermate->SSTab1->Tabs(); ++scheda) {
+        SCOPED_TRACE(scheda);
+        unit->mdi->frmSchermate->SSTab1->setTab(scheda);
+        strisciaInVista();
     }
     EXPECT_EQ(unit->mdi->size(), misura);
+    for (const QSize schermo : {QSize(1024, 768), QSize(1920, 1080)}) {
+        SCOPED_TRACE(schermo.width());
+        unit->mdi->resize(schermo);
+        unit->mdi->frmSchermate->SSTab1->setTab(8);
+        Clic(pagina()->CmdAbout);
+        ASSERT_TRUE(unit->mdi->frmAbout->isVisible());
+        strisciaInVista();
+        const QRect about = unit->mdi->frmAbout->geometry();
+        EXPECT_EQ(about.top(), unit->mdi->frmSchermate->y());
+        EXPECT_EQ(about.bottom(), pagina()->geometry().bottom());
+        EXPECT_TRUE(about.contains(QRect(pagina()->x(), unit->mdi->frmSchermate->y(), pagina()->width(),
+                                         pagina()->geometry().bottom() + 1 - unit->mdi->frmSchermate->y())));
+        Clic(unit->mdi->frmAbout->CmdExitfromAbout);
+    }
+    unit->mdi->resize(misura);
 
     unit->mdi->frmSchermate->SSTab1->setTab(8);
     ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
