@@ -6,6 +6,7 @@
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
 #include "comm/PortChoice.h"
+#include "pages/service/RecoveryMessages.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
 #include <QDir>
@@ -419,6 +420,7 @@ EsitoRipristino Ripristina(const Backup& b, Vista& v) {
     // unit holds afterwards decides.
     if (esito.nonRipristinati.empty() && esito.memorizzato) {
         v.TestoStato(Messaggio(Testo::FaseVerifica));
+        v.TestoFase(Recupero::Messaggio(Recupero::Testo::FaseRilettura));
         esito.diversi = ConfrontaConBackup(b);
     }
     if (esito.riuscito()) {
@@ -873,7 +875,8 @@ QString Messaggio(Testo t) {
         "computer until the update has ended.",
         "Writing the saved data back into the control unit. Keep it connected.",
         "Reading the data back from the control unit, to check that it holds them.",
-        "The firmware update has finished: the control unit runs its new firmware and holds its own data again.",
+        "The firmware update has finished: the control unit runs its new firmware and holds again the data it had "
+        "before the update, read back and checked.",
         "This control unit runs on factory settings: its firmware update did not finish, and its own data, saved "
         "in \"%1\", are not written back yet. Finish the update on the service page.",
         "This control unit's firmware update did not finish (its data are saved in \"%1\"). Finish the update on "
