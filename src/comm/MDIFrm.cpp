@@ -32,6 +32,7 @@
 #include "startup/ModMain.h"
 #include "ui/Geometry.h"
 #include "ui/LanguageFont.h"
+#include "ui/MessageBoxes.h"
 #include "ui/QtTranslations.h"
 #include "ui/Shape.h"
 #include "ui/TwoRowTabStrip.h"
@@ -388,6 +389,7 @@ void MDIFrm::Tick() {
         VerificaVersioneFirmware(IdFirmwareImmagine, RispostaBlocco(BloccoFirmware));
         taraturaDaOffrire_ = StatoComunicazione == StatoConnesso;
         AggiornaAvvisoAggiornamento();
+        frmFirmware->FinisciDopoCollegamento();
     }
     if (FlagLavoraScollegato == 1) {
         FlagLavoraScollegato = 0;
@@ -439,11 +441,8 @@ void MDIFrm::ServiFlagAggiornaFirmware() {
         WaitCursor attesa;
         if (PredisponiUpdateFirmware()) {
             StatoComunicazione = StatoAggiornamentoFirmware;
-            frmFirmware->CmdCancel->setEnabled(true);
-            frmFirmware->CmdOk->setEnabled(true);
-            frmFirmware->CmdUpdate->setEnabled(false);
+            frmFirmware->ApriPannello();
             Timer2->stop();
-            frmFirmware->LblMsg->setText(frmFirmware->TestoPronto());
         }
     } else if (FlagAggiornaFirmware == 2) {
         FlagAggiornaFirmware = 0;
@@ -458,8 +457,11 @@ void MDIFrm::ServiFlagAggiornaFirmware() {
 void MDIFrm::ServiTaraturaSospesa() {
     if (StatoComunicazione != StatoConnesso) return;
     // Offered once a connection has read the unit, its identity known; again only after a connection
-    // to another unit (the installer may plug in the one the settings belong to).
-    if (std::exchange(taraturaDaOffrire_, false)) {
+    // to another unit (the installer may plug in the one the settings belong to). One question at a
+    // time, the update first: not while an update waits to be finished on this unit, nor over the
+    // notice that ends one.
+    const bool primaAggiornamento = aggiornamentoInAttesa_ || ui::noticeOpen(FrmFirmware::ChiaveAvvisoFine());
+    if (!primaAggiornamento && std::exchange(taraturaDaOffrire_, false)) {
         const IdentitaCentralina connessa = IdentitaDaTabella();
         if (taraturaOffertaA_ != connessa) {
             taraturaOffertaA_ = connessa;
@@ -1084,13 +1086,10 @@ void MDIFrm::MDIForm_Resize() {
 }
 
 void MDIFrm::AggiornaAvvisoAggiornamento() {
-    QString testo;
-    // Only the record's own unit, certainly: it runs without its own data until the update is finished.
-    if (const auto sospeso = Reflash::LeggiSospeso(); sospeso && !sospeso->backup.isEmpty() && Reflash::CentralinaDelRecordCollegata(*sospeso)) {
-        const bool ripristino = sospeso->ripresa == Reflash::Inizio::Ripristino && !sospeso->Danneggiato();
-        testo = Reflash::Messaggio(ripristino ? Reflash::Testo::AvvisoRipristino : Reflash::Testo::AvvisoProgrammazione)
-                    .arg(QDir::toNativeSeparators(sospeso->backup));
-    }
+    // The record's own unit, or one that cannot be told from it: it may run without its own data until
+    // the update is finished.
+    QString testo = FrmFirmware::TestoAvvisoSospeso();
+    aggiornamentoInAttesa_ = !testo.isEmpty();
     if (testo == LblAggiornamentoSospeso->text() && LblAggiornamentoSospeso->isHidden() == testo.isEmpty()) return;
     LblAggiornamentoSospeso->setText(testo);
     LblAggiornamentoSospeso->setVisible(!testo.isEmpty());

@@ -874,7 +874,8 @@ TEST_F(Aggiornamento, TheCaptionSaysCompletedOnlyOnceTheReadBackHolds) {
 
 // A unit that the failed update did not reach (it refused to enter programming) is connected again;
 // the page still offers to finish, and the installer decides: No leaves it for later, Forget... asks
-// first and keeps it unless told Yes, then forgets it.
+// first, saying where the saved data stay, and keeps it unless told Yes; then forgets it, says so, and
+// asks for nothing more: Update, pressed again, starts a new update.
 TEST_F(Aggiornamento, AnUnfinishedUpdateCanBeLeftForLaterOrForgotten) {
     link->failUnitCommand(EcuAvviaProgrammazione, fake::Fault::StatusZero);
     Aggiorna();
@@ -894,12 +895,17 @@ TEST_F(Aggiornamento, AnUnfinishedUpdateCanBeLeftForLaterOrForgotten) {
         EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);
         EXPECT_TRUE(::Reflash::LeggiSospeso().has_value());
     }
-    EXPECT_EQ(prompts->shown.back().text, ::Reflash::Messaggio(::Reflash::Testo::ConfermaDimentica));
+    const QString backup = QDir::toNativeSeparators(::Reflash::LeggiSospeso()->backup);
+    EXPECT_EQ(prompts->shown.back().text,
+              Recupero::Messaggio(Recupero::Testo::ConfermaDimenticaProgrammazione).arg(backup, pagina()->CmdApriTutto->text()));
     EXPECT_EQ(prompts->shown.back().predefinita, prompt::Answer::No);
 
     prompts->answers.assign({prompt::Answer::Forget, prompt::Answer::Yes});
     Clic(pagina()->CmdUpdate);
     EXPECT_FALSE(::Reflash::LeggiSospeso().has_value());
+    EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);
+    EXPECT_EQ(Messaggio(), Recupero::Messaggio(Recupero::Testo::DimenticatoProgrammazione).arg(backup, pagina()->CmdApriTutto->text()));
+    Clic(pagina()->CmdUpdate);
     EXPECT_EQ(ModMain::FlagAggiornaFirmware, 1);   // the update asked for as usual
     Tick();
     ASSERT_EQ(ModMain::StatoComunicazione, StatoAggiornamentoFirmware);
@@ -933,8 +939,11 @@ TEST_F(Aggiornamento, ARestoreLeftUnfinishedCanBeForgottenAlsoUnconnected) {
     EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNoForget);
     EXPECT_EQ(prompts->shown[0].predefinita, prompt::Answer::Yes);   // finishing only gives the unit its data back
     EXPECT_FALSE(::Reflash::LeggiSospeso().has_value());
-    EXPECT_FALSE(Messaggio().contains(backup)) << Messaggio().toStdString();
-    EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);   // nothing to update without the unit
+    // What forgetting leaves, as its confirmation said: the unit on factory settings, its data in their file.
+    EXPECT_EQ(prompts->shown[1].text,
+              Recupero::Messaggio(Recupero::Testo::ConfermaDimenticaRipristino).arg(backup, pagina()->CmdApriTutto->text()));
+    EXPECT_EQ(Messaggio(), Recupero::Messaggio(Recupero::Testo::DimenticatoRipristino).arg(backup, pagina()->CmdApriTutto->text()));
+    EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);
 }
 
 }  // namespace
