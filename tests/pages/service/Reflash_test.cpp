@@ -843,7 +843,9 @@ TEST_F(Aggiornamento, TheCaptionSaysCompletedOnlyOnceTheReadBackHolds) {
     const QString completato = Lingue.Voce(54), rilettura = Recupero::Messaggio(Recupero::Testo::FaseRilettura);
     for (const bool presi : {true, false}) {
         SCOPED_TRACE(presi ? "the data taken" : "the restore did not take");
-        if (!presi) ASSERT_NO_FATAL_FAILURE(ChiudiERiconnetti());
+        if (!presi) {
+            ASSERT_NO_FATAL_FAILURE(ChiudiERiconnetti());
+        }
         link->writeThrough = presi;
         // Every caption the bar shows, in order, and the one shown as each unit frame of the read-back goes out.
         std::vector<QString> didascalie, allaRilettura;
@@ -868,7 +870,9 @@ TEST_F(Aggiornamento, TheCaptionSaysCompletedOnlyOnceTheReadBackHolds) {
         const auto dove = [&](const QString& d) { return std::find(didascalie.begin(), didascalie.end(), d) - didascalie.begin(); };
         ASSERT_LT(dove(rilettura), std::ssize(didascalie));
         EXPECT_EQ(dove(completato) < std::ssize(didascalie), presi);
-        if (presi) EXPECT_GT(dove(completato), dove(rilettura));
+        if (presi) {
+            EXPECT_GT(dove(completato), dove(rilettura));
+        }
     }
 }
 

@@ -238,7 +238,9 @@ TEST_F(UnfinishedUpdate, StartedAgainTheProgramGoesStraightToFinishingTheUpdate)
         EXPECT_TRUE(pagina()->CmdCancel->isEnabled());
         EXPECT_FALSE(pagina()->CmdUpdate->isEnabled());
         EXPECT_EQ(striscia->isVisible(), !c.programma);
-        if (!c.programma) EXPECT_EQ(striscia->text(), Reflash::Messaggio(Reflash::Testo::AvvisoRipristino).arg(percorso));
+        if (!c.programma) {
+            EXPECT_EQ(striscia->text(), Reflash::Messaggio(Reflash::Testo::AvvisoRipristino).arg(percorso));
+        }
         Clic(pagina()->OptLng[0]);
         const size_t inizio = unit->requests.size();
         ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
@@ -830,11 +832,10 @@ TEST_F(UnfinishedUpdate, AUnitThatCannotBeToldIsSaidToMaybeBeTheOneAndOfferedThe
 TEST_F(UnfinishedUpdate, TheAutotuningOfferWaitsForTheUpdateToBeFinishedAndItsEndClosed) {
     ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
     prima = DatiDaConservare(unit->unitReport());
-    TaraturaSospesa::Salvataggio salvate;
-    salvate.centralina = IdentitaDaTabella();
-    salvate.quando = QDateTime::currentDateTime();
-    salvate.blocco2 = ModBlck::Blocchi[BloccoStato];
-    salvate.blocco3 = ModBlck::Blocchi[BloccoConfigurazione];
+    const TaraturaSospesa::Salvataggio salvate{.centralina = IdentitaDaTabella(), .quando = QDateTime::currentDateTime(),
+                                               .blocco2 = ModBlck::Blocchi[BloccoStato],
+                                               .blocco3 = ModBlck::Blocchi[BloccoConfigurazione], .obd = {},
+                                               .mappa = std::nullopt, .mappaIgnota = false};
     QString errore;
     ASSERT_TRUE(TaraturaSospesa::Scrivi(salvate, errore)) << errore.toStdString();
     ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("reset=15:1", Reflash::ErroreRipristino));
