@@ -382,6 +382,12 @@ void MDIFrm::Tick() {
     }
     if (FlagCollegamentoPerso == 1) {
         FlagCollegamentoPerso = 0;
+        // A reconnection leaves the update panel, whoever asked for it (the panel's end, or a communication
+        // program started again while the panel waited for Start): the tabs and the refresh come back.
+        if (StatoComunicazione == StatoAggiornamentoFirmware) {
+            AbilitaNavigazione(true);
+            Timer2->start();
+        }
         ImpostaCaption(false);
         StatoComunicazione = StatoNonConnesso;
         AggiornaAvvisoAggiornamento();

@@ -779,6 +779,21 @@ TEST_F(UnfinishedUpdate, AUnitWaitingForItsDataIsSaidOnEveryPageUntilTheUpdateIs
     EXPECT_FALSE(striscia->isVisible());
 }
 
+// While the update panel waits for Start the installer chooses to search every port: the reconnection
+// leaves the panel, which holds nothing back afterwards: the pages are refreshed again, and the service
+// page offers the update again rather than a Start nobody can press.
+TEST_F(UnfinishedUpdate, AReconnectionFromTheWaitingPanelLeavesIt) {
+    Clic(pagina()->CmdUpdate);
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+    ASSERT_FALSE(unit->mdi->Timer2->isActive());
+    Clic(pagina()->FrmCom->CmdSearchCom);
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagCollegamentoPerso == 0 && ModMain::StatoComunicazione == StatoConnesso; }, 60));
+    EXPECT_TRUE(unit->mdi->Timer2->isActive());
+    ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
+    EXPECT_TRUE(pagina()->CmdUpdate->isEnabled());
+    EXPECT_FALSE(pagina()->CmdOk->isEnabled());
+}
+
 // A unit without production data whose update stopped while its data were written back: started again, the
 // program cannot tell it from another such unit. Left for later, the unit is connected, the strip says on
 // every page that it may be the one, and the service page offers to finish, asking first whether it is;
