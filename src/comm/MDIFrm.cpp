@@ -32,6 +32,7 @@
 #include "startup/ModMain.h"
 #include "ui/Geometry.h"
 #include "ui/LanguageFont.h"
+#include "ui/MessageBoxes.h"
 #include "ui/QtTranslations.h"
 #include "ui/Shape.h"
 #include "ui/TwoRowTabStrip.h"
@@ -381,6 +382,12 @@ void MDIFrm::Tick() {
     }
     if (FlagCollegamentoPerso == 1) {
         FlagCollegamentoPerso = 0;
+        // A reconnection leaves the update panel, whoever asked for it (the panel's end, or a communication
+        // program started again while the panel waited for Start): the tabs and the refresh come back.
+        if (StatoComunicazione == StatoAggiornamentoFirmware) {
+            AbilitaNavigazione(true);
+            Timer2->start();
+        }
         ImpostaCaption(false);
         StatoComunicazione = StatoNonConnesso;
         AggiornaAvvisoAggiornamento();
@@ -388,6 +395,7 @@ void MDIFrm::Tick() {
         VerificaVersioneFirmware(IdFirmwareImmagine, RispostaBlocco(BloccoFirmware));
         taraturaDaOffrire_ = StatoComunicazione == StatoConnesso;
         AggiornaAvvisoAggiornamento();
+        frmFirmware->FinisciDopoCollegamento();
     }
     if (FlagLavoraScollegato == 1) {
         FlagLavoraScollegato = 0;
@@ -439,11 +447,8 @@ void MDIFrm::ServiFlagAggiornaFirmware() {
         WaitCursor attesa;
         if (PredisponiUpdateFirmware()) {
             StatoComunicazione = StatoAggiornamentoFirmware;
-            frmFirmware->CmdCancel->setEnabled(true);
-            frmFirmware->CmdOk->setEnabled(true);
-            frmFirmware->CmdUpdate->setEnabled(false);
+            frmFirmware->ApriPannello();
             Timer2->stop();
-            frmFirmware->LblMsg->setText(frmFirmware->TestoPronto());
         }
     } else if (FlagAggiornaFirmware == 2) {
         FlagAggiornaFirmware = 0;
@@ -458,8 +463,11 @@ void MDIFrm::ServiFlagAggiornaFirmware() {
 void MDIFrm::ServiTaraturaSospesa() {
     if (StatoComunicazione != StatoConnesso) return;
     // Offered once a connection has read the unit, its identity known; again only after a connection
-    // to another unit (the installer may plug in the one the settings belong to).
-    if (std::exchange(taraturaDaOffrire_, false)) {
+    // to another unit (the installer may plug in the one the settings belong to). One question at a
+    // time, the update first: not while an update waits to be finished on this unit, nor over the
+    // notice that ends one.
+    const bool primaAggiornamento = aggiornamentoInAttesa_ || ui::noticeOpen(FrmFirmware::ChiaveAvvisoFine());
+    if (!primaAggiornamento && std::exchange(taraturaDaOffrire_, false)) {
         const IdentitaCentralina connessa = IdentitaDaTabella();
         if (taraturaOffertaA_ != connessa) {
             taraturaOffertaA_ = connessa;
@@ -1057,7 +1065,10 @@ void MDIFrm::MDIForm_Resize() {
     auto largo = [](const QWidget* w) { return static_cast<double>(geom::widthTw(w)); };
     auto altezza = [](const QWidget* w) { return static_cast<double>(geom::heightTw(w)); };
 
-    place(frmSchermate, 30, 30, W - 30 - 225, FrmSchermate::AltezzaProgetto);
+    // The strip about an unfinished update runs along the top: the tab strip, the pages and the
+    // unit-information page laid over them all start below it.
+    const double larghezzaSchermate = W - 30 - 225;
+    place(frmSchermate, 30, 30 + PostoPerAvviso(larghezzaSchermate), larghezzaSchermate, FrmSchermate::AltezzaProgetto);
     // The pages end 60 twips above the client area's bottom; so does the status bar, whose border would
     // otherwise touch the window's edge, and the switch beside it.
     const double fondoPagine = H - BordiVerticaliTw - 60;
@@ -1077,17 +1088,14 @@ void MDIFrm::MDIForm_Resize() {
     for (QWidget* w : std::initializer_list<QWidget*>{frmLogger, frmInjSet, frmError, frmAbout, frmFirmware})
         place(w, sG, tG, wG, hG);
     place(frmRicercaPorta, 30, tG, W - 210, hG);
-    FaiPostoAllAvviso(sG, tG, wG);
+    frmFirmware->PosizionaAbout();
 }
 
 void MDIFrm::AggiornaAvvisoAggiornamento() {
-    QString testo;
-    // Only the record's own unit, certainly: it runs without its own data until the update is finished.
-    if (const auto sospeso = Reflash::LeggiSospeso(); sospeso && !sospeso->backup.isEmpty() && Reflash::CentralinaDelRecordCollegata(*sospeso)) {
-        const bool ripristino = sospeso->ripresa == Reflash::Inizio::Ripristino && !sospeso->Danneggiato();
-        testo = Reflash::Messaggio(ripristino ? Reflash::Testo::AvvisoRipristino : Reflash::Testo::AvvisoProgrammazione)
-                    .arg(QDir::toNativeSeparators(sospeso->backup));
-    }
+    // The record's own unit, or one that cannot be told from it: it may run without its own data until
+    // the update is finished.
+    QString testo = FrmFirmware::TestoAvvisoSospeso();
+    aggiornamentoInAttesa_ = !testo.isEmpty();
     // Settings an unfinished autotuning run saved, waiting for the unit connected.
     if (const QString taratura = TaraturaSospesa::Avviso(); !taratura.isEmpty())
         testo += (testo.isEmpty() ? QString() : QStringLiteral("\n")) + taratura;
@@ -1097,15 +1105,13 @@ void MDIFrm::AggiornaAvvisoAggiornamento() {
     MDIForm_Resize();
 }
 
-void MDIFrm::FaiPostoAllAvviso(double sinistra, double alto, double larghezza) {
-    if (!LblAggiornamentoSospeso || LblAggiornamentoSospeso->isHidden()) return;
+double MDIFrm::PostoPerAvviso(double larghezza) {
+    if (!LblAggiornamentoSospeso || LblAggiornamentoSospeso->isHidden()) return 0;
     const int altezza = LblAggiornamentoSospeso->heightForWidth(geom::px(larghezza)) + 2;
-    geom::place(LblAggiornamentoSospeso, sinistra, alto, larghezza, geom::twips(altezza));
-    // The pages start below it and end where they did: the window keeps its size.
-    for (QWidget* w : std::initializer_list<QWidget*>{frmGenerale, frmConfig, frmMatrix, frmCompensa, frmAutotuning,
-                                                      frmConfLambda, frmParam, frmLogger, frmInjSet, frmError, frmFirmware})
-        w->setGeometry(w->x(), w->y() + altezza, w->width(), std::max(0, w->height() - altezza));
+    geom::place(LblAggiornamentoSospeso, 30, 30, larghezza, geom::twips(altezza));
     LblAggiornamentoSospeso->raise();
+    // The pages below it end where they did: the window keeps its size.
+    return geom::twips(altezza) + 30;
 }
 
 QMargins MDIFrm::CorniceStimata() {

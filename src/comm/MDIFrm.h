@@ -64,8 +64,9 @@ public:
     FrmConfLambda* frmConfLambda = nullptr;
     FrmParam* frmParam = nullptr;
 
-    // A strip above the pages, on every page, while the unit connected is the one an unfinished
-    // firmware update belongs to: it says the unit waits for its data until the update is finished.
+    // A strip above the tab strip and the pages, on every page, while the unit connected is (or cannot be
+    // told from) the one an unfinished firmware update belongs to: it says the unit waits for its data
+    // until the update is finished.
     QLabel* LblAggiornamentoSospeso = nullptr;
     // Shows or hides that strip for the unit connected now and the record on disk.
     void AggiornaAvvisoAggiornamento();
@@ -156,8 +157,9 @@ private:
     void RichiestaFallita();
     void RidisegnaDopoBlocco3();
     void RidisegnaMappa();
-    // The strip about an unfinished update takes its height from the top of the page area.
-    void FaiPostoAllAvviso(double sinistra, double alto, double larghezza);
+    // Lays the strip about an unfinished update along the top of the window; the height (twips) it takes
+    // from what lies below it, 0 when it is hidden.
+    double PostoPerAvviso(double larghezza);
     void Traccia(const char* chiamata);
 
     bool chiusuraDalProgramma_ = false;
@@ -168,5 +170,6 @@ private:
     // here when the installer asks for it.
     void ServiTaraturaSospesa();
     bool taraturaDaOffrire_ = false;                       // a connection has just read a unit
+    bool aggiornamentoInAttesa_ = false;                   // the strip says an update waits on the unit connected
     std::optional<IdentitaCentralina> taraturaOffertaA_;   // the unit they were last offered to
 };

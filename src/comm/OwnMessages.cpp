@@ -6,6 +6,7 @@
 #include "pages/autotuning/EseguiTaratura.h"
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/logger/FrmLogger.h"
+#include "pages/service/RecoveryMessages.h"
 #include "pages/service/Reflash.h"
 #include "startup/InstallationFiles.h"
 #include "startup/OneProgram.h"
@@ -22,6 +23,7 @@ std::vector<SezioneLetta> SezioniMessaggiProprie() {
     lette.push_back(ModTaratura::SezioneMessaggi());
     lette.push_back(SezioneMessaggiIdentita());
     lette.push_back(OneProgram::SezioneMessaggi());
+    lette.push_back(Recupero::SezioneMessaggi());
     // Modules that share a section each read it as far as their own table goes.
     std::vector<SezioneLetta> sezioni;
     for (const SezioneLetta& l : lette) {

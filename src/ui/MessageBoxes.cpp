@@ -142,4 +142,6 @@ void showNotice(const prompt::Box& box) {
 
 void installNoticePresenter() { prompt::setNotifier(&showNotice); }
 
+bool noticeOpen(const QString& key) { return openNotice(key) != nullptr; }
+
 }  // namespace ui

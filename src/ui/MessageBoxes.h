@@ -20,4 +20,7 @@ void showNotice(const prompt::Box& box);
 // Makes every prompt::notify of the program such a box.
 void installNoticePresenter();
 
+// Whether the notice shown with this key is still open (the user has not closed it yet).
+bool noticeOpen(const QString& key);
+
 }  // namespace ui

@@ -33,11 +33,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
@@ -246,6 +248,57 @@ TEST_F(MainWindowTest, TheWindowFitsTheScreenWithTheStatusBarAndTheSwitchInside)
                                                                            mdi->frmLogger, mdi->frmFirmware})
             dentro(pagina->metaObject()->className(), pagina);
     }
+}
+
+// Start-up shows the window through MostraNelloSchermo: on the screen the program starts on, the whole
+// window, frame and all, lies in the room the taskbar leaves, as large as that room allows and never
+// larger than designed (the test's screen is smaller than the designed size, as a 1024 x 768 laptop's).
+TEST_F(MainWindowTest, StartUpShowsTheWholeWindowInTheRoomTheScreenLeaves) {
+    mdi->MostraNelloSchermo();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    const QScreen* schermo = mdi->screen();
+    ASSERT_NE(schermo, nullptr);
+    const QRect libero = schermo->availableGeometry();
+    EXPECT_TRUE(mdi->isVisible());
+    EXPECT_TRUE(libero.contains(mdi->frameGeometry())) << "window " << mdi->frameGeometry().width() << "x"
+                                                       << mdi->frameGeometry().height() << " on " << libero.width()
+                                                       << "x" << libero.height();
+    const QSize atteso = MDIFrm::GeometriaNelloSchermo(libero, MDIFrm::CorniceStimata()).size();
+    EXPECT_GE(mdi->width(), atteso.width());
+    EXPECT_GE(mdi->height(), atteso.height());
+    EXPECT_LE(mdi->width(), MDIFrm::DimensioneProgetto.width());
+    EXPECT_LE(mdi->height(), MDIFrm::DimensioneProgetto.height());
+}
+
+// The unit-information page is laid over the tab strip and the service page: wherever its report leaves
+// room, its own background hides the tab strip below it (no tab caption or outline shows through).
+TEST_F(MainWindowTest, TheUnitInformationPageHidesTheTabStripBelowIt) {
+    mdi->resize(MDIFrm::DimensioneProgetto);
+    mdi->show();
+    mdi->frmSchermate->SSTab1->setTab(8);
+    QPushButton* about = mdi->frmFirmware->CmdAbout;
+    QMouseEvent giu(QEvent::MouseButtonPress, QPointF(5, 5), about->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent su(QEvent::MouseButtonRelease, QPointF(5, 5), about->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(about, &giu);
+    QApplication::sendEvent(about, &su);
+    ASSERT_TRUE(mdi->frmAbout->isVisible());
+    const QRect pagina = mdi->frmAbout->geometry();
+    const QRect schede = mdi->frmSchermate->geometry();
+    ASSERT_TRUE(pagina.contains(schede));
+    const QImage quadro = mdi->grab().toImage();
+    const QColor sfondo = mdi->frmAbout->palette().color(QPalette::Window);
+    // The tab strip's area less the page's outline and its report.
+    const QRect report(mdi->frmAbout->RtbAbout->mapTo(mdi.get(), QPoint()), mdi->frmAbout->RtbAbout->size());
+    int diversi = 0;
+    for (int y = schede.top(); y <= schede.bottom(); ++y)
+        for (int x = schede.left(); x <= schede.right(); ++x) {
+            const QPoint p(x, y);
+            if (report.contains(p) || !pagina.adjusted(2, 2, -2, -2).contains(p)) continue;
+            if (quadro.pixelColor(p) != sfondo) ++diversi;
+        }
+    EXPECT_EQ(diversi, 0);
 }
 
 TEST_F(MainWindowTest, TabsSelectTheirPagesAlsoWhenSetFromCode) {

@@ -51,7 +51,7 @@ public:
             EXPECT_TRUE(fake::RadiceDiProva(*own_));
             for (const char* f : {"bin/SetCom.ini", "bin/Flash.ini", "bin/Tessil560.frh", "lng/Dm3.diz",
                                   "lng/ConfigScale.ini", "lng/selvo.xar", "lng/selvocng.xar", "lng/OsciSetUp.ini",
-                                  "lng/OsciList.ini"})
+                                  "lng/OsciList.ini", "lng/about.rtf"})
                 QFile::copy(QStringLiteral(ROOT_DIR "/") + QString::fromLatin1(f), path(f));
             write("lng/Dm3.con", "0\r\n");
             write("control.txt", "");

@@ -5,6 +5,7 @@
 // its button and a Yes in its confirmation.
 #include "lingue/ClsLingue.h"
 #include "pages/service/FrmFirmware.h"
+#include "pages/service/RecoveryMessages.h"
 #include "pages/service/Reflash.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -146,8 +148,9 @@ protected:
 };
 
 // The start-up offer, with the program not connected yet: where the unit runs its new firmware on factory
-// settings, finishing is the default and forgetting has a button of its own; where it may wait in its
-// loader, searching is the default and nothing can be forgotten. Escape is "not now" in both.
+// settings, finishing is the default (asked for once the search has connected the unit) and forgetting has
+// a button of its own; where it may wait in its loader, searching is the default and nothing can be
+// forgotten. Escape is "not now" in both.
 TEST_F(ScatoleDiRecupero, TheStartUpOfferTakesItsDefaultWithEnterAndNotNowWithEscape) {
     const struct {
         Reflash::Inizio ripresa;
@@ -163,13 +166,17 @@ TEST_F(ScatoleDiRecupero, TheStartUpOfferTakesItsDefaultWithEnterAndNotNowWithEs
         ModMain::FlagAggiornaFirmware = 0;
         NuovaPagina();
         ASSERT_NO_FATAL_FAILURE(Record(c.ripresa));
-        bool finisce = false;
-        const auto viste = Rispondi([&] { finisce = pagina->AnnunciaAggiornamentoSospeso(); }, {c.gesto});
+        bool senzaRicerca = true;
+        const auto viste = Rispondi([&] { senzaRicerca = pagina->AnnunciaAggiornamentoSospeso(); }, {c.gesto});
         ASSERT_EQ(viste.size(), 1u);
         EXPECT_TRUE(viste[0].startsWith(Reflash::Messaggio(c.ripresa == Reflash::Inizio::Ripristino ? Reflash::Testo::AnnuncioRipristino
                                                                                                       : Reflash::Testo::AnnuncioProgrammazione)
                                             .arg(QDir::toNativeSeparators(backup))));
-        EXPECT_EQ(finisce, c.finisce);
+        EXPECT_FALSE(senzaRicerca);
+        EXPECT_FALSE(pagina->RecuperoRichiesto());
+        ModMain::StatoComunicazione = StatoConnesso;   // the search found the unit
+        pagina->FinisciDopoCollegamento();
+        ModMain::StatoComunicazione = StatoNonConnesso;
         EXPECT_EQ(pagina->RecuperoRichiesto(), c.finisce);
         EXPECT_TRUE(Reflash::LeggiSospeso().has_value());
     }
@@ -185,7 +192,8 @@ TEST_F(ScatoleDiRecupero, ForgettingIsOnlyItsButtonAndAYesInItsConfirmation) {
         ASSERT_NO_FATAL_FAILURE(Record(Reflash::Inizio::Ripristino));
         const auto viste = Rispondi([&] { pagina->AnnunciaAggiornamentoSospeso(); }, {Clic(dimentica), g});
         ASSERT_EQ(viste.size(), 2u);
-        EXPECT_EQ(viste[1], Reflash::Messaggio(Reflash::Testo::ConfermaDimentica));
+        EXPECT_EQ(viste[1], Recupero::Messaggio(Recupero::Testo::ConfermaDimenticaRipristino)
+                                .arg(QDir::toNativeSeparators(backup), pagina->CmdApriTutto->text()));
         EXPECT_TRUE(Reflash::LeggiSospeso().has_value());
         Rispondi([&] { pagina->CmdUpdate_Click(); }, {Clic(dimentica), g});
         EXPECT_TRUE(Reflash::LeggiSospeso().has_value());

@@ -3,6 +3,7 @@
 #include "lingue/ClsLingue.h"
 #include "link/ModBlck.h"
 #include "pages/diagnostics/AboutLogic.h"
+#include "pages/service/RecoveryMessages.h"
 #include "startup/ModMain.h"
 #include "ui/FontFit.h"
 #include "ui/Geometry.h"
@@ -82,8 +83,15 @@ void FrmAbout::VisualizzaDatiCentralina(const ByteString& Firmware, const ByteSt
         RtbAbout->setSelLength(lunghezza);
         RtbAbout->setSelText(t);
     };
-    diagnostics::CompilaReport(doc, diagnostics::ValoriSegnaposto(produzione, Firmware, FirmwareFile), voci,
-                               Lingue.IndiceSezione(QStringLiteral("[ABOUT]")));
+    auto valori = diagnostics::ValoriSegnaposto(produzione, Firmware, FirmwareFile);
+    // No unit has answered yet (one waiting in its loader answers nothing): the block table holds no unit's
+    // production data or firmware, only what the program starts with.
+    if (Firmware.empty()) {
+        for (int i = 0; i < 8; ++i)
+            if (valori[size_t(i)]) valori[size_t(i)] = QStringLiteral("---");
+        valori[9] = Recupero::Messaggio(Recupero::Testo::NonCollegata);
+    }
+    diagnostics::CompilaReport(doc, valori, voci, Lingue.IndiceSezione(QStringLiteral("[ABOUT]")));
     RtbAbout->setSelStart(0);
 
     for (int i = 0; i < 8; ++i) {

@@ -7,6 +7,7 @@
 #include "comm/PortPanel.h"
 #include "link/IdentitaCentralina.h"
 #include "pages/diagnostics/FrmAbout.h"
+#include "pages/service/RecoveryMessages.h"
 #include "platform/UserPrompt.h"
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
@@ -77,6 +78,15 @@ std::optional<IdentitaCentralina> AltraCentralinaCollegata(const Reflash::Sospes
     return collegata;
 }
 
+// What forgetting an unfinished update leaves, in the text chosen by its stage: where the unit runs its
+// new firmware without its data, those stay factory settings; the saved data stay in their file, which
+// the service page's Open writes into a unit as any configuration file.
+QString TestoDimentica(const Reflash::Sospeso& sospeso, Recupero::Testo suDatiDiFabbrica, Recupero::Testo altrimenti) {
+    const bool fabbrica = sospeso.ripresa == Reflash::Inizio::Ripristino && !sospeso.Danneggiato();
+    return Recupero::Messaggio(fabbrica ? suDatiDiFabbrica : altrimenti)
+        .arg(QDir::toNativeSeparators(sospeso.backup), Lingue.VoceSezione(QStringLiteral("[FrmMisc]"), 5));
+}
+
 // The offer to finish an unfinished update, in the one shape of every recovery offer: Yes now, No not now,
 // and Forget... (asking first) only where the unit surely runs a firmware. At start-up the Yes leads to
 // the service page and the No to the search. Where the unit runs its new firmware on factory settings,
@@ -102,7 +112,8 @@ prompt::RecoveryQuestion OffertaRecupero(const Reflash::Sospeso& sospeso, bool a
     if (dimenticabile) {
         q.forgetCaption = IdentitaCentralina::TestoDimentica();
         testo += QLatin1Char(' ') + Reflash::Messaggio(Testo::BottoneDimentica).arg(q.forgetCaption);
-        q.confirmForget = Reflash::Messaggio(Testo::ConfermaDimentica);
+        q.confirmForget = TestoDimentica(sospeso, Recupero::Testo::ConfermaDimenticaRipristino,
+                                         Recupero::Testo::ConfermaDimenticaProgrammazione);
     }
     q.text = Reflash::ConCentralina(testo, sospeso);
     q.predefinita = sospeso.ripresa == Reflash::Inizio::Ripristino && !sospeso.Danneggiato() ? prompt::Answer::Yes
@@ -221,8 +232,15 @@ void FrmFirmware::CaricaLingua() {
 
 void FrmFirmware::CaricaVersioneCentralina(const ByteString& Firmware, const ByteString& FirmwareFile) {
     using namespace ModMain;
-    LblRelEcu_Val->setText(FormattaVersioneFw(Firmware));
+    // No unit has answered yet (one waiting in its loader answers nothing): no firmware of its own to show.
+    LblRelEcu_Val->setText(Firmware.empty() ? Recupero::Messaggio(Recupero::Testo::NonCollegata) : FormattaVersioneFw(Firmware));
     LblRelFle_Val->setText(FormattaVersioneFw(FirmwareFile));
+    // The update panel open (ready to start, or after a run that failed) stays as it is when the page is
+    // shown again, in another language too: only its message is said again, in the language shown.
+    if (StatoComunicazione == StatoAggiornamentoFirmware) {
+        if (!inCorso_) LblMsg->setText(TestoPannello());
+        return;
+    }
     const bool immagineMancante = ImmagineMancante(FirmwareFile);
     // An update that changed a unit and did not finish comes first: the page offers to finish it.
     if (const auto sospeso = Reflash::LeggiSospeso(); sospeso && !immagineMancante && !inCorso_) {
@@ -232,8 +250,10 @@ void FrmFirmware::CaricaVersioneCentralina(const ByteString& Firmware, const Byt
         QString testo;
         if (sospeso->Danneggiato())
             testo = TestoDanneggiato(*sospeso, CmdUpdate->text());
-        else if (Reflash::CentralinaDelRecordCollegata(*sospeso))
+        else if (const Reflash::Legame legame = Reflash::LegameCollegata(*sospeso); legame == Reflash::Legame::Sua)
             testo = Reflash::Messaggio(Reflash::Testo::PaginaCentralinaCollegata).arg(backup, CmdUpdate->text());
+        else if (legame == Reflash::Legame::Forse)
+            testo = Recupero::Messaggio(Recupero::Testo::PaginaForse).arg(backup, CmdUpdate->text());
         else
             testo = Reflash::Messaggio(Reflash::Testo::AggiornamentoSospeso).arg(backup, CmdUpdate->text());
         LblMsg->setText(altra ? Reflash::TestoAltraCentralina(*sospeso, *altra) : Reflash::ConCentralina(testo, *sospeso));
@@ -387,8 +407,12 @@ void FrmFirmware::CmdUpdate_Click() {
                     return;
                 case prompt::Recovery::NotNow: return;
                 case prompt::Recovery::Forget:
-                    if (!DimenticaSospeso()) return;
-                    break;
+                    // Nothing more: forgetting is no request for an update. The page says what was left
+                    // behind, as the confirmation did.
+                    if (DimenticaSospeso())
+                        LblMsg->setText(TestoDimentica(*sospeso, Recupero::Testo::DimenticatoRipristino,
+                                                       Recupero::Testo::DimenticatoProgrammazione));
+                    return;
             }
         }
     }
@@ -435,10 +459,41 @@ bool FrmFirmware::AnnunciaAggiornamentoSospeso() {
             DimenticaSospeso();
             return false;
     }
+    // A unit that runs its new firmware answers the search as any unit does: it is connected, and every
+    // page says so, before its update is asked for.
+    if (sospeso->ripresa == Reflash::Inizio::Ripristino && !sospeso->Danneggiato()) {
+        finireDopoCollegamento_ = true;
+        return false;
+    }
     // The service page's tab; its own handler brings the page up.
     if (MDIFrm* mdi = MDIFrm::Istanza(); mdi && mdi->frmSchermate) mdi->frmSchermate->SSTab1->setTab(8);
     ChiediRecupero();
     return true;
+}
+
+void FrmFirmware::FinisciDopoCollegamento() {
+    if (!std::exchange(finireDopoCollegamento_, false)) return;
+    // The search stopped: nothing to finish on now; the page says that the update waits.
+    if (ModMain::StatoComunicazione != StatoConnesso) return;
+    if (MDIFrm* mdi = MDIFrm::Istanza(); mdi && mdi->frmSchermate) mdi->frmSchermate->SSTab1->setTab(8);
+    ChiediRecupero();
+}
+
+QString FrmFirmware::TestoAvvisoSospeso() {
+    const auto sospeso = Reflash::LeggiSospeso();
+    if (!sospeso || sospeso->backup.isEmpty()) return {};
+    const QString backup = QDir::toNativeSeparators(sospeso->backup);
+    switch (Reflash::LegameCollegata(*sospeso)) {
+        case Reflash::Legame::Sua: {
+            const bool ripristino = sospeso->ripresa == Reflash::Inizio::Ripristino && !sospeso->Danneggiato();
+            return Reflash::Messaggio(ripristino ? Reflash::Testo::AvvisoRipristino : Reflash::Testo::AvvisoProgrammazione)
+                .arg(backup);
+        }
+        case Reflash::Legame::Forse: return Recupero::Messaggio(Recupero::Testo::AvvisoForse).arg(backup);
+        case Reflash::Legame::NessunaCollegata:
+        case Reflash::Legame::Altra: break;
+    }
+    return {};
 }
 
 void FrmFirmware::SpiegaChiusuraRifiutata() {
@@ -534,7 +589,8 @@ void FrmFirmware::CmdOk_Click() {
                              esito_.programmazioneIniziata && ripresa_ != Reflash::Inizio::Backup, accettata_);
     // What the installer accepted holds for that run only: a run again asks again.
     accettata_.reset();
-    LblMsg->setText(Reflash::MessaggioEsito(esito_, backup_, registro_, CmdOk->text()));
+    esitoMostrato_ = true;
+    LblMsg->setText(TestoPannello());
     if (esito_.classe == Reflash::NessunErrore) {
         ripresa_ = Reflash::Inizio::Backup;
         if (mdi) mdi->AbilitaNavigazione(true);
@@ -545,7 +601,8 @@ void FrmFirmware::CmdOk_Click() {
         QString avviso = Reflash::Messaggio(Reflash::Testo::AggiornamentoCompletato);
         if (const QString rimasto = Reflash::TestoRecordRimasto(esito_); !rimasto.isEmpty()) avviso += QStringLiteral("\n\n") + rimasto;
         if (mdi) mdi->AggiornaAvvisoAggiornamento();
-        prompt::notify(avviso, esito_.recordRimasto ? prompt::Icon::Warning : prompt::Icon::Information, windowTitle());
+        prompt::notify(avviso, esito_.recordRimasto ? prompt::Icon::Warning : prompt::Icon::Information, windowTitle(),
+                       ChiaveAvvisoFine());
     } else {
         // A unit the update has changed is finished by running it again, from where it failed;
         // a reconnection asked meanwhile (a communication program started again raises it) would only
@@ -558,6 +615,19 @@ void FrmFirmware::CmdOk_Click() {
     }
     if (mdi) mdi->Timer1Occupato = 0;
     inCorso_ = false;
+}
+
+void FrmFirmware::ApriPannello() {
+    CmdCancel->setEnabled(true);
+    CmdOk->setEnabled(true);
+    CmdUpdate->setEnabled(false);
+    esitoMostrato_ = false;
+    LblMsg->setText(TestoPronto());
+    if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->AbilitaNavigazione(false);
+}
+
+QString FrmFirmware::TestoPannello() const {
+    return esitoMostrato_ ? Reflash::MessaggioEsito(esito_, backup_, registro_, CmdOk->text()) : TestoPronto();
 }
 
 QString FrmFirmware::TestoPronto() const {
@@ -580,6 +650,7 @@ void FrmFirmware::CmdCancel_Click() {
             return;
     }
     ripresa_ = Reflash::Inizio::Backup;
+    esitoMostrato_ = false;
     if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->AbilitaNavigazione(true);
     AbilitaRestoDellaPagina(true);
     ShpBarUpDate->hide();
@@ -599,12 +670,12 @@ void FrmFirmware::CmdAbout_Click() {
     mdi->frmAbout->raise();
 }
 
-// The unit-information page covers the tab strip and this page together.
+// The unit-information page covers the tab strip and this page together, down to this page's bottom.
 void FrmFirmware::PosizionaAbout() {
     MDIFrm* mdi = MDIFrm::Istanza();
     if (!mdi || !mdi->frmAbout || !mdi->frmSchermate) return;
     const QWidget* tab = mdi->frmSchermate;
-    mdi->frmAbout->setGeometry(tab->x(), tab->y(), tab->width(), tab->height() + height());
+    mdi->frmAbout->setGeometry(tab->x(), tab->y(), tab->width(), geometry().bottom() + 1 - tab->y());
 }
 
 bool FrmFirmware::EraseAllFlash() {

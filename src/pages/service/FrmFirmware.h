@@ -92,9 +92,18 @@ public:
     bool RecuperoRichiesto() const { return recupero_; }
     // Asks the main window for the update that finishes the unfinished one.
     void ChiediRecupero();
+    // The update allowed: the panel ready to start. Until it is run or left the installer stays on this
+    // page, where it says how things stand (the other pages would show a unit that is not polled).
+    void ApriPannello();
     // At start-up, before the first search for the unit: says that an update did not finish and, when
     // the installer chooses to finish it, brings up this page and asks for it (true: no search then).
+    // A unit that runs its new firmware answers the search: it is connected first, and the update asked
+    // for once it is (FinisciDopoCollegamento).
     bool AnnunciaAggiornamentoSospeso();
+    // After each search for the unit: the finish asked for at start-up, once a unit is connected.
+    void FinisciDopoCollegamento();
+    // The key of the notice that says an update has ended, while it may still be open.
+    static QString ChiaveAvvisoFine() { return QStringLiteral("FirmwareAggiornato"); }
     // Says why the program cannot be closed while the update panel is open, and what to do.
     void SpiegaChiusuraRifiutata();
     // False with the reason when the saved data cannot be read, or the unit that answers is not (or
@@ -104,15 +113,21 @@ public:
     bool DimenticaSospeso();
     // The message of an update ready to start: what it will do with the unit and its data.
     QString TestoPronto() const;
+    // The strip above the pages while the unit connected waits to have an unfinished update finished (its
+    // own for certain, or one that cannot be told from it); empty otherwise.
+    static QString TestoAvvisoSospeso();
 
     void Form_Resize();
+    // Lays the unit-information page over the tab strip and this page together.
+    void PosizionaAbout();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void AbilitaRestoDellaPagina(bool abilita);
-    void PosizionaAbout();
+    // What the update panel says while it is open: ready to start, or how the last run ended.
+    QString TestoPannello() const;
 
     Reflash::Backup backup_;
     Reflash::Esito esito_;
@@ -120,6 +135,11 @@ private:
     Reflash::Inizio ripresa_ = Reflash::Inizio::Backup;
     bool inCorso_ = false;
     bool recupero_ = false;
+    // The installer chose at start-up to finish an update whose unit runs its new firmware: asked for once
+    // the search has connected it.
+    bool finireDopoCollegamento_ = false;
+    // The panel shows how the last run ended (else it is ready to start).
+    bool esitoMostrato_ = false;
     // The record of the update under way or left unfinished: the unit's port and identity, its stage.
     Reflash::Sospeso registro_;
     // The unit the installer accepted as the record's before the run that follows (or the certain one).

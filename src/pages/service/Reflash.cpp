@@ -6,6 +6,7 @@
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
 #include "comm/PortChoice.h"
+#include "pages/service/RecoveryMessages.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
 #include <QDir>
@@ -419,6 +420,7 @@ EsitoRipristino Ripristina(const Backup& b, Vista& v) {
     // unit holds afterwards decides.
     if (esito.nonRipristinati.empty() && esito.memorizzato) {
         v.TestoStato(Messaggio(Testo::FaseVerifica));
+        v.TestoFase(Recupero::Messaggio(Recupero::Testo::FaseRilettura));
         esito.diversi = ConfrontaConBackup(b);
     }
     if (esito.riuscito()) {
@@ -672,10 +674,17 @@ std::optional<IdentitaCentralina> CentralinaCollegata() {
 
 }  // namespace
 
-bool CentralinaDelRecordCollegata(const Sospeso& registro) {
-    const std::optional<IdentitaCentralina> collegata = CentralinaCollegata();
-    return collegata && !registro.backupPresunto && registro.centralina.StessaCentralina(*collegata);
+Legame LegameCollegata(const Sospeso& registro) {
+    const auto& b = Blocchi;
+    const bool letta = b.size() > size_t(BloccoFirmware) && !b[BloccoFirmware].Risposta.empty();
+    const int32_t stato = ModMain::StatoComunicazione;
+    if (stato != StatoConnesso && !(stato == StatoAggiornamentoFirmware && letta)) return Legame::NessunaCollegata;
+    const IdentitaCentralina collegata = IdentitaDaTabella();
+    if (registro.centralina.AltraCentralina(collegata)) return Legame::Altra;
+    return registro.centralina.StessaCentralina(collegata) && !registro.backupPresunto ? Legame::Sua : Legame::Forse;
 }
+
+bool CentralinaDelRecordCollegata(const Sospeso& registro) { return LegameCollegata(registro) == Legame::Sua; }
 
 QString TestoAltraCentralina(const Sospeso& registro, const IdentitaCentralina& collegata) {
     // A backup the program chose names only the unit it was saved from, not the one whose update did not finish.
@@ -924,7 +933,8 @@ QString Messaggio(Testo t) {
         "computer until the update has ended.",
         "Writing the saved data back into the control unit. Keep it connected.",
         "Reading the data back from the control unit, to check that it holds them.",
-        "The firmware update has finished: the control unit runs its new firmware and holds its own data again.",
+        "The firmware update has finished: the control unit runs its new firmware and holds again the data it had "
+        "before the update, read back and checked.",
         "This control unit runs on factory settings: its firmware update did not finish, and its own data, saved "
         "in \"%1\", are not written back yet. Finish the update on the service page.",
         "This control unit's firmware update did not finish (its data are saved in \"%1\"). Finish the update on "

@@ -199,8 +199,14 @@ Inizio RipresaDopo(const Esito& e);
 QString MessaggioEsito(const Esito& e, const Backup& b, const Sospeso& registro, const QString& didascaliaAvvio);
 // What says that the update finished but its record stayed; empty when it went.
 QString TestoRecordRimasto(const Esito& e);
-// Whether the unit connected now is certainly the record's own (its identity as the connection read it);
-// never for a backup the program chose where nothing names the update's unit.
+// How the unit connected now stands to the record (its identity as the connection read it; the update
+// panel a connection led to still counts as connected, a unit that never answered does not): none is
+// connected, it is certainly the record's own, nothing tells them apart, or it is certainly another. A
+// backup the program chose where nothing names the update's unit is never certainly the connected one's
+// update: at most it may be.
+enum class Legame { NessunaCollegata, Sua, Forse, Altra };
+Legame LegameCollegata(const Sospeso& registro);
+// Whether the unit connected now is certainly the record's own.
 bool CentralinaDelRecordCollegata(const Sospeso& registro);
 // What says that saved data belong to another unit than the one connected, naming both; of a chosen
 // backup, only whose data it holds.

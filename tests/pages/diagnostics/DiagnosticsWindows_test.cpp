@@ -2,6 +2,7 @@
 // dictionary and report template: rows and texts, refresh, posts, freeze frame, report and panel.
 #include "pages/diagnostics/ErrorLogic.h"
 #include "pages/diagnostics/FrmAbout.h"
+#include "pages/service/RecoveryMessages.h"
 #include "pages/diagnostics/FrmError.h"
 #include "lingue/ClsLingue.h"
 #include "link/ModBlck.h"
@@ -213,7 +214,8 @@ protected:
 
 TEST_F(AboutPage, TheReportReplacesEveryPlaceholder) {
     FrmAbout a;
-    a.VisualizzaDatiCentralina(ByteString(), ByteString());
+    const ByteString unita("\x01\x02\x22\x02\x20\x08", 6);
+    a.VisualizzaDatiCentralina(unita, ByteString());
     const QString t = a.RtbAbout->Text();
     EXPECT_TRUE(t.contains("Control unit information")) << t.toStdString();
     EXPECT_TRUE(t.contains("Firmware supplied with the program"));
@@ -231,9 +233,22 @@ TEST_F(AboutPage, TheReportReplacesEveryPlaceholder) {
     EXPECT_EQ(a.Text1[7]->text(), "5");
     EXPECT_FALSE(a.InAggiornamento);
 
-    a.VisualizzaDatiCentralina(ByteString(), ByteString());
+    a.VisualizzaDatiCentralina(unita, ByteString());
     EXPECT_EQ(a.RtbAbout->Text(), t) << "rebuilt from the template each time";
     EXPECT_FALSE(a.BoxInModifica(0));
+}
+
+// No unit has answered yet (a unit waiting in its loader answers nothing): the report shows neither the
+// production data nor a firmware the program only starts with, and says that no unit is connected.
+TEST_F(AboutPage, WithoutAUnitTheReportSaysItIsNotConnected) {
+    FrmAbout a;
+    a.VisualizzaDatiCentralina(ByteString(), ByteString());
+    const QString t = a.RtbAbout->Text();
+    EXPECT_FALSE(t.contains("-12")) << t.toStdString();
+    EXPECT_FALSE(t.contains("Production year:\t2009")) << t.toStdString();
+    EXPECT_FALSE(t.contains("0 0 0 0 0 1 0 1")) << t.toStdString();
+    EXPECT_TRUE(t.contains("Control unit firmware:\t" + Recupero::Messaggio(Recupero::Testo::NonCollegata))) << t.toStdString();
+    EXPECT_EQ(t.count(QStringLiteral("\t---")), 8) << t.toStdString();
 }
 
 TEST_F(AboutPage, AMissingTemplateStillFillsTheBoxes) {

@@ -6,6 +6,7 @@
 #include "link/ModBlck.h"
 #include "platform/VirtualTime.h"
 #include "startup/ModMain.h"
+#include "ui/TwoRowTabStrip.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,14 @@ void Clic(QAbstractButton* b) {
     QMouseEvent su(QEvent::MouseButtonRelease, centro, b->mapToGlobal(centro), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(b, &giu);
     QCoreApplication::sendEvent(b, &su);
+}
+
+void Clic(TwoRowTabStrip* schede, int scheda) {
+    const QPointF centro = schede->tabRect(scheda).center();
+    QMouseEvent giu(QEvent::MouseButtonPress, centro, schede->mapToGlobal(centro), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent su(QEvent::MouseButtonRelease, centro, schede->mapToGlobal(centro), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(schede, &giu);
+    QCoreApplication::sendEvent(schede, &su);
 }
 
 void ReflashTest::SetUp() {

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class TwoRowTabStrip;
+
 namespace reflashtest {
 
 // A 38-byte identification with this stamp ("010322022008" style hex).
@@ -28,6 +30,8 @@ inline QString RecordS2(uint32_t address, const QByteArray& data) { return fake:
 
 // Presses and releases the left mouse button over the middle of a button.
 void Clic(QAbstractButton* b);
+// The same over a tab of the tab strip.
+void Clic(TwoRowTabStrip* schede, int scheda);
 
 class ReflashTest : public fake::LinkTest {
 protected:

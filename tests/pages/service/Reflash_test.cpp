@@ -10,6 +10,7 @@
 #include "link/LinkSteps.h"
 #include "link/ModBlck.h"
 #include "pages/diagnostics/FrmAbout.h"
+#include "pages/service/RecoveryMessages.h"
 #include "pages/service/Reflash.h"
 #include "startup/ModMain.h"
 #include "ui/Shape.h"
@@ -18,6 +19,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -169,13 +172,16 @@ TEST_F(Aggiornamento, TheProgressShowsEachPhaseOverTheBar) {
         }
     };
     Aggiorna();
+    const QString rilettura = Recupero::Messaggio(Recupero::Testo::FaseRilettura);
     const struct {
-        int comando, testo;
-    } casi[] = {{0x0C, 3}, {EcuAvviaProgrammazione, 4}, {EcuCancellaFlash, 43}, {EcuScriviFlash, 44},
-                {EcuFineProgrammazione, 45}, {EcuScriviBlocco2, 46}, {EcuComando1E, 46}, {EcuMemorizza, 47}, {0x0E, 47}};
+        int comando;
+        QString testo;
+    } casi[] = {{0x0C, Lingue.Voce(3)},         {EcuAvviaProgrammazione, Lingue.Voce(4)}, {EcuCancellaFlash, Lingue.Voce(43)},
+                {EcuScriviFlash, Lingue.Voce(44)}, {EcuFineProgrammazione, Lingue.Voce(45)}, {EcuScriviBlocco2, Lingue.Voce(46)},
+                {EcuComando1E, Lingue.Voce(46)}, {EcuMemorizza, Lingue.Voce(47)},        {0x0E, rilettura}};
     for (const auto& c : casi) {
         ASSERT_FALSE(testi[c.comando].empty()) << c.comando;
-        EXPECT_EQ(testi[c.comando].back(), Lingue.Voce(c.testo)) << c.comando;
+        EXPECT_EQ(testi[c.comando].back(), c.testo) << c.comando;
     }
     // From the second block on the bar measures the part of the image written (the first still shows the pauses).
     ASSERT_GT(larghezze.size(), 2u);
@@ -924,9 +930,49 @@ TEST_F(Aggiornamento, AnUnfinishedUpdateIsFinishedAfterTheProgramStartsAgain) {
     EXPECT_EQ(ModMain::StatoComunicazione, StatoConnesso);
 }
 
+// The caption under the bar says the update completed only once the data read back hold what was saved:
+// never while they are read back, and not at all when they differ (the restore did not take).
+TEST_F(Aggiornamento, TheCaptionSaysCompletedOnlyOnceTheReadBackHolds) {
+    const QString completato = Lingue.Voce(54), rilettura = Recupero::Messaggio(Recupero::Testo::FaseRilettura);
+    for (const bool presi : {true, false}) {
+        SCOPED_TRACE(presi ? "the data taken" : "the restore did not take");
+        if (!presi) {
+            ASSERT_NO_FATAL_FAILURE(ChiudiERiconnetti());
+        }
+        link->writeThrough = presi;
+        // Every caption the bar shows, in order, and the one shown as each unit frame of the read-back goes out.
+        std::vector<QString> didascalie, allaRilettura;
+        const auto annota = [&] {
+            if (didascalie.empty() || didascalie.back() != pagina()->LblBackBar->text()) didascalie.push_back(pagina()->LblBackBar->text());
+        };
+        QTimer osserva;
+        QObject::connect(&osserva, &QTimer::timeout, annota);
+        osserva.start(0);
+        bool rileggendo = false;
+        dopoTrama = [&](const ByteString& f) {
+            annota();
+            rileggendo = rileggendo || uint8_t(f[3]) == EcuMemorizza;   // the store, then the read-back
+            if (rileggendo) allaRilettura.push_back(pagina()->LblBackBar->text());
+        };
+        Aggiorna();
+        osserva.stop();
+        dopoTrama = nullptr;
+        ASSERT_EQ(pagina()->UltimoEsito().classe, presi ? ::Reflash::NessunErrore : ::Reflash::ErroreRipristino);
+        ASSERT_GT(allaRilettura.size(), 1u);
+        for (size_t i = 1; i < allaRilettura.size(); ++i) EXPECT_EQ(allaRilettura[i].toStdString(), rilettura.toStdString()) << i;
+        const auto dove = [&](const QString& d) { return std::find(didascalie.begin(), didascalie.end(), d) - didascalie.begin(); };
+        ASSERT_LT(dove(rilettura), std::ssize(didascalie));
+        EXPECT_EQ(dove(completato) < std::ssize(didascalie), presi);
+        if (presi) {
+            EXPECT_GT(dove(completato), dove(rilettura));
+        }
+    }
+}
+
 // A unit that the failed update did not reach (it refused to enter programming) is connected again;
 // the page still offers to finish, and the installer decides: No leaves it for later, Forget... asks
-// first and keeps it unless told Yes, then forgets it.
+// first, saying where the saved data stay, and keeps it unless told Yes; then forgets it, says so, and
+// asks for nothing more: Update, pressed again, starts a new update.
 TEST_F(Aggiornamento, AnUnfinishedUpdateCanBeLeftForLaterOrForgotten) {
     link->failUnitCommand(EcuAvviaProgrammazione, fake::Fault::StatusZero);
     Aggiorna();
@@ -946,12 +992,17 @@ TEST_F(Aggiornamento, AnUnfinishedUpdateCanBeLeftForLaterOrForgotten) {
         EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);
         EXPECT_TRUE(::Reflash::LeggiSospeso().has_value());
     }
-    EXPECT_EQ(prompts->shown.back().text, ::Reflash::Messaggio(::Reflash::Testo::ConfermaDimentica));
+    const QString backup = QDir::toNativeSeparators(::Reflash::LeggiSospeso()->backup);
+    EXPECT_EQ(prompts->shown.back().text,
+              Recupero::Messaggio(Recupero::Testo::ConfermaDimenticaProgrammazione).arg(backup, pagina()->CmdApriTutto->text()));
     EXPECT_EQ(prompts->shown.back().predefinita, prompt::Answer::No);
 
     prompts->answers.assign({prompt::Answer::Forget, prompt::Answer::Yes});
     Clic(pagina()->CmdUpdate);
     EXPECT_FALSE(::Reflash::LeggiSospeso().has_value());
+    EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);
+    EXPECT_EQ(Messaggio(), Recupero::Messaggio(Recupero::Testo::DimenticatoProgrammazione).arg(backup, pagina()->CmdApriTutto->text()));
+    Clic(pagina()->CmdUpdate);
     EXPECT_EQ(ModMain::FlagAggiornaFirmware, 1);   // the update asked for as usual
     Tick();
     ASSERT_EQ(ModMain::StatoComunicazione, StatoAggiornamentoFirmware);
@@ -985,8 +1036,11 @@ TEST_F(Aggiornamento, ARestoreLeftUnfinishedCanBeForgottenAlsoUnconnected) {
     EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNoForget);
     EXPECT_EQ(prompts->shown[0].predefinita, prompt::Answer::Yes);   // finishing only gives the unit its data back
     EXPECT_FALSE(::Reflash::LeggiSospeso().has_value());
-    EXPECT_FALSE(Messaggio().contains(backup)) << Messaggio().toStdString();
-    EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);   // nothing to update without the unit
+    // What forgetting leaves, as its confirmation said: the unit on factory settings, its data in their file.
+    EXPECT_EQ(prompts->shown[1].text,
+              Recupero::Messaggio(Recupero::Testo::ConfermaDimenticaRipristino).arg(backup, pagina()->CmdApriTutto->text()));
+    EXPECT_EQ(Messaggio(), Recupero::Messaggio(Recupero::Testo::DimenticatoRipristino).arg(backup, pagina()->CmdApriTutto->text()));
+    EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);
 }
 
 }  // namespace

@@ -9,13 +9,18 @@
 #include "ReflashFixture.h"
 #include "comm/FrmRicercaPorta.h"
 #include "comm/FrmSchermate.h"
+#include "pages/autotuning/TaraturaSospesa.h"
+#include "pages/diagnostics/FrmAbout.h"
 #include "link/ModBlck.h"
+#include "pages/service/RecoveryMessages.h"
 #include "pages/service/Reflash.h"
 #include "support/LiveUnit.h"
 #include "support/BoxShots.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TwoRowTabStrip.h"
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -25,6 +30,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <csignal>
 #include <thread>
@@ -106,7 +112,8 @@ protected:
         unit->mdi.reset();
         ModPipe::ImpostaTrasporto(nullptr);   // the old communication program ends with the program
         if (frattanto) ASSERT_NO_FATAL_FAILURE(frattanto());
-        // What a program starting afresh holds.
+        // What a program starting afresh holds: no unit read yet.
+        ModBlck::CaricaSetCom(ModMain::PathSetCom);
         ModMain::StatoComunicazione = StatoNonConnesso;
         ModMain::FlagUscita = 0;
         ModMain::FlagLavoraScollegato = 0;
@@ -223,11 +230,14 @@ protected:
     QSize misura_;
 };
 
-// Started again, the program says that an update did not finish before it searches and, told to,
-// finishes it straight away: no search, only the unit's own port opened, and a page that says what the
-// run will do: the whole programming for a unit left erased in its loader, only the data for a unit
-// whose new firmware went in.
-TEST_F(UnfinishedUpdate, StartedAgainTheProgramSaysSoAndFinishesItWithoutSearching) {
+// Started again, the program says that an update did not finish before it searches and, told to, goes
+// straight to it: one Start on the service page finishes it, and the page says what the run will do. A
+// unit left erased in its loader cannot answer: no search, only its own port opened, and the page says
+// that no unit is connected (no firmware of its own). A unit whose new firmware went in answers the
+// search as any unit does: connected first, its firmware shown and the strip saying that it waits for
+// its data, then only the data are written. Until the update is run or left the installer stays on the
+// service page, which stays ready when it is shown again in another language.
+TEST_F(UnfinishedUpdate, StartedAgainTheProgramGoesStraightToFinishingTheUpdate) {
     using Reflash::Testo;
     const struct {
         const char* nome;
@@ -246,7 +256,10 @@ TEST_F(UnfinishedUpdate, StartedAgainTheProgramSaysSoAndFinishesItWithoutSearchi
         if (&c != casi) ASSERT_NO_FATAL_FAILURE(Avvia());
         ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto(c.guasto, c.classe));
         ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
-        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+        bool cercato = false;
+        const auto guarda = unit->every(5, [&] { cercato = cercato || unit->mdi->frmRicercaPorta->isVisible(); });
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 30));
+        EXPECT_EQ(cercato, !c.programma);
         const QString percorso = QDir::toNativeSeparators(backup);
         ASSERT_EQ(unit->prompts->shown.size(), 1u);
         // Forgetting is offered only where the unit surely runs its new firmware; there finishing, which
@@ -258,9 +271,35 @@ TEST_F(UnfinishedUpdate, StartedAgainTheProgramSaysSoAndFinishesItWithoutSearchi
         EXPECT_EQ(ModMain::PaginaAttiva, PaginaServizio);
         EXPECT_FALSE(unit->mdi->frmRicercaPorta->isVisible());
         EXPECT_EQ(unit->portsOpened(riavvio), std::vector<int>{0});
+        QLabel* striscia = unit->mdi->LblAggiornamentoSospeso;
+        if (c.programma) {
+            EXPECT_EQ(pagina()->LblRelEcu_Val->text(), Recupero::Messaggio(Recupero::Testo::NonCollegata));
+            EXPECT_FALSE(striscia->isVisible());
+        } else {
+            EXPECT_EQ(ModBlck::Blocchi[BloccoFirmware].Risposta, ModMain::IdFirmwareImmagine);
+            EXPECT_EQ(pagina()->LblRelEcu_Val->text(), ModMain::FormattaVersioneFw(ModMain::IdFirmwareImmagine));
+            EXPECT_TRUE(striscia->isVisible());
+            EXPECT_EQ(striscia->text(), Reflash::Messaggio(Reflash::Testo::AvvisoRipristino).arg(percorso));
+        }
         EXPECT_EQ(Messaggio(), Reflash::Messaggio(c.pronto).arg(percorso) + CRLF + CRLF + Lingue.Voce(28));
         EXPECT_TRUE(pagina()->CmdOk->isEnabled());
         EXPECT_TRUE(pagina()->CmdCancel->isEnabled());
+        // Another page would show a unit that is not polled, or placeholders for one not connected: the tabs
+        // take no click while the update waits for Start.
+        Clic(unit->mdi->frmSchermate->SSTab1, PaginaIniettori);
+        EXPECT_EQ(ModMain::PaginaAttiva, PaginaServizio);
+        // Shown again in Italian (the language switch shows the page again): still ready, said in Italian.
+        Clic(pagina()->OptLng[1]);
+        ASSERT_EQ(Lingue.IdLingua(), 1);
+        EXPECT_EQ(Messaggio(), Reflash::Messaggio(c.pronto).arg(percorso) + CRLF + CRLF + Lingue.Voce(28));
+        EXPECT_TRUE(pagina()->CmdOk->isEnabled());
+        EXPECT_TRUE(pagina()->CmdCancel->isEnabled());
+        EXPECT_FALSE(pagina()->CmdUpdate->isEnabled());
+        EXPECT_EQ(striscia->isVisible(), !c.programma);
+        if (!c.programma) {
+            EXPECT_EQ(striscia->text(), Reflash::Messaggio(Reflash::Testo::AvvisoRipristino).arg(percorso));
+        }
+        Clic(pagina()->OptLng[0]);
         const size_t inizio = unit->requests.size();
         ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
         EXPECT_EQ(unit->unitFrames(EcuCancellaFlash, inizio) > 0, c.programma);
@@ -794,7 +833,8 @@ TEST_F(UnfinishedUpdate, ADamagedRecordIsSaidAndTheUpdateFinishedFromTheNewestBa
 // it. With the Produzione= line gone too, nothing names the update's unit and nothing is connected: the
 // newest backup, unit 2's, is offered as unit 2's data, not as this update's; unit 1, programmed from its
 // loader, says who it is once its new firmware runs and gets nothing of unit 2's; connected, the page
-// offers unit 1's own backup, and the update is finished with it.
+// offers unit 1's own backup, the strip says unit 1 may be waiting for it, and the update is finished
+// with it.
 TEST_F(UnfinishedUpdate, ADamagedRecordFindsItsOwnUnitsBackup) {
     const struct {
         const char* nome;
@@ -842,7 +882,10 @@ TEST_F(UnfinishedUpdate, ADamagedRecordFindsItsOwnUnitsBackup) {
             unit->mdi->frmSchermate->SSTab1->setTab(8);
             EXPECT_TRUE(Messaggio().endsWith(Reflash::Messaggio(Reflash::Testo::BackupPresunto).arg(QDir::toNativeSeparators(backup), unita1)))
                 << Messaggio().toStdString();
-            EXPECT_FALSE(unit->mdi->LblAggiornamentoSospeso->isVisible());
+            // Nothing names the update's unit, but unit 1 has its own backup chosen: it may be waiting for it.
+            EXPECT_EQ(unit->mdi->LblAggiornamentoSospeso->text(),
+                      Recupero::Messaggio(Recupero::Testo::AvvisoForse).arg(QDir::toNativeSeparators(backup)));
+            EXPECT_TRUE(unit->mdi->LblAggiornamentoSospeso->isVisible());
             unit->prompts->answers.assign({prompt::Answer::Yes});
             Clic(pagina()->CmdUpdate);
             ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10)) << Messaggio().toStdString();
@@ -853,9 +896,10 @@ TEST_F(UnfinishedUpdate, ADamagedRecordFindsItsOwnUnitsBackup) {
 }
 
 // The unit left on factory settings by an update whose restore did not take, found by the search when the
-// installer leaves the update for later: a strip above the pages says so on every page, without making the
-// window taller, and the service page offers to finish with finishing as its default; once finished the
-// strip goes.
+// installer leaves the update for later: a strip above the pages says so on every page and on the
+// unit-information page laid over them (which still covers the tab strip and the service page whole), at
+// a laptop's size and a large screen's, without making the window taller; the service page offers to
+// finish with finishing as its default; once finished the strip goes.
 TEST_F(UnfinishedUpdate, AUnitWaitingForItsDataIsSaidOnEveryPageUntilTheUpdateIsFinished) {
     ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
     prima = DatiDaConservare(unit->unitReport());
@@ -869,20 +913,38 @@ TEST_F(UnfinishedUpdate, AUnitWaitingForItsDataIsSaidOnEveryPageUntilTheUpdateIs
 
     QLabel* striscia = unit->mdi->LblAggiornamentoSospeso;
     const QString testo = Reflash::Messaggio(Reflash::Testo::AvvisoRipristino).arg(QDir::toNativeSeparators(backup));
-    for (int scheda = 0; scheda < unit->mdi->frmSchermate->SSTab1->Tabs(); ++scheda) {
-        SCOPED_TRACE(scheda);
-        unit->mdi->frmSchermate->SSTab1->setTab(scheda);
+    // Shown, inside the window, and under nothing else shown there.
+    auto strisciaInVista = [&] {
         unit->waitFor([] { return false; }, 0.5);
         EXPECT_TRUE(striscia->isVisible());
         EXPECT_EQ(striscia->text(), testo);
-        // Above the page in view, inside the window, not covered by it.
         for (QWidget* w : unit->mdi->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (w == striscia || !w->isVisible() || !w->geometry().intersects(striscia->geometry())) continue;
             ADD_FAILURE() << "the strip is under " << w->metaObject()->className();
         }
         EXPECT_TRUE(unit->mdi->rect().contains(striscia->geometry()));
+    };
+    for (int scheda = 0; scheda < unit->mdi->frmSchermate->SSTab1->Tabs(); ++scheda) {
+        SCOPED_TRACE(scheda);
+        unit->mdi->frmSchermate->SSTab1->setTab(scheda);
+        strisciaInVista();
     }
     EXPECT_EQ(unit->mdi->size(), misura);
+    for (const QSize schermo : {QSize(1024, 768), QSize(1920, 1080)}) {
+        SCOPED_TRACE(schermo.width());
+        unit->mdi->resize(schermo);
+        unit->mdi->frmSchermate->SSTab1->setTab(8);
+        Clic(pagina()->CmdAbout);
+        ASSERT_TRUE(unit->mdi->frmAbout->isVisible());
+        strisciaInVista();
+        const QRect about = unit->mdi->frmAbout->geometry();
+        EXPECT_EQ(about.top(), unit->mdi->frmSchermate->y());
+        EXPECT_EQ(about.bottom(), pagina()->geometry().bottom());
+        EXPECT_TRUE(about.contains(QRect(pagina()->x(), unit->mdi->frmSchermate->y(), pagina()->width(),
+                                         pagina()->geometry().bottom() + 1 - unit->mdi->frmSchermate->y())));
+        Clic(unit->mdi->frmAbout->CmdExitfromAbout);
+    }
+    unit->mdi->resize(misura);
 
     unit->mdi->frmSchermate->SSTab1->setTab(8);
     ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
@@ -901,6 +963,112 @@ TEST_F(UnfinishedUpdate, AUnitWaitingForItsDataIsSaidOnEveryPageUntilTheUpdateIs
     ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10)) << Messaggio().toStdString();
     ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
     EXPECT_FALSE(striscia->isVisible());
+}
+
+// While the update panel waits for Start the installer chooses to search every port: the reconnection
+// leaves the panel, which holds nothing back afterwards: the pages are refreshed again, and the service
+// page offers the update again rather than a Start nobody can press.
+TEST_F(UnfinishedUpdate, AReconnectionFromTheWaitingPanelLeavesIt) {
+    Clic(pagina()->CmdUpdate);
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+    ASSERT_FALSE(unit->mdi->Timer2->isActive());
+    Clic(pagina()->FrmCom->CmdSearchCom);
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagCollegamentoPerso == 0 && ModMain::StatoComunicazione == StatoConnesso; }, 60));
+    EXPECT_TRUE(unit->mdi->Timer2->isActive());
+    ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
+    EXPECT_TRUE(pagina()->CmdUpdate->isEnabled());
+    EXPECT_FALSE(pagina()->CmdOk->isEnabled());
+}
+
+// A unit without production data whose update stopped while its data were written back: started again, the
+// program cannot tell it from another such unit. Left for later, the unit is connected, the strip says on
+// every page that it may be the one, and the service page offers to finish, asking first whether it is;
+// told to finish at start-up, that question comes once the unit is connected. Yes leaves one Start to do.
+TEST_F(UnfinishedUpdate, AUnitThatCannotBeToldIsSaidToMaybeBeTheOneAndOfferedTheFinish) {
+    for (const prompt::Answer annuncio : {prompt::Answer::No, prompt::Answer::Yes}) {
+        SCOPED_TRACE(annuncio == prompt::Answer::No ? "left for later" : "finished at start-up");
+        ASSERT_NO_FATAL_FAILURE(Avvia("0", QSize(1100, 820), {QStringLiteral("production=0:0:0:0")}));
+        ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));   // so that factory settings show
+        ModBlck::TramaBlocco5 = diagnostics::TramaScritturaBlocco5(ModBlck::Blocchi[BloccoProduzione], 0, 0);
+        ASSERT_NO_FATAL_FAILURE(reflashtest::Richiedi(*unit, RicScriviBlocco5));
+        ASSERT_FALSE(IdentitaDaTabella().Identificabile());
+        prima = DatiDaConservare(unit->unitReport());
+        ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("reset=15:1", Reflash::ErroreRipristino));
+        const Reflash::Sospeso registro = *Reflash::LeggiSospeso();
+        const QString percorso = QDir::toNativeSeparators(backup);
+        const QString nessuno = IdentitaDaTabella().Descrizione();
+        auto striscia = [this] { return unit->mdi->LblAggiornamentoSospeso; };   // the program started again's
+        if (annuncio == prompt::Answer::No) {
+            ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::No}));
+            ASSERT_TRUE(unit->waitConnected(60));
+            unit->waitFor([] { return false; }, 1);
+            EXPECT_TRUE(striscia()->isVisible());
+            EXPECT_EQ(striscia()->text(), Recupero::Messaggio(Recupero::Testo::AvvisoForse).arg(percorso));
+            unit->mdi->frmSchermate->SSTab1->setTab(8);
+            EXPECT_EQ(Messaggio(), Reflash::ConCentralina(Recupero::Messaggio(Recupero::Testo::PaginaForse)
+                                                              .arg(percorso, pagina()->CmdUpdate->text()),
+                                                          registro));
+            ASSERT_TRUE(pagina()->CmdUpdate->isEnabled());
+            unit->prompts->answers.assign({prompt::Answer::Yes, prompt::Answer::Yes});   // finish it; it is that unit
+            Clic(pagina()->CmdUpdate);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes, prompt::Answer::Yes}));
+        }
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 30))
+            << Messaggio().toStdString();
+        const QString domanda = Reflash::Messaggio(Reflash::Testo::DomandaCentralinaIncerta).arg(percorso, nessuno, nessuno);
+        EXPECT_EQ(std::count_if(unit->prompts->shown.begin(), unit->prompts->shown.end(),
+                                [&](const prompt::Box& b) { return b.text == domanda; }),
+                  1);
+        EXPECT_EQ(Messaggio(), Reflash::Messaggio(Reflash::Testo::ProntoRipristino).arg(percorso) + CRLF + CRLF + Lingue.Voce(28));
+        ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+        EXPECT_FALSE(striscia()->isVisible());
+    }
+}
+
+// An update whose restore did not take, and the settings an autotuning run saved for the same unit: one
+// question at a time, the update first. Left for later at start-up, the unit is connected and the
+// autotuning's offer waits while the update does; finished, the offer waits until the installer has
+// closed the notice that ends the update, and only then comes.
+TEST_F(UnfinishedUpdate, TheAutotuningOfferWaitsForTheUpdateToBeFinishedAndItsEndClosed) {
+    ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+    prima = DatiDaConservare(unit->unitReport());
+    const TaraturaSospesa::Salvataggio salvate{.centralina = IdentitaDaTabella(), .quando = QDateTime::currentDateTime(),
+                                               .blocco2 = ModBlck::Blocchi[BloccoStato],
+                                               .blocco3 = ModBlck::Blocchi[BloccoConfigurazione], .obd = {},
+                                               .mappa = std::nullopt, .mappaIgnota = false};
+    QString errore;
+    ASSERT_TRUE(TaraturaSospesa::Scrivi(salvate, errore)) << errore.toStdString();
+    ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("reset=15:1", Reflash::ErroreRipristino));
+
+    ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::No}));
+    ASSERT_TRUE(unit->waitConnected(60));
+    unit->waitFor([] { return false; }, 2);
+    ASSERT_EQ(unit->prompts->shown.size(), 1u);   // the update's offer alone
+    EXPECT_TRUE(unit->mdi->LblAggiornamentoSospeso->isVisible());
+
+    // Finished from the service page; the notice that ends it is the program's own, closed by the installer.
+    ui::installNoticePresenter();
+    unit->mdi->frmSchermate->SSTab1->setTab(8);
+    unit->prompts->answers.assign({prompt::Answer::Yes});
+    Clic(pagina()->CmdUpdate);
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+    Clic(pagina()->CmdOk);
+    ASSERT_EQ(pagina()->UltimoEsito().classe, Reflash::NessunErrore) << Messaggio().toStdString();
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagAggiornaFirmware == 0 && ModMain::FlagCollegamentoPerso == 0 &&
+                                          ModMain::StatoComunicazione == StatoConnesso; }, 60));
+    unit->waitFor([] { return false; }, 2);
+    ASSERT_EQ(unit->prompts->shown.size(), 2u);   // and the page's offer to finish it
+    QMessageBox* fine = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() &&
+                                                       box->text() == Reflash::Messaggio(Reflash::Testo::AggiornamentoCompletato))
+            fine = box;
+    ASSERT_NE(fine, nullptr);
+    Clic(fine->button(QMessageBox::Ok));
+    ASSERT_TRUE(unit->waitFor([this] { return unit->prompts->shown.size() > 2; }, 10));
+    EXPECT_EQ(unit->prompts->shown.back().buttons, prompt::Buttons::YesNoForget);   // the autotuning's offer
+    EXPECT_TRUE(QFileInfo::exists(TaraturaSospesa::Path(salvate.centralina)));      // left for later, by its default
 }
 
 struct Uccisione {
@@ -1215,6 +1383,54 @@ TEST_F(UnfinishedUpdateShots, TheUnitThatMustBeTold) {
             Clic(pagina()->CmdOk);
             ASSERT_EQ(pagina()->UltimoEsito().classe, Reflash::NessunErrore);
             prompt::setPresenter(nullptr);
+        }
+    }
+}
+
+// Pictures of the pages while an update waits to be finished: ready to finish after the start-up offer
+// where the unit runs its new firmware (connected, the strip above) and where it waits in its loader (not
+// connected), each with the unit-information page over it; a unit that cannot be told, on the general and
+// the service page; the service page once the update has been forgotten.
+TEST_F(UnfinishedUpdateShots, WhileTheUpdateWaits) {
+    for (const QByteArray& lingua : {QByteArray("0"), QByteArray("1")}) {
+        for (const QSize misura : {QSize(1024, 768), QSize(1920, 1080)}) {
+            const QString m = (lingua == "0" ? QStringLiteral("en-") : QStringLiteral("it-")) + QString::number(misura.width());
+            auto pronta = [&](const char* guasto, int32_t classe, const QString& nome) {
+                ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto(guasto, classe));
+                ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
+                ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 30));
+                Salva(nome + m);
+                Clic(pagina()->CmdAbout);
+                Salva(nome + QStringLiteral("about-") + m);
+                Clic(unit->mdi->frmAbout->CmdExitfromAbout);
+                Clic(pagina()->CmdOk);
+                ASSERT_EQ(pagina()->UltimoEsito().classe, Reflash::NessunErrore);
+                ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagCollegamentoPerso == 0 && ModMain::StatoComunicazione == StatoConnesso; }, 60));
+                unit->control("stamp=older");
+                ModMain::FlagCollegamentoPerso = 1;
+                ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagCollegamentoPerso == 0 && ModMain::StatoComunicazione == StatoConnesso; }, 60));
+            };
+            ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura));
+            ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+            ASSERT_NO_FATAL_FAILURE(pronta("reset=15:1", Reflash::ErroreRipristino, QStringLiteral("ready-restore-")));
+            ASSERT_NO_FATAL_FAILURE(pronta("refuse=08:4", Reflash::ErroreScrittura, QStringLiteral("ready-loader-")));
+
+            ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura, {QStringLiteral("production=0:0:0:0")}));
+            ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+            ModBlck::TramaBlocco5 = diagnostics::TramaScritturaBlocco5(ModBlck::Blocchi[BloccoProduzione], 0, 0);
+            ASSERT_NO_FATAL_FAILURE(reflashtest::Richiedi(*unit, RicScriviBlocco5));
+            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("reset=15:1", Reflash::ErroreRipristino));
+            ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::No}));
+            ASSERT_TRUE(unit->waitConnected(60));
+            unit->waitFor([] { return false; }, 1);
+            Salva(QStringLiteral("maybe-general-") + m);
+            unit->mdi->frmSchermate->SSTab1->setTab(8);
+            unit->waitFor([] { return false; }, 1);
+            Salva(QStringLiteral("maybe-service-") + m);
+            unit->prompts->answers.assign({prompt::Answer::Forget, prompt::Answer::Yes});
+            Clic(pagina()->CmdUpdate);
+            unit->waitFor([] { return false; }, 1);
+            Salva(QStringLiteral("forgotten-") + m);
         }
     }
 }

@@ -126,7 +126,8 @@ TEST_F(RecordAggiornamento, TheReaderTellsADamagedRecordFromNoneAndSaysWhy) {
 // record names, however newer another unit's is (none: no backup, never another's); where the record
 // names no unit, the newest of the unit connected, else the newest of all. Those two are only what their
 // files say: the texts name the unit each was saved from, not the update's unit, and no unit connected
-// is taken for the record's own (the strip of a unit waiting for its data stays away). A whole record
+// is taken for the record's own (the unit a chosen backup was saved from may be waiting for its data:
+// the strip says it may). A whole record
 // keeps the backup it names, whose replies name the unit.
 TEST_F(RecordAggiornamento, ADamagedRecordFindsTheBackupOfItsOwnUnit) {
     const ByteString propria = link->blockData(BloccoProduzione);
@@ -160,16 +161,17 @@ TEST_F(RecordAggiornamento, ADamagedRecordFindsTheBackupOfItsOwnUnit) {
         IdentitaCentralina centralina;
         bool presunto;
         bool delRecordCollegata;
+        bool striscia;   // the strip of a unit that is (or may be) waiting for its data
     } casi[] = {
-        {"the record names unit 1, unit 2's backup newer", tagliato + uno.RigheRecord(), {}, backupUno, uno, false, false},
-        {"the record names unit 1, unit 1 connected", tagliato + uno.RigheRecord(), uno, backupUno, uno, false, true},
-        {"the record names unit 1, unit 2 connected", tagliato + uno.RigheRecord(), due, backupUno, uno, false, false},
-        {"the record names a unit without a backup", tagliato + tre.RigheRecord(), {}, QString(), tre, false, false},
-        {"no unit named, unit 1 connected", tagliato, uno, backupUno, uno, true, false},
-        {"no unit named, a unit without a backup connected", tagliato, tre, backupDue, due, true, false},
-        {"no unit named, none connected", tagliato, {}, backupDue, due, true, false},
+        {"the record names unit 1, unit 2's backup newer", tagliato + uno.RigheRecord(), {}, backupUno, uno, false, false, false},
+        {"the record names unit 1, unit 1 connected", tagliato + uno.RigheRecord(), uno, backupUno, uno, false, true, true},
+        {"the record names unit 1, unit 2 connected", tagliato + uno.RigheRecord(), due, backupUno, uno, false, false, false},
+        {"the record names a unit without a backup", tagliato + tre.RigheRecord(), {}, QString(), tre, false, false, false},
+        {"no unit named, unit 1 connected", tagliato, uno, backupUno, uno, true, false, true},
+        {"no unit named, a unit without a backup connected", tagliato, tre, backupDue, due, true, false, false},
+        {"no unit named, none connected", tagliato, {}, backupDue, due, true, false, false},
         {"a whole record naming unit 2's backup", "Backup=" + backupDue.toUtf8() + "\r\nRipresa=Ripristino\r\nPorta=4\r\n" + uno.RigheRecord(),
-         uno, backupDue, due, false, false},
+         uno, backupDue, due, false, false, false},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -183,7 +185,7 @@ TEST_F(RecordAggiornamento, ADamagedRecordFindsTheBackupOfItsOwnUnit) {
         EXPECT_EQ(s->backupPresunto, c.presunto);
         EXPECT_EQ(Reflash::CentralinaDelRecordCollegata(*s), c.delRecordCollegata);
         mdi->AggiornaAvvisoAggiornamento();
-        EXPECT_EQ(mdi->LblAggiornamentoSospeso->isVisibleTo(mdi.get()), c.delRecordCollegata);
+        EXPECT_EQ(mdi->LblAggiornamentoSospeso->isVisibleTo(mdi.get()), c.striscia);
         // Which unit each file is; the update's unit only where the record names it.
         const QString backup = QDir::toNativeSeparators(c.backup), unita = c.centralina.Descrizione();
         const QString conCentralina = Reflash::ConCentralina(QStringLiteral("..."), *s);

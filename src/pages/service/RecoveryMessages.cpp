@@ -1,0 +1,43 @@
+// The texts of an unfinished firmware update while it waits (see RecoveryMessages.h).
+#include "pages/service/RecoveryMessages.h"
+#include <iterator>
+
+namespace Recupero {
+
+namespace {
+
+const QString Marcatore = QStringLiteral("[Msg_Recupero]");
+
+const char* const TestiInglesi[] = {
+    "not connected",
+    "Reading the data back from the control unit...",
+    "The control unit connected may be the one whose firmware update did not finish: nothing tells them apart. "
+    "That update's data are saved in \"%1\". Press %2 to finish it: you are asked first whether this is that "
+    "control unit.",
+    "The control unit connected may be the one whose firmware update did not finish (nothing tells them apart): if "
+    "it is, it still waits for its own data, saved in \"%1\". Finish the update on the service page, which asks "
+    "first whether it is that control unit.",
+    "Forget the firmware update that did not finish? The control unit then stays on factory settings, and the "
+    "program no longer offers to write its own data back. Those data stay in \"%1\": to write them later, press %2 "
+    "on the service page and open that file. Yes: forget it. No: keep it.",
+    "Forget the firmware update that did not finish? The program no longer offers to finish it. The control unit "
+    "data saved before it stay in \"%1\": to write them later, press %2 on the service page and open that file. "
+    "Yes: forget it. No: keep it.",
+    "The firmware update that did not finish has been forgotten. The control unit runs on factory settings; its own "
+    "data are in \"%1\": press %2 and open that file to write them.",
+    "The firmware update that did not finish has been forgotten. The control unit data saved before it are in "
+    "\"%1\": press %2 and open that file to write them.",
+};
+static_assert(std::size(TestiInglesi) == static_cast<size_t>(Testo::DimenticatoProgrammazione),
+              "one English text per message");
+
+}  // namespace
+
+QString Messaggio(Testo t) {
+    const int offset = static_cast<int>(t);
+    return Lingue.VoceSezioneOppure(Marcatore, offset, QString::fromUtf8(TestiInglesi[static_cast<size_t>(offset - 1)]));
+}
+
+SezioneLetta SezioneMessaggi() { return {Marcatore, static_cast<int>(std::size(TestiInglesi))}; }
+
+}  // namespace Recupero
