@@ -195,7 +195,6 @@ LineBooks* LineBooks::forUnit(const QByteArray& device) {
     if (!books) return nullptr;
     for (auto* n : {&books->sent_, &books->read_, &books->wrote_, &books->taken_}) n->store(0);
     books->next_.store(-1);
-    books->servedUntil_.store(static_cast<int64_t>(now()));
     return books;
 }
 
@@ -203,47 +202,47 @@ LineBooks* LineBooks::forHost(const QByteArray& device) { return find(deviceKey(
 
 void LineBooks::sent(int64_t bytes) {
     sent_ += bytes;
-    nudge();
+    take(hostTurns_);
 }
 
 void LineBooks::taken(int64_t bytes) { taken_ += bytes; }
 
+void LineBooks::wakeUnit() { take(hostTurns_); }
+
 bool LineBooks::requestCrossing() const { return sent_.load() > read_.load(); }
 
-void LineBooks::nudge() {
-    ++turn_;
+void LineBooks::take(std::atomic<uint32_t>& turns) {
+    ++turns;
     // A futex shared between processes (the word lives in the shared file): no private flag.
-    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&turn_), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&turns), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
-void LineBooks::awaitChange(uint32_t seen, int maxMs) const {
+void LineBooks::await(const std::atomic<uint32_t>& turns, uint32_t seen, int maxMs) {
     const timespec limit{maxMs / 1000, (maxMs % 1000) * 1'000'000L};
-    ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&turn_), FUTEX_WAIT, seen, &limit, nullptr, 0);
+    ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&turns), FUTEX_WAIT, seen, &limit, nullptr, 0);
 }
 
-bool LineBooks::unitCaughtUp(double nowUsec) const {
-    // In the reverse order of served(): the unit's turn that took the last byte sent had also written
-    // what was due by then.
-    return static_cast<double>(servedUntil_.load()) >= nowUsec && read_.load() >= sent_.load();
+LineBooks::Look LineBooks::look(double nowUsec) const {
+    // served() writes what it wrote, then its next answer, then what it read: read back to front.
+    const bool requestRead = read_.load() >= sent_.load();
+    const int64_t next = next_.load();
+    if (duringLook) duringLook();
+    const bool answerCrossing = wrote_.load() > taken_.load();
+    if (answerCrossing) return {Unit::Answering, std::nullopt};
+    if (!requestRead) return {Unit::Reading, std::nullopt};
+    if (next < 0) return {Unit::Idle, std::nullopt};
+    if (static_cast<double>(next) <= nowUsec) return {Unit::AnswerDue, std::nullopt};
+    return {Unit::Idle, static_cast<double>(next)};
 }
 
-bool LineBooks::answerCrossing() const { return wrote_.load() > taken_.load(); }
-
-std::optional<double> LineBooks::nextAnswer() const {
-    const int64_t n = next_.load();
-    return n < 0 ? std::nullopt : std::optional<double>(static_cast<double>(n));
-}
-
-void LineBooks::served(double nowUsec, int64_t read, int64_t wrote, std::optional<double> next) {
+void LineBooks::served(int64_t read, int64_t wrote, std::optional<double> next) {
     // The time moves in whole microseconds: an answer due within one is due at its end.
     const int64_t nextUsec = next ? static_cast<int64_t>(std::ceil(*next)) : -1;
-    const auto until = static_cast<int64_t>(nowUsec);
-    if (read == 0 && wrote == 0 && nextUsec == next_.load() && until == servedUntil_.load()) return;
+    if (read == 0 && wrote == 0 && nextUsec == next_.load()) return;
     wrote_ += wrote;
     next_.store(nextUsec);
     read_ += read;
-    servedUntil_.store(until);
-    nudge();
+    take(unitTurns_);
 }
 
 }  // namespace virtualtime
