@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -161,6 +162,28 @@ bool runUntil(const std::function<bool()>& done, double maxUsec) {
         advanceTo(t->dueUsec());
         t->fireVirtual();
     }
+}
+
+int exec() {
+    // A zero timer fires each time the application's loop has nothing else to do. The waits inside a
+    // timer's handler move the time themselves (to their end, firing the timers due meanwhile): the
+    // time does not jump under them.
+    QTimer idle;
+    bool firing = false;
+    QObject::connect(&idle, &QTimer::timeout, [&firing] {
+        if (firing) return;
+        Timer* t = earliestTimer();
+        if (t == nullptr) {
+            QThread::msleep(1);   // nothing armed: nothing to move the time for
+            return;
+        }
+        firing = true;
+        advanceTo(t->dueUsec());
+        t->fireVirtual();
+        firing = false;
+    });
+    idle.start(0);
+    return QCoreApplication::exec();
 }
 
 // ---------------------------------------------------------------- serial lines' books

@@ -37,6 +37,11 @@ void runFor(double usec);
 // `done` became true. `done` is asked after each timer that fired.
 bool runUntil(const std::function<bool()>& done, double maxUsec);
 
+// The event loop of the program run by a test as a process of its own, on the test's clock: events are
+// served as the application's loop serves them, and whenever none is waiting the time moves on to the
+// program's next timer, which fires. Returns what QCoreApplication::exec() returns.
+int exec();
+
 // ---- A serial line between two processes on the virtual clock: PrjCom at one end, at the other a
 // simulated unit that ecusim serves on a pseudo-terminal. Bytes take real time to cross a line and
 // each process takes its turn when the machine gives it one, so the bytes alone cannot tell PrjCom

@@ -13,9 +13,12 @@
 //   id=HEX            the flash's identification             programming=0|1  in its loader now
 //   incomplete=0|1    erased and not finished (starts in its loader)  flash=HEX  a hash of the flash
 // The control line "halt=HH" makes ecusim stop itself (SIGSTOP) once the unit has taken the next request
-// with command HH (hex), before it answers: a test holds the unit there, as a machine too busy to run it
-// would, until it sends SIGCONT. The control surface is served by a thread of its own, so the line waits
-// for nothing but the line.
+// with command HH (hex), before it answers ("halt=HH:N": the Nth request with HH from now): a test holds
+// the unit there, as a machine too busy to run it would, until it sends SIGCONT. The control surface is
+// served by a thread of its own, so the line waits for nothing but the line. Among the options,
+// "control=PATH" names a file whose lines act on the unit as control lines do, each before the next
+// request reaches it (the scripted operator of a program run by a test writes there).
+#include "sim/ControlFile.h"
 #include "sim/ControlUnit.h"
 #include "sim/LinePlayer.h"
 #include "platform/VirtualTime.h"
@@ -101,7 +104,8 @@ struct SharedUnit {
     explicit SharedUnit(sim::ControlUnit& u) : unit(u) {}
     sim::ControlUnit& unit;
     std::mutex lock;
-    int haltAt = -1;   // the command of "halt=HH", until it has come
+    int haltAt = -1;     // the command of "halt=HH", until it has come
+    int haltCount = 0;   // how many more requests with it come before the one the unit halts at
 };
 
 // Answers the control lines on standard input until it ends (then the line is served on without them).
@@ -130,10 +134,15 @@ void serveControl(SharedUnit& shared) {
                 continue;
             }
             if (command.startsWith(QLatin1String("halt="))) {
-                bool ok = false;
-                shared.haltAt = command.mid(5).toInt(&ok, 16);
-                if (!ok || shared.haltAt < 0 || shared.haltAt > 0xFF) shared.haltAt = -1;
-                say(shared.haltAt >= 0 ? QByteArray("ok") : QByteArray("error: halt takes a command in hex"));
+                const QStringList parts = command.mid(5).split(QLatin1Char(':'));
+                bool commandOk = false, countOk = parts.size() == 1;
+                const int at = parts.value(0).toInt(&commandOk, 16);
+                const int count = parts.size() == 2 ? parts[1].toInt(&countOk) : 1;
+                const bool ok = parts.size() <= 2 && commandOk && countOk && at >= 0 && at <= 0xFF && count >= 1;
+                shared.haltAt = ok ? at : -1;
+                shared.haltCount = count - 1;
+                say(shared.haltAt >= 0 ? QByteArray("ok")
+                                       : QByteArray("error: halt takes a command in hex, and a count from 1"));
                 continue;
             }
             QString e;
@@ -162,8 +171,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ecusim: %s\n", qPrintable(unit.layout().problem()));
         return 2;
     }
+    QString unitOptions = options.join(QLatin1Char(','));
+    sim::ControlFile controlFile(sim::ControlFile::takeFrom(unitOptions));
     QString error;
-    if (!unit.applyOptions(options.join(QLatin1Char(',')), &error)) {
+    if (!unit.applyOptions(unitOptions, &error)) {
         std::fprintf(stderr, "ecusim: %s\n", qPrintable(error));
         return 2;
     }
@@ -197,10 +208,10 @@ int main(int argc, char** argv) {
     SharedUnit shared(unit);
     bool halt = false;
     line.taken = [&](const ByteString& frame) {
-        if (shared.haltAt >= 0 && frame.size() > 3 && uint8_t(frame[3]) == shared.haltAt) {
-            shared.haltAt = -1;
-            halt = true;
-        }
+        if (shared.haltAt < 0 || frame.size() <= 3 || uint8_t(frame[3]) != shared.haltAt) return;
+        if (shared.haltCount-- > 0) return;
+        shared.haltAt = -1;
+        halt = true;
     };
     std::thread(serveControl, std::ref(shared)).detach();
     while (!g_stop) {
@@ -231,6 +242,7 @@ int main(int argc, char** argv) {
             char buf[512];
             const ssize_t n = read(master, buf, sizeof buf);
             if (n > 0) {
+                controlFile.apply(unit, "ecusim");
                 line.fromHost(std::string(buf, size_t(n)), now);
                 bytesRead = n;
             }
