@@ -41,6 +41,16 @@ QByteArray FileDati(const char* nome) {
     return f.readAll();
 }
 
+// The fast file with shorter settling and fewer samples still: for the runs whose point is what happens
+// to the unit when something fails, every exchange with a unit on a pseudo-terminal costing real time.
+QByteArray ParametriBrevi() {
+    return FileDati("ParaTun_fast.txt") +
+           "Attesa minimo ms=100\r\nNum Campioni minimo=1\r\nAttesa massimo ms=100\r\nNum Campioni massimo=1\r\n"
+           "Prima attesa ms=0\r\nAttesa corr inj ms=600\r\nNum Campioni corr inj=1\r\nFreq Campioni corr inj ms=50\r\n"
+           "Attesa ritorno minimo ms=600\r\nAttesa corr minimo ms=600\r\nNum Campioni corr minimo=1\r\n"
+           "Freq Campioni corr minimo ms=50\r\n";
+}
+
 QString Proprio(int n) { return Lingue.VoceSezione(QStringLiteral("[Msg_Taratura]"), n); }
 
 // One request as a short text: "0D" for a unit frame's command, "M02" for a link-mode command.
@@ -547,7 +557,7 @@ TEST_F(TaraturaEndToEnd, AnIdleCellThatCannotBeRescaledEndsTheRunOnceTheIdlePoin
 // installer is told so. With the unit back, Start offers them before anything else, and the write-back
 // gives the unit everything it had before the run.
 TEST_F(TaraturaEndToEnd, WhatARestoreCouldNotGiveBackStaysInItsFileAndStartOffersIt) {
-    Avvia(FileDati("ParaTun_fast.txt"), "reducer=70,seed=5,delayms=1", true);
+    Avvia(ParametriBrevi(), "reducer=70,seed=5,delayms=1", true);
     const auto prima = unit->unitReport();
     const Mappa mappaPrima = ModBlck::MappaCorrezione;
     const ParametriMappaT parametriPrima = ModBlck::ParametriMappa;
@@ -660,14 +670,7 @@ class TaraturaProcessoUcciso : public TaraturaEndToEnd {
 protected:
     void Verifica(const ProcessoUcciso& c) {
         SCOPED_TRACE(c.nome);
-        // Shorter settling and fewer samples than the fast file: every exchange with a unit on a
-        // pseudo-terminal costs the test real time.
-        Avvia(FileDati("ParaTun_fast.txt") +
-                  "Attesa minimo ms=100\r\nNum Campioni minimo=1\r\nAttesa massimo ms=100\r\nNum Campioni massimo=1\r\n"
-                  "Prima attesa ms=0\r\nAttesa corr inj ms=600\r\nNum Campioni corr inj=1\r\nFreq Campioni corr inj ms=50\r\n"
-                  "Attesa ritorno minimo ms=600\r\nAttesa corr minimo ms=600\r\nNum Campioni corr minimo=1\r\n"
-                  "Freq Campioni corr minimo ms=50\r\n",
-              "reducer=70,seed=5,delayms=1", true);
+        Avvia(ParametriBrevi(), "reducer=70,seed=5,delayms=1", true);
         // An OBD map with corrections in two chunks, for phase 2 to clear and the restore to give back.
         ModBlck::MappaObd[3][0] = 4;
         ModBlck::MappaObd[22][23] = static_cast<uint8_t>(-2);
