@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <climits>
 #include <ctime>
 #include <fcntl.h>
@@ -190,6 +192,22 @@ int exec() {
 
 namespace {
 
+// Whether process `pid` runs (neither gone nor ended and waiting to be reaped).
+bool processRunning(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char stat[256];
+    const ssize_t n = ::read(fd, stat, sizeof stat - 1);
+    ::close(fd);
+    if (n <= 0) return false;
+    stat[n] = '\0';
+    // "pid (name) state ...": the name may hold blanks and parentheses, the state follows the last ')'.
+    const char* end = std::strrchr(stat, ')');
+    return end != nullptr && end[1] == ' ' && end[2] != 'Z' && end[2] != 'X';
+}
+
 uint64_t deviceKey(const QByteArray& device) {
     uint64_t h = 1469598103934665603ull;   // FNV-1a; 0 is kept for a free place
     for (const char c : device) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
@@ -218,6 +236,7 @@ LineBooks* LineBooks::forUnit(const QByteArray& device) {
     if (!books) return nullptr;
     for (auto* n : {&books->sent_, &books->read_, &books->wrote_, &books->taken_}) n->store(0);
     books->next_.store(-1);
+    books->hostWaitsUntil_.store(-1);
     return books;
 }
 
@@ -233,6 +252,19 @@ void LineBooks::taken(int64_t bytes) { taken_ += bytes; }
 void LineBooks::wakeUnit() { take(hostTurns_); }
 
 bool LineBooks::requestCrossing() const { return sent_.load() > read_.load(); }
+
+void LineBooks::hostWaits(std::optional<double> deadlineUsec) {
+    hostProcess_.store(static_cast<int32_t>(::getpid()));
+    hostWaitsUntil_.store(deadlineUsec ? static_cast<int64_t>(*deadlineUsec) : -1);
+}
+
+bool LineBooks::unitMayMoveTimeTo(double usec) const {
+    const int64_t until = hostWaitsUntil_.load();
+    if (until < 0 || usec > static_cast<double>(until)) return false;
+    if (requestCrossing() || wrote_.load() > taken_.load()) return false;
+    // A host killed while it waited leaves its wait behind: the time is not moved for a host gone.
+    return processRunning(hostProcess_.load());
+}
 
 void LineBooks::take(std::atomic<uint32_t>& turns) {
     ++turns;

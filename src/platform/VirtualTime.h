@@ -84,6 +84,9 @@ public:
 
     // The time moved on to the unit's next answer: it is woken to send it.
     void wakeUnit();
+    // The host waits on the line until `deadlineUsec` (none: it waits no more). Meanwhile the unit may
+    // move the time on to its own next answer itself (see unitMayMoveTimeTo()).
+    void hostWaits(std::optional<double> deadlineUsec);
 
     // ---- The unit's end: after a turn in which it read `read` bytes and wrote `wrote` bytes (every
     // answer due by then), with its next answer due at `next`. The host is woken when the unit has
@@ -91,6 +94,11 @@ public:
     void served(int64_t read, int64_t wrote, std::optional<double> next);
     // Bytes the host has sent that have not been read here yet.
     bool requestCrossing() const;
+    // Whether the unit may move the time on to its next answer, due at `usec`, itself, in the turn in
+    // which it has nothing else to do: the host waits for it until then or later (and is still there),
+    // and nothing crosses the line either way, so the host would move the time there anyway. The unit
+    // then sends the answer in the same turn, sparing the two processes a hand-off each way.
+    bool unitMayMoveTimeTo(double usec) const;
 
     // ---- Each end waits for the other at once rather than looking every so often: it notes the
     // other end's count of turns before it looks at the books, then waits with what it saw; the wait
@@ -114,6 +122,8 @@ private:
     std::atomic<uint64_t> device_;   // a hash of the device's path; 0 while the place is free
     std::atomic<int64_t> sent_, read_, wrote_, taken_;
     std::atomic<int64_t> next_;                      // < 0: no answer waiting
+    std::atomic<int64_t> hostWaitsUntil_;            // < 0: the host is not waiting on the line
+    std::atomic<int32_t> hostProcess_;               // the process that waits
     std::atomic<uint32_t> hostTurns_, unitTurns_;   // futex words, one for each end to wait on
 };
 

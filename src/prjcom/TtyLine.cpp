@@ -164,6 +164,12 @@ TtyLine::Turn TtyLine::awaitUnit(ByteString& into, std::optional<double>* nextAn
 }
 
 bool TtyLine::readInStep(ByteString& into, double deadlineUsec) {
+    // While we wait, the unit may move the time on to its own answer itself.
+    struct Waiting {
+        platform::virtualtime::LineBooks* books;
+        ~Waiting() { books->hostWaits(std::nullopt); }
+    } waiting{books_};
+    books_->hostWaits(deadlineUsec);
     for (;;) {
         std::optional<double> next;
         switch (awaitUnit(into, &next)) {

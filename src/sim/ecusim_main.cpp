@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -236,7 +237,7 @@ int main(int argc, char** argv) {
         if (r < 0 && errno != EINTR) break;
         std::unique_lock<std::mutex> held(shared.lock);
         // One instant for the whole turn: the bytes read came at it, and what is due by it goes out.
-        const double now = clock.nowUsec();
+        double now = clock.nowUsec();
         ssize_t bytesRead = 0;
         if (r > 0 && (p.revents & POLLIN)) {
             char buf[512];
@@ -251,7 +252,14 @@ int main(int argc, char** argv) {
                 std::raise(SIGSTOP);
             }
         }
-        const std::string out = line.due(now);
+        std::string out = line.due(now);
+        // PrjCom waits for our next answer, and nothing comes before it: the time goes there now, as
+        // PrjCom would move it once we told it when the answer is due, and the answer goes out.
+        if (const auto next = line.nextDue(); books && out.empty() && next && books->unitMayMoveTimeTo(std::ceil(*next))) {
+            platform::virtualtime::advanceTo(std::ceil(*next));
+            now = clock.nowUsec();
+            out = line.due(now);
+        }
         if (!out.empty()) writeAll(master, out);
         if (books) {
             books->served(bytesRead, qint64(out.size()), line.nextDue());

@@ -14,6 +14,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,8 +91,7 @@ namespace {
 
 using platform::virtualtime::LineBooks;
 
-// The unit's end of the line, for the turn that ends in the middle of the host's look.
-LineBooks* g_unitEnd = nullptr;
+// The turn of the unit that ends in the middle of the host's look.
 std::function<void()> g_turnDuringLook;
 void turnDuringLook() {
     if (g_turnDuringLook) std::exchange(g_turnDuringLook, nullptr)();
@@ -146,4 +147,53 @@ TEST(LineBooks, ATurnOfTheUnitEndingDuringALookIsSeenWholeOrNotAtAll) {
             << (during.nextAnswer ? std::to_string(*during.nextAnswer - now) + " us on" : std::string("none"));
     }
     LineBooks::duringLook = nullptr;
+}
+
+// The unit moves the time to its own answer only where the host would: while the host, still there,
+// waits for it at least that long, with nothing crossing the line either way.
+TEST(LineBooks, TheUnitMovesTheTimeToItsAnswerOnlyWhereTheWaitingHostWould) {
+    ASSERT_TRUE(platform::virtualtime::enable());
+    const double now = platform::virtualtime::now();
+    struct Case {
+        const char* name;
+        std::function<void(LineBooks&)> lineAsItStands;
+        bool mayMove;
+    };
+    auto waitsHere = [now](double ms) { return [now, ms](LineBooks& b) { b.hostWaits(now + ms * 1000); }; };
+    const Case cases[] = {
+        {"the host waits 100 ms", waitsHere(100), true},
+        {"the host waits 4 ms", waitsHere(4), false},
+        {"the host waits no more", [](LineBooks& b) { b.hostWaits(std::nullopt); }, false},
+        {"the host sent more than the unit has read",
+         [&](LineBooks& b) {
+             waitsHere(100)(b);
+             b.sent(3);
+         },
+         false},
+        {"the unit's bytes are crossing",
+         [&](LineBooks& b) {
+             waitsHere(100)(b);
+             b.served(0, 7, std::nullopt);
+         },
+         false},
+        {"the host died waiting",
+         [&](LineBooks& b) {
+             const pid_t host = ::fork();
+             if (host == 0) {
+                 waitsHere(100)(b);
+                 ::_exit(0);
+             }
+             ::waitpid(host, nullptr, 0);
+         },
+         false},
+    };
+    int line = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray device = "/dev/test-line-move-" + QByteArray::number(++line);
+        LineBooks* books = LineBooks::forUnit(device);
+        ASSERT_NE(books, nullptr);
+        c.lineAsItStands(*books);
+        EXPECT_EQ(books->unitMayMoveTimeTo(now + 5000), c.mayMove);   // its answer due in 5 ms
+    }
 }

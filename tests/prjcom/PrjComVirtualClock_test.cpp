@@ -46,8 +46,9 @@ TEST_F(EcusimTest, OnTheVirtualClockAUnitKeptWaitingByTheMachineStillAnswersOnTi
 
 // However long a wait for the unit, the time goes to its end in one step: a minute of a unit that
 // answers nothing costs the two processes no more hand-offs, counted in the line's books, than an
-// exchange answered in 5 ms.
+// exchange does (the request, the unit reading it, the time moved to its answer, the answer).
 TEST_F(EcusimTest, OnTheVirtualClockAWaitForTheUnitCostsTheSameHandOffsHoweverLong) {
+    constexpr uint32_t HandOffsOfAnExchange = 4;
     ASSERT_TRUE(platform::virtualtime::enable());
     startEcusim({QStringLiteral("delayms=5"), QStringLiteral("mutecmd=0E")});
     writePorts();
@@ -69,6 +70,7 @@ TEST_F(EcusimTest, OnTheVirtualClockAWaitForTheUnitCostsTheSameHandOffsHoweverLo
     const Cost answered = exchange(EcuLeggiBlocco2);
     ASSERT_TRUE(answered.answered);
     EXPECT_EQ(answered.usec, 5000);
+    EXPECT_LE(answered.handOffs, HandOffsOfAnExchange);
     for (const uint32_t waitMs : {100u, 60000u}) {
         SCOPED_TRACE(waitMs);
         const ByteString wait{char(waitMs & 0xFF), char((waitMs >> 8) & 0xFF), '\0', '\0'};
@@ -76,6 +78,6 @@ TEST_F(EcusimTest, OnTheVirtualClockAWaitForTheUnitCostsTheSameHandOffsHoweverLo
         const Cost silent = exchange(EcuLeggiBlocco3);
         EXPECT_FALSE(silent.answered);
         EXPECT_EQ(silent.usec, waitMs * 1000.0);
-        EXPECT_LE(silent.handOffs, answered.handOffs);
+        EXPECT_LE(silent.handOffs, HandOffsOfAnExchange);
     }
 }
