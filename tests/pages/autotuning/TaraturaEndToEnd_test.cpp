@@ -734,28 +734,22 @@ protected:
 
 // Two exchanges of each phase: the OBD map being cleared and the injector type written (phase 2),
 // sampling at idle and at speed, engaging gas and a cylinder joining the others on gas, correcting at
-// idle and writing the rescaled map.
-const ProcessoUcciso ProcessiUccisi[] = {
-    {"phase 2, clearing the OBD map", 2, 0x17, 2},
-    {"phase 2, writing the injector type", 2, 0x11, 1},
-    {"phase 3, sampling at idle", 3, 0x0C, 4},
-    {"phase 4, sampling at speed", 4, 0x0C, 6},
-    {"phase 5, engaging gas", 5, 0x10, 2},
-    {"phase 5, cylinder 3 joining the others on gas", 5, 0x11, 5},
-    {"phase 6, correcting at idle", 6, 0x0C, 20},
-    {"phase 6, writing the rescaled map", 6, 0x13, 3},
-};
+// idle and writing the rescaled map. Each a case of its own: a run each.
+class ProcessoUccisoInUnaFase : public TaraturaProcessoUcciso, public ::testing::WithParamInterface<ProcessoUcciso> {};
 
-// In two halves, the later phases taking the longer runs.
-TEST_F(TaraturaProcessoUcciso, InPhasesTwoToFourTheRestoreRunsThroughTheRestartedProcess) {
-    for (const ProcessoUcciso& c : ProcessiUccisi)
-        if (c.fase <= 4) Verifica(c);
-}
+TEST_P(ProcessoUccisoInUnaFase, TheRestoreRunsThroughTheRestartedProcess) { Verifica(GetParam()); }
 
-TEST_F(TaraturaProcessoUcciso, InPhasesFiveAndSixTheRestoreRunsThroughTheRestartedProcess) {
-    for (const ProcessoUcciso& c : ProcessiUccisi)
-        if (c.fase >= 5) Verifica(c);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Fasi, ProcessoUccisoInUnaFase,
+    ::testing::Values(ProcessoUcciso{"Phase2ClearingTheObdMap", 2, 0x17, 2},
+                      ProcessoUcciso{"Phase2WritingTheInjectorType", 2, 0x11, 1},
+                      ProcessoUcciso{"Phase3SamplingAtIdle", 3, 0x0C, 4},
+                      ProcessoUcciso{"Phase4SamplingAtSpeed", 4, 0x0C, 6},
+                      ProcessoUcciso{"Phase5EngagingGas", 5, 0x10, 2},
+                      ProcessoUcciso{"Phase5Cylinder3JoiningTheOthersOnGas", 5, 0x11, 5},
+                      ProcessoUcciso{"Phase6CorrectingAtIdle", 6, 0x0C, 20},
+                      ProcessoUcciso{"Phase6WritingTheRescaledMap", 6, 0x13, 3}),
+    [](const ::testing::TestParamInfo<ProcessoUcciso>& i) { return std::string(i.param.nome); });
 
 TEST_F(TaraturaEndToEnd, ClosingTheWindowDuringARunStopsItRestoresTheUnitThenCloses) {
     struct Caso {
