@@ -169,7 +169,7 @@ bool runUntil(const std::function<bool()>& done, double maxUsec) {
 int exec() {
     // A zero timer fires each time the application's loop has nothing else to do. The waits inside a
     // timer's handler move the time themselves (to their end, firing the timers due meanwhile): the
-    // time does not jump under them.
+    // time does not jump under them, nor while a box opened there waits for an answer.
     QTimer idle;
     bool firing = false;
     QObject::connect(&idle, &QTimer::timeout, [&firing] {
