@@ -7,10 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <climits>
 #include <ctime>
 #include <fcntl.h>
@@ -163,9 +166,47 @@ bool runUntil(const std::function<bool()>& done, double maxUsec) {
     }
 }
 
+int exec() {
+    // A zero timer fires each time the application's loop has nothing else to do. The waits inside a
+    // timer's handler move the time themselves (to their end, firing the timers due meanwhile): the
+    // time does not jump under them, nor while a box opened there waits for an answer.
+    QTimer idle;
+    bool firing = false;
+    QObject::connect(&idle, &QTimer::timeout, [&firing] {
+        if (firing) return;
+        Timer* t = earliestTimer();
+        if (t == nullptr) {
+            QThread::msleep(1);   // nothing armed: nothing to move the time for
+            return;
+        }
+        firing = true;
+        advanceTo(t->dueUsec());
+        t->fireVirtual();
+        firing = false;
+    });
+    idle.start(0);
+    return QCoreApplication::exec();
+}
+
 // ---------------------------------------------------------------- serial lines' books
 
 namespace {
+
+// Whether process `pid` runs (neither gone nor ended and waiting to be reaped).
+bool processRunning(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char stat[256];
+    const ssize_t n = ::read(fd, stat, sizeof stat - 1);
+    ::close(fd);
+    if (n <= 0) return false;
+    stat[n] = '\0';
+    // "pid (name) state ...": the name may hold blanks and parentheses, the state follows the last ')'.
+    const char* end = std::strrchr(stat, ')');
+    return end != nullptr && end[1] == ' ' && end[2] != 'Z' && end[2] != 'X';
+}
 
 uint64_t deviceKey(const QByteArray& device) {
     uint64_t h = 1469598103934665603ull;   // FNV-1a; 0 is kept for a free place
@@ -195,7 +236,7 @@ LineBooks* LineBooks::forUnit(const QByteArray& device) {
     if (!books) return nullptr;
     for (auto* n : {&books->sent_, &books->read_, &books->wrote_, &books->taken_}) n->store(0);
     books->next_.store(-1);
-    books->servedUntil_.store(static_cast<int64_t>(now()));
+    books->hostWaitsUntil_.store(-1);
     return books;
 }
 
@@ -203,47 +244,60 @@ LineBooks* LineBooks::forHost(const QByteArray& device) { return find(deviceKey(
 
 void LineBooks::sent(int64_t bytes) {
     sent_ += bytes;
-    nudge();
+    take(hostTurns_);
 }
 
 void LineBooks::taken(int64_t bytes) { taken_ += bytes; }
 
+void LineBooks::wakeUnit() { take(hostTurns_); }
+
 bool LineBooks::requestCrossing() const { return sent_.load() > read_.load(); }
 
-void LineBooks::nudge() {
-    ++turn_;
+void LineBooks::hostWaits(std::optional<double> deadlineUsec) {
+    hostProcess_.store(static_cast<int32_t>(::getpid()));
+    hostWaitsUntil_.store(deadlineUsec ? static_cast<int64_t>(*deadlineUsec) : -1);
+}
+
+bool LineBooks::unitMayMoveTimeTo(double usec) const {
+    const int64_t until = hostWaitsUntil_.load();
+    if (until < 0 || usec > static_cast<double>(until)) return false;
+    if (requestCrossing() || wrote_.load() > taken_.load()) return false;
+    // A host killed while it waited leaves its wait behind: the time is not moved for a host gone.
+    return processRunning(hostProcess_.load());
+}
+
+void LineBooks::take(std::atomic<uint32_t>& turns) {
+    ++turns;
     // A futex shared between processes (the word lives in the shared file): no private flag.
-    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&turn_), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&turns), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
-void LineBooks::awaitChange(uint32_t seen, int maxMs) const {
+void LineBooks::await(const std::atomic<uint32_t>& turns, uint32_t seen, int maxMs) {
     const timespec limit{maxMs / 1000, (maxMs % 1000) * 1'000'000L};
-    ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&turn_), FUTEX_WAIT, seen, &limit, nullptr, 0);
+    ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&turns), FUTEX_WAIT, seen, &limit, nullptr, 0);
 }
 
-bool LineBooks::unitCaughtUp(double nowUsec) const {
-    // In the reverse order of served(): the unit's turn that took the last byte sent had also written
-    // what was due by then.
-    return static_cast<double>(servedUntil_.load()) >= nowUsec && read_.load() >= sent_.load();
+LineBooks::Look LineBooks::look(double nowUsec) const {
+    // served() writes what it wrote, then its next answer, then what it read: read back to front.
+    const bool requestRead = read_.load() >= sent_.load();
+    const int64_t next = next_.load();
+    if (duringLook) duringLook();
+    const bool answerCrossing = wrote_.load() > taken_.load();
+    if (answerCrossing) return {Unit::Answering, std::nullopt};
+    if (!requestRead) return {Unit::Reading, std::nullopt};
+    if (next < 0) return {Unit::Idle, std::nullopt};
+    if (static_cast<double>(next) <= nowUsec) return {Unit::AnswerDue, std::nullopt};
+    return {Unit::Idle, static_cast<double>(next)};
 }
 
-bool LineBooks::answerCrossing() const { return wrote_.load() > taken_.load(); }
-
-std::optional<double> LineBooks::nextAnswer() const {
-    const int64_t n = next_.load();
-    return n < 0 ? std::nullopt : std::optional<double>(static_cast<double>(n));
-}
-
-void LineBooks::served(double nowUsec, int64_t read, int64_t wrote, std::optional<double> next) {
+void LineBooks::served(int64_t read, int64_t wrote, std::optional<double> next) {
     // The time moves in whole microseconds: an answer due within one is due at its end.
     const int64_t nextUsec = next ? static_cast<int64_t>(std::ceil(*next)) : -1;
-    const auto until = static_cast<int64_t>(nowUsec);
-    if (read == 0 && wrote == 0 && nextUsec == next_.load() && until == servedUntil_.load()) return;
+    if (read == 0 && wrote == 0 && nextUsec == next_.load()) return;
     wrote_ += wrote;
     next_.store(nextUsec);
     read_ += read;
-    servedUntil_.store(until);
-    nudge();
+    take(unitTurns_);
 }
 
 }  // namespace virtualtime

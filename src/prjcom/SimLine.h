@@ -3,6 +3,7 @@
 // ("key=off", "rpm=3000,load=40"); each new line acts on the unit before the next frame reaches it.
 #pragma once
 #include "prjcom/UnitLine.h"
+#include "sim/ControlFile.h"
 #include "sim/ControlUnit.h"
 #include "sim/LinePlayer.h"
 #include <memory>
@@ -24,15 +25,11 @@ public:
     bool read(ByteString& into, double deadlineUsec) override;
 
 private:
-    void readControl();
-
     sim::SteadyClock clock_;
     std::unique_ptr<sim::ControlUnit> unit_;
     std::unique_ptr<sim::LinePlayer> player_;
     QString optionError_;
-    QString controlPath_;
-    qint64 controlRead_ = 0;
-    QByteArray controlPartial_;
+    sim::ControlFile control_;
     int baud_ = 57600;
     bool open_ = false;
 };

@@ -20,6 +20,9 @@ double nowUsec() { return platform::monotonicMicros(); }
 
 namespace {
 constexpr int VirtualStepMs = 1;
+// How long a wait for a unit keeping its books with us lasts before the guard below is looked at: the
+// unit's turn, or its bytes, end it at once.
+constexpr int LookMs = 1000;
 // Real time a unit keeping its books with us may take to catch up with the virtual time before it is
 // taken for a hung one: far beyond any turn on a busy machine, well within a test's own time limit.
 constexpr int UnitGuardMs = 60000;
@@ -145,17 +148,28 @@ bool TtyLine::write(const ByteString& bytes) {
     return true;
 }
 
-TtyLine::Turn TtyLine::awaitUnit(ByteString& into) {
+TtyLine::Turn TtyLine::awaitUnit(ByteString& into, std::optional<double>* nextAnswer) {
+    using Unit = platform::virtualtime::LineBooks::Unit;
     const auto start = std::chrono::steady_clock::now();
-    books_->nudge();   // the time may have moved since the unit's last turn
+    bool woken = false;
     for (;;) {
-        const uint32_t seen = books_->turn();
-        const bool crossing = books_->answerCrossing();
-        if (!crossing && books_->unitCaughtUp(nowUsec())) return Turn::CaughtUp;
+        const uint32_t seen = books_->unitTurns();
+        const auto look = books_->look(nowUsec());
+        if (look.unit == Unit::Idle) {
+            if (nextAnswer) *nextAnswer = look.nextAnswer;
+            return Turn::CaughtUp;
+        }
+        // The time moved on to an answer the unit has not sent yet (here, or in the program's own
+        // waits): it is woken for it rather than left to find out.
+        if (look.unit == Unit::AnswerDue && !woken) {
+            books_->wakeUnit();
+            woken = true;
+        }
         // Bytes on their way wake the poll as they arrive; otherwise it is the unit's turn, and its
         // books wake us when it has served.
+        const bool crossing = look.unit == Unit::Answering;
         pollfd p{fd_, POLLIN, 0};
-        const int r = poll(&p, 1, crossing ? VirtualStepMs : 0);
+        const int r = poll(&p, 1, crossing ? LookMs : 0);
         if (r < 0 && errno != EINTR) return Turn::Gone;
         if (r > 0) {
             if (p.revents & (POLLERR | POLLNVAL)) return Turn::Gone;
@@ -168,7 +182,7 @@ TtyLine::Turn TtyLine::awaitUnit(ByteString& into) {
             }
             if (n == 0 || (errno != EAGAIN && errno != EINTR)) return Turn::Gone;
         }
-        if (!crossing) books_->awaitChange(seen, VirtualStepMs);
+        if (!crossing) books_->awaitUnitTurn(seen, LookMs);
         if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(UnitGuardMs)) {
             std::fprintf(stderr,
                          "PrjCom: the unit on %s has not kept up with the virtual clock for %d s of real time: "
@@ -182,20 +196,28 @@ TtyLine::Turn TtyLine::awaitUnit(ByteString& into) {
 }
 
 bool TtyLine::readInStep(ByteString& into, double deadlineUsec) {
+    // While we wait, the unit may move the time on to its own answer itself.
+    struct Waiting {
+        platform::virtualtime::LineBooks* books;
+        ~Waiting() { books->hostWaits(std::nullopt); }
+    } waiting{books_};
+    books_->hostWaits(deadlineUsec);
     for (;;) {
-        switch (awaitUnit(into)) {
+        std::optional<double> next;
+        switch (awaitUnit(into, &next)) {
         case Turn::Gone: return false;
         case Turn::BytesCame: return true;
         case Turn::CaughtUp: break;
         }
         if (!books_) return read(into, deadlineUsec);
-        // Every answer due by now has been read: nothing comes before the unit's next one is due.
-        const double now = nowUsec();
-        if (now >= deadlineUsec) return true;
-        double until = deadlineUsec;
-        if (const auto next = books_->nextAnswer()) until = std::min(until, *next);
-        platform::sleepMicros(std::max(1.0, until - now));
-        books_->nudge();
+        // Every answer due by now has been read: nothing comes before the unit's next one is due, so
+        // the time jumps there, or to the deadline when that comes first.
+        if (nowUsec() >= deadlineUsec) return true;
+        if (!next || *next > deadlineUsec) {
+            platform::virtualtime::advanceTo(deadlineUsec);
+            return true;
+        }
+        platform::virtualtime::advanceTo(*next);
     }
 }
 

@@ -1,6 +1,7 @@
 // A serial device (a USB interface, a COM port, a pseudo-terminal) in raw mode.
 #pragma once
 #include "prjcom/UnitLine.h"
+#include <optional>
 
 namespace platform::virtualtime {
 class LineBooks;
@@ -25,11 +26,12 @@ private:
     // On a line to a unit that keeps its books with us (a test's virtual clock): the time moves on
     // only when the unit has done all it had to by now, straight to its next answer or the deadline.
     bool readInStep(ByteString& into, double deadlineUsec);
-    // Waits in real time until the unit has caught up with the virtual time and its answers have
-    // crossed the line, or bytes came (appended to `into`), or the device is gone. A unit that does
-    // not catch up within a generous guard is taken for hung: its books are dropped, and said so.
+    // Waits in real time until the unit has taken every byte sent and its answers due by now have
+    // crossed the line (then `nextAnswer`, if asked, is when its next one is due), or bytes came
+    // (appended to `into`), or the device is gone. A unit that does not catch up within a generous
+    // guard is taken for hung: its books are dropped, and said so.
     enum class Turn { CaughtUp, BytesCame, Gone };
-    Turn awaitUnit(ByteString& into);
+    Turn awaitUnit(ByteString& into, std::optional<double>* nextAnswer = nullptr);
 
     QString device_;
     int fd_ = -1;

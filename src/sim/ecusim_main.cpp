@@ -13,8 +13,12 @@
 //   id=HEX            the flash's identification             programming=0|1  in its loader now
 //   incomplete=0|1    erased and not finished (starts in its loader)  flash=HEX  a hash of the flash
 // The control line "halt=HH" makes ecusim stop itself (SIGSTOP) once the unit has taken the next request
-// with command HH (hex), before it answers: a test holds the unit there, as a machine too busy to run it
-// would, until it sends SIGCONT.
+// with command HH (hex), before it answers ("halt=HH:N": the Nth request with HH from now): a test holds
+// the unit there, as a machine too busy to run it would, until it sends SIGCONT. The control surface is
+// served by a thread of its own, so the line waits for nothing but the line. Among the options,
+// "control=PATH" names a file whose lines act on the unit as control lines do, each before the next
+// request reaches it (the scripted operator of a program run by a test writes there).
+#include "sim/ControlFile.h"
 #include "sim/ControlUnit.h"
 #include "sim/LinePlayer.h"
 #include "platform/VirtualTime.h"
@@ -22,20 +26,25 @@
 #include <QFileInfo>
 #include <QString>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
-// On a test's virtual clock, how often an idle unit looks at its control surface.
-constexpr int ControlLookMs = 2;
+// On a test's virtual clock, how long an idle unit waits for PrjCom before it looks whether it is to
+// end: PrjCom wakes it at once when it writes or moves the time to its next answer.
+constexpr int IdleLookMs = 1000;
 void onSignal(int) { g_stop = 1; }
 
 QString executableDir() {
@@ -91,6 +100,58 @@ QByteArray report(sim::ControlUnit& unit) {
     return line;
 }
 
+// The unit as the line and the control surface share it: one of them at a time.
+struct SharedUnit {
+    explicit SharedUnit(sim::ControlUnit& u) : unit(u) {}
+    sim::ControlUnit& unit;
+    std::mutex lock;
+    int haltAt = -1;     // the command of "halt=HH", until it has come
+    int haltCount = 0;   // how many more requests with it come before the one the unit halts at
+};
+
+// Answers the control lines on standard input until it ends (then the line is served on without them).
+void serveControl(SharedUnit& shared) {
+    // The end of the program is the line's to notice.
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    std::string control;
+    for (;;) {
+        char buf[512];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        control.append(buf, size_t(n));
+        size_t nl;
+        while ((nl = control.find('\n')) != std::string::npos) {
+            const QString command = QString::fromLocal8Bit(control.substr(0, nl).c_str()).trimmed();
+            control.erase(0, nl + 1);
+            if (command.isEmpty()) continue;
+            const std::lock_guard<std::mutex> held(shared.lock);
+            if (command == QLatin1String("report")) {
+                say(report(shared.unit));
+                continue;
+            }
+            if (command.startsWith(QLatin1String("halt="))) {
+                const QStringList parts = command.mid(5).split(QLatin1Char(':'));
+                bool commandOk = false, countOk = parts.size() == 1;
+                const int at = parts.value(0).toInt(&commandOk, 16);
+                const int count = parts.size() == 2 ? parts[1].toInt(&countOk) : 1;
+                const bool ok = parts.size() <= 2 && commandOk && countOk && at >= 0 && at <= 0xFF && count >= 1;
+                shared.haltAt = ok ? at : -1;
+                shared.haltCount = count - 1;
+                say(shared.haltAt >= 0 ? QByteArray("ok")
+                                       : QByteArray("error: halt takes a command in hex, and a count from 1"));
+                continue;
+            }
+            QString e;
+            say(shared.unit.applyOptions(command, &e) ? QByteArray("ok") : ("error: " + e.toLocal8Bit()));
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,8 +172,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ecusim: %s\n", qPrintable(unit.layout().problem()));
         return 2;
     }
+    QString unitOptions = options.join(QLatin1Char(','));
+    sim::ControlFile controlFile(sim::ControlFile::takeFrom(unitOptions));
     QString error;
-    if (!unit.applyOptions(options.join(QLatin1Char(',')), &error)) {
+    if (!unit.applyOptions(unitOptions, &error)) {
         std::fprintf(stderr, "ecusim: %s\n", qPrintable(error));
         return 2;
     }
@@ -143,38 +206,44 @@ int main(int argc, char** argv) {
     // On a test's virtual clock the unit keeps its books on the line with PrjCom, which moves the time
     // only once we have taken its bytes and sent what was due (see platform/VirtualTime.h).
     platform::virtualtime::LineBooks* books = platform::virtualtime::LineBooks::forUnit(QByteArray(slaveName));
-    int haltAt = -1;   // the command of "halt=HH", until it has come
+    SharedUnit shared(unit);
     bool halt = false;
     line.taken = [&](const ByteString& frame) {
-        if (haltAt >= 0 && frame.size() > 3 && uint8_t(frame[3]) == haltAt) {
-            haltAt = -1;
-            halt = true;
-        }
+        if (shared.haltAt < 0 || frame.size() <= 3 || uint8_t(frame[3]) != shared.haltAt) return;
+        if (shared.haltCount-- > 0) return;
+        shared.haltAt = -1;
+        halt = true;
     };
-    std::string control;
-    bool controlOpen = true;
+    std::thread(serveControl, std::ref(shared)).detach();
     while (!g_stop) {
-        const uint32_t seen = books ? books->turn() : 0;
-        pollfd fds[2] = {{master, POLLIN, 0}, {STDIN_FILENO, short(controlOpen ? POLLIN : 0), 0}};
-        // On a test's virtual clock the time moves while we poll (PrjCom moves it as it waits for
-        // us): look again every millisecond so an answer goes out when its time comes. With the books
-        // kept, PrjCom wakes us when it writes or moves the time: the poll waits only for bytes that
-        // are on their way.
-        int timeoutMs = platform::virtualtime::enabled() ? 1 : 50;
-        if (auto next = line.nextDue()) {
-            const double wait = (*next - clock.nowUsec()) / 1000.0;
-            timeoutMs = std::max(0, std::min(timeoutMs, int(wait) + 1));
+        const uint32_t seen = books ? books->hostTurns() : 0;
+        int timeoutMs;
+        if (books) {
+            // PrjCom wakes us when it writes or moves the time: the poll waits only for bytes that are
+            // on their way.
+            timeoutMs = books->requestCrossing() ? IdleLookMs : 0;
+        } else {
+            // On a test's virtual clock without books the time moves while we poll: look again every
+            // millisecond so an answer goes out when its time comes.
+            timeoutMs = platform::virtualtime::enabled() ? 1 : 50;
+            const std::lock_guard<std::mutex> held(shared.lock);
+            if (auto next = line.nextDue()) {
+                const double wait = (*next - clock.nowUsec()) / 1000.0;
+                timeoutMs = std::max(0, std::min(timeoutMs, int(wait) + 1));
+            }
         }
-        if (books) timeoutMs = books->requestCrossing() ? 1 : 0;
-        const int r = poll(fds, controlOpen ? 2 : 1, timeoutMs);
+        pollfd p{master, POLLIN, 0};
+        const int r = poll(&p, 1, timeoutMs);
         if (r < 0 && errno != EINTR) break;
+        std::unique_lock<std::mutex> held(shared.lock);
         // One instant for the whole turn: the bytes read came at it, and what is due by it goes out.
-        const double now = clock.nowUsec();
+        double now = clock.nowUsec();
         ssize_t bytesRead = 0;
-        if (r > 0 && (fds[0].revents & POLLIN)) {
+        if (r > 0 && (p.revents & POLLIN)) {
             char buf[512];
             const ssize_t n = read(master, buf, sizeof buf);
             if (n > 0) {
+                controlFile.apply(unit, "ecusim");
                 line.fromHost(std::string(buf, size_t(n)), now);
                 bytesRead = n;
             }
@@ -183,43 +252,24 @@ int main(int argc, char** argv) {
                 std::raise(SIGSTOP);
             }
         }
-        if (r > 0 && controlOpen && (fds[1].revents & (POLLIN | POLLHUP))) {
-            char buf[512];
-            const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-            if (n <= 0) {
-                controlOpen = false;   // no more commands; keep serving the line
-            } else {
-                control.append(buf, size_t(n));
-                size_t nl;
-                while ((nl = control.find('\n')) != std::string::npos) {
-                    const QString command = QString::fromLocal8Bit(control.substr(0, nl).c_str()).trimmed();
-                    control.erase(0, nl + 1);
-                    if (command.isEmpty()) continue;
-                    if (command == QLatin1String("report")) {
-                        say(report(unit));
-                        continue;
-                    }
-                    if (command.startsWith(QLatin1String("halt="))) {
-                        bool ok = false;
-                        haltAt = command.mid(5).toInt(&ok, 16);
-                        if (!ok || haltAt < 0 || haltAt > 0xFF) haltAt = -1;
-                        say(haltAt >= 0 ? QByteArray("ok") : QByteArray("error: halt takes a command in hex"));
-                        continue;
-                    }
-                    QString e;
-                    say(unit.applyOptions(command, &e) ? QByteArray("ok") : ("error: " + e.toLocal8Bit()));
-                }
-            }
+        std::string out = line.due(now);
+        // PrjCom waits for our next answer, and nothing comes before it: the time goes there now, as
+        // PrjCom would move it once we told it when the answer is due, and the answer goes out.
+        if (const auto next = line.nextDue(); books && out.empty() && next && books->unitMayMoveTimeTo(std::ceil(*next))) {
+            platform::virtualtime::advanceTo(std::ceil(*next));
+            now = clock.nowUsec();
+            out = line.due(now);
         }
-        const std::string out = line.due(now);
         if (!out.empty()) writeAll(master, out);
         if (books) {
-            books->served(now, bytesRead, qint64(out.size()), line.nextDue());
-            // Nothing came: until PrjCom does something, or a moment has passed (for the control surface).
-            if (r == 0) books->awaitChange(seen, ControlLookMs);
+            books->served(bytesRead, qint64(out.size()), line.nextDue());
+            held.unlock();
+            // Nothing came: until PrjCom does something.
+            if (r == 0) books->awaitHostTurn(seen, IdleLookMs);
         }
     }
     if (slave >= 0) close(slave);
     close(master);
-    return 0;
+    // The control thread may be in the middle of a line: end here, before the unit it uses goes.
+    std::_Exit(0);
 }

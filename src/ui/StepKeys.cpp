@@ -137,15 +137,16 @@ bool KeyReleaseGate::realRelease(const QKeyEvent& e) {
 // ---------------------------------------------------------------- held step key
 
 struct HeldStepKey::Loop {
-    int key;
-    const std::function<void()>& step;
+    int key;                         // the step key pressed last: a held step goes its way
+    const Step& step;
     Loop* outer;                     // the loop this one runs inside a wait of, if any
     bool pressed = false;            // a press was counted in it during the last wait
     bool overtaken = false;          // a loop of its own ran inside its wait: its reading of the cell is old
 };
 
-// Watches the program's input while a loop runs: a press of a key that is not a step key, or a click,
-// may move the cell or change the step, so a later press must read them afresh in a loop of its own.
+// Watches the program's input while a loop runs: a key that is not a step key going down or up (Shift,
+// Ctrl), or a click, may move the cell or change the step, so a later press must read them afresh in a
+// loop of its own.
 class HeldStepKey::OtherInput : public QObject {
 public:
     explicit OtherInput(HeldStepKey& owner) : owner_(owner) {}
@@ -153,7 +154,7 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) owner_.otherInput();
-        if (e->type() == QEvent::KeyPress) {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
             const auto* k = static_cast<QKeyEvent*>(e);
             if (!k->isAutoRepeat() && stepKeyCode(*k) == 0) owner_.otherInput();
         }
@@ -170,12 +171,14 @@ HeldStepKey::HeldStepKey(Wait wait) : wait_(std::move(wait)) {
 
 HeldStepKey::~HeldStepKey() = default;
 
-bool HeldStepKey::hold(int keyCode, double periodUsec, const std::function<void()>& step) {
+bool HeldStepKey::hold(int keyCode, double periodUsec, const Step& step) {
     if (held_) return false;
-    if (counting_ && counting_->key == keyCode) {
+    if (counting_) {
+        // A tap of either step key within the series: a step of the running loop, in its own direction.
         held_ = true;
+        counting_->key = keyCode;
         counting_->pressed = true;
-        counting_->step();
+        counting_->step(keyCode);
         return false;
     }
     Loop loop{keyCode, step, innermost_};
@@ -195,7 +198,7 @@ bool HeldStepKey::hold(int keyCode, double periodUsec, const std::function<void(
         QCoreApplication::instance()->installEventFilter(watch_.get());
     }
     held_ = true;
-    step();
+    step(keyCode);
     for (;;) {
         loop.pressed = false;
         // Events posted before this loop began (a release that came in one batch with its press) are
@@ -207,7 +210,7 @@ bool HeldStepKey::hold(int keyCode, double periodUsec, const std::function<void(
         // next step is a whole wait after it. Let go: the series of taps goes on while each wait brings
         // a new press; a whole wait without one ends it.
         if (held_) {
-            if (!loop.pressed) step();
+            if (!loop.pressed) step(loop.key);
         } else if (!loop.pressed) {
             break;
         }

@@ -61,15 +61,18 @@ bool useDetectableAutoRepeat();
 // down calls hold(): one step at once, one more after every wait of the period while the key stays down,
 // and the call returns after the first wait that passed with the key up and no new press, so the page
 // writes once. The waits run the message loop; the held key's own repeats that arrive meanwhile start
-// nothing. Taps can come faster than the period: a press of the same key after its release, while the
-// loop still waits, is counted in that loop, which steps for it at once and holds on while it is down;
-// so a quick series of taps is one loop however long it is, every tap steps, and the page writes once
-// after the last. A press of another step key there (or of the same one after anything else reached
-// the program: another key, a click, which may have moved the cell or changed the step) is a press of
-// its own: it steps at once in a loop of its own inside that wait, and the loop it came into steps no more.
+// nothing. Taps can come faster than the period: a press of a step key after the release, while the
+// loop still waits, is counted in that loop, which steps for it at once (in that key's direction) and
+// holds on while it is down; so a quick series of taps, of one key or of both in turn, is one loop
+// however long it is, every tap steps, and the page writes once after the last. A press after anything
+// else reached the program (another key, its release, a click, which may have moved the cell or changed
+// the step) is a press of its own: it steps at once in a loop of its own inside that wait, and the loop
+// it came into steps no more.
 class HeldStepKey {
 public:
     using Wait = std::function<void(double usec)>;
+    // One step in the direction of the step key `keyCode`.
+    using Step = std::function<void(int keyCode)>;
     // The wait between two steps; the program's message-serving wait unless given.
     explicit HeldStepKey(Wait wait = {});
     ~HeldStepKey();
@@ -78,8 +81,8 @@ public:
 
     // Runs the loop for the step key `keyCode` and returns true once it is over. Returns false
     // at once, the running loop going on, for a press while a key is held (a repeat of the held key, or
-    // another key) and for a press counted in the running loop.
-    bool hold(int keyCode, double periodUsec, const std::function<void()>& step);
+    // another key) and for a press counted in the running loop, which steps it with that loop's `step`.
+    bool hold(int keyCode, double periodUsec, const Step& step);
     // A real key release on the page's grids, or the grid losing the keyboard (the release will not
     // reach it): the loop ends after the first wait that brings no new press.
     void release() { held_ = false; }
@@ -95,7 +98,7 @@ private:
     Wait wait_;
     bool held_ = false;
     Loop* innermost_ = nullptr;   // the loop running last started, each inside a wait of the one before
-    Loop* counting_ = nullptr;    // the loop a new press of its key is counted in, if any
+    Loop* counting_ = nullptr;    // the loop a new press of a step key is counted in, if any
     std::unique_ptr<OtherInput> watch_;
 };
 

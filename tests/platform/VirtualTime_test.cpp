@@ -9,8 +9,13 @@
 #include "platform/PlatformApp.h"
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,4 +83,117 @@ TEST(VirtualTime, RunUntilStopsWhenItsConditionHoldsOrItsTimeIsUp) {
     t.stop();
     EXPECT_FALSE(platform::virtualtime::runUntil([] { return false; }, 5e6));   // nothing armed: the time just passes
     EXPECT_EQ(platform::monotonicMicros() - t0, 6'150'000);
+}
+
+// ---------------------------------------------------------------- the books of a line
+
+namespace {
+
+using platform::virtualtime::LineBooks;
+
+// The turn of the unit that ends in the middle of the host's look.
+std::function<void()> g_turnDuringLook;
+void turnDuringLook() {
+    if (g_turnDuringLook) std::exchange(g_turnDuringLook, nullptr)();
+}
+
+}  // namespace
+
+// A turn of the unit that ends while the host looks at the books is seen whole or not at all: never
+// half, which could show an idle unit with nothing to come, on which the host would move the time on
+// to its deadline with the answer unread or never sent.
+TEST(LineBooks, ATurnOfTheUnitEndingDuringALookIsSeenWholeOrNotAtAll) {
+    ASSERT_TRUE(platform::virtualtime::enable());
+    struct Case {
+        const char* name;
+        const char* device;
+        std::function<void(LineBooks& unit, LineBooks& host, double now)> before;   // up to the look
+        std::function<void(LineBooks& unit, double now)> turn;                      // during it
+    };
+    const Case cases[] = {
+        {"the unit reads the request, its answer due in 5 ms", "/dev/test-line-request",
+         [](LineBooks&, LineBooks& host, double) { host.sent(5); },
+         [](LineBooks& unit, double now) { unit.served(5, 0, now + 5000); }},
+        {"the unit sends the answer due now", "/dev/test-line-answer",
+         [](LineBooks& unit, LineBooks& host, double now) {
+             host.sent(5);
+             unit.served(5, 0, now);
+         },
+         [](LineBooks& unit, double) { unit.served(0, 20, std::nullopt); }},
+        {"the unit sends the first piece of its answer, the second due in 20 ms", "/dev/test-line-split",
+         [](LineBooks& unit, LineBooks& host, double now) {
+             host.sent(5);
+             unit.served(5, 0, now);
+         },
+         [](LineBooks& unit, double now) { unit.served(0, 10, now + 20000); }},
+    };
+    LineBooks::duringLook = turnDuringLook;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineBooks* unit = LineBooks::forUnit(c.device);
+        LineBooks* host = LineBooks::forHost(c.device);
+        ASSERT_NE(unit, nullptr);
+        ASSERT_EQ(host, unit);
+        const double now = platform::virtualtime::now();
+        c.before(*unit, *host, now);
+        const LineBooks::Look before = host->look(now);
+        g_turnDuringLook = [&] { c.turn(*unit, now); };
+        const LineBooks::Look during = host->look(now);
+        ASSERT_FALSE(g_turnDuringLook) << "the turn took place";
+        const LineBooks::Look after = host->look(now);
+        EXPECT_NE(before, after);
+        EXPECT_TRUE(during == before || during == after)
+            << "seen state " << static_cast<int>(during.unit) << ", next answer "
+            << (during.nextAnswer ? std::to_string(*during.nextAnswer - now) + " us on" : std::string("none"));
+    }
+    LineBooks::duringLook = nullptr;
+}
+
+// The unit moves the time to its own answer only where the host would: while the host, still there,
+// waits for it at least that long, with nothing crossing the line either way.
+TEST(LineBooks, TheUnitMovesTheTimeToItsAnswerOnlyWhereTheWaitingHostWould) {
+    ASSERT_TRUE(platform::virtualtime::enable());
+    const double now = platform::virtualtime::now();
+    struct Case {
+        const char* name;
+        std::function<void(LineBooks&)> lineAsItStands;
+        bool mayMove;
+    };
+    auto waitsHere = [now](double ms) { return [now, ms](LineBooks& b) { b.hostWaits(now + ms * 1000); }; };
+    const Case cases[] = {
+        {"the host waits 100 ms", waitsHere(100), true},
+        {"the host waits 4 ms", waitsHere(4), false},
+        {"the host waits no more", [](LineBooks& b) { b.hostWaits(std::nullopt); }, false},
+        {"the host sent more than the unit has read",
+         [&](LineBooks& b) {
+             waitsHere(100)(b);
+             b.sent(3);
+         },
+         false},
+        {"the unit's bytes are crossing",
+         [&](LineBooks& b) {
+             waitsHere(100)(b);
+             b.served(0, 7, std::nullopt);
+         },
+         false},
+        {"the host died waiting",
+         [&](LineBooks& b) {
+             const pid_t host = ::fork();
+             if (host == 0) {
+                 waitsHere(100)(b);
+                 ::_exit(0);
+             }
+             ::waitpid(host, nullptr, 0);
+         },
+         false},
+    };
+    int line = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray device = "/dev/test-line-move-" + QByteArray::number(++line);
+        LineBooks* books = LineBooks::forUnit(device);
+        ASSERT_NE(books, nullptr);
+        c.lineAsItStands(*books);
+        EXPECT_EQ(books->unitMayMoveTimeTo(now + 5000), c.mayMove);   // its answer due in 5 ms
+    }
 }

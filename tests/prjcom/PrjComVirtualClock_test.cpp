@@ -43,3 +43,41 @@ TEST_F(EcusimTest, OnTheVirtualClockAUnitKeptWaitingByTheMachineStillAnswersOnTi
         EXPECT_EQ(ModPipe::RispostaStato, 1);
     }
 }
+
+// However long a wait for the unit, the time goes to its end in one step: a minute of a unit that
+// answers nothing costs the two processes no more hand-offs, counted in the line's books, than an
+// exchange does (the request, the unit reading it, the time moved to its answer, the answer).
+TEST_F(EcusimTest, OnTheVirtualClockAWaitForTheUnitCostsTheSameHandOffsHoweverLong) {
+    constexpr uint32_t HandOffsOfAnExchange = 4;
+    ASSERT_TRUE(platform::virtualtime::enable());
+    startEcusim({QStringLiteral("delayms=5"), QStringLiteral("mutecmd=0E")});
+    writePorts();
+    start(QString(), ports());
+    ASSERT_TRUE(openPort(1));
+    const platform::virtualtime::LineBooks* books = platform::virtualtime::LineBooks::forHost(tty.toLocal8Bit());
+    ASSERT_NE(books, nullptr);
+    struct Cost {
+        bool answered;
+        double usec;
+        uint32_t handOffs;
+    };
+    auto exchange = [&](uint8_t command) {
+        const double t0 = platform::monotonicMicros();
+        const uint32_t h0 = books->handOffs();
+        const bool answered = !unit(command).empty();
+        return Cost{answered, platform::monotonicMicros() - t0, books->handOffs() - h0};
+    };
+    const Cost answered = exchange(EcuLeggiBlocco2);
+    ASSERT_TRUE(answered.answered);
+    EXPECT_EQ(answered.usec, 5000);
+    EXPECT_LE(answered.handOffs, HandOffsOfAnExchange);
+    for (const uint32_t waitMs : {100u, 60000u}) {
+        SCOPED_TRACE(waitMs);
+        const ByteString wait{char(waitMs & 0xFF), char((waitMs >> 8) & 0xFF), '\0', '\0'};
+        ASSERT_EQ(send(LineaAttesa, wait), EsitoOk);
+        const Cost silent = exchange(EcuLeggiBlocco3);
+        EXPECT_FALSE(silent.answered);
+        EXPECT_EQ(silent.usec, waitMs * 1000.0);
+        EXPECT_LE(silent.handOffs, HandOffsOfAnExchange);
+    }
+}

@@ -114,31 +114,35 @@ TEST(StepKeys, TheHeldLoopStepsPerWaitAndEveryNewPressOnce) {
         // Taps: the series goes on while each wait brings one, and ends after a whole wait without.
         {"three taps within one wait", "T", 4, 2, 0},
         {"a hundred quick taps, one a wait", std::string(100, 't'), 101, 101, 0},
-        // Another key, or the same key after another key reached the program, steps in a loop of its own.
-        {"let go and another step key pressed within the wait", "br", 101, 2, 1},
+        // The other step key tapped within the series is counted in it too, and steps its own way, also
+        // held; the same key after another key reached the program steps in a loop of its own.
+        {"let go and another step key pressed within the wait", "br", 101, 2, 0},
+        {"let go and another step key pressed and held for a wait", "b0r", 201, 3, 0},
         {"the step key again after another key", "xr", 2, 2, 1},
     };
     for (const Caso& c : casi) {
         int passi = 0, attese = 0, annidati = 0;
+        // A step of plus counts 1, one of minus 100.
+        const ui::HeldStepKey::Step passo = [&](int codice) { passi += codice == 189 ? 100 : 1; };
         ui::HeldStepKey* tasto = nullptr;
         QObject altro;
         ui::HeldStepKey h([&](double) {
             const char a = attese < static_cast<int>(c.durante.size()) ? c.durante[static_cast<size_t>(attese)] : '0';
             ++attese;
-            auto premi = [&](int codice, int passo) { annidati += tasto->hold(codice, 1, [&, passo] { passi += passo; }) ? 1 : 0; };
+            auto premi = [&](int codice) { annidati += tasto->hold(codice, 1, passo) ? 1 : 0; };
             if (std::string("ratTbx").find(a) != std::string::npos) tasto->release();
             if (a == 'x') {
                 QKeyEvent tastoA(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 38, 0x61, 0, QStringLiteral("a"));
                 QCoreApplication::sendEvent(&altro, &tastoA);
             }
             for (int n = 0; n < (a == 'T' ? 3 : 1); ++n) {
-                if (a == 'p' || a == 'a' || a == 't' || a == 'T' || a == 'x') premi(187, 1);
+                if (a == 'p' || a == 'a' || a == 't' || a == 'T' || a == 'x') premi(187);
                 if (a == 't' || a == 'T') tasto->release();
             }
-            if (a == 'o' || a == 'b') premi(189, 100);
+            if (a == 'o' || a == 'b') premi(189);
         });
         tasto = &h;
-        EXPECT_TRUE(h.hold(187, 150000, [&] { ++passi; })) << c.what;
+        EXPECT_TRUE(h.hold(187, 150000, passo)) << c.what;
         EXPECT_EQ(passi, c.passi) << c.what;
         EXPECT_EQ(attese, c.attese) << c.what;
         EXPECT_EQ(annidati, c.annidati) << c.what;
@@ -180,10 +184,10 @@ protected:
         if (e->key() == Qt::Key_A) passo_ = 10;   // the letter changes the step, as Shift does on the pages
         const int codice = ui::stepKeyCode(*e);
         if (codice == 0) return;
-        const int verso = codice == ui::stepkey::KeypadPlus ? passo_ : -passo_;
+        const int passo = passo_;
         int v = valore;
-        if (tasto_.hold(codice, 150000, [&] {
-                v += verso;
+        if (tasto_.hold(codice, 150000, [&](int tasto) {
+                v += tasto == ui::stepkey::KeypadPlus ? passo : -passo;
                 valore = v;
                 ++passi;
             })) {
@@ -207,23 +211,28 @@ private:
     }};
 };
 
-// Real key events, press and release close together, many in one batch: every tap steps once, also past
-// any depth a loop per tap would nest to, and the value written is the one the steps made, also when the
-// other key's taps come while the first key's series is still being served.
+// Real key events, press and release close together, many in one batch: every tap steps once, of one
+// key or of both in turn, in one series written once, however long (a loop per tap, or per change of
+// key, would nest one inside the other: a depth cap would drop taps, no cap would overflow the stack);
+// the value written is the one the steps made, also when the other key's taps come while the first
+// key's series is still being served. A key that changes the step begins a series of its own.
 TEST(StepKeys, EveryQuickTapStepsOnceAndTheLastWriteHoldsThemAll) {
     struct Caso {
         const char* what;
         std::string primo;                               // the batch that starts it
         std::map<int, std::vector<const char*>> durante;   // what comes during the waits
-        int valore, passi;
+        int valore, passi, scritture;
     };
+    std::string alterni;
+    for (int i = 0; i < 4000; ++i) alterni += "+-";
     const Caso casi[] = {
-        {"65 taps of plus in one batch", std::string(65, '+'), {}, 65, 65},
-        {"200 taps of plus in one batch", std::string(200, '+'), {}, 200, 200},
-        {"plus and minus taps mixed in one batch", "+++--+--+", {}, 1, 9},
-        {"minus tapped while plus is served, then plus again", "++", {{1, {"-", "+"}}}, 2, 4},
-        {"a letter that changes the step between two taps", "+x+", {}, 11, 2},
-        {"held for three waits, tapped in the fourth", "P", {{4, {"R+"}}}, 5, 5},
+        {"65 taps of plus in one batch", std::string(65, '+'), {}, 65, 65, 1},
+        {"200 taps of plus in one batch", std::string(200, '+'), {}, 200, 200, 1},
+        {"plus and minus taps mixed in one batch", "+++--+--+", {}, 1, 9, 1},
+        {"8001 taps of plus and minus in turn in one batch", alterni + "+", {}, 1, 8001, 1},
+        {"minus tapped while plus is served, then plus again", "++", {{1, {"-", "+"}}}, 2, 4, 1},
+        {"a letter that changes the step between two taps", "+x+", {}, 11, 2, 2},
+        {"held for three waits, tapped in the fourth", "P", {{4, {"R+"}}}, 5, 5, 1},
     };
     for (const Caso& c : casi) {
         Cella cella;
@@ -232,7 +241,7 @@ TEST(StepKeys, EveryQuickTapStepsOnceAndTheLastWriteHoldsThemAll) {
         QCoreApplication::processEvents();
         EXPECT_EQ(cella.passi, c.passi) << c.what;
         EXPECT_EQ(cella.valore, c.valore) << c.what;
-        EXPECT_GE(cella.scritture, 1) << c.what;
+        EXPECT_EQ(cella.scritture, c.scritture) << c.what;
         EXPECT_EQ(cella.valoreScritto, c.valore) << c.what << ": the last write holds every step";
     }
 }

@@ -637,8 +637,8 @@ void FrmConfig::CmbSwtchRitardo_Click() {
 bool FrmConfig::ModificaCella(int keyCode, int shift, int32_t lo, int32_t hi) {
     const int r = GrdTemp->Row(), c = GrdTemp->Col();
     int32_t v = NumeroIntero(GrdTemp->TextMatrix(r, c)).value_or(0);
-    return TastoPremuto.hold(keyCode, AttesaPasso_usec, [&] {
-        v = Passo(v, keyCode, shift, lo, hi);
+    return TastoPremuto.hold(keyCode, AttesaPasso_usec, [&](int tasto) {
+        v = Passo(v, tasto, shift, lo, hi);
         GrdTemp->setTextMatrix(r, c, QString::number(v));
     });
 }

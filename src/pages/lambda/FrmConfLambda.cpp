@@ -357,7 +357,6 @@ void FrmConfLambda::RipristinaCelle(FlexGrid* grid) {
 
 bool FrmConfLambda::ModificaAsse(FlexGrid* grid, int keyCode, int shift, bool bar) {
     const LimitiAsse& a = bar ? AsseBar : AsseRpm;
-    const Tasto t = DirezioneTasto(keyCode, true);
     const bool grande = PassoGrande(shift);
     auto testo = [&](int i) { return bar ? grid->TextMatrix(i, 0) : grid->TextMatrix(0, i); };
     const int n = bar ? grid->Rows() : grid->Cols();
@@ -366,9 +365,9 @@ bool FrmConfLambda::ModificaAsse(FlexGrid* grid, int keyCode, int shift, bool ba
     const int32_t superiore = fine + 1 < n ? R(LeggiNumero(testo(fine + 1)).value_or(a.Massimo)) : a.Massimo;
     const int32_t inferiore = fine > 0 ? R(LeggiNumero(testo(fine - 1)).value_or(0)) : 0;
     auto v = LeggiNumero(testo(corrente));
-    return TastoPremuto.hold(keyCode, AttesaAsse_usec, [&] {
+    return TastoPremuto.hold(keyCode, AttesaAsse_usec, [&](int tasto) {
         if (!v) return;
-        v = PassoAsse(R(*v), t, grande, a, inferiore, superiore);
+        v = PassoAsse(R(*v), DirezioneTasto(tasto, true), grande, a, inferiore, superiore);
         if (bar) grid->setTextMatrix(corrente, 0, QString::number(R(*v)));
         else grid->setTextMatrix(0, corrente, QString::number(R(*v)));
     });
@@ -393,12 +392,12 @@ void FrmConfLambda::GrdRpm_KeyDown(int keyCode, int shift) {
 }
 
 bool FrmConfLambda::ModificaCelleEmulazione(FlexGrid* grid, int keyCode, int shift) {
-    const Tasto t = DirezioneTasto(keyCode, false);
     const bool grande = PassoGrande(shift);
     const int r1 = std::min(grid->Row(), grid->RowSel()), r2 = std::max(grid->Row(), grid->RowSel());
     const int c1 = std::min(grid->Col(), grid->ColSel()), c2 = std::max(grid->Col(), grid->ColSel());
     const int sonda = CmbSondaSel->currentIndex();
-    const bool rilasciato = TastoPremuto.hold(keyCode, AttesaMappa_usec, [&] {
+    const bool rilasciato = TastoPremuto.hold(keyCode, AttesaMappa_usec, [&](int tasto) {
+        const Tasto t = DirezioneTasto(tasto, false);
         for (int r = r1; r <= r2; ++r)
             for (int c = c1; c <= c2; ++c)
                 grid->setTextMatrix(r, c, PassoCella(grid->TextMatrix(r, c), t, grande, Modo(), sonda));

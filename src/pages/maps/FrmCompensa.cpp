@@ -214,17 +214,18 @@ void FrmCompensa::Grd_KeyDown(FlexGrid* grd, int keyCode, int shift) {
     if (!t) return;
     const Tavola tav = *t;
     bool rilasciato = false;
-    if (grd->Row() == 1) rilasciato = Modifica(tav, Stepper::Percentuale, keyCode, *su, shift);
+    if (grd->Row() == 1) rilasciato = Modifica(tav, Stepper::Percentuale, keyCode, shift);
     else if (grd->Row() == 0)
         rilasciato = Modifica(tav, tav.asse == Asse::Pressione ? Stepper::Pressione : Stepper::Temperatura, keyCode,
-                              *su, shift);
+                              shift);
     if (rilasciato) ModMain::RichiediComando(RicScriviCompensazioni);
 }
 
-bool FrmCompensa::Modifica(const Tavola& t, Stepper s, int keyCode, bool su, int shift) {
+bool FrmCompensa::Modifica(const Tavola& t, Stepper s, int keyCode, int shift) {
     const int r = t.grd->Row(), c = t.grd->Col();
     int32_t v = ValoreCella(t.grd->TextMatrix(r, c), t.asse, r == 0);
-    if (!TastoPremuto.hold(keyCode, AttesaPasso_usec, [&] {
+    if (!TastoPremuto.hold(keyCode, AttesaPasso_usec, [&](int tasto) {
+            const bool su = TastoPasso(tasto).value_or(true);
             v = UnPasso(s, v, su, shift, RigaEvidenziata == 0, ColonnaEvidenziata, ValoriAsse(t));
             t.grd->setTextMatrix(r, c, TestoPasso(s, v));
         }))

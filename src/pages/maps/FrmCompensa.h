@@ -87,5 +87,5 @@ private:
     compensa::Tabella LeggiTabella(const Tavola& t) const;
     std::array<int32_t, compensa::ColonneGriglia> ValoriAsse(const Tavola& t) const;
     // Steps the current cell while the key is held; false when the key was a repeat of a held one.
-    bool Modifica(const Tavola& t, compensa::Stepper s, int keyCode, bool su, int shift);
+    bool Modifica(const Tavola& t, compensa::Stepper s, int keyCode, int shift);
 };

@@ -41,6 +41,16 @@ QByteArray FileDati(const char* nome) {
     return f.readAll();
 }
 
+// The fast file with shorter settling and fewer samples still: for the runs whose point is what happens
+// to the unit when something fails, every exchange with a unit on a pseudo-terminal costing real time.
+QByteArray ParametriBrevi() {
+    return FileDati("ParaTun_fast.txt") +
+           "Attesa minimo ms=100\r\nNum Campioni minimo=1\r\nAttesa massimo ms=100\r\nNum Campioni massimo=1\r\n"
+           "Prima attesa ms=0\r\nAttesa corr inj ms=600\r\nNum Campioni corr inj=1\r\nFreq Campioni corr inj ms=50\r\n"
+           "Attesa ritorno minimo ms=600\r\nAttesa corr minimo ms=600\r\nNum Campioni corr minimo=1\r\n"
+           "Freq Campioni corr minimo ms=50\r\n";
+}
+
 QString Proprio(int n) { return Lingue.VoceSezione(QStringLiteral("[Msg_Taratura]"), n); }
 
 // One request as a short text: "0D" for a unit frame's command, "M02" for a link-mode command.
@@ -547,7 +557,7 @@ TEST_F(TaraturaEndToEnd, AnIdleCellThatCannotBeRescaledEndsTheRunOnceTheIdlePoin
 // installer is told so. With the unit back, Start offers them before anything else, and the write-back
 // gives the unit everything it had before the run.
 TEST_F(TaraturaEndToEnd, WhatARestoreCouldNotGiveBackStaysInItsFileAndStartOffersIt) {
-    Avvia(FileDati("ParaTun_fast.txt"), "reducer=70,seed=5,delayms=1", true);
+    Avvia(ParametriBrevi(), "reducer=70,seed=5,delayms=1", true);
     const auto prima = unit->unitReport();
     const Mappa mappaPrima = ModBlck::MappaCorrezione;
     const ParametriMappaT parametriPrima = ModBlck::ParametriMappa;
@@ -660,14 +670,7 @@ class TaraturaProcessoUcciso : public TaraturaEndToEnd {
 protected:
     void Verifica(const ProcessoUcciso& c) {
         SCOPED_TRACE(c.nome);
-        // Shorter settling and fewer samples than the fast file: every exchange with a unit on a
-        // pseudo-terminal costs the test real time.
-        Avvia(FileDati("ParaTun_fast.txt") +
-                  "Attesa minimo ms=100\r\nNum Campioni minimo=1\r\nAttesa massimo ms=100\r\nNum Campioni massimo=1\r\n"
-                  "Prima attesa ms=0\r\nAttesa corr inj ms=600\r\nNum Campioni corr inj=1\r\nFreq Campioni corr inj ms=50\r\n"
-                  "Attesa ritorno minimo ms=600\r\nAttesa corr minimo ms=600\r\nNum Campioni corr minimo=1\r\n"
-                  "Freq Campioni corr minimo ms=50\r\n",
-              "reducer=70,seed=5,delayms=1", true);
+        Avvia(ParametriBrevi(), "reducer=70,seed=5,delayms=1", true);
         // An OBD map with corrections in two chunks, for phase 2 to clear and the restore to give back.
         ModBlck::MappaObd[3][0] = 4;
         ModBlck::MappaObd[22][23] = static_cast<uint8_t>(-2);
@@ -731,28 +734,22 @@ protected:
 
 // Two exchanges of each phase: the OBD map being cleared and the injector type written (phase 2),
 // sampling at idle and at speed, engaging gas and a cylinder joining the others on gas, correcting at
-// idle and writing the rescaled map.
-const ProcessoUcciso ProcessiUccisi[] = {
-    {"phase 2, clearing the OBD map", 2, 0x17, 2},
-    {"phase 2, writing the injector type", 2, 0x11, 1},
-    {"phase 3, sampling at idle", 3, 0x0C, 4},
-    {"phase 4, sampling at speed", 4, 0x0C, 6},
-    {"phase 5, engaging gas", 5, 0x10, 2},
-    {"phase 5, cylinder 3 joining the others on gas", 5, 0x11, 5},
-    {"phase 6, correcting at idle", 6, 0x0C, 20},
-    {"phase 6, writing the rescaled map", 6, 0x13, 3},
-};
+// idle and writing the rescaled map. Each a case of its own: a run each.
+class ProcessoUccisoInUnaFase : public TaraturaProcessoUcciso, public ::testing::WithParamInterface<ProcessoUcciso> {};
 
-// In two halves, the later phases taking the longer runs.
-TEST_F(TaraturaProcessoUcciso, InPhasesTwoToFourTheRestoreRunsThroughTheRestartedProcess) {
-    for (const ProcessoUcciso& c : ProcessiUccisi)
-        if (c.fase <= 4) Verifica(c);
-}
+TEST_P(ProcessoUccisoInUnaFase, TheRestoreRunsThroughTheRestartedProcess) { Verifica(GetParam()); }
 
-TEST_F(TaraturaProcessoUcciso, InPhasesFiveAndSixTheRestoreRunsThroughTheRestartedProcess) {
-    for (const ProcessoUcciso& c : ProcessiUccisi)
-        if (c.fase >= 5) Verifica(c);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Fasi, ProcessoUccisoInUnaFase,
+    ::testing::Values(ProcessoUcciso{"Phase2ClearingTheObdMap", 2, 0x17, 2},
+                      ProcessoUcciso{"Phase2WritingTheInjectorType", 2, 0x11, 1},
+                      ProcessoUcciso{"Phase3SamplingAtIdle", 3, 0x0C, 4},
+                      ProcessoUcciso{"Phase4SamplingAtSpeed", 4, 0x0C, 6},
+                      ProcessoUcciso{"Phase5EngagingGas", 5, 0x10, 2},
+                      ProcessoUcciso{"Phase5Cylinder3JoiningTheOthersOnGas", 5, 0x11, 5},
+                      ProcessoUcciso{"Phase6CorrectingAtIdle", 6, 0x0C, 20},
+                      ProcessoUcciso{"Phase6WritingTheRescaledMap", 6, 0x13, 3}),
+    [](const ::testing::TestParamInfo<ProcessoUcciso>& i) { return std::string(i.param.nome); });
 
 TEST_F(TaraturaEndToEnd, ClosingTheWindowDuringARunStopsItRestoresTheUnitThenCloses) {
     struct Caso {

@@ -11,6 +11,7 @@
 #include "pages/autotuning/FrmAutotuning.h"
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/autotuning/TaraturaSospesa.h"
+#include "support/ChildProcesses.h"
 #include "support/LiveUnit.h"
 #include "ui/TwoRowTabStrip.h"
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QThread>
+#include <csignal>
 #include <deque>
 #include <functional>
 #include <map>
@@ -354,9 +356,10 @@ bool ProcessoInVita(const QString& percorso) {
 
 // The program itself dies in phase 5 (a crash, a flat battery): the real program, run as a process of
 // its own with the scripted operator starting a run by itself, is killed once the unit runs on gas in
-// calibration mode. The unit stays so; the program started again says what the run left. On the real
-// clock (a program run as a process of its own keeps its own time): every deadline is far above any
-// delay of a busy machine.
+// calibration mode. The unit stays so; the program started again says what the run left. The program,
+// its communication program and the unit keep the test's virtual clock; the operator's lines reach the
+// unit through its control file before the next request, and the unit stops itself at the request where
+// the program is to die, so however busy the machine, the program dies at the same point of its run.
 class ProgrammaUcciso : public TaraturaNonFinita {
 protected:
     // The unit (holding injector states 1, as a configuration file written leaves them) with an OBD map
@@ -364,7 +367,8 @@ protected:
     // 5. `prima`: what the unit held before the run.
     void UccidiInFaseCinque(LiveUnit& unit, std::map<QByteArray, QByteArray>& prima) {
         ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(
-            0, {QStringLiteral("reducer=70"), QStringLiteral("seed=5"), QStringLiteral("injstates=1")}));
+            0, {QStringLiteral("reducer=70"), QStringLiteral("seed=5"), QStringLiteral("injstates=1"),
+                QStringLiteral("delayms=1"), QStringLiteral("control=") + unit.path("control.txt")}));
         // The program finds its installation as the folder above its own: it and its communication
         // program go into this installation's bin.
         for (const char* nome : {"GasTool", "PrjCom"}) {
@@ -395,6 +399,11 @@ protected:
         const std::vector<int32_t> b3 = Valori(prima.at("b3"));
         for (int e = 13; e <= 16; ++e) ASSERT_EQ(b3.at(size_t(e)), 1) << "injector state, element " << e;
 
+        // The unit stops at the third write of block 3 from now: the injector type (phase 2), cylinder 1
+        // alone on gas, then cylinder 2 joining it, once cylinder 1 has run on gas in calibration mode.
+        unit.control("halt=11:3");
+        const pid_t ecusim = fake::childProcessNamed("ecusim");
+        ASSERT_GT(ecusim, 0);
         QProcess programma;
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
         ambiente.insert(QStringLiteral("GASTOOL_AUTOTUNE_OPERATOR"), unit.path("control.txt"));
@@ -404,22 +413,12 @@ protected:
         programma.setProcessEnvironment(ambiente);
         programma.start(unit.path("bin/GasTool"), {});
         ASSERT_TRUE(programma.waitForStarted(10000));
-        // What the operator tells the car goes to the unit's control surface.
-        qint64 inoltrati = 0;
-        auto inoltra = [&] {
-            QFile f(unit.path("control.txt"));
-            if (!f.open(QIODevice::ReadOnly) || !f.seek(inoltrati)) return;
-            const QByteArray nuovi = f.readAll();
-            const qsizetype fine = nuovi.lastIndexOf('\n');
-            if (fine < 0) return;
-            for (const QByteArray& riga : nuovi.left(fine).split('\n'))
-                if (!riga.trimmed().isEmpty()) unit.control(riga.trimmed());
-            inoltrati += fine + 1;
-        };
-        ASSERT_TRUE(AttendiDavvero([&] { inoltra(); return InTaraturaAGas(unit); }, 100))
-            << programma.readAllStandardError().toStdString();
+        // A guard for a run that never gets there, far beyond any busy machine.
+        const bool fermata = AttendiDavvero([&] { return fake::processState(ecusim) == 'T'; }, 100);
         programma.kill();
         ASSERT_TRUE(programma.waitForFinished(10000));
+        ::kill(ecusim, SIGCONT);
+        ASSERT_TRUE(fermata) << programma.readAllStandardError().toStdString();
 
         // The unit runs on gas in calibration mode with the run's settings; what it had is on disk.
         const auto lasciata = unit.unitReport();
@@ -449,7 +448,7 @@ protected:
 // Told to, the program gives the unit back what it had before the run, in one pass: also the injector
 // states 1 that leaving calibration mode would turn into 3 were it left after block 3 was written.
 TEST_F(ProgrammaUcciso, InPhaseFiveTheSettingsAreGivenBackAtTheNextStart) {
-    LiveUnit unit;
+    LiveUnit unit(live::Clock::Virtual);
     std::map<QByteArray, QByteArray> prima;
     ASSERT_NO_FATAL_FAILURE(UccidiInFaseCinque(unit, prima));
     ASSERT_NO_FATAL_FAILURE(Riavvia(unit));
@@ -470,7 +469,7 @@ TEST_F(ProgrammaUcciso, InPhaseFiveTheSettingsAreGivenBackAtTheNextStart) {
 // left in, and Yes takes the unit out of calibration mode and back to petrol, which needs nothing of the
 // file. The file stays until the installer forgets it.
 TEST_F(ProgrammaUcciso, InPhaseFiveWithTheFileDamagedTheUnitIsTakenOutOfCalibrationMode) {
-    LiveUnit unit;
+    LiveUnit unit(live::Clock::Virtual);
     std::map<QByteArray, QByteArray> prima;
     ASSERT_NO_FATAL_FAILURE(UccidiInFaseCinque(unit, prima));
     Tronca(path, 0);   // emptied
