@@ -196,16 +196,18 @@ int main(int argc, char** argv) {
         tcsetattr(slave, TCSANOW, &t);
     }
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    sim::LinePlayer line(unit);
+    // On a test's virtual clock the unit keeps its books on the line with PrjCom, which moves the time
+    // only once we have taken its bytes and sent what was due (see platform/VirtualTime.h). They are
+    // claimed before the device is named: a PrjCom opening it sooner would find none, trade bytes
+    // nobody counts, and at its next opening wait for answers that those bytes already were.
+    platform::virtualtime::LineBooks* books = platform::virtualtime::LineBooks::forUnit(QByteArray(slaveName));
     say(QByteArray(slaveName));
 
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
     std::signal(SIGPIPE, SIG_IGN);
 
-    sim::LinePlayer line(unit);
-    // On a test's virtual clock the unit keeps its books on the line with PrjCom, which moves the time
-    // only once we have taken its bytes and sent what was due (see platform/VirtualTime.h).
-    platform::virtualtime::LineBooks* books = platform::virtualtime::LineBooks::forUnit(QByteArray(slaveName));
     SharedUnit shared(unit);
     bool halt = false;
     line.taken = [&](const ByteString& frame) {

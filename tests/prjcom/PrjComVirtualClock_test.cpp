@@ -3,10 +3,19 @@
 #include "PrjComFixture.h"
 #include "platform/Clock.h"
 #include "platform/VirtualTime.h"
+#include <QDir>
+#include <QFileInfo>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
+
+extern char** environ;
 
 using namespace prjcomtest;
 
@@ -82,4 +91,57 @@ TEST_F(EcusimTest, OnTheVirtualClockAWaitForTheUnitCostsTheSameHandOffsHoweverLo
         EXPECT_EQ(silent.usec, waitMs * 1000.0);
         EXPECT_LE(silent.handOffs, HandOffsOfAnExchange);
     }
+}
+
+// ecusim keeps its books on the line before it names its device: a PrjCom that opens the device the
+// moment it is named finds them. (Named first and booked a moment later, on a busy machine the unit's
+// first exchanges went uncounted, and PrjCom's next opening waited a minute for answers read long
+// before.) ecusim is caught in the act of naming its device: its output is a full pipe, so the name
+// waits in that write while the test looks for the books of the pseudo-terminal the process holds.
+TEST(EcusimBooks, OnTheVirtualClockAUnitKeepsItsBooksBeforeItNamesItsDevice) {
+    ASSERT_TRUE(platform::virtualtime::enable());
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC | O_NONBLOCK), 0);
+    for (const size_t chunk : {size_t(4096), size_t(1)}) {
+        const std::string filler(chunk, 'x');
+        while (::write(out[1], filler.data(), chunk) > 0) {
+        }
+    }
+    ::fcntl(out[1], F_SETFL, 0);   // ecusim's write of its device's name waits for room
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    char program[] = ROOT_DIR "/bin/ecusim";
+    char* argv[] = {program, nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    struct Reaped {
+        pid_t pid;
+        int out[2];
+        ~Reaped() {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            ::close(out[0]);
+            ::close(out[1]);
+        }
+    } reaped{pid, {out[0], out[1]}};
+
+    // Where it waits: in the pipe's write, once it has come so far (a guard of minutes, not a deadline).
+    const QString proc = QStringLiteral("/proc/%1/").arg(pid);
+    auto waitsOnItsOutput = [&] {
+        QFile wchan(proc + QStringLiteral("wchan"));
+        return wchan.open(QIODevice::ReadOnly) && wchan.readAll().contains("pipe");
+    };
+    const auto start = std::chrono::steady_clock::now();
+    while (!waitsOnItsOutput()) {
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(2)) << "ecusim never came to name its device";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    QString device;
+    for (const QFileInfo& fd : QDir(proc + QStringLiteral("fd")).entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget().startsWith(QLatin1String("/dev/pts/"))) device = fd.symLinkTarget();
+    ASSERT_FALSE(device.isEmpty());
+    EXPECT_NE(platform::virtualtime::LineBooks::forHost(device.toLocal8Bit()), nullptr) << device.toStdString();
 }
