@@ -1,13 +1,9 @@
 // Every two-item row of the configuration page means what it writes: the program against PrjCom and the
 // simulated unit served by ecusim, in English and in Italian; each item chosen from the keyboard, and the
 // row's caption and the chosen item's text read against the bit the unit then holds.
-#include "comm/FrmSchermate.h"
 #include "pages/config/ConfigLogic.h"
 #include "pages/config/FrmConfig.h"
-#include "pages/service/ReflashFixture.h"
-#include "support/ListHands.h"
-#include "support/LiveUnit.h"
-#include "ui/TwoRowTabStrip.h"
+#include "support/PageHands.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -60,13 +56,7 @@ TEST_P(TwoItemRows, EachItemMeansWhatItWritesToTheUnit) {
     LiveUnit unit(live::Clock::Virtual);
     unit.write("lng/Dm3.con", QByteArray::number(lingua) + "\r\n");
     ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim());
-    unit.start();
-    ASSERT_TRUE(unit.startError.isEmpty()) << unit.startError.toStdString();
-    ASSERT_TRUE(unit.waitConnected(60));
-    const auto libero = [] { return ModMain::RichiestaPendente == RicNessuna; };
-    reflashtest::Clic(unit.mdi->frmSchermate->SSTab1, PaginaConfigurazione);
-    ASSERT_EQ(ModMain::PaginaAttiva, PaginaConfigurazione);
-    ASSERT_TRUE(unit.waitFor(libero, 20));
+    ASSERT_NO_FATAL_FAILURE(hands::ApriPagina(unit, PaginaConfigurazione));
     FrmConfig* pagina = unit.mdi->frmConfig;
 
     for (const Riga& r : kRighe) {
@@ -87,7 +77,7 @@ TEST_P(TwoItemRows, EachItemMeansWhatItWritesToTheUnit) {
             SCOPED_TRACE(testo.toStdString());
             ASSERT_TRUE(hands::ScegliVoce(lista, testo));
             EXPECT_EQ(ModMain::RichiestaPendente, RicScriviBlocco3);
-            ASSERT_TRUE(unit.waitFor(libero, 20));
+            ASSERT_TRUE(hands::Eseguito(unit));
             EXPECT_EQ((OpzioniDellaCentralina(unit) & r.bit) != 0, detto.bit.at(testo));
             EXPECT_EQ(lista->currentText().toStdString(), testo.toStdString());   // the page shows what the unit now holds
         }

@@ -1,19 +1,15 @@
 // A lambda-page edit carried through the emulation-block writer to a simulated unit and shown back; and
 // the activation delay the unit holds shown by the list only when an item writes it, against PrjCom and
 // the simulated unit served by ecusim.
-#include "comm/FrmSchermate.h"
 #include "lingue/ClsLingue.h"
 #include "pages/lambda/FrmConfLambda.h"
 #include "pages/lambda/FrmEnterValueLambda.h"
 #include "pages/lambda/ModEmula.h"
 #include "link/ModBlck.h"
 #include "startup/ModMain.h"
-#include "pages/service/ReflashFixture.h"
 #include "support/FakeLink.h"
-#include "support/ListHands.h"
-#include "support/LiveUnit.h"
+#include "support/PageHands.h"
 #include "ui/FlexGrid.h"
-#include "ui/TwoRowTabStrip.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -74,13 +70,7 @@ TEST(LambdaEndToEnd, TheDelayListShowsOnlyADelayTheUnitHolds) {
     ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim());
     const auto ritardo = [&unit] { return unit.unitReport().at("b11").split(',').value(lambda::ElRitardo).toInt(); };
     ASSERT_EQ(ritardo(), 3000);
-    unit.start();
-    ASSERT_TRUE(unit.startError.isEmpty()) << unit.startError.toStdString();
-    ASSERT_TRUE(unit.waitConnected(60));
-    const auto libero = [] { return ModMain::RichiestaPendente == RicNessuna; };
-    reflashtest::Clic(unit.mdi->frmSchermate->SSTab1, PaginaLambda);
-    ASSERT_EQ(ModMain::PaginaAttiva, PaginaLambda);
-    ASSERT_TRUE(unit.waitFor(libero, 20));
+    ASSERT_NO_FATAL_FAILURE(hands::ApriPagina(unit, PaginaLambda));
     FrmConfLambda* pagina = unit.mdi->frmConfLambda;
     QComboBox* lista = pagina->CmbRitardo;
     ASSERT_GE(lista->findText(QStringLiteral("2")), 0);
@@ -90,7 +80,7 @@ TEST(LambdaEndToEnd, TheDelayListShowsOnlyADelayTheUnitHolds) {
 
     // The emulation switched on, so that the list can be used: the delay still shows no item.
     ASSERT_TRUE(hands::ScegliVoce(pagina->CmbAbilEmula, Lingue.Voce(18)));
-    ASSERT_TRUE(unit.waitFor(libero, 20));
+    ASSERT_TRUE(hands::Eseguito(unit));
     ASSERT_NE(unit.unitReport().at("b2").split(',').value(lambda::ElOpzioni).toInt() & lambda::BitAbilEmulazioneSonda, 0);
     ASSERT_TRUE(lista->isEnabled());
     EXPECT_EQ(lista->currentIndex(), -1);
@@ -99,7 +89,7 @@ TEST(LambdaEndToEnd, TheDelayListShowsOnlyADelayTheUnitHolds) {
         SCOPED_TRACE(voce);
         ASSERT_TRUE(hands::ScegliVoce(lista, QString::fromLatin1(voce)));
         EXPECT_EQ(ModMain::RichiestaPendente, RicScriviEmulazione);
-        ASSERT_TRUE(unit.waitFor(libero, 20));
+        ASSERT_TRUE(hands::Eseguito(unit));
         EXPECT_EQ(ritardo(), QByteArray(voce).toInt() * 1000);
         EXPECT_EQ(lista->currentText().toStdString(), voce);
     }

@@ -1,6 +1,11 @@
-// A drop-down list driven as an installer drives it from the keyboard: F4 opens it, the arrow keys walk
-// to the item and Enter takes it. Header-only.
+// The program's pages driven as an installer drives them: a page opened from its tab once the program has
+// connected to the unit served by ecusim, and a drop-down list's item chosen from the keyboard (F4 opens
+// the list, the arrow keys walk to the item, Enter takes it). Header-only.
 #pragma once
+#include "comm/FrmSchermate.h"
+#include "pages/service/ReflashFixture.h"
+#include "support/LiveUnit.h"
+#include "ui/TwoRowTabStrip.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -29,6 +34,21 @@ inline bool ScegliVoce(QComboBox* lista, const QString& testo) {
     if (elenco->currentIndex().row() != voce) return false;
     Tasto(elenco, Qt::Key_Return);
     return !elenco->isVisible();
+}
+
+// Runs the program until what the last choice posted has been carried out and the page redrawn.
+inline bool Eseguito(live::LiveUnit& unit) {
+    return unit.waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 20);
+}
+
+// Starts the program, waits for it to connect and opens `pagina` from its tab.
+inline void ApriPagina(live::LiveUnit& unit, int32_t pagina) {
+    unit.start();
+    ASSERT_TRUE(unit.startError.isEmpty()) << unit.startError.toStdString();
+    ASSERT_TRUE(unit.waitConnected(60));
+    reflashtest::Clic(unit.mdi->frmSchermate->SSTab1, pagina);
+    ASSERT_EQ(ModMain::PaginaAttiva, pagina);
+    ASSERT_TRUE(Eseguito(unit));
 }
 
 }  // namespace hands
