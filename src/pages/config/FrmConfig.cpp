@@ -202,7 +202,7 @@ FrmConfig::FrmConfig(QWidget* parent) : QWidget(parent) {
         LblLevelVal[k]->setObjectName(QStringLiteral("LblLevelVal%1").arg(k));
     }
 
-    // Panels closed; the maximum-power row is replaced by the emergency start.
+    // Panels closed; the maximum-power row is replaced by the anti-theft start.
     FrmFineGas->hide();
     FrmLivello->hide();
     FrmHiddenConfig->hide();

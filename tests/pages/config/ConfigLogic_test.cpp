@@ -199,7 +199,7 @@ TEST_F(ConfigLogic, ChoiceEditsOfBlock3) {
         std::optional<ListaModifiche> l;
         std::vector<Voce> attese;
     } casi[] = {
-        {"emergency start item 0 sets the bit", EditDissuasore(0), {{1, 33, 0x10}}},
+        {"anti-theft start item 0 (off) sets the emergency-start bit", EditDissuasore(0), {{1, 33, 0x10}}},
         {"end of gas item 0 clears the bit", EditFineGas(0), {{0, 33, 0x80}}},
         {"end of gas item 1 sets the bit", EditFineGas(1), {{1, 33, 0x80}}},
         {"direction", EditAccDec(1), {{1, 33, 0x02}}},
