@@ -18,8 +18,8 @@ using Write = std::function<std::optional<int32_t>(int item)>;
 
 // The item a list shows for the value `held`: the first, from `first`, whose choice leaves the unit
 // holding exactly that value; -1 when none does. A value between two items, or below or above every
-// item, thus shows no item: the list never offers as the unit's a choice the unit does not hold. The
-// installer can still pick any item, and picking it writes it.
+// item, thus shows no item, so a list never shows a choice the unit does not hold. The installer can
+// still pick any item, and picking it writes it.
 int ItemHeld(int count, int32_t held, const Write& write, Element element = {}, int first = 0);
 
 // `value` as the unit holds it once written to `element`: encoded by the element's type in the block
