@@ -1,5 +1,6 @@
 // What the configuration page does, worked out apart from the widgets.
 #include "pages/config/ConfigLogic.h"
+#include "pages/ListLogic.h"
 #include "startup/ModMain.h"
 #include <QLocale>
 #include <cmath>
@@ -84,87 +85,93 @@ std::optional<int32_t> Elemento(const std::vector<int32_t>& val, int i) {
 
 // ---------------------------------------------------------------- refresh
 
-int CercaAlmeno(const QStringList& items, int start, const std::function<bool(double)>& test) {
-    for (int i = start; i < items.size(); ++i) {
-        const auto v = Numero(items[i]);
-        if (!v || test(*v)) return i;
-    }
-    return -1;
-}
-
-std::optional<int> CercaRitardo(const QStringList& items, const QString& d) {
-    const auto dv = NumeroIntero(d);
-    for (int i = items.size() - 1; i >= 0; --i) {
-        const auto v = NumeroIntero(items[i]);
-        if (!dv || !v || *dv >= *v) return i;
-    }
-    return std::nullopt;
-}
-
 int32_t StimaGiri(const std::vector<int32_t>& b3) {
     const auto soglia = Elemento(b3, el::SogliaGiriCommutazione);
-    if (!soglia || *soglia >= 65535 || *soglia == 0) return 0;
+    if (!soglia || *soglia >= 65535 || *soglia < 1) return 0;
     const float k = ModBlck::CalcolaCostanteGiri(Val(b3, el::NumCilindri), Val(b3, el::NumBobine));
     int32_t stima = Pavimento(static_cast<double>(k) / *soglia);
     if (stima > 2) stima -= 2;
     return stima;
 }
 
+namespace {
+
+// The divisor of a changeover threshold: the chosen rpm item less 2 (as the rpm handler takes it), or,
+// with no item chosen, the rpm the stored threshold stands for. Empty when the item is not a number.
+std::optional<int32_t> DivisoreGiri(const std::optional<QString>& giri, const std::vector<int32_t>& b3) {
+    if (!giri) return StimaGiri(b3);
+    const auto r = NumeroIntero(*giri);
+    if (!r) return std::nullopt;
+    return *r > 2 ? *r - 2 : *r;
+}
+
+}  // namespace
+
 Selezioni CalcolaSelezioni(const ListeConfig& liste, int tipiSensore, const std::vector<int32_t>& b3,
                            const std::vector<int32_t>& b5, const std::vector<int32_t>& b6,
                            const QString& primoRitardo) {
     Selezioni s;
     const auto e = [&](int i) { return Elemento(b3, i); };
+    // The item of `voci` whose choice writes what element i of block 3 holds: `scrive` is what the
+    // list's handler writes there for an item. Nothing when the block lacks the element.
+    const auto tenuta = [&](const QStringList& voci, int i, const std::function<std::optional<int32_t>(int)>& scrive,
+                            int primo = 0) -> std::optional<int> {
+        const auto v = e(i);
+        if (!v) return std::nullopt;
+        return lists::ItemHeld(voci.size(), *v, scrive, {BloccoConfigurazione, i}, primo);
+    };
+    const auto intero = [](const QStringList& voci) { return [&voci](int k) { return NumeroIntero(voci[k]); }; };
+    const auto milli = [](const QStringList& voci) { return [&voci](int k) { return NumeroPer(voci[k], 1000.0); }; };
+    // The value an edit list gives element i, when it gives one.
+    const auto voceDi = [](const std::optional<ListaModifiche>& l, int i) -> std::optional<int32_t> {
+        if (l)
+            for (const Modifica& m : *l)
+                if (m.Indice == i) return m.Valore;
+        return std::nullopt;
+    };
     if (auto o = e(el::OpzioniConfigurazione)) {
         s.Dissuasore = (*o & BitPartenzaEmergenza) ? 0 : 1;
         s.FineGas = (*o & BitAbilFineGas) ? 1 : 0;
         s.SwtchAccDec = (*o & BitAccDec) ? 1 : 0;
         s.TipoAlim = (*o & BitTipoCarburante) ? 1 : 0;
-        if (!(*o & BitAbilTemperatura)) {
-            s.SwtchTemp = 0;
-        } else if (auto t = e(el::TemperaturaCommutazione)) {
-            s.SwtchTemp = CercaAlmeno(liste.SwtchTemp, 1, [t](double v) { return v >= *t; });
-        }
+        if (!(*o & BitAbilTemperatura)) s.SwtchTemp = 0;   // the off item, whatever el. 2 holds
+        else s.SwtchTemp = tenuta(liste.SwtchTemp, el::TemperaturaCommutazione, intero(liste.SwtchTemp), 1);
     }
-    if (auto v = e(el::PressioneFineGas))
-        s.SwtchBar = CercaAlmeno(liste.SwtchBar, 0, [v](double x) { return x >= *v / 1000.0; });
-    if (auto v = e(el::TempoFineGas))
-        s.SwtchDelayPress = CercaAlmeno(liste.SwtchDelayPress, 0, [v](double x) { return x * 1000.0 >= *v; });
-    if (auto v = e(el::NumBobine)) s.NumBobine = CercaAlmeno(liste.NumBobine, 0, [v](double x) { return x >= *v; });
-    {
-        const double stima = StimaGiri(b3);
-        s.SwtchRpm = CercaAlmeno(liste.SwtchRpm, 0,
-                                 [stima](double x) { return x >= stima || (x == 0 && stima == 65535); });
-    }
-    if (auto v = e(el::TempoForzaCommutazione))
-        s.SwtchForce = CercaAlmeno(liste.SwtchForce, 0, [v](double x) { return x * 1000.0 >= *v; });
-    if (auto v = e(el::TempoSovrapposizione))
-        s.SwitchSovrap = CercaAlmeno(liste.SwitchSovrap, 0, [v](double x) { return x >= *v; });
-    if (auto v = e(el::RitardoCommutazioneIniettori))
-        s.TempoSeqInj = CercaAlmeno(liste.TempoSeqInj, 0, [v](double x) { return Intero(x) >= *v; });
+    s.SwtchBar = tenuta(liste.SwtchBar, el::PressioneFineGas, milli(liste.SwtchBar));
+    s.SwtchDelayPress = tenuta(liste.SwtchDelayPress, el::TempoFineGas, milli(liste.SwtchDelayPress));
+    s.NumBobine = tenuta(liste.NumBobine, el::NumBobine, intero(liste.NumBobine));
+    // The threshold is a period count worked out from the rpm, the coils and the cylinders: the item is
+    // the rpm whose threshold, as the rpm handler works it out now, the unit holds.
+    s.SwtchRpm = tenuta(liste.SwtchRpm, el::SogliaGiriCommutazione, [&](int k) {
+        return voceDi(EditGiri(liste.SwtchRpm[k], b3), el::SogliaGiriCommutazione);
+    });
+    s.SwtchForce = tenuta(liste.SwtchForce, el::TempoForzaCommutazione, milli(liste.SwtchForce));
+    s.SwitchSovrap = tenuta(liste.SwitchSovrap, el::TempoSovrapposizione, intero(liste.SwitchSovrap));
+    s.TempoSeqInj = tenuta(liste.TempoSeqInj, el::RitardoCommutazioneIniettori, intero(liste.TempoSeqInj));
 
     for (int k = 1; k <= 8; ++k) {
         if (auto t = Elemento(b6, 2 * (k - 1))) s.Temperature[k - 1] = QString::number(*t);
         if (auto d = Elemento(b6, 2 * (k - 1) + 1)) s.Ritardi[k - 1] = QString::number(Intero(*d / 1000.0));
     }
-    s.SwtchRitardo = CercaRitardo(liste.SwtchRitardo, s.Ritardi[0].value_or(primoRitardo));
+    // The one delay for every temperature follows the grid's first delay: the item that writes it, as
+    // block 6 holds it (the grid shows it in whole seconds); without block 6, as the grid shows it.
+    {
+        const auto primo = Elemento(b6, 1);
+        const auto tenuto = primo ? primo : NumeroPer(primoRitardo, 1000.0);
+        s.SwtchRitardo = tenuto ? lists::ItemHeld(liste.SwtchRitardo.size(), *tenuto, milli(liste.SwtchRitardo),
+                                                  {primo ? BloccoRitardoCommutazione : -1, 1})
+                                : -1;
+    }
 
     const int32_t maxCil = Elemento(b5, el::NumMaxCilindri).value_or(8);
     for (int i = 1; i <= maxCil && i <= 64; ++i) s.Cilindri << QString::number(i);
     const auto cil = e(el::NumCilindri);
-    if (cil) {
-        s.NumCilindri = CercaAlmeno(s.Cilindri, 0, [cil](double x) { return x >= *cil; });
-        s.BancataAbilitata = !(*cil == 1 || *cil == 3 || *cil == 5 || *cil == 7);
-    }
+    s.NumCilindri = tenuta(s.Cilindri, el::NumCilindri, intero(s.Cilindri));
+    if (cil) s.BancataAbilitata = !(*cil == 1 || *cil == 3 || *cil == 5 || *cil == 7);
     if (auto abil = e(el::AbilSogliaMaxPotenza)) {
-        if (*abil == 0) {
-            s.SogliaMaxPw = liste.SogliaMaxPw.isEmpty() ? -1 : 0;
-        } else if (*abil == 1) {
-            if (auto g = e(el::GiriMaxPotenza))
-                s.SogliaMaxPw = CercaAlmeno(liste.SogliaMaxPw, 1, [g](double x) { return x >= *g; });
-        } else {
-            s.SogliaMaxPw = -1;
-        }
+        if (*abil == 0) s.SogliaMaxPw = liste.SogliaMaxPw.isEmpty() ? -1 : 0;   // the off item, whatever el. 44 holds
+        else if (*abil == 1) s.SogliaMaxPw = tenuta(liste.SogliaMaxPw, el::GiriMaxPotenza, intero(liste.SogliaMaxPw), 1);
+        else s.SogliaMaxPw = -1;
     }
     if (auto f = e(el::FiltroSensori)) {
         s.Filtro = *f;
@@ -172,13 +179,16 @@ Selezioni CalcolaSelezioni(const ListeConfig& liste, int tipiSensore, const std:
     }
     if (auto t = e(el::TipoSensorePressione)) s.TipoSensMap = (*t >= 0 && *t < tipiSensore) ? *t : -1;
     {
-        int32_t v = 0;
+        // The enrichment is shown by the first injector of the upper half, which the handler gives the
+        // item's steps of 128 us; for other counts the handler writes zeros, and the stored value is taken
+        // as zero.
         const int32_t c = cil.value_or(0);
-        if (c == 4) v = Val(b3, 22);
-        if (c == 6) v = Val(b3, 21);
-        if (c == 8) v = Val(b3, 20);
-        const int32_t passi = Intero(v / 128.0);
-        s.Bancata = CercaAlmeno(liste.Bancata, 0, [passi](double x) { return x >= passi; });
+        const int primo = c == 4 ? 22 : c == 6 ? 21 : c == 8 ? 20 : -1;
+        const int32_t tenuto = primo >= 0 ? Val(b3, primo) : 0;
+        const int dove = primo >= 0 ? primo : el::OffsetIniettore0;
+        s.Bancata = lists::ItemHeld(liste.Bancata.size(), tenuto,
+                                    [&](int k) { return voceDi(EditBancata(k, liste.Bancata[k], b3), dove); },
+                                    {BloccoConfigurazione, dove});
     }
     return s;
 }
@@ -226,29 +236,21 @@ int32_t Soglia(double k, int32_t d) {
 
 std::optional<ListaModifiche> EditGiri(const QString& item, const std::vector<int32_t>& b3) {
     const auto r = NumeroIntero(item);
-    if (!r) return std::nullopt;
-    const int32_t d = *r > 2 ? *r - 2 : *r;
+    const auto d = DivisoreGiri(item, b3);
+    if (!r || !d) return std::nullopt;
     const float k = ModBlck::CalcolaCostanteGiri(Val(b3, el::NumCilindri), Val(b3, el::NumBobine));
     const auto c = static_cast<float>(ModBlck::CostantePeriodoGiri(Val(b3, el::FattoreGiri)));
-    return ListaModifiche{M(Soglia(k, d), el::SogliaGiriCommutazione),
+    return ListaModifiche{M(Soglia(k, *d), el::SogliaGiriCommutazione),
                           M(Soglia(c, *r), el::SogliaGiriCommutazioneInj)};
 }
 
 std::optional<ListaModifiche> EditBobine(const QString& item, const std::optional<QString>& giri,
                                          const std::vector<int32_t>& b3) {
     const auto bobine = NumeroIntero(item);
-    if (!bobine) return std::nullopt;
-    int32_t d = 0;
-    if (giri) {
-        const auto r = NumeroIntero(*giri);
-        if (!r) return std::nullopt;
-        d = *r > 2 ? *r - 2 : *r;
-    } else {
-        // No rpm chosen in the list: keep the rpm the stored threshold stands for.
-        d = StimaGiri(b3);
-    }
+    const auto d = DivisoreGiri(giri, b3);
+    if (!bobine || !d) return std::nullopt;
     const float k = ModBlck::CalcolaCostanteGiri(Val(b3, el::NumCilindri), *bobine);
-    return ListaModifiche{M(*bobine, el::NumBobine), M(Soglia(k, d), el::SogliaGiriCommutazione)};
+    return ListaModifiche{M(*bobine, el::NumBobine), M(Soglia(k, *d), el::SogliaGiriCommutazione)};
 }
 
 std::optional<ListaModifiche> EditBancata(int index, const QString& item, const std::vector<int32_t>& b3) {
@@ -265,7 +267,7 @@ std::optional<ListaModifiche> EditBancata(int index, const QString& item, const 
 
 ListaModifiche EditFiltro(int position) { return {M(position, el::FiltroSensori)}; }
 
-Blocco PreparaCilindri(const Blocco& b3, int32_t n) {
+Blocco PreparaCilindri(const Blocco& b3, int32_t n, const std::optional<QString>& giri) {
     Blocco copia = b3;
     auto set = [&](int i, int32_t v) {
         if (i >= 0 && i < static_cast<int>(copia.Val.size())) copia.Val[static_cast<size_t>(i)] = v;
@@ -275,15 +277,8 @@ Blocco PreparaCilindri(const Blocco& b3, int32_t n) {
         if (i >= n) set(el::StatoIniettore0 - i, 0);
         set(el::OffsetIniettore0 - i, 0);
     }
-    const int32_t soglia = Val(b3.Val, el::SogliaGiriCommutazione);
-    int32_t g = 0;
-    if (soglia >= 1 && soglia < 65535) {
-        const float k = ModBlck::CalcolaCostanteGiri(Val(b3.Val, el::NumCilindri), Val(b3.Val, el::NumBobine));
-        g = Pavimento(static_cast<double>(k) / soglia);
-        if (g > 2) g -= 2;
-    }
     const float k2 = ModBlck::CalcolaCostanteGiri(n, Val(b3.Val, el::NumBobine));
-    set(el::SogliaGiriCommutazione, Soglia(k2, g));
+    set(el::SogliaGiriCommutazione, Soglia(k2, DivisoreGiri(giri, b3.Val).value_or(StimaGiri(b3.Val))));
     return copia;
 }
 

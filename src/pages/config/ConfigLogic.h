@@ -46,6 +46,9 @@ constexpr int NumMaxCilindri = 6;            // block 5
 constexpr int StatoEcu = 37, LivelloFiltrato = 40, LivelloImmediato = 41;  // block 1
 }  // namespace el
 
+// Option bits of el. 33. BitAccDec set: the unit changes over to gas as the engine accelerates through
+// the changeover speed; clear: as it decelerates (the injector page's deceleration hysteresis is then in
+// use, and disabled otherwise). BitPartenzaEmergenza set: emergency start, the anti-theft start off.
 constexpr int32_t BitAccDec = 0x02, BitAbilTemperatura = 0x04, BitPartenzaEmergenza = 0x10,
                   BitTipoCarburante = 0x20, BitAbilFineGas = 0x80, BitChiave = 0x01;
 
@@ -57,13 +60,8 @@ struct ListeConfig {
         SwtchTemp, SwtchForce, SwitchSovrap, TempoSeqInj, Bancata;
 };
 
-// First item from `start` whose value passes `test`; an item that is not a number passes (it is
-// selected when the search reaches it); -1 when none passes.
-int CercaAlmeno(const QStringList& items, int start, const std::function<bool(double)>& test);
-// Last item whose whole-number value is at or below the delay text `d`; empty when none is (the list
-// keeps its selection). An unreadable `d` selects the last item.
-std::optional<int> CercaRitardo(const QStringList& items, const QString& d);
-// The rpm at which the stored changeover threshold (el. 3) lies, as the refresh shows it.
+// The rpm the stored changeover threshold (el. 3) is taken to stand for when no rpm item is chosen:
+// K / el. 3 rounded down, less 2; 0 when the unit holds no threshold.
 int32_t StimaGiri(const std::vector<int32_t>& b3);
 
 // Every selection and text the refresh sets; an empty field is a step that could not be done and
@@ -102,8 +100,10 @@ ListaModifiche EditFiltro(int position);
 
 // Threshold (period count) for rpm divisor `d` with constant `k`: -1 when d is 0 or it exceeds 65535.
 int32_t Soglia(double k, int32_t d);
-// The copy of block 3 that a change to `n` cylinders writes through the block-3 sequence.
-Blocco PreparaCilindri(const Blocco& b3, int32_t n);
+// The copy of block 3 that a change to `n` cylinders writes through the block-3 sequence. `giri` is the
+// item selected in the rpm list: its threshold is worked out again for the new count, so that the list
+// still shows it; without one, the rpm the stored threshold stands for is kept.
+Blocco PreparaCilindri(const Blocco& b3, int32_t n, const std::optional<QString>& giri = std::nullopt);
 
 // ---------------------------------------------------------------- level-sensor panel
 

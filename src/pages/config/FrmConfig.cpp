@@ -202,7 +202,7 @@ FrmConfig::FrmConfig(QWidget* parent) : QWidget(parent) {
         LblLevelVal[k]->setObjectName(QStringLiteral("LblLevelVal%1").arg(k));
     }
 
-    // Panels closed; the maximum-power row is replaced by the emergency start.
+    // Panels closed; the maximum-power row is replaced by the anti-theft start.
     FrmFineGas->hide();
     FrmLivello->hide();
     FrmHiddenConfig->hide();
@@ -418,9 +418,7 @@ void FrmConfig::CmbSogliaMaxPw_Click() {
 }
 void FrmConfig::CmbNumBobine_Click() {
     if (!Libero(*this)) return;
-    const std::optional<QString> giri =
-        CmbSwtchRpm->currentIndex() >= 0 ? std::optional<QString>(CmbSwtchRpm->currentText()) : std::nullopt;
-    if (auto l = EditBobine(Scelta(CmbNumBobine), giri, Valori(BloccoConfigurazione))) PostaBlocco3(*l);
+    if (auto l = EditBobine(Scelta(CmbNumBobine), GiriScelti(), Valori(BloccoConfigurazione))) PostaBlocco3(*l);
 }
 void FrmConfig::CmbSwtchRpm_Click() {
     if (!Libero(*this)) return;
@@ -440,6 +438,10 @@ void FrmConfig::SldSens_Change() {
 
 QString FrmConfig::TitoloPrincipale() const { return window()->windowTitle(); }
 
+std::optional<QString> FrmConfig::GiriScelti() const {
+    return CmbSwtchRpm->currentIndex() >= 0 ? std::optional<QString>(CmbSwtchRpm->currentText()) : std::nullopt;
+}
+
 void FrmConfig::CmbNumCilindri_Click() {
     if (!Libero(*this)) return;
     const auto n = NumeroIntero(Scelta(CmbNumCilindri));
@@ -449,7 +451,7 @@ void FrmConfig::CmbNumCilindri_Click() {
         AggiornaSelezioni();
         return;
     }
-    ModBlck::Blocco3Preparato = PreparaCilindri(ModBlck::Blocchi[BloccoConfigurazione], *n);
+    ModBlck::Blocco3Preparato = PreparaCilindri(ModBlck::Blocchi[BloccoConfigurazione], *n, GiriScelti());
     ModBlck::SequenzaModo = 3;
     ModBlck::SequenzaIndice = static_cast<uint8_t>(*n);
     ModBlck::SequenzaTipo = 2;

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -115,6 +116,8 @@ private:
     void PostaBlocco3(const ListaModifiche& l);
     void ImpostaSpanner(QPushButton* b, bool aperto);
     QString TitoloPrincipale() const;
+    // The item selected in the rpm list, when one is: the changeover rpm a coil or cylinder change keeps.
+    std::optional<QString> GiriScelti() const;
     void TastoRilasciato(QKeyEvent* e);
 
     QPixmap spannerOn_, spannerOff_;

@@ -271,22 +271,26 @@ void FrmInjSet::AggiornaSelezioni(bool Tutte) {
 
     if (Tutte) {
         if (const auto tipo = ValoreBlocco(BloccoConfigurazione, el::TipoIniettori)) {
+            // A type the table does not know shows no item, not the one shown before.
             const auto& tipi = ModBlck::TipiIniettore;
+            int voce = -1;
             for (int k = 0; k < static_cast<int>(tipi.size()); ++k) {
                 if (tipi[k].Codice == *tipo && !tipi[k].Nome.isEmpty()) {
-                    if (k < CmbTipoInj->count()) CmbTipoInj->setCurrentIndex(k);
+                    if (k < CmbTipoInj->count()) voce = k;
                     break;
                 }
             }
+            CmbTipoInj->setCurrentIndex(voce);
         }
         const std::pair<QLineEdit*, int> caselle[3] = {
             {TxtMinTimePPG, el::MinTimePPG}, {TxtPwmOff, el::PwmOff}, {TxtPwmOn, el::PwmOn}};
         for (const auto& [casella, elemento] : caselle)
             if (const auto v = ValoreBlocco(BloccoConfigurazione, elemento)) casella->setText(QString::number(*v));
         if (const auto v = ValoreBlocco(BloccoConfigurazione, el::TempoInjMinimo))
-            CmbMinOn->setCurrentIndex(PrimaVoceAlmeno(vociDi(CmbMinOn), *v));
+            CmbMinOn->setCurrentIndex(VoceTenuta(vociDi(CmbMinOn), el::TempoInjMinimo, *v, MinimoDellaVoce));
         if (const auto v = ValoreBlocco(BloccoConfigurazione, el::IsteresiGiriDecelerazione))
-            CmbSwtchIsteresi->setCurrentIndex(PrimaVoceAlmeno(vociDi(CmbSwtchIsteresi), *v));
+            CmbSwtchIsteresi->setCurrentIndex(
+                VoceTenuta(vociDi(CmbSwtchIsteresi), el::IsteresiGiriDecelerazione, *v, IsteresiDellaVoce));
         const auto opzioni = ValoreBlocco(BloccoConfigurazione, el::OpzioniConfigurazione);
         if (opzioni) {
             CmbSwtchIsteresi->setEnabled((*opzioni & BitAccDec) == 0);
@@ -393,16 +397,13 @@ void FrmInjSet::CmbTipoInj_Click() {
 
 void FrmInjSet::CmbMinOn_Click() {
     if (bloccato()) return;
-    const auto n = NumeroVoce(CmbMinOn->currentText());
-    if (!n) return;
-    postaModifiche3(static_cast<int32_t>(ModGlobFunct::Arrotonda(*n - PiedistalloMinimo_us)), el::TempoInjMinimo, 0);
+    if (const auto v = MinimoDellaVoce(CmbMinOn->currentText())) postaModifiche3(*v, el::TempoInjMinimo, 0);
 }
 
 void FrmInjSet::CmbSwtchIsteresi_Click() {
     if (bloccato()) return;
-    const auto n = NumeroVoce(CmbSwtchIsteresi->currentText());
-    if (!n) return;
-    postaModifiche3(static_cast<int32_t>(ModGlobFunct::Arrotonda(*n)), el::IsteresiGiriDecelerazione, 0);
+    if (const auto v = IsteresiDellaVoce(CmbSwtchIsteresi->currentText()))
+        postaModifiche3(*v, el::IsteresiGiriDecelerazione, 0);
 }
 
 void FrmInjSet::CmbServizi_Click() {

@@ -1,5 +1,6 @@
 // Widget-free rules of the injector page and the petrol-contribution page.
 #include "pages/injectors/InjectorLogic.h"
+#include "pages/ListLogic.h"
 #include "startup/ModGlobFunct.h"
 #include "startup/ModMain.h"
 #include <QLocale>
@@ -28,12 +29,22 @@ std::optional<double> NumeroVoce(const QString& testo) {
     return v;
 }
 
-int PrimaVoceAlmeno(const QStringList& voci, double valore) {
-    for (int k = 0; k < voci.size(); ++k) {
-        const auto n = NumeroVoce(voci[k]);
-        if (n && *n >= valore) return k;
-    }
-    return -1;
+std::optional<int32_t> MinimoDellaVoce(const QString& testo) {
+    const auto n = NumeroVoce(testo);
+    if (!n) return std::nullopt;
+    return static_cast<int32_t>(ModGlobFunct::Arrotonda(*n - PiedistalloMinimo_us));
+}
+
+std::optional<int32_t> IsteresiDellaVoce(const QString& testo) {
+    const auto n = NumeroVoce(testo);
+    if (!n) return std::nullopt;
+    return static_cast<int32_t>(ModGlobFunct::Arrotonda(*n));
+}
+
+int VoceTenuta(const QStringList& voci, int elemento, int32_t tenuto,
+               const std::function<std::optional<int32_t>(const QString&)>& scrive) {
+    return lists::ItemHeld(voci.size(), tenuto, [&](int k) { return scrive(voci[k]); },
+                           {BloccoConfigurazione, elemento});
 }
 
 QStringList VociDaRiga(const QString& riga) {
@@ -111,18 +122,10 @@ std::optional<double> ValoreScalato(const QString& testo, ScalaParametro scala) 
 }  // namespace
 
 int VoceDelByte(const QStringList& voci, uint8_t byte, ScalaParametro scala) {
-    for (int k = 0; k < voci.size(); ++k) {
-        const auto n = NumeroVoce(voci[k]);
-        if (!n) continue;
-        bool uguale = false;
-        switch (scala) {
-        case ScalaParametro::Giri50: uguale = *n == byte * 50.0; break;
-        case ScalaParametro::Giri100: uguale = *n / 100.0 == byte; break;
-        case ScalaParametro::Millisecondi256: uguale = std::trunc(*n * 1000.0 / 256.0) == byte; break;
-        }
-        if (uguale) return k;
-    }
-    return -1;
+    return lists::ItemHeld(voci.size(), byte, [&](int k) -> std::optional<int32_t> {
+        if (const auto b = ByteDellaVoce(voci[k], scala)) return *b;
+        return std::nullopt;
+    });
 }
 
 std::optional<uint8_t> ByteDellaVoce(const QString& testo, ScalaParametro scala) {

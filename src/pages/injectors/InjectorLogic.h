@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace injectors {
@@ -42,9 +43,14 @@ std::optional<int32_t> ValoreBlocco(int blocco, int elemento);
 
 // A list item's text read as a number with the user's decimal separator; nothing when it is not one.
 std::optional<double> NumeroVoce(const QString& testo);
-// The first item, from the top, whose number is at least `valore`; -1 when none is. Items that are
-// not numbers are passed over.
-int PrimaVoceAlmeno(const QStringList& voci, double valore);
+// What the minimum-time list's handler writes for an item (the item less the 8 us the list shows more)
+// and what the hysteresis list's handler writes (the item), rounded; nothing when not a number.
+std::optional<int32_t> MinimoDellaVoce(const QString& testo);
+std::optional<int32_t> IsteresiDellaVoce(const QString& testo);
+// The item of a list whose choice, written by `scrive`, leaves element `elemento` of block 3 holding
+// `tenuto`; -1 when none does.
+int VoceTenuta(const QStringList& voci, int elemento, int32_t tenuto,
+               const std::function<std::optional<int32_t>(const QString&)>& scrive);
 // The "|"-separated pieces of a scale-file line (no trimming, empty pieces kept; none for "").
 QStringList VociDaRiga(const QString& riga);
 // A number in its shortest decimal text with the user's decimal separator.
@@ -73,7 +79,7 @@ EsitoComandoIniettore DecidiComando(int iniettore, int voce, int32_t stato, int3
 // ---- Petrol-contribution parameters (bytes 10..15 of the map parameters)
 // How a list's item maps onto its byte.
 enum class ScalaParametro { Giri50, Giri100, Millisecondi256 };
-// The first item whose value matches the byte under the scale's test; -1 when none does.
+// The first item whose choice stores the byte; -1 when none does.
 int VoceDelByte(const QStringList& voci, uint8_t byte, ScalaParametro scala);
 // The byte that an item stores; nothing when the item is not a number or lies outside 0..255.
 std::optional<uint8_t> ByteDellaVoce(const QString& testo, ScalaParametro scala);

@@ -1,5 +1,6 @@
 // What the lambda page does, apart from the widgets (see the header).
 #include "pages/lambda/LambdaLogic.h"
+#include "pages/ListLogic.h"
 #include "lingue/ClsLingue.h"
 #include "startup/ModGlobFunct.h"
 #include "startup/ModMain.h"
@@ -114,11 +115,10 @@ std::optional<SceltaSonda> ModificheSceltaSonda(int posizione, const std::vector
 }
 
 int IndiceRitardo(const QStringList& voci, int32_t ritardo_ms) {
-    for (int i = 0; i < voci.size(); ++i) {
-        const auto v = LeggiNumero(voci[i]);
-        if (v && *v * 1000 >= ritardo_ms) return i;
-    }
-    return -1;
+    return lists::ItemHeld(voci.size(), ritardo_ms, [&](int i) -> std::optional<int32_t> {
+        if (const auto m = ModificaRitardo(voci[i])) return m->Valore;
+        return std::nullopt;
+    }, {BloccoEmulazioneLambda, ElRitardo});
 }
 
 Vista CalcolaVista(const std::vector<int32_t>& blocco2, const std::vector<int32_t>& blocco3,

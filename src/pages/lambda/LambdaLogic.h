@@ -92,7 +92,7 @@ struct Vista {
 Vista CalcolaVista(const std::vector<int32_t>& blocco2, const std::vector<int32_t>& blocco3,
                    const std::vector<int32_t>& blocco11, const std::vector<SondaLambda>& sonde,
                    const QStringList& vociRitardo);
-// The first item whose value in ms reaches the stored delay; -1 when none does.
+// The item whose choice writes the stored delay; -1 when none does.
 int IndiceRitardo(const QStringList& voci, int32_t ritardo_ms);
 
 // ---------------------------------------------------------------- step keys, dialog operations

@@ -1,6 +1,7 @@
 // The configuration page's logic apart from its widgets: searches of the refresh, the edits each choice
 // queues, the cylinder-change copy, the grid's steps and block-6 rebuild, the level bars and the lists.
 #include "pages/config/ConfigLogic.h"
+#include "link/ModBlck.h"
 #include "startup/ModMain.h"
 #include <gtest/gtest.h>
 
@@ -62,19 +63,6 @@ TEST_F(ConfigLogic, VoltTextsRoundToTheirDecimals) {
 
 // ---------------------------------------------------------------- refresh
 
-TEST_F(ConfigLogic, SearchesPickTheFirstItemAtOrAboveAndTheLastDelayAtOrBelow) {
-    const QStringList bobine{"1", "2", "4", "6", "8"};
-    EXPECT_EQ(CercaAlmeno(bobine, 0, [](double v) { return v >= 3; }), 2);
-    EXPECT_EQ(CercaAlmeno(bobine, 0, [](double v) { return v >= 10; }), -1);
-    EXPECT_EQ(CercaAlmeno({"1", "x", "9"}, 0, [](double v) { return v >= 5; }), 1);   // unreadable item selected
-    EXPECT_EQ(CercaAlmeno({"0"}, 1, [](double) { return true; }), -1);
-    const QStringList ritardi{"1", "2", "5", "10"};
-    EXPECT_EQ(CercaRitardo(ritardi, "2"), 1);
-    EXPECT_EQ(CercaRitardo(ritardi, "7"), 2);
-    EXPECT_FALSE(CercaRitardo({"3", "5"}, "2"));   // keeps its selection
-    EXPECT_EQ(CercaRitardo(ritardi, "?"), 3);
-}
-
 TEST_F(ConfigLogic, RefreshSelectsFromTheBlockTable) {
     ListeConfig l;
     l.NumBobine = {"1", "2", "4", "6", "8"};
@@ -87,25 +75,25 @@ TEST_F(ConfigLogic, RefreshSelectsFromTheBlockTable) {
     l.TempoSeqInj = {"0", "100", "200"};
     l.SwtchRitardo = {"1", "2", "5"};
     auto b3 = B3();
-    b3[el::NumBobine] = 3;
-    b3[el::SogliaGiriCommutazione] = 10013;
+    b3[el::NumBobine] = 2;
+    b3[el::SogliaGiriCommutazione] = 5006;
     b3[el::OpzioniConfigurazione] = BitAbilTemperatura | BitPartenzaEmergenza | BitTipoCarburante;
-    b3[el::TemperaturaCommutazione] = 25;
+    b3[el::TemperaturaCommutazione] = 30;
     b3[el::AbilSogliaMaxPotenza] = 1;
-    b3[el::GiriMaxPotenza] = 3500;
+    b3[el::GiriMaxPotenza] = 4000;
     b3[22] = 640;
-    b3[el::PressioneFineGas] = 1200;
+    b3[el::PressioneFineGas] = 1500;
     b3[el::TempoForzaCommutazione] = 2500;
-    b3[el::RitardoCommutazioneIniettori] = 101;
+    b3[el::RitardoCommutazioneIniettori] = 200;
     b3[el::FiltroSensori] = 40;
     b3[el::TipoSensorePressione] = 3;
     std::vector<int32_t> b5(7, 0);
     b5[el::NumMaxCilindri] = 6;
     std::vector<int32_t> b6(16, 0);
-    b6[0] = -10, b6[1] = 2500, b6[3] = 3500;
+    b6[0] = -10, b6[1] = 2000, b6[3] = 3500, b6[5] = 2500;
     const Selezioni s = CalcolaSelezioni(l, 2, b3, b5, b6, "9");
-    EXPECT_EQ(s.NumBobine, 2);        // 3 coils shows 4
-    EXPECT_EQ(s.SwtchRpm, 2);         // coils 3 -> K 11.25e6 / 10013 = 1123 - 2 -> 1500
+    EXPECT_EQ(s.NumBobine, 1);
+    EXPECT_EQ(s.SwtchRpm, 2);         // 2 coils: K 7.5e6 / (1500 - 2) = 5006
     EXPECT_EQ(s.SwtchTemp, 2);
     EXPECT_EQ(s.SogliaMaxPw, 2);
     EXPECT_EQ(s.Bancata, 2);          // 4 cylinders, el. 22 = 640 -> 5
@@ -122,47 +110,81 @@ TEST_F(ConfigLogic, RefreshSelectsFromTheBlockTable) {
     EXPECT_EQ(s.Cilindri, (QStringList{"1", "2", "3", "4", "5", "6"}));
     EXPECT_EQ(s.NumCilindri, 3);
     EXPECT_EQ(s.Temperature[0], "-10");
-    EXPECT_EQ(s.Ritardi[0], "2");     // 2500 ms rounds to the even 2
-    EXPECT_EQ(s.Ritardi[1], "4");
+    EXPECT_EQ(s.Ritardi[0], "2");
+    EXPECT_EQ(s.Ritardi[1], "4");     // 3500 ms and 2500 ms round to the even 4 and 2
+    EXPECT_EQ(s.Ritardi[2], "2");
     EXPECT_EQ(s.SwtchRitardo, 1);     // read from the new first delay, not the old cell
 }
 
-TEST_F(ConfigLogic, RefreshEdgeCases) {
+// A list shows the item whose choice writes what the unit holds: a value between two items, or one no
+// item writes, shows none; a value held through a lossy conversion still finds the item that wrote it.
+TEST_F(ConfigLogic, RefreshShowsOnlyAnItemThatWritesWhatTheUnitHolds) {
+    // Element types as the unit's block 3 has them: a threshold written as -1 is held as 65535.
+    ModBlck::CaricaSetCom(QStringLiteral(ROOT_DIR "/bin/SetCom.ini"));
     ListeConfig l;
-    l.SwtchRpm = {"-5", "0", "1000"};
-    l.SwtchTemp = {"off", "20"};
-    l.SogliaMaxPw = {"off", "3000"};
-    l.Bancata = {"0", "1"};
+    l.NumBobine = {"1", "2", "4", "6", "8"};
+    l.SwtchRpm = {"-5", "0", "1000", "1500"};
+    l.SwtchTemp = {"off", "20", "30"};
+    l.SogliaMaxPw = {"off", "3000", "4000"};
+    l.SwtchBar = {"0.8", "1", "1.5"};
+    l.SwtchForce = {"1", "2.5", "5"};
+    l.TempoSeqInj = {"0", "100", "200"};
+    l.SwtchRitardo = {"1", "2", "5"};
+    for (int i = 0; i <= 20; ++i) l.Bancata << QString::number(i);
     struct Caso {
         const char* nome;
-        std::function<void(std::vector<int32_t>&)> prepara;
-        std::function<void(const Selezioni&)> verifica;
-    } casi[] = {
-        {"threshold 65535 gives estimate 0", [](auto& b) { b[3] = 65535; },
-         [](const Selezioni& s) { EXPECT_EQ(s.SwtchRpm, 1); }},
-        {"threshold 0 gives estimate 0", [](auto& b) { b[3] = 0; }, [](const Selezioni& s) { EXPECT_EQ(s.SwtchRpm, 1); }},
-        {"power flag 2 shows none", [](auto& b) { b[43] = 2; }, [](const Selezioni& s) { EXPECT_EQ(s.SogliaMaxPw, -1); }},
-        {"power flag 0 shows off", [](auto& b) { b[43] = 0, b[44] = 9999; },
-         [](const Selezioni& s) { EXPECT_EQ(s.SogliaMaxPw, 0); }},
-        {"temperature bit clear shows off", [](auto& b) { b[33] = 0, b[2] = 99; },
-         [](const Selezioni& s) { EXPECT_EQ(s.SwtchTemp, 0); }},
-        {"temperature above every item shows none", [](auto& b) { b[33] = BitAbilTemperatura, b[2] = 99; },
-         [](const Selezioni& s) { EXPECT_EQ(s.SwtchTemp, -1); }},
-        {"3 cylinders disable the second bank", [](auto& b) { b[1] = 3, b[22] = 640; },
-         [](const Selezioni& s) {
-             EXPECT_EQ(s.BancataAbilitata, false);
-             EXPECT_EQ(s.Bancata, 0);
-         }},
+        std::function<void(std::vector<int32_t>& b3, std::vector<int32_t>& b6, QString& cella)> prepara;
+        std::function<std::optional<int>(const Selezioni&)> lista;
+        std::optional<int> attesa;
+    };
+    const auto rpm = [](const Selezioni& s) { return s.SwtchRpm; };
+    const auto ritardo = [](const Selezioni& s) { return s.SwtchRitardo; };
+    const auto bancata = [](const Selezioni& s) { return s.Bancata; };
+    const Caso casi[] = {
+        {"3 coils: between items", [](auto& b, auto&, auto&) { b[0] = 3; }, [](auto& s) { return s.NumBobine; }, -1},
+        {"1500 rpm found through its period count", [](auto& b, auto&, auto&) { b[3] = 10013; }, rpm, 3},
+        {"a period count no item writes", [](auto& b, auto&, auto&) { b[3] = 10000; }, rpm, -1},
+        {"no threshold: the item that writes none", [](auto& b, auto&, auto&) { b[3] = 65535; }, rpm, 1},
+        {"threshold 0: no item writes it", [](auto& b, auto&, auto&) { b[3] = 0; }, rpm, -1},
+        {"temperature between items", [](auto& b, auto&, auto&) { b[33] = BitAbilTemperatura, b[2] = 25; },
+         [](auto& s) { return s.SwtchTemp; }, -1},
+        {"temperature above every item", [](auto& b, auto&, auto&) { b[33] = BitAbilTemperatura, b[2] = 99; },
+         [](auto& s) { return s.SwtchTemp; }, -1},
+        {"temperature off whatever el. 2 holds", [](auto& b, auto&, auto&) { b[33] = 0, b[2] = 99; },
+         [](auto& s) { return s.SwtchTemp; }, 0},
+        {"maximum power between items", [](auto& b, auto&, auto&) { b[43] = 1, b[44] = 3500; },
+         [](auto& s) { return s.SogliaMaxPw; }, -1},
+        {"maximum power off whatever el. 44 holds", [](auto& b, auto&, auto&) { b[43] = 0, b[44] = 9999; },
+         [](auto& s) { return s.SogliaMaxPw; }, 0},
+        {"maximum power flag 2", [](auto& b, auto&, auto&) { b[43] = 2; }, [](auto& s) { return s.SogliaMaxPw; }, -1},
+        {"end-of-gas pressure between items", [](auto& b, auto&, auto&) { b[39] = 1200; },
+         [](auto& s) { return s.SwtchBar; }, -1},
+        {"forced changeover between items", [](auto& b, auto&, auto&) { b[37] = 2000; },
+         [](auto& s) { return s.SwtchForce; }, -1},
+        {"delay between injectors between items", [](auto& b, auto&, auto&) { b[41] = 101; },
+         [](auto& s) { return s.TempoSeqInj; }, -1},
+        {"second bank between steps", [](auto& b, auto&, auto&) { b[22] = 600; }, bancata, -1},
+        {"second bank 20 steps: the last item writes zeros", [](auto& b, auto&, auto&) { b[22] = 20 * 128; }, bancata, -1},
+        {"second bank 19 steps", [](auto& b, auto&, auto&) { b[22] = 19 * 128; }, bancata, 19},
+        {"3 cylinders: no second bank", [](auto& b, auto&, auto&) { b[1] = 3, b[22] = 640; }, bancata, 0},
+        {"no cylinders", [](auto& b, auto&, auto&) { b[1] = 0; }, [](auto& s) { return s.NumCilindri; }, -1},
+        {"first delay between items (the grid shows 2)", [](auto&, auto& b6, auto&) { b6[1] = 2500; }, ritardo, -1},
+        {"first delay from block 6, not the old cell", [](auto&, auto& b6, auto& c) { b6[1] = 5000, c = "1"; }, ritardo, 2},
+        {"no block 6: the grid's first delay", [](auto&, auto& b6, auto& c) { b6.clear(), c = "2"; }, ritardo, 1},
+        {"no block 6, a cell that is not a number", [](auto&, auto& b6, auto& c) { b6.clear(), c = "?"; }, ritardo, -1},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         auto b3 = B3();
-        c.prepara(b3);
-        c.verifica(CalcolaSelezioni(l, 0, b3, {}, {}, ""));
+        std::vector<int32_t> b6(16, 0);
+        QString cella;
+        c.prepara(b3, b6, cella);
+        EXPECT_EQ(c.lista(CalcolaSelezioni(l, 0, b3, {}, b6, cella)), c.attesa);
     }
     // A short block 3 leaves the steps it cannot do undone and completes the others.
     const Selezioni corto = CalcolaSelezioni(l, 0, {4, 4}, {}, {}, "");
     EXPECT_FALSE(corto.SwtchTemp);
+    EXPECT_FALSE(corto.SwtchRpm);
     EXPECT_EQ(corto.NumCilindri, 3);
     EXPECT_EQ(corto.Cilindri.size(), 8);   // 8 cylinders before the first contact
 }
@@ -177,7 +199,7 @@ TEST_F(ConfigLogic, ChoiceEditsOfBlock3) {
         std::optional<ListaModifiche> l;
         std::vector<Voce> attese;
     } casi[] = {
-        {"emergency start item 0 sets the bit", EditDissuasore(0), {{1, 33, 0x10}}},
+        {"anti-theft start item 0 (off) sets the emergency-start bit", EditDissuasore(0), {{1, 33, 0x10}}},
         {"end of gas item 0 clears the bit", EditFineGas(0), {{0, 33, 0x80}}},
         {"end of gas item 1 sets the bit", EditFineGas(1), {{1, 33, 0x80}}},
         {"direction", EditAccDec(1), {{1, 33, 0x02}}},
@@ -247,7 +269,14 @@ TEST_F(ConfigLogic, CylinderChangePreparesTheCopy) {
     for (int i = 9; i <= 24; ++i) b.Val[i] = 7;
     const Blocco c = PreparaCilindri(b, 6);
     EXPECT_EQ(c.Val[1], 6);
-    EXPECT_EQ(c.Val[3], 6684);   // G = 1496, K' = 10 000 000
+    EXPECT_EQ(c.Val[3], 6684);   // no rpm chosen: G = 1496, K' = 10 000 000
+    // With the rpm chosen in the list, its threshold for the new count, so that the list still shows it.
+    const Blocco g = PreparaCilindri(b, 6, QStringLiteral("1500"));
+    EXPECT_EQ(g.Val[3], 6675);   // as choosing 1500 rpm with 6 cylinders writes it
+    ListeConfig l;
+    l.SwtchRpm = {"1000", "1500", "2000"};
+    EXPECT_EQ(CalcolaSelezioni(l, 0, g.Val, {}, {}, "").SwtchRpm, 1);
+    EXPECT_EQ(CalcolaSelezioni(l, 0, c.Val, {}, {}, "").SwtchRpm, -1);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(c.Val[16 - i], i >= 6 ? 0 : 7) << i;
         EXPECT_EQ(c.Val[24 - i], 0) << i;

@@ -77,7 +77,7 @@ TEST_F(FrmConfigTest, RefreshShowsTheTableAndPostsNothing) {
     EXPECT_EQ(page_->CmbNumCilindri->count(), 8);
     EXPECT_EQ(page_->CmbNumCilindri->currentIndex(), 3);
     EXPECT_EQ(page_->GrdTemp->TextMatrix(1, 1), "2");
-    EXPECT_EQ(page_->CmbSwtchRitardo->currentIndex(), 1);
+    EXPECT_EQ(page_->CmbSwtchRitardo->currentIndex(), -1);   // 2500 ms: no item writes it
     EXPECT_EQ(page_->CmbTipoAlim->count(), 2);
     EXPECT_EQ(page_->InAggiornamento, 0);
     EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
@@ -115,7 +115,7 @@ TEST_F(FrmConfigTest, CylinderChoiceIsRefusedWhileTheKeyIsOn) {
     page_->CmbNumCilindri_Click();
     EXPECT_EQ(ModMain::RichiestaPendente, RicSequenzaBlocco3);
     EXPECT_EQ(ModBlck::Blocco3Preparato.Val[1], 6);
-    EXPECT_EQ(ModBlck::Blocco3Preparato.Val[3], 6684);
+    EXPECT_EQ(ModBlck::Blocco3Preparato.Val[3], 6675);   // the rpm the list shows, 1500, for 6 cylinders
     EXPECT_EQ(ModBlck::SequenzaModo, 3);
     EXPECT_EQ(ModBlck::SequenzaIndice, 6);
     EXPECT_EQ(ModBlck::SequenzaTipo, 2);

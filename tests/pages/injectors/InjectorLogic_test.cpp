@@ -73,15 +73,32 @@ TEST_F(InjectorLogic, InjectorCommandsFollowFuelAndInjectorRules) {
     }
 }
 
-TEST_F(InjectorLogic, StoredNumbersSelectTheFirstItemAtOrAbove) {
-    const QStringList voci = {"8", "10", "12", "abc", "20"};
+// The minimum-time list stores 8 us less than the item it shows; a stored value no item writes shows none.
+TEST_F(InjectorLogic, StoredNumbersSelectTheItemThatWritesThem) {
+    const QStringList minimi = {"1508", "1808", "abc", "2008"};
+    const QStringList isteresi = {"100", "200", "300"};
     struct Case {
-        double valore;
+        const QStringList* voci;
+        int elemento;
+        std::optional<int32_t> (*scrive)(const QString&);
+        int32_t tenuto;
         int voce;
     };
-    const Case cases[] = {{2, 0}, {8, 0}, {9, 1}, {12, 2}, {13, 4}, {21, -1}};
-    for (const Case& c : cases) EXPECT_EQ(PrimaVoceAlmeno(voci, c.valore), c.voce) << c.valore;
-    EXPECT_EQ(PrimaVoceAlmeno({}, 0), -1);
+    const Case cases[] = {
+        {&minimi, el::TempoInjMinimo, MinimoDellaVoce, 1500, 0},
+        {&minimi, el::TempoInjMinimo, MinimoDellaVoce, 1800, 1},
+        {&minimi, el::TempoInjMinimo, MinimoDellaVoce, 2000, 3},   // past an item that is not a number
+        {&minimi, el::TempoInjMinimo, MinimoDellaVoce, 1508, -1},  // the item's own number is not what it writes
+        {&minimi, el::TempoInjMinimo, MinimoDellaVoce, 1700, -1},  // between two items
+        {&isteresi, el::IsteresiGiriDecelerazione, IsteresiDellaVoce, 200, 1},
+        {&isteresi, el::IsteresiGiriDecelerazione, IsteresiDellaVoce, 250, -1},
+        {&isteresi, el::IsteresiGiriDecelerazione, IsteresiDellaVoce, 50, -1},
+        {&isteresi, el::IsteresiGiriDecelerazione, IsteresiDellaVoce, 900, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VoceTenuta(*c.voci, c.elemento, c.tenuto, c.scrive), c.voce) << c.elemento << " " << c.tenuto;
+    EXPECT_EQ(VoceTenuta({}, el::TempoInjMinimo, 0, MinimoDellaVoce), -1);
+    EXPECT_EQ(MinimoDellaVoce(QStringLiteral("2008.5")), 2000);   // rounded half to even
 }
 
 TEST_F(InjectorLogic, ItemTextsAreReadWithTheUsersSeparator) {
@@ -109,7 +126,8 @@ TEST_F(InjectorLogic, ParameterListsMatchTheirBytesByScale) {
     };
     const Case cases[] = {
         {{"2500", "3000", "3500"}, 30, S::Giri100, 1},
-        {{"2500", "3050", "3500"}, 30, S::Giri100, -1},   // no truncation: 3050 is not 30 hundreds
+        {{"2500", "3050", "3500"}, 30, S::Giri100, 1},    // 3050 stores 30, as its handler truncates it
+        {{"2500", "3050", "3000"}, 30, S::Giri100, 1},    // two items store 30: the first
         {{"600", "800", "1000"}, 16, S::Giri50, 1},
         {{"2.5", "2.56", "2.6"}, 10, S::Millisecondi256, 1},   // 2.5 truncates to 9
         {{"2.56", "2.6"}, 10, S::Millisecondi256, 0},          // both truncate to 10: the first wins

@@ -238,7 +238,7 @@ TEST_F(InjectorPages, FullRefreshSetsTheInstallationLists) {
     B3(7) = 8;
     B3(8) = 9;
     B3(36) = 1992;   // 2000 - 8: the 2000 item
-    B3(34) = 200;    // first at or above: 250
+    B3(34) = 250;
     B3(33) = 0x08 | 0x02;
     B3(45) = 1;
     B2(2) = 0x41;
@@ -255,13 +255,13 @@ TEST_F(InjectorPages, FullRefreshSetsTheInstallationLists) {
     for (int k = 0; k < 8; ++k) EXPECT_EQ(p.Check2[k]->isChecked(), k == 1 || k == 3) << k;
     for (int k = 0; k < 7; ++k) EXPECT_EQ(p.Check3[k]->isChecked(), k == 0 || k == 6) << k;
 
-    // Unknown type code keeps the selection; out-of-range values select nothing.
+    // An unknown type code and values that no item writes select nothing, not what was shown before.
     B3(4) = 99;
     B3(36) = 5000;
     B3(45) = 2;
     B3(33) = 0;
     p.AggiornaSelezioni(true);
-    EXPECT_EQ(p.CmbTipoInj->currentIndex(), 2);
+    EXPECT_EQ(p.CmbTipoInj->currentIndex(), -1);
     EXPECT_EQ(p.CmbMinOn->currentIndex(), -1);
     EXPECT_EQ(p.CmbTipoSensTemp->currentIndex(), -1);
     EXPECT_TRUE(p.CmbSwtchIsteresi->isEnabled());
@@ -269,7 +269,7 @@ TEST_F(InjectorPages, FullRefreshSetsTheInstallationLists) {
     // The empty-named record with code 12 is never selected.
     B3(4) = 12;
     p.AggiornaSelezioni(true);
-    EXPECT_EQ(p.CmbTipoInj->currentIndex(), 2);
+    EXPECT_EQ(p.CmbTipoInj->currentIndex(), -1);
 }
 
 TEST_F(InjectorPages, ARefreshSkipsWhatAShortBlockLacks) {

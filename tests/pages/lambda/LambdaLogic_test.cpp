@@ -103,9 +103,12 @@ TEST_F(LambdaLogic, ProbeChoiceWithoutARecordIsRefused) {
     EXPECT_FALSE(ModificheSceltaSonda(0, {}));
 }
 
+// The delay list shows the item whose choice writes the stored milliseconds, and none for a delay that
+// no item writes (3000 ms among items of 2 and 5 s).
 TEST_F(LambdaLogic, DelayItemFromStoredMilliseconds) {
-    const QStringList voci = {"0.5", "1", "2"};
-    const std::pair<int32_t, int> casi[] = {{700, 1}, {500, 0}, {0, 0}, {2000, 2}, {2500, -1}};
+    const QStringList voci = {"0.5", "1", "2", "x", "5"};
+    const std::pair<int32_t, int> casi[] = {{500, 0}, {1000, 1}, {2000, 2}, {5000, 4}, {700, -1},
+                                            {0, -1},  {3000, -1}, {2500, -1}, {9000, -1}};
     for (auto [ms, atteso] : casi) EXPECT_EQ(IndiceRitardo(voci, ms), atteso) << ms;
     EXPECT_EQ(IndiceRitardo({}, 0), -1);
 }
