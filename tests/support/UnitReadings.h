@@ -1,11 +1,21 @@
 // What the simulated unit reads besides what it reports live, as it follows from its live values: its
 // supply in millivolts, the gas-pressure sensor's voltage, the gas valves' current and the state of a
-// lambda signal. The tests that judge its freeze frame against its live values share them.
+// lambda signal. The tests that judge its freeze frame against its live values share them, and the
+// values of a block as ecusim's report gives them.
 #pragma once
+#include <QByteArray>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace readings {
+
+// A block's values from a field of ecusim's report ("v,v,...").
+inline std::vector<int32_t> Values(const QByteArray& field) {
+    std::vector<int32_t> v;
+    for (const QByteArray& x : field.split(',')) v.push_back(x.toInt());
+    return v;
+}
 
 // The live supply reading (counts of 32.8125 mV) in millivolts.
 inline int32_t SupplyMv(int32_t raw) { return int32_t(std::lround(raw * 32.8125)); }

@@ -25,12 +25,6 @@ namespace {
 
 using live::LiveUnit;
 
-std::vector<int32_t> Valori(const QByteArray& field) {
-    std::vector<int32_t> v;
-    for (const QByteArray& x : field.split(',')) v.push_back(x.toInt());
-    return v;
-}
-
 // The unit's blocks at the moment of the error, as its report gives them.
 struct Momento {
     std::vector<int32_t> b1, b2, b3, b11;
@@ -156,8 +150,8 @@ TEST(FreezeFrameEndToEnd, EachRowShowsWhatItsTitleNamesFromTheUnitsLiveValuesAtT
 
         unit.control("error=" + QByteArray::number(c.errore) + ":" + QByteArray::number(c.stato));
         const auto report = unit.unitReport();   // the same moment: nothing runs in between
-        Momento m{Valori(report.at("b1")), Valori(report.at("b2")), Valori(report.at("b3")), Valori(report.at("b11")),
-                  c.errore, c.emulazione};
+        Momento m{readings::Values(report.at("b1")), readings::Values(report.at("b2")),
+                  readings::Values(report.at("b3")), readings::Values(report.at("b11")), c.errore, c.emulazione};
         ASSERT_EQ(m.b2[1], c.carburante);
         ASSERT_EQ(m.b2[2] & 0x10, c.emulazione ? 0x10 : 0);
         ASSERT_EQ(m.b11[70], c.emulazione ? 1 : 0);

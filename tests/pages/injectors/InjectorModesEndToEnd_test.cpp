@@ -6,6 +6,7 @@
 #include "pages/injectors/FrmInjSet.h"
 #include "startup/ModMain.h"
 #include "support/LiveUnit.h"
+#include "support/UnitReadings.h"
 #include <QComboBox>
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -13,12 +14,6 @@
 namespace {
 
 using live::LiveUnit;
-
-std::vector<int32_t> Valori(const QByteArray& field) {
-    std::vector<int32_t> v;
-    for (const QByteArray& x : field.split(',')) v.push_back(x.toInt());
-    return v;
-}
 
 TEST(InjectorModesEndToEnd, EachInjectorInjectsWhatItsLabelSays) {
     struct Caso {
@@ -58,7 +53,7 @@ TEST(InjectorModesEndToEnd, EachInjectorInjectsWhatItsLabelSays) {
     unit.waitFor([] { return false; }, 2);   // a few live readings on the page
 
     const auto report = unit.unitReport();
-    const std::vector<int32_t> b1 = Valori(report.at("b1")), b3 = Valori(report.at("b3"));
+    const std::vector<int32_t> b1 = readings::Values(report.at("b1")), b3 = readings::Values(report.at("b3"));
     for (const Caso& c : casi) {
         const int i = c.iniettore;
         SCOPED_TRACE("injector " + std::to_string(i + 1) + ": " + pagina->CmbSelect[size_t(i)]->currentText().toStdString());
