@@ -6,6 +6,7 @@
 #include "lingue/ClsLingue.h"
 #include "link/ModBlck.h"
 #include "pages/diagnostics/FrmError.h"
+#include "pages/injectors/FrmInjSet.h"
 #include "pages/lambda/FrmConfLambda.h"
 #include "startup/ModGlobFunct.h"
 #include "startup/ModMain.h"
@@ -13,6 +14,7 @@
 #include "support/UnitReadings.h"
 #include "ui/FlexGrid.h"
 #include <QComboBox>
+#include <QScrollBar>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -117,16 +119,20 @@ TEST(FreezeFrameEndToEnd, EachRowShowsWhatItsTitleNamesFromTheUnitsLiveValuesAtT
         const char* nome;
         QStringList opzioni;
         bool emulazione;   // both probes fitted and the emulation switched on, on the lambda page
+        int passiOffset;   // injector 1's offset bar moved to this on the injector page (64 us a step)
         int errore, stato;
         int carburante;    // the fuel in use when the error comes
     };
     const Caso casi[] = {
         {"on gas at 2500 rpm under load, emulation off",
          {QStringLiteral("fuel=gas"), QStringLiteral("reducer=60"), QStringLiteral("rpm=2500"), QStringLiteral("load=30")},
-         false, 5, 1, 3},
+         false, 0, 5, 1, 3},
         {"on gas at idle, emulating both probes",
-         {QStringLiteral("fuel=gas"), QStringLiteral("reducer=60"), QStringLiteral("rpm=850")}, true, 9, 2, 3},
-        {"key on, engine stopped", {QStringLiteral("rpm=0")}, false, 12, 1, 0},
+         {QStringLiteral("fuel=gas"), QStringLiteral("reducer=60"), QStringLiteral("rpm=850")}, true, 0, 9, 2, 3},
+        // The correction then comes out below zero.
+        {"on gas at idle, injector 1 set 3.2 ms shorter",
+         {QStringLiteral("fuel=gas"), QStringLiteral("reducer=60"), QStringLiteral("rpm=850")}, false, -50, 20, 1, 3},
+        {"key on, engine stopped", {QStringLiteral("rpm=0")}, false, 0, 12, 1, 0},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -145,6 +151,12 @@ TEST(FreezeFrameEndToEnd, EachRowShowsWhatItsTitleNamesFromTheUnitsLiveValuesAtT
             lambda->CmbAbilEmula->setCurrentIndex(1);
             ASSERT_TRUE(unit.waitFor(finito, 10));
         }
+        if (c.passiOffset != 0) {
+            unit.mdi->SelezioneScheda(PaginaIniettori);
+            ASSERT_TRUE(unit.waitFor(finito, 10));
+            unit.mdi->frmInjSet->HScrTime[0]->setValue(c.passiOffset);
+            ASSERT_TRUE(unit.waitFor(finito, 10));
+        }
         // The car runs on a while, past the emulation's delay.
         unit.waitFor([] { return false; }, 5);
 
@@ -155,6 +167,8 @@ TEST(FreezeFrameEndToEnd, EachRowShowsWhatItsTitleNamesFromTheUnitsLiveValuesAtT
         ASSERT_EQ(m.b2[1], c.carburante);
         ASSERT_EQ(m.b2[2] & 0x10, c.emulazione ? 0x10 : 0);
         ASSERT_EQ(m.b11[70], c.emulazione ? 1 : 0);
+        ASSERT_EQ(m.b3[24], c.passiOffset * 64);
+        if (c.passiOffset < 0) ASSERT_LT(m.b1[31], 0) << "the correction of injector 1";
 
         // The error reaches the program; then the page reads the frame.
         ASSERT_TRUE(unit.waitFor([&] { return ModBlck::Blocchi[BloccoErrori].Val[size_t(c.errore)] != 0; }, 5));
