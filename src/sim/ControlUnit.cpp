@@ -265,7 +265,8 @@ void ControlUnit::factoryReset() {
                         {b3::RitardoCommutazioneIniettori, 100}, {b3::FattoreGiri, 1},
                         {b3::AbilSogliaMaxPotenza, 0}, {b3::GiriMaxPotenza, 5000},
                         {b3::TipoSensoreTemperatura, 0}, {b3::TipoSensorePressione, 0}, {b3::FiltroSensori, 10}});
-    for (int i = 0; i < 4; ++i) v(kIndexConfig)[size_t(b3::StatoIniettore(i))] = 3;
+    // Every cylinder runs on gas whenever the unit does (mode 4).
+    for (int i = 0; i < 4; ++i) v(kIndexConfig)[size_t(b3::StatoIniettore(i))] = 4;
 
     // The production data are the unit's own: a new firmware's factory configuration keeps them.
     fill(kIndexProduction, {{0, production_[0]}, {1, production_[1]}, {2, production_[2]}, {3, production_[3]},
@@ -521,13 +522,13 @@ void ControlUnit::writeBlock(int block, const std::vector<int32_t>& incoming) {
         // The fuel in use is the unit's to report, whatever the program sends back.
         b[b2::CarburanteAttivo] = old[b2::CarburanteAttivo];
         // Leaving calibration mode: the injectors the calibration had put on gas (states 1 and 2)
-        // take up normal gas operation.
+        // stay on gas (mode 4).
         if ((old[b2::OpzioniFunzionamento] & b2::BitTaratura) && !(b[b2::OpzioniFunzionamento] & b2::BitTaratura)) {
             auto& c = v(kIndexConfig);
             const int cylinders = std::clamp(c[b3::NumCilindri], 0, 8);
             for (int i = 0; i < cylinders; ++i) {
                 int& state = c[size_t(b3::StatoIniettore(i))];
-                if (state == 1 || state == 2) state = 3;
+                if (state == 1 || state == 2) state = 4;
             }
         }
     }
@@ -678,6 +679,7 @@ bool ControlUnit::applyOption(const QString& key, const QString& value, QString*
     } else if (key == QLatin1String("seed")) {
         if (!needNumber()) return false;
         engine_.reseed(uint64_t(n));
+        liveNoise_.reseed(uint64_t(n) * 0x9E3779B97F4A7C15ull + 7);
     } else if (key == QLatin1String("state")) {
         statePath_ = value;
         if (loadKept()) restart();

@@ -18,7 +18,7 @@
 //   loader=1             the flash erased, the unit waiting in its loader for a new firmware (as an
 //                        update cut short leaves it): it answers only the programming commands
 //   injstates=S          every cylinder's injector state (block 3) S, 0..4, as stored: a configuration
-//                        file written leaves 1, the factory 3
+//                        file written leaves 1, the factory 4 (every cylinder on gas while the unit is)
 //   injflow=P            the fitted gas injectors deliver P % of what the factory map assumes
 //                        (default 115: about 15 % too big, so a calibration has something to correct)
 //   delayms=N            answer every request N ms late (a slow unit)
@@ -152,7 +152,11 @@ private:
     void stepErrors();
     void stepTank(double dt);
     void composeLive();
+    // Whether the unit drives the probe outputs from its emulation map now.
+    bool emulating() const;
     void captureFreezeFrame(int error);
+    int probeState(int probe) const;
+    int pressureSensorCount(int32_t mbar) const;
     double fuellingMixture();
     int ledPattern() const;
     int periodFromRpm(double rpm) const;
@@ -206,6 +210,10 @@ private:
     bool cng_ = false;
     std::array<int32_t, 4> production_{1234, 42, 3, 9};   // serial, batch, week, year
     double simTime_ = 0.0;       // seconds of unit time already simulated
+    // The live block's noise is drawn afresh at each step of unit time, so every read within one step
+    // (a request, a report, the freeze frame) finds the same values, as a unit's own sampling gives.
+    Rng liveNoise_{7};
+    uint64_t liveSeed_ = 1;
     double lastClock_ = -1.0;
     double phaseTime_ = 0.0;     // seconds spent in the current changeover phase
     double onGasTime_ = 0.0;

@@ -94,11 +94,40 @@ namespace b5 {
 constexpr int NumMaxCilindri = 6;
 }
 
-namespace b10 {   // freeze frame
-constexpr int Giri = 4;
+namespace b10 {   // freeze frame: what the unit read when it stored its first error
+constexpr int TempoBenzina = 0;        // injector 1's petrol time, us
+constexpr int TempoGas = 1;            // injector 1's gas time, us
+constexpr int TempoCorrezione = 2;     // injector 1's gas-time correction, us, signed
+constexpr int TempoMinimo = 3;         // the minimum injection time set, us
+constexpr int Giri = 4;                // engine-speed period, as live
+constexpr int PressioneGas = 5;        // mbar
+constexpr int PressioneCollettore = 6; // mbar
+constexpr int TensioneLambda1 = 7;     // 10-bit counts, as live
+constexpr int TensioneLambda2 = 8;
+constexpr int TensioneLivello = 9;     // level sensor, 10-bit counts
+constexpr int TensionePressione = 10;  // pressure sensor, 10-bit counts
+constexpr int TemperaturaRiduttore = 11;
+constexpr int TemperaturaGas = 12;
+constexpr int TemperaturaHw = 13;
+constexpr int TensioneAlimentazione = 14;   // mV
+constexpr int CorrenteElettrovalvole = 15;  // mA, less the petrol-time offset the program adds to it
+constexpr int Stati = 16;              // two-bit fields, low bit first: lambda 1, lambda 2, emulation
 constexpr int Errore = 17;
 constexpr int Colonna = 18;
 constexpr int Riga = 19;
+constexpr int UscitaLambda1 = 20;      // mV
+constexpr int UscitaLambda2 = 21;      // mV
+constexpr int Bit = 22;
+// Where each two-bit field of Stati starts; its values: 0 off, 1 low, 2 high.
+constexpr int CampoLambda1 = 14;
+constexpr int CampoLambda2 = 10;
+constexpr int CampoEmulazione = 12;
+constexpr int StatoSpento = 0, StatoBasso = 1, StatoAlto = 2;
+// Bits of Bit.
+constexpr int BitChiave = 0x01;
+constexpr int BitGasSelezionato = 0x02;
+constexpr int BitAGas = 0x04;
+constexpr int BitEmulazione = 0x08;
 }  // namespace b10
 
 namespace b11 {   // lambda emulation
@@ -112,6 +141,7 @@ constexpr int LivelloAltoPost = 67;
 constexpr int LivelloBassoPost = 68;
 constexpr int ConfigSonda1 = 69;
 constexpr int ConfigSonda2 = 70;
+constexpr double PassoLivello_mV = 19.6;   // one count of a level
 }  // namespace b11
 
 }  // namespace sim

@@ -16,7 +16,16 @@ constexpr double kWaitPhaseMinSec = 0.3;     // phase 1 lasts at least this
 constexpr double kStateTwoToThreeSec = 0.6;  // an injector left in state 2 moves to 3 by itself
 constexpr double kLowPressureErrorSec = 1.0;
 
+constexpr double kValveCoilsOhm = 6.0;     // the tank and reducer valves' coils together
+
 int clampInt(double v, int lo, int hi) { return int(std::clamp<long>(std::lround(v), lo, hi)); }
+
+// The middle of a probe's pair of emulation levels (0 the front pair, 1 the rear), mV: where its
+// signal turns from lean to rich.
+double switchingMv(const std::vector<int32_t>& emulation, int probe) {
+    return (emulation[size_t(b11::LivelloAltoAnte + 2 * probe)] + emulation[size_t(b11::LivelloBassoAnte + 2 * probe)]) /
+           2.0 * b11::PassoLivello_mV;
+}
 
 // Linear interpolation over (x, y) pairs stored as 15 consecutive (axis, value) element pairs.
 double interpolatePairs(const std::vector<int32_t>& b, double x) {
@@ -55,6 +64,7 @@ void ControlUnit::update() {
 
 void ControlUnit::step(double dt) {
     simTime_ += dt;
+    liveSeed_ = liveNoise_.next();
     engine_.advance(dt, inputs_);
     stepChangeover(dt);
     stepInjectors();
@@ -112,11 +122,14 @@ void ControlUnit::stepChangeover(double dt) {
     onGasTime_ = active == b2::Gas ? onGasTime_ + dt : 0.0;
 }
 
+// An injector switched on reaches state 3 by itself from state 2, except in calibration mode, where
+// state 2 marks a cylinder being calibrated on gas.
 void ControlUnit::stepInjectors() {
     auto& c = v(kConfig);
+    const bool calibrating = blocks_[kStato][b2::OpzioniFunzionamento] & b2::BitTaratura;
     for (int i = 0; i < 8; ++i) {
         double& since = stateTwoSince_[size_t(i)];
-        if (c[size_t(b3::StatoIniettore(i))] != 2) {
+        if (c[size_t(b3::StatoIniettore(i))] != 2 || calibrating) {
             since = -1.0;
             continue;
         }
@@ -135,6 +148,14 @@ struct CylinderFuel {
     double gasUs = 0.0;
     double correctionUs = 0.0;
 };
+
+// What an injector's state makes of its cylinder while the unit is on gas: mode 4 ("Gas") injects gas;
+// mode 3 ("Petrol") and off (0) leave the cylinder to the petrol ECU's own injector; states 1 and 2,
+// on their way to running, inject gas only in calibration mode, where they mark the cylinders being
+// calibrated.
+bool injectsGas(int state, bool calibrating) {
+    return state == 4 || (calibrating && (state == 1 || state == 2));
+}
 }  // namespace
 
 static std::array<CylinderFuel, 8> cylindersFuel(const std::vector<int32_t>& s, const std::vector<int32_t>& c,
@@ -148,8 +169,8 @@ static std::array<CylinderFuel, 8> cylindersFuel(const std::vector<int32_t>& s, 
     for (int i = 0; i < cylinders; ++i) {
         const int state = c[size_t(b3::StatoIniettore(i))];
         bool gas = false;
-        if (active == b2::Gas) gas = calibrating ? state > 0 : (state == 3 || state == 4);
-        else if (active == 2) gas = (state == 3 || state == 4) && phaseTime >= i * step;
+        if (active == b2::Gas) gas = injectsGas(state, calibrating);
+        else if (active == 2) gas = injectsGas(state, calibrating) && phaseTime >= i * step;
         if (!gas || petrolUs <= 0.0) continue;
         const double fromMap = int8_t(map[size_t(row + 23 * column)]) * 128.0;
         const double correction = (calibrating ? double(s[b2::CorrezioneGlobale]) : fromMap) +
@@ -231,41 +252,85 @@ void ControlUnit::stepErrors() {
     }
 }
 
+// The freeze frame holds what the unit read at that moment, each quantity in the unit the program
+// converts it from: injector 1's times, the speed, pressures and sensor voltages, temperatures, the
+// supply and the gas valves' current, the probes' and the emulation's states, the error, the map's
+// working point, the probe outputs and the key, fuel and emulation bits.
 void ControlUnit::captureFreezeFrame(int error) {
     if (kFreeze >= int(blocks_.size()) || blocks_[kFreeze].size() < 23) return;
     composeLive();
     const auto& l = blocks_[kLive];
     const auto& s = blocks_[kStato];
+    const auto& c = blocks_[kConfig];
     auto& f = v(kFreeze);
-    f[0] = l[size_t(b1::TempoInjBenzina(0))];
-    f[1] = l[size_t(b1::TempoInjGas(0))];
-    f[2] = l[size_t(b1::TempoInjBenzina(1))];
-    f[3] = l[size_t(b1::TempoInjGas(1))];
+    std::fill(f.begin(), f.end(), 0);
+    // The unit measures the petrol pulse short by the offset the program adds to every live petrol
+    // time; the frame holds the time itself, which the program shows as it stands.
+    const int32_t petrol = l[size_t(b1::TempoInjBenzina(0))];
+    f[b10::TempoBenzina] = petrol >= 1 ? clampInt(std::nearbyint(petrol + petrolOffsetUs_), 0, 65535) : 0;
+    f[b10::TempoGas] = l[size_t(b1::TempoInjGas(0))];
+    f[b10::TempoCorrezione] = l[size_t(b1::TempoInjCorrezione(0))];
+    f[b10::TempoMinimo] = c[b3::TempoInjMinimo];
     f[b10::Giri] = l[b1::Giri];
-    f[5] = l[b1::PressioneGas];
-    f[6] = l[b1::PressioneCollettore];
-    f[7] = l[b1::TensioneLambda1];
-    f[8] = l[b1::TensioneLambda2];
-    f[9] = l[b1::LivelloFiltrato];
-    f[10] = l[b1::LivelloImmediato];
-    f[11] = l[b1::TemperaturaRiduttore];
-    f[12] = l[b1::TemperaturaGas];
-    f[13] = l[b1::TemperaturaHw];
-    f[14] = clampInt(engine_.batteryVolts() * 1000.0, 0, 65535);
-    f[15] = l[size_t(b1::TempoInjBenzina(2))];
-    // Three two-bit fields: fuel phase in bits 14-15, key and valve in 10-11, PC control and
-    // calibration in 12-13.
-    const int opts = s[b2::OpzioniFunzionamento];
-    f[16] = (std::clamp(s[b2::CarburanteAttivo], 0, 3) << 14) | ((l[b1::StatoEcu] & 0x03) << 10) |
-            ((opts & (b2::BitModoSlaveMaster | b2::BitTaratura)) << 12);
+    f[b10::PressioneGas] = l[b1::PressioneGas];
+    f[b10::PressioneCollettore] = l[b1::PressioneCollettore];
+    f[b10::TensioneLambda1] = l[b1::TensioneLambda1];
+    f[b10::TensioneLambda2] = l[b1::TensioneLambda2];
+    f[b10::TensioneLivello] = l[b1::LivelloImmediato];
+    f[b10::TensionePressione] = pressureSensorCount(l[b1::PressioneGas]);
+    f[b10::TemperaturaRiduttore] = l[b1::TemperaturaRiduttore];
+    f[b10::TemperaturaGas] = l[b1::TemperaturaGas];
+    f[b10::TemperaturaHw] = l[b1::TemperaturaHw];
+    const int supplyMv = clampInt(l[b1::TensioneBatteria] * 32.8125, 0, 65535);
+    f[b10::TensioneAlimentazione] = supplyMv;
+    // The tank and reducer valves' coils draw the supply while they are open. The program adds its
+    // petrol-time offset to this element whenever the petrol time is at least 1 us: it is taken off here.
+    const double valvesMa = (l[b1::StatoEcu] & b1::BitElettrovalvola) ? supplyMv / kValveCoilsOhm : 0.0;
+    const double offset = f[b10::TempoBenzina] >= 1 ? petrolOffsetUs_ : 0.0;
+    f[b10::CorrenteElettrovalvole] = valvesMa > 0.0 ? clampInt(valvesMa - offset, 0, 65535) : 0;
+    int emulation = b10::StatoSpento;
+    if (emulating())
+        emulation = l[b1::TensioneLambdaOut1] * 5000.0 / 255.0 > switchingMv(blocks_[kEmulation], 0) ? b10::StatoAlto
+                                                                                                   : b10::StatoBasso;
+    f[b10::Stati] = (probeState(0) << b10::CampoLambda1) | (probeState(1) << b10::CampoLambda2) |
+                    (emulation << b10::CampoEmulazione);
     f[b10::Errore] = error;
     f[b10::Colonna] = l[b1::ColonnaMappa];
     f[b10::Riga] = l[b1::RigaMappa];
-    f[20] = f[14];
-    f[21] = 5000;   // sensor supply
-    f[22] = (l[b1::StatoEcu] & 0x03) | (l[b1::StatoEcu] & b1::BitTempiNonDisponibili ? 0x04 : 0) |
-            (engine_.running() ? 0x08 : 0);
+    f[b10::UscitaLambda1] = clampInt(l[b1::TensioneLambdaOut1] * 5000.0 / 255.0, 0, 65535);
+    f[b10::UscitaLambda2] = clampInt(l[b1::TensioneLambdaOut2] * 5000.0 / 255.0, 0, 65535);
+    f[b10::Bit] = ((l[b1::StatoEcu] & b1::BitChiave) ? b10::BitChiave : 0) |
+                  (s[b2::SelezioneCarburante] == b2::Gas ? b10::BitGasSelezionato : 0) |
+                  (s[b2::CarburanteAttivo] == b2::Gas ? b10::BitAGas : 0) |
+                  ((s[b2::OpzioniFunzionamento] & b2::BitAbilEmulazioneSonda) ? b10::BitEmulazione : 0);
     freezeCaptured_ = true;
+}
+
+// A probe (0 the front, 1 the rear) as the unit reads it: off while it is not fitted or the engine
+// gives it nothing to read, else high (rich) above the middle of its pair of emulation levels and
+// low (lean) below.
+int ControlUnit::probeState(int probe) const {
+    const auto& e = blocks_[kEmulation];
+    if (e.size() < 71 || e[size_t(b11::ConfigSonda1 + probe)] < 1 || blocks_[kConfig][b3::TipoSonda] == 0 ||
+        !inputs_.key || !engine_.running())
+        return b10::StatoSpento;
+    const double mv = blocks_[kLive][size_t(b1::TensioneLambda1 + probe)] * 5000.0 / 1024.0;
+    return mv > switchingMv(e, probe) ? b10::StatoAlto : b10::StatoBasso;
+}
+
+// The gas-pressure sensor: 0.5 V with no pressure up to 4.5 V at its full scale (2 bar for the two-bar
+// type, 4 bar for the others), read over 5 V in 10 bits.
+int ControlUnit::pressureSensorCount(int32_t mbar) const {
+    const double fullScale = blocks_[kConfig][b3::TipoSensorePressione] == 1 ? 2000.0 : 4000.0;
+    const double volts = std::clamp(0.5 + 4.0 * mbar / fullScale, 0.0, 5.0);
+    return clampInt(volts * 1024.0 / 5.0, 0, 1023);
+}
+
+bool ControlUnit::emulating() const {
+    const auto& e = blocks_[kEmulation];
+    const auto& s = blocks_[kStato];
+    return e.size() >= 71 && (s[b2::OpzioniFunzionamento] & b2::BitAbilEmulazioneSonda) &&
+           s[b2::CarburanteAttivo] == b2::Gas && onGasTime_ * 1000.0 >= e[b11::Ritardo];
 }
 
 // ---- LEDs of the changeover switch, two bits per LED (high+low steady, high slow blink, low fast blink):
@@ -301,7 +366,7 @@ void ControlUnit::composeLive() {
     const auto& c = blocks_[kConfig];
     const bool key = inputs_.key;
     const bool running = key && engine_.running();
-    Rng& rng = engine_.rng();
+    Rng rng(liveSeed_);
     std::fill(l.begin(), l.end(), 0);
 
     const double rpm = running ? engine_.rpm() : 0.0;
@@ -350,8 +415,7 @@ void ControlUnit::composeLive() {
     l[b1::TensioneLambdaOut1] = passThrough(mv1);
     l[b1::TensioneLambdaOut2] = passThrough(mv2);
     const auto& e = blocks_[kEmulation];
-    if (e.size() >= 71 && (s[b2::OpzioniFunzionamento] & b2::BitAbilEmulazioneSonda) && active == b2::Gas &&
-        onGasTime_ * 1000.0 >= e[b11::Ritardo]) {
+    if (emulating()) {
         int ec = 0, er = 0;
         for (int k = 0; k < 12; ++k)
             if (rpm >= e[size_t(b11::AsseGiri + k)]) ec = k;

@@ -106,7 +106,7 @@ TEST_F(KilledMidWrite, AConfigurationFileIsWrittenWholeAndStoredThroughTheRestar
     }
 }
 
-TEST_F(KilledMidWrite, AnInjectorComesBackOnGasThroughItsStatesThroughTheRestartedProcess) {
+TEST_F(KilledMidWrite, AnInjectorSwitchedBackOnGoesThroughItsStatesThroughTheRestartedProcess) {
     FrmInjSet* pagina = unit.mdi->frmInjSet;
     unit.mdi->SelezioneScheda(PaginaIniettori);
     ASSERT_TRUE(unit.waitFor(Finito, 10));
@@ -116,22 +116,22 @@ TEST_F(KilledMidWrite, AnInjectorComesBackOnGasThroughItsStatesThroughTheRestart
         emit modi->activated(voce);
         return unit.waitFor(Finito, 30);
     };
-    constexpr int Spento = 2, SuGas = 0;   // the list's items: on gas, forced on gas, off
+    constexpr int Spento = 2, ABenzina = 0;   // the list's items: petrol, gas, off
     auto stato = [&] { return unit.unitReport()["b3"].split(',').value(16 - 2).toInt(); };
 
     ASSERT_TRUE(scegli(Spento));
     ASSERT_EQ(stato(), 0);
     unit.prompts->shown.clear();
-    // Off to on gas writes state 1, then state 2, then waits for the unit to take the injector to 3:
+    // Off to petrol writes state 1, then state 2, then waits for the unit to take the injector to 3:
     // PrjCom dies as state 2 goes out.
     UccidiAl(EcuScriviBlocco3, 2);
-    ASSERT_TRUE(scegli(SuGas));
+    ASSERT_TRUE(scegli(ABenzina));
     ModPipe::OsservatoreRichieste = nullptr;
     ASSERT_TRUE(ucciso);
 
     EXPECT_EQ(Fermato(), 1) << Boxes();
     EXPECT_EQ(unit.prompts->shown.size(), 1u) << Boxes();
-    EXPECT_EQ(stato(), 3) << "the injector runs on gas";
+    EXPECT_EQ(stato(), 3) << "the injector runs again, on petrol";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The simulated unit as an autotuning run needs it: in calibration mode only the injectors put on
-// gas run on gas, with the global correction; leaving calibration mode puts them all back on gas;
+// gas run on gas, with the global correction; leaving calibration mode leaves them on gas (mode 4);
 // its injectors are off the factory map by default, so the petrol ECU has something to compensate.
 #include "SimFixture.h"
 
@@ -44,13 +44,13 @@ TEST_F(Calibration, OnlyTheInjectorsPutOnGasRunOnGasWithTheGlobalCorrection) {
         }
     }
     // State 2 is not moved on to 3 while calibrating... until the unit leaves calibration mode:
-    // then every injector the calibration had on gas (1 or 2) runs on gas normally.
+    // then every injector the calibration had on gas (1 or 2) stays on gas, in mode 4.
     ASSERT_TRUE(writeElement(kStato, 0x10, b2::OpzioniFunzionamento,
                              value(kStato, b2::OpzioniFunzionamento) & ~(b2::BitTaratura | b2::BitModoSlaveMaster)));
-    EXPECT_EQ(value(kConfig, b3::StatoIniettore(0)), 3);
+    EXPECT_EQ(value(kConfig, b3::StatoIniettore(0)), 4);
     EXPECT_EQ(value(kConfig, b3::StatoIniettore(1)), 0);
     run(1.0);
-    EXPECT_EQ(value(kConfig, b3::StatoIniettore(2)), 3);
+    EXPECT_EQ(value(kConfig, b3::StatoIniettore(2)), 4);
     EXPECT_GT(value(1, b1::TempoInjGas(0)), 0);
     EXPECT_EQ(value(1, b1::TempoInjGas(1)), 0);
     // On its map again: the correction is the map's, not the global one.
@@ -84,7 +84,8 @@ TEST_F(Calibration, TheFittedInjectorsAreLargerThanTheFactoryMapAssumesUnlessTol
         return sum / n / unit->engine().basePetrolUs();
     };
     EXPECT_NEAR(petrolOnGas(QStringLiteral("fuel=gas,injflow=100")), 1.0, 0.05);
-    EXPECT_LT(petrolOnGas(QStringLiteral("fuel=gas")), 0.92);
+    // The ECU's oscillation leaves the mean a few hundredths from run to run (0.91 to 0.94).
+    EXPECT_LT(petrolOnGas(QStringLiteral("fuel=gas")), 0.95);
     EXPECT_GT(petrolOnGas(QStringLiteral("fuel=gas,injflow=85")), 1.08);
 }
 

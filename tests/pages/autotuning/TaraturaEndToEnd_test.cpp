@@ -236,7 +236,7 @@ TEST_F(TaraturaEndToEnd, AFullRunCalibratesRescalesTheMapAndPutsEveryCylinderBac
     EXPECT_EQ(ModBlck::ParametriMappa[1], 21);
 
     // Read afresh, the unit holds that map, an OBD map cleared, the calibration mode left, the
-    // chosen type, and every cylinder on gas in normal operation.
+    // chosen type, and every cylinder on gas (mode 4, "Gas" on the injector page).
     const int32_t correzione = ModBlck::Blocchi[BloccoStato].Val[6];
     Ricollega();
     EXPECT_EQ(ModBlck::MappaCorrezione, atteso);
@@ -247,7 +247,7 @@ TEST_F(TaraturaEndToEnd, AFullRunCalibratesRescalesTheMapAndPutsEveryCylinderBac
     EXPECT_EQ(b2[2] & 0x03, 0);
     EXPECT_EQ(b2[6], correzione);
     EXPECT_EQ(b3[4], tipo.Codice);
-    for (int n = 1; n <= 4; ++n) EXPECT_EQ(b3[static_cast<size_t>(17 - n)], 3) << "cylinder " << n;
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(b3[static_cast<size_t>(17 - n)], 4) << "cylinder " << n;
     for (int e = 17; e <= 24; ++e) EXPECT_EQ(b3[static_cast<size_t>(e)], 0) << "offset element " << e;
     EXPECT_EQ(b3[1], blocco3Prima[1]);
     ASSERT_TRUE(unit->waitFor([] { return ModBlck::Blocchi[BloccoStato].Val[1] == 3; }, 10));
