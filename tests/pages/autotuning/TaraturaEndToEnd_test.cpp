@@ -12,6 +12,7 @@
 #include "pages/injectors/FrmInjSet.h"
 #include "pages/logger/FrmLogger.h"
 #include "pages/maps/FrmMatrix.h"
+#include "support/Clicks.h"
 #include "support/LiveUnit.h"
 #include "ui/TwoRowTabStrip.h"
 #include <QApplication>
@@ -30,13 +31,7 @@ namespace {
 
 using namespace ModTaratura;
 
-void Clic(QWidget* w, QPointF p = {-1, -1}) {
-    if (p.x() < 0) p = QPointF(w->width() / 2.0, w->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
+using fake::Clic;
 
 QByteArray FileDati(const char* nome) {
     QFile f(QStringLiteral(TEST_SOURCE_DIR "/pages/autotuning/data/") + QLatin1String(nome));

@@ -3,6 +3,7 @@
 // told that nothing was changed and why, and the unit keeps its count; nothing is written to it.
 #include "comm/FrmSchermate.h"
 #include "pages/config/FrmConfig.h"
+#include "support/Clicks.h"
 #include "support/LiveUnit.h"
 #include "ui/TwoRowTabStrip.h"
 #include <QAbstractItemView>
@@ -12,13 +13,7 @@
 
 namespace {
 
-void Clic(QWidget* w, QPointF p = {-1, -1}) {
-    if (p.x() < 0) p = QPointF(w->width() / 2.0, w->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
+using fake::Clic;
 
 TEST(CylinderCountEndToEnd, WithTheKeyOnTheChoiceIsRefusedInWordsAndTheUnitKeepsItsCount) {
     live::LiveUnit unit(live::Clock::Virtual);

@@ -3,6 +3,7 @@
 // the file's maps, band settings, operating options and gas correction, and its own configuration.
 #include "comm/FrmSchermate.h"
 #include "pages/maps/FrmMatrix.h"
+#include "support/Clicks.h"
 #include "support/LiveUnit.h"
 #include "ui/TwoRowTabStrip.h"
 #include "ui/WrapButton.h"
@@ -12,13 +13,7 @@
 
 namespace {
 
-void Clic(QWidget* w, QPointF p = {-1, -1}) {
-    if (p.x() < 0) p = QPointF(w->width() / 2.0, w->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
+using fake::Clic;
 
 // The data bytes of the sections `headers` of a configuration file, joined, as hex: each line without
 // its reply header (five bytes) and its checksum.
