@@ -1,6 +1,7 @@
 // Configuration files: reading and checking them, saving the unit into one, writing one back to the
 // unit, loading one without a unit, and the fuel change driven by the default files.
 #include "comm/ConfigFile.h"
+#include "comm/ChangeNotices.h"
 
 #include "lingue/ClsLingue.h"
 #include "link/LinkSteps.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace ConfigFile {
 
@@ -850,11 +852,37 @@ Esito CaricaFileScollegato(int32_t /*codice*/, const QString& path) {
 
 // ---- Around the procedures
 
-void EseguiRichiestaSalvataggio(const QString& loadedFile) {
+QString TitoloFile(const QString& path) {
+    return QStringLiteral(" [") + QFileInfo(path).fileName() + QStringLiteral("] ");
+}
+
+std::optional<LogSalvato> LogDaNominare;
+
+namespace {
+
+// The files a log was saved in, its configuration among them, each with what it holds.
+QString TestoLogSalvato(const LogSalvato& log, const QString& configurazione) {
+    using ChangeNotices::Testo;
+    const QFileInfo trame(log.path);
+    QStringList righe{ChangeNotices::Messaggio(Testo::RegistrazioneSalvata).arg(QDir::toNativeSeparators(trame.absolutePath())),
+                      ChangeNotices::Messaggio(Testo::FileTrame).arg(trame.fileName())};
+    if (log.tabella) righe << ChangeNotices::Messaggio(Testo::FileTabella).arg(trame.fileName() + QStringLiteral(".csv"));
+    righe << ChangeNotices::Messaggio(Testo::FileConfigurazione).arg(QFileInfo(configurazione).fileName());
+    return righe.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+void EseguiRichiestaSalvataggio() {
+    const std::optional<LogSalvato> log = std::exchange(LogDaNominare, std::nullopt);
     const Esito e = SalvaCentralinaSuFile(ModMain::FileDaSalvare);
-    if (e == Esito::Riuscito)
-        prompt::show(loadedFile + QStringLiteral(" ") + Lingue.Voce(84), prompt::Buttons::Ok, prompt::Icon::None,
+    // The box names what was written: the configuration file, or the log it was saved beside.
+    if (e == Esito::Riuscito && log && ModMain::FileDaSalvare == log->path + QStringLiteral(".var"))
+        prompt::show(TestoLogSalvato(*log, ModMain::FileDaSalvare), prompt::Buttons::Ok, prompt::Icon::None,
                      Lingue.Voce(0));
+    else if (e == Esito::Riuscito)
+        prompt::show(TitoloFile(ModMain::FileDaSalvare) + QStringLiteral(" ") + Lingue.Voce(84), prompt::Buttons::Ok,
+                     prompt::Icon::None, Lingue.Voce(0));
     else if (e == Esito::Fallito)
         prompt::show(Lingue.Voce(9));
     ModMain::FileDaSalvare.clear();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,9 +130,21 @@ extern std::function<void()> AggiornaPagineDopoCaricamento;
 
 // ---- What the request dispatcher does around the procedures
 
-// RicSalvaFile while connected: saves to FileDaSalvare, then shows `loadedFile`, a blank and
-// dictionary text 84 on success or dictionary text 9 on a failed exchange; empties FileDaSalvare.
-void EseguiRichiestaSalvataggio(const QString& loadedFile);
+// The form " [" & file name & "] " in which the main window's caption and its boxes name a file.
+QString TitoloFile(const QString& path);
+
+// A log that its page saved just before asking for the unit's configuration beside it (FileDaSalvare
+// then is its path followed by ".var"): the box of that save names every file the log was saved in.
+struct LogSalvato {
+    QString path;           // the frame log
+    bool tabella = false;   // its table of samples was written beside it
+};
+extern std::optional<LogSalvato> LogDaNominare;
+
+// RicSalvaFile while connected: saves to FileDaSalvare, then shows on success the file written
+// (TitoloFile, a blank and dictionary text 84), or, for a log's configuration, the log's files;
+// dictionary text 9 on a failed exchange. Empties FileDaSalvare and forgets the log.
+void EseguiRichiestaSalvataggio();
 
 // RicCaricaFile and RicRipristinaMappe while connected: writes FileDaCaricare to the unit; on success
 // sets FlagCollegamentoPerso so that the whole unit is read again; on a failed exchange shows what

@@ -388,6 +388,8 @@ void MDIFrm::Tick() {
             AbilitaNavigazione(true);
             Timer2->start();
         }
+        // A file only loaded while working unconnected is not what the unit about to be read holds.
+        if (StatoComunicazione == StatoScollegato) LoadedFile.clear();
         ImpostaCaption(false);
         StatoComunicazione = StatoNonConnesso;
         AggiornaAvvisoAggiornamento();
@@ -504,6 +506,8 @@ void MDIFrm::ServiScollegato() {
             case RicSalvaFile: BoxTesto(86); break;
             default: break;   // nothing else is served without the unit
         }
+        // The caption names the file the pages show now (none after a default configuration).
+        ImpostaCaption(true);
         RichiestaPendente = RicNessuna;
     }
     if (FlagApriFileLogger == 1) {
@@ -691,7 +695,7 @@ void MDIFrm::EseguiCodice(int32_t codice) {
         case RicScriviBlocco3:
             if (!ScriviBlocco3()) RichiestaFallita();
             break;
-        case RicSalvaFile: ConfigFile::EseguiRichiestaSalvataggio(LoadedFile); break;
+        case RicSalvaFile: ConfigFile::EseguiRichiestaSalvataggio(); break;
         case RicScriviMappa:
             if (!ModBlck::ScriviMappa(ModBlck::MappaCorrezione, ModBlck::MappaCorrezioneUndo, ModBlck::ParametriMappa,
                                       ModBlck::ParametriMappaUndo))

@@ -5,7 +5,10 @@
 #include "lingue/ClsLingue.h"
 #include "startup/ModMain.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <optional>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -239,20 +242,43 @@ TEST_F(SaveTest, AFolderThatDoesNotExistIsReported) {
     EXPECT_FALSE(QFile::exists(file));
 }
 
-// What the dispatcher shows around a save.
-TEST_F(SaveTest, TheRequestShowsTheFileNameOnSuccessAndOneBoxOnFailure) {
-    ModMain::FileDaSalvare = path("ok.var");
-    ConfigFile::EseguiRichiestaSalvataggio(QStringLiteral(" [ok] "));
-    ASSERT_EQ(prompts->shown.size(), 1u);
-    EXPECT_EQ(prompts->shown[0].text, QStringLiteral(" [ok] ") + QStringLiteral(" ") + Lingue.Voce(84));
-    EXPECT_TRUE(ModMain::FileDaSalvare.isEmpty());
-    EXPECT_TRUE(QFile::exists(path("ok.var")));
-
-    prompts->shown.clear();
-    ModMain::FileDaSalvare = path("bad.var");
-    link->failUnitCommand(EcuLeggiMappa, fake::Fault::StatusZero);
-    ConfigFile::EseguiRichiestaSalvataggio(QStringLiteral(" [bad] "));
-    ASSERT_EQ(prompts->shown.size(), 1u);
-    EXPECT_EQ(prompts->shown[0].text, Lingue.Voce(9));
-    EXPECT_TRUE(ModMain::FileDaSalvare.isEmpty());
+// What the dispatcher shows around a save: the file it wrote, or every file of the log it was saved
+// beside (never the configuration file the installer opened last, nor a log whose save was not this one).
+TEST_F(SaveTest, TheRequestNamesWhatItWroteOnSuccessAndShowsOneBoxOnFailure) {
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path("run.vfl")).absolutePath());
+    const QString nl = QStringLiteral("\n");
+    const struct {
+        const char* name;
+        QString file;                                     // FileDaSalvare
+        std::optional<ConfigFile::LogSalvato> log;        // the log page's note
+        bool fails;
+        QString box;
+    } cases[] = {
+        {"a configuration file", path("ok.var"), std::nullopt, false,
+         QStringLiteral(" [ok.var]  ") + Lingue.Voce(84)},
+        {"a log with its table", path("run.vfl.var"), ConfigFile::LogSalvato{path("run.vfl"), true}, false,
+         QStringLiteral("The recording has been saved in ") + folder + QStringLiteral(":") + nl +
+             QStringLiteral("run.vfl: the recorded frames") + nl + QStringLiteral("run.vfl.csv: the table of samples") +
+             nl + QStringLiteral("run.vfl.var: the configuration of the control unit")},
+        {"a log without samples", path("one.vfl.var"), ConfigFile::LogSalvato{path("one.vfl"), false}, false,
+         QStringLiteral("The recording has been saved in ") + folder + QStringLiteral(":") + nl +
+             QStringLiteral("one.vfl: the recorded frames") + nl +
+             QStringLiteral("one.vfl.var: the configuration of the control unit")},
+        {"another page's file in the slot", path("other.var"), ConfigFile::LogSalvato{path("run.vfl"), true}, false,
+         QStringLiteral(" [other.var]  ") + Lingue.Voce(84)},
+        {"a failed exchange", path("bad.var"), ConfigFile::LogSalvato{path("bad"), true}, true, Lingue.Voce(9)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts->shown.clear();
+        if (c.fails) link->failUnitCommand(EcuLeggiMappa, fake::Fault::StatusZero);
+        ModMain::FileDaSalvare = c.file;
+        ConfigFile::LogDaNominare = c.log;
+        ConfigFile::EseguiRichiestaSalvataggio();
+        ASSERT_EQ(prompts->shown.size(), 1u);
+        EXPECT_EQ(prompts->shown[0].text, c.box);
+        EXPECT_EQ(QFile::exists(c.file), !c.fails);
+        EXPECT_TRUE(ModMain::FileDaSalvare.isEmpty());
+        EXPECT_FALSE(ConfigFile::LogDaNominare) << "a note is for one save only";
+    }
 }

@@ -2,6 +2,7 @@
 // values, changes the installation, leaves a unit unfinished) defaults to the answer that keeps things
 // as they are; the link's Retry, first and harmless, stays the default of its question.
 #include "MainWindowFixture.h"
+#include "comm/ChangeNotices.h"
 #include "comm/MDIFrm.h"
 #include "lingue/ClsLingue.h"
 #include "link/ModBlck.h"
@@ -91,7 +92,8 @@ TEST_F(SafeAnswers, EveryQuestionThatCanLoseSomethingDefaultsToKeepingThingsAsTh
          }, Lingue.Voce(13), Buttons::YesNo, Answer::No},
         {"the pressure compensation's zero set", [&] { mdi->frmCompensa->CmdZeroset_MouseDown(); }, Lingue.Voce(87),
          Buttons::YesNo, Answer::No},
-        {"the map's reset", [&] { mdi->frmMatrix->CmdResMap_Click(); }, Lingue.Voce(87), Buttons::YesNo, Answer::No},
+        {"the map's reset", [&] { mdi->frmMatrix->CmdResMap_Click(); },
+         ChangeNotices::DomandaRipristinoMappe(Lingue.Voce(20), false), Buttons::YesNo, Answer::No},
         {"a recording not saved",
          [&] {
              ModBlck::StatoLogger = 2;

@@ -1,6 +1,7 @@
 // The calibration run (see EseguiTaratura.h): the driver, the six phases, the restore after a failure.
 #include "pages/autotuning/EseguiTaratura.h"
 #include "comm/BlockWriters.h"
+#include "comm/ChangeNotices.h"
 #include "comm/FrmSchermate.h"
 #include "comm/MDIFrm.h"
 #include "link/IdentitaCentralina.h"
@@ -10,6 +11,7 @@
 #include "pages/autotuning/FrmAutotuning.h"
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/autotuning/TaraturaLogic.h"
+#include "pages/injectors/FrmInjSet.h"
 #include "pages/maps/FrmMatrix.h"
 #include "pages/maps/MapLogic.h"
 #include "platform/Clock.h"
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QGroupBox>
+#include <QCheckBox>
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -778,6 +781,13 @@ int32_t SequenzaTaratura::TaraAlMinimo() {
     if (tempoGas > tipo.LimiteTaratura1) messaggio += Acapo + Voce(78);
     else if (cicli.FermatoDalMinimo()) messaggio += Acapo + Voce(79);
     if (Val(BloccoStato, ElOpzioniFunzionamento) & BitAbilEmulazioneSonda) messaggio += Acapo + Voce(77);
+    // Phase 2 switched adaptivity off and leaving calibration mode leaves it so: said, with where it goes
+    // back on, when the unit had it on before the run.
+    if (CopiaBlocco2Taratura.Val.size() > size_t(ElOpzioniFunzionamento) &&
+        (CopiaBlocco2Taratura.Val[ElOpzioniFunzionamento] & BitAbilAdattivita))
+        messaggio += Acapo + ChangeNotices::Messaggio(ChangeNotices::Testo::AdattivitaSpenta)
+                                 .arg(mdi_.frmSchermate->SSTab1->TabCaption(PaginaIniettori),
+                                      mdi_.frmInjSet->Check3[3]->text());
     Messaggio(messaggio);
 
     pagina_.CmdCalOk->setEnabled(true);

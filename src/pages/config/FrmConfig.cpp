@@ -1,5 +1,6 @@
 // The installation-configuration page (page 1): thin window over ConfigLogic.
 #include "pages/config/FrmConfig.h"
+#include "comm/ChangeNotices.h"
 #include "comm/FrmSchermate.h"
 #include "comm/MDIFrm.h"
 #include "lingue/ClsLingue.h"
@@ -447,7 +448,9 @@ void FrmConfig::CmbNumCilindri_Click() {
     const auto n = NumeroIntero(Scelta(CmbNumCilindri));
     if (!n || BloccoConfigurazione >= static_cast<int>(ModBlck::Blocchi.size())) return;
     if (Elemento(Valori(BloccoMisure), el::StatoEcu).value_or(0) & BitChiave) {
-        prompt::show(Lingue.Voce(13), prompt::Buttons::Ok, prompt::Icon::Critical, TitoloPrincipale());
+        // Refused, not asked: the box says that nothing changed and why.
+        prompt::show(ChangeNotices::Messaggio(ChangeNotices::Testo::CilindriChiaveAccesa), prompt::Buttons::Ok,
+                     prompt::Icon::Critical, TitoloPrincipale());
         AggiornaSelezioni();
         return;
     }

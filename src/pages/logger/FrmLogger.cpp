@@ -1,6 +1,7 @@
 // The data-logger page (page 12): its controls, the live sweep, the page drawing, the trace
 // controls, the files it saves and opens (see FrmLogger.h; the decisions live in LoggerLogic).
 #include "pages/logger/FrmLogger.h"
+#include "comm/MDIFrm.h"
 #include "link/ModBlck.h"
 #include "lingue/ClsLingue.h"
 #include "platform/Timer.h"
@@ -1091,10 +1092,12 @@ void FrmLogger::CmdSaveLogOsc_Click() {
     LeggiLog(path);
     MostraLogLetto(60);
 
+    bool tabella = false;
     if (NumCampioni(Campioni) > 0) {
         const std::vector<TracciaOscillo> tracce(TracceOscillo.begin(), TracceOscillo.end());
         const QString csv = path + QStringLiteral(".csv");
-        if (!ModOscillo::SalvaCsv(csv, Campioni, tracce, &errore))
+        tabella = ModOscillo::SalvaCsv(csv, Campioni, tracce, &errore);
+        if (!tabella)
             prompt::show(Messaggio(MsgCsvFallito).arg(QDir::toNativeSeparators(csv), errore), prompt::Buttons::Ok,
                          prompt::Icon::Warning);
     }
@@ -1102,6 +1105,8 @@ void FrmLogger::CmdSaveLogOsc_Click() {
         // The path of another page's save waiting in the slot is left alone.
         if (ModMain::RichiestaPendente == RicNessuna) {
             ModMain::FileDaSalvare = path + QStringLiteral(".var");
+            // The box of that save names the log's files, not only the configuration.
+            ConfigFile::LogDaNominare = ConfigFile::LogSalvato{path, tabella};
             ModMain::RichiediComando(RicSalvaFile);
         } else {
             prompt::show(Messaggio(MsgConfigurazioneNonSalvata), prompt::Buttons::Ok, prompt::Icon::Warning);
@@ -1144,6 +1149,11 @@ void FrmLogger::CompletaApertura() {
     if (ModMain::StatoComunicazione != StatoScollegato) ModMain::FlagLavoraScollegato = 1;
     ModMain::FileLogger = fileDaAprire_;
     ModMain::FlagApriFileLogger = 1;
+    // What the program shows from now on is the log's: the caption names it, in its unconnected form.
+    if (MDIFrm* mdi = MDIFrm::Istanza()) {
+        mdi->LoadedFile = ConfigFile::TitoloFile(fileDaAprire_);
+        mdi->ImpostaCaption(true);
+    }
     CmdOpen->setEnabled(true);
     const QString configurazione = fileDaAprire_ + QStringLiteral(".var");
     if (ModGlobFunct::FileEsiste(configurazione)) {

@@ -1,5 +1,6 @@
 // The correction-map page (pages 6 and 11).
 #include "pages/maps/FrmMatrix.h"
+#include "comm/ChangeNotices.h"
 #include "comm/MDIFrm.h"
 #include "lingue/ClsLingue.h"
 #include "pages/maps/FrmEnterValue.h"
@@ -419,10 +420,13 @@ void FrmMatrix::AbilitaTasti() {
 }
 
 void FrmMatrix::CmdResMap_Click() {
-    if (prompt::show(Voce(87), prompt::Buttons::YesNo, prompt::Icon::None, QString(), prompt::Answer::No) !=
+    // The question names everything the fuel's default file replaces: in the unit, more than the maps.
+    const bool metano = (ValoreBlocco(BloccoConfigurazione, 33) & 0x20) != 0;
+    const QString domanda = ChangeNotices::DomandaRipristinoMappe(
+        Voce(metano ? 21 : 20), ModMain::StatoComunicazione == StatoScollegato);
+    if (prompt::show(domanda, prompt::Buttons::YesNo, prompt::Icon::None, QString(), prompt::Answer::No) !=
         prompt::Answer::Yes)
         return;
-    const bool metano = (ValoreBlocco(BloccoConfigurazione, 33) & 0x20) != 0;
     ModMain::FileDaCaricare = metano ? ModMain::PathXarCng : ModMain::PathXarGpl;
     if (ModMain::FileDaCaricare.isEmpty()) return;
     ModMain::RichiediComando(RicRipristinaMappe);

@@ -128,8 +128,6 @@ QString TestoDanneggiato(const Reflash::Sospeso& sospeso, const QString& aggiorn
     return Reflash::Messaggio(Testo::PaginaDanneggiato).arg(sospeso.danno, QDir::toNativeSeparators(sospeso.backup), aggiorna);
 }
 
-QString TitoloFile(const QString& path) { return QStringLiteral(" [") + QFileInfo(path).fileName() + QStringLiteral("] "); }
-
 // The progress display of the update: the bar drawn over the label that names the phase.
 class VistaPagina : public Reflash::Vista {
 public:
@@ -347,7 +345,7 @@ void FrmFirmware::OptCom_MouseDown(int index) { FrmCom->OptCom_MouseDown(index);
 // The main window's caption names the configuration file last opened or saved.
 static void NominaFileNellaCaption(const QString& path) {
     if (MDIFrm* mdi = MDIFrm::Istanza()) {
-        mdi->LoadedFile = TitoloFile(path);
+        mdi->LoadedFile = ConfigFile::TitoloFile(path);
         mdi->ImpostaCaption(ModMain::StatoComunicazione == StatoScollegato);
     }
 }

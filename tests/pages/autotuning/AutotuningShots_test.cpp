@@ -6,6 +6,7 @@
 //   AUTOTUNE_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1200x24"
 //       build/tests/pages_tests --gtest_filter='*AutotuningShots*'
 #include "pages/autotuning/FrmAutotuning.h"
+#include "comm/ChangeNotices.h"
 #include "pages/autotuning/OperatoreTaratura.h"
 #include "support/BoxShots.h"
 #include "support/LiveUnit.h"
@@ -101,6 +102,13 @@ TEST(AutotuningShots, SamplingCalibratingAndResult) {
             p.LblCalMsg->setText(QStringLiteral("\n\n") + voce(75) + QStringLiteral("\n") + voce(76));
             p.CmdCalOk->setEnabled(true);
             Salva(&p, dir, QStringLiteral("FrmAutotuning-result") + nome);
+            // The longest result: injectors too small, emulation on, adaptivity left off.
+            p.LblCalMsg->setText(QStringLiteral("\n\n") + voce(75) + QStringLiteral("\n") + voce(76) + QStringLiteral("\n") +
+                                 voce(78) + QStringLiteral("\n") + voce(77) + QStringLiteral("\n") +
+                                 ChangeNotices::Messaggio(ChangeNotices::Testo::AdattivitaSpenta)
+                                     .arg(Lingue.VoceSezione(QStringLiteral("[FrmSchermate]"), 1 + PaginaIniettori),
+                                          QStringLiteral("Abil. Adattivit\u00E0")));
+            Salva(&p, dir, QStringLiteral("FrmAutotuning-result-all-notes") + nome);
 
             // Phase 1 waiting for the reducer to warm up.
             p.FrmINJMeas->hide();

@@ -9,11 +9,15 @@
 #include "pages/autotuning/OperatoreTaratura.h"
 #include "pages/autotuning/TaraturaLogic.h"
 #include "pages/autotuning/TaraturaSospesa.h"
+#include "pages/injectors/FrmInjSet.h"
 #include "pages/logger/FrmLogger.h"
 #include "pages/maps/FrmMatrix.h"
+#include "support/Clicks.h"
 #include "support/LiveUnit.h"
 #include "ui/TwoRowTabStrip.h"
 #include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -27,13 +31,7 @@ namespace {
 
 using namespace ModTaratura;
 
-void Clic(QWidget* w, QPointF p = {-1, -1}) {
-    if (p.x() < 0) p = QPointF(w->width() / 2.0, w->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
+using fake::Clic;
 
 QByteArray FileDati(const char* nome) {
     QFile f(QStringLiteral(TEST_SOURCE_DIR "/pages/autotuning/data/") + QLatin1String(nome));
@@ -222,7 +220,11 @@ TEST_F(TaraturaEndToEnd, AFullRunCalibratesRescalesTheMapAndPutsEveryCylinderBac
     const TipoIniettore& tipo = TipoIniettoreCorrente();
     EXPECT_GT(slider, tipo.LimiteTaratura2);
     EXPECT_LT(slider, tipo.LimiteTaratura1);
-    EXPECT_EQ(messaggioRisultato, QStringLiteral("\n\n") + Lingue.Voce(75) + QStringLiteral("\n") + Lingue.Voce(76));
+    // The factory unit has adaptivity on: the result's last line says the run left it off.
+    const QStringList righeRisultato = messaggioRisultato.split(QLatin1Char('\n'));
+    ASSERT_EQ(righeRisultato.size(), 5) << messaggioRisultato.toStdString();
+    EXPECT_EQ(righeRisultato.mid(0, 4), (QStringList{QString(), QString(), Lingue.Voce(75), Lingue.Voce(76)}));
+    EXPECT_TRUE(righeRisultato[4].startsWith(QStringLiteral("Adaptivity was switched off"))) << righeRisultato[4].toStdString();
 
     // The rescale: the idle cell becomes the final correction, the map keeps its shape around it; the
     // injectors being off the factory map, it really changed. Undo gives back the map as it was.
@@ -245,6 +247,7 @@ TEST_F(TaraturaEndToEnd, AFullRunCalibratesRescalesTheMapAndPutsEveryCylinderBac
     const auto& b3 = ModBlck::Blocchi[BloccoConfigurazione].Val;
     EXPECT_EQ(b2[0], 3);
     EXPECT_EQ(b2[2] & 0x03, 0);
+    EXPECT_EQ(b2[2] & 0x08, 0) << "adaptivity off, as the result said";
     EXPECT_EQ(b2[6], correzione);
     EXPECT_EQ(b3[4], tipo.Codice);
     for (int n = 1; n <= 4; ++n) EXPECT_EQ(b3[static_cast<size_t>(17 - n)], 4) << "cylinder " << n;
@@ -292,6 +295,63 @@ TEST_F(TaraturaEndToEnd, AFullRunCalibratesRescalesTheMapAndPutsEveryCylinderBac
     EXPECT_GT(correzioniFase5, 0);
     EXPECT_GT(correzioniFase6, 0);
     EXPECT_EQ(t.last().section(QLatin1Char('#'), 8, 8).toInt(), correzione);
+}
+
+// A run switches adaptivity off and leaves it so. The result says it when the unit had it on before,
+// with the page and the box that switch it back on; following those words switches it on in the unit.
+// A unit that had it off is told nothing about it.
+TEST_F(TaraturaEndToEnd, TheResultSaysAdaptivityWasLeftOffAndWhereItGoesBackOn) {
+    constexpr int32_t Adattivita = 0x08;
+    for (const bool primaAccesa : {true, false}) {
+        SCOPED_TRACE(primaAccesa ? "adaptivity on before the run" : "adaptivity off before the run");
+        Avvia(ParametriBrevi());
+        ModBlck::ModificheBlocco2 = {{primaAccesa ? 1 : 0, 2, Adattivita}};
+        ModMain::RichiediComando(RicScriviBlocco2);
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 10));
+        ASSERT_EQ((ModBlck::Blocchi[BloccoStato].Val[2] & Adattivita) != 0, primaAccesa);
+        QString risultato;
+        op->Premi = [&](QPushButton* b) {
+            if (b == pagina->CmdCalOk) risultato = pagina->LblCalMsg->text();
+            Clic(b);
+        };
+        ASSERT_EQ(Esegui(), TaraturaOk);
+        Ricollega();
+        EXPECT_EQ(ModBlck::Blocchi[BloccoStato].Val[2] & Adattivita, 0) << "left off by the run";
+        const QString detto = risultato.section(QLatin1Char('\n'), -1);
+        if (!primaAccesa) {
+            EXPECT_FALSE(risultato.contains(QStringLiteral("daptivity"))) << risultato.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(detto.startsWith(QStringLiteral("Adaptivity was switched off for the calibration and stays off.")))
+            << detto.toStdString();
+
+        // The installer follows the words: the page they name, the keys, the box.
+        const QString paginaDetta = detto.section(QStringLiteral("on the "), 1).section(QStringLiteral(" page"), 0, 0);
+        const QString boxDetto = detto.section(QLatin1Char('"'), 1, 1);
+        TwoRowTabStrip* tab = unit->mdi->frmSchermate->SSTab1;
+        int scheda = -1;
+        for (int i = 0; i < tab->Tabs(); ++i)
+            if (tab->TabCaption(i) == paginaDetta) scheda = i;
+        ASSERT_GE(scheda, 0) << "no tab " << paginaDetta.toStdString();
+        Clic(tab, tab->tabRect(scheda).center());
+        ASSERT_TRUE(detto.contains(QStringLiteral("press Ctrl+Shift+Alt+J"))) << detto.toStdString();
+        const auto accordo = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
+        QWidget* paginaIniettori = unit->mdi->frmInjSet;
+        QKeyEvent giu(QEvent::KeyPress, Qt::Key_J, accordo), su(QEvent::KeyRelease, Qt::Key_J, accordo);
+        QApplication::sendEvent(paginaIniettori, &giu);
+        QApplication::sendEvent(paginaIniettori, &su);
+        QCheckBox* box = nullptr;
+        for (QCheckBox* c : paginaIniettori->findChildren<QCheckBox*>())
+            if (c->text() == boxDetto && c->isVisible()) box = c;
+        ASSERT_NE(box, nullptr) << "no box \"" << boxDetto.toStdString() << "\" shown on " << paginaDetta.toStdString();
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 10));
+        EXPECT_FALSE(box->isChecked());
+        Clic(box);
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 10));
+        Ricollega();
+        EXPECT_NE(ModBlck::Blocchi[BloccoStato].Val[2] & Adattivita, 0) << "the unit has adaptivity on again";
+        ModMain::PannelloServizioVisibile = 0;
+    }
 }
 
 TEST_F(TaraturaEndToEnd, ACancelInAnyPhaseGivesTheUnitBackWhatPhaseTwoFound) {

@@ -231,7 +231,9 @@ TEST_F(LoggerPageTest, SavingWritesTheLogItsTableAndAsksForTheConfiguration) {
     EXPECT_EQ(ModMain::FileDaSalvare, p + ".var");
     Tick();
     EXPECT_TRUE(QFile::exists(p + ".var"));
-    EXPECT_TRUE(prompts->shown.size() == 1 && prompts->shown[0].text.contains(Lingue.Voce(84)));
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_TRUE(prompts->shown[0].text.contains(QStringLiteral("run1.vfl.var: the configuration of the control unit")))
+        << prompts->shown[0].text.toStdString();
 }
 
 TEST_F(LoggerPageTest, ACancelledSaveIsSilentAndAFailedOneSaysSo) {

@@ -10,6 +10,8 @@
 #include "lingue/ClsLingue.h"
 #include "link/ModBlck.h"
 #include "pages/logger/FrmLogger.h"
+#include "pages/maps/FrmMatrix.h"
+#include "pages/service/FrmFirmware.h"
 #include "startup/ModMain.h"
 #include "ui/FileDialogs.h"
 #include "ui/TwoRowTabStrip.h"
@@ -132,6 +134,69 @@ TEST_F(LoggerEndToEnd, ARecordingSavedAndOpenedAgainGivesTheSameSamplesAndTheUni
         }
     }
     EXPECT_GT(page->Campioni[1], 0) << "the simulated engine runs: a petrol time";
+}
+
+// What the program names after a log is saved and opened: the box of the save names the files the log
+// was saved in, not the configuration file opened last; once opened, the title names the log, until
+// something else is what the pages show (another file opened, the map reset's defaults, the unit read
+// again).
+TEST_F(LoggerEndToEnd, TheSavedLogIsNamedInTheBoxAndTheOpenedOneInTheTitleWhileThePagesShowIt) {
+    ASSERT_TRUE(unit.waitConnected());
+    auto& prompts = unit.prompts;
+    auto richiestaFinita = [] { return ModMain::RichiestaPendente == RicNessuna; };
+    auto titolo = [this] { return unit.mdi->windowTitle(); };
+    // The installer had saved the unit's configuration from the service page: the title names that file.
+    const QString configurazione = unit.path("Kest/ConfigLPG/orig.var");
+    dialogs::setChooser([&](const dialogs::FileRequest&) { return configurazione; });
+    unit.mdi->frmFirmware->CmdSave_Click();
+    ASSERT_TRUE(unit.waitFor(richiestaFinita, 10));
+    ASSERT_TRUE(QFile::exists(configurazione));
+    ASSERT_TRUE(titolo().endsWith(QStringLiteral(" [orig.var] "))) << titolo().toStdString();
+
+    unit.mdi->frmSchermate->SSTab1->setTab(10);
+    FrmLogger* page = unit.mdi->frmLogger;
+    Clicca(page->OptRun[0]);
+    ASSERT_TRUE(unit.waitFor([] { return ModBlck::NumTrameRegistrate() >= 10; }, 5));
+    Clicca(page->OptRun[1]);
+    prompts->shown.clear();
+    const QString log = unit.path("Kest/Acquisizioni/drive.vfl");
+    Salva(page, log);
+    ASSERT_TRUE(unit.waitFor([&] { return QFile::exists(log + ".var") && richiestaFinita(); }, 5));
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    const QString salvato = prompts->shown[0].text;
+    const QString cartella = QDir::toNativeSeparators(unit.path("Kest/Acquisizioni"));
+    for (const QString& detto : {QStringLiteral("The recording has been saved in ") + cartella + QStringLiteral(":"),
+                                 QStringLiteral("\ndrive.vfl: the recorded frames"),
+                                 QStringLiteral("\ndrive.vfl.csv: the table of samples"),
+                                 QStringLiteral("\ndrive.vfl.var: the configuration of the control unit")})
+        EXPECT_TRUE(salvato.contains(detto)) << detto.toStdString() << " in: " << salvato.toStdString();
+    EXPECT_FALSE(salvato.contains(QStringLiteral("orig.var"))) << salvato.toStdString();
+
+    // Opened, the log is what the pages show, unconnected: the title names it.
+    const auto apriLog = [&] {
+        dialogs::setChooser([log](const dialogs::FileRequest&) { return log; });
+        Clicca(page->CmdOpen);
+        ASSERT_TRUE(unit.waitFor([] { return ModMain::StatoComunicazione == StatoScollegato && ModMain::FlagApriFileLogger == 0; }, 5));
+        EXPECT_TRUE(titolo().endsWith(Lingue.Voce(7) + QStringLiteral(" [drive.vfl] "))) << titolo().toStdString();
+    };
+    apriLog();
+    // Another configuration file opened offline: the title names that one.
+    dialogs::setChooser([&](const dialogs::FileRequest&) { return configurazione; });
+    unit.mdi->frmFirmware->CmdApriTutto_Click();
+    ASSERT_TRUE(unit.waitFor(richiestaFinita, 10));
+    EXPECT_TRUE(titolo().endsWith(Lingue.Voce(7) + QStringLiteral(" [orig.var] "))) << titolo().toStdString();
+    // The map reset offline puts the default configuration in the pages: the title names no file.
+    apriLog();
+    prompts->answers = {prompt::Answer::Yes};
+    unit.mdi->frmMatrix->CmdResMap_Click();
+    ASSERT_TRUE(unit.waitFor(richiestaFinita, 10));
+    EXPECT_TRUE(titolo().endsWith(Lingue.Voce(7))) << titolo().toStdString();
+    // The unit read again: the pages show the unit's own data, the title names no file.
+    apriLog();
+    unit.mdi->frmFirmware->CmdSearchCom_Click();
+    ASSERT_TRUE(unit.waitFor([] { return ModMain::FlagCollegamentoPerso == 0; }, 5));
+    ASSERT_TRUE(unit.waitConnected());
+    EXPECT_EQ(titolo(), Lingue.Voce(0) + VersioneProgramma) << titolo().toStdString();
 }
 
 // A recording that runs across the moment the clock's milliseconds leave 32 bits: its times go on

@@ -187,18 +187,36 @@ TEST_F(Pagine, CursorAndClickOnIt) {
     EXPECT_EQ(m.GrdInj->Row(), 1);
 }
 
+// The question says where the default file goes: into the unit, or, offline, over everything shown.
 TEST_F(Pagine, ResetAsksAndPostsTheFuelsFile) {
     FrmMatrix m;
     ModMain::PathXarGpl = QStringLiteral("/x/selvo.xar");
     ModMain::PathXarCng = QStringLiteral("/x/selvocng.xar");
-    risposta = prompt::Answer::No;
-    m.CmdResMap_Click();
-    EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
-    risposta = prompt::Answer::Yes;
-    ModBlck::Blocchi[BloccoConfigurazione].Val[33] = 0x20;
-    m.CmdResMap_Click();
-    EXPECT_EQ(ModMain::FileDaCaricare, "/x/selvocng.xar");
-    EXPECT_EQ(ModMain::RichiestaPendente, RicRipristinaMappe);
+    const struct {
+        int32_t stato, opzioni;
+        prompt::Answer risposta;
+        const char* detto;
+        QString file;
+    } casi[] = {
+        {StatoConnesso, 0, prompt::Answer::No, "in the control unit:", QString()},
+        {StatoConnesso, 0x20, prompt::Answer::Yes, "in the control unit:", QStringLiteral("/x/selvocng.xar")},
+        {StatoScollegato, 0, prompt::Answer::Yes, "Working offline: every value the program shows",
+         QStringLiteral("/x/selvo.xar")},
+    };
+    for (const auto& c : casi) {
+        ModMain::StatoComunicazione = c.stato;
+        ModMain::RichiestaPendente = RicNessuna;
+        ModMain::FileDaCaricare.clear();
+        ModBlck::Blocchi[BloccoConfigurazione].Val[33] = c.opzioni;
+        messaggi.clear();
+        risposta = c.risposta;
+        m.CmdResMap_Click();
+        ASSERT_EQ(messaggi.size(), 1u);
+        EXPECT_TRUE(messaggi[0].contains(QLatin1String(c.detto))) << messaggi[0].toStdString();
+        EXPECT_EQ(ModMain::FileDaCaricare, c.file);
+        EXPECT_EQ(ModMain::RichiestaPendente, c.file.isEmpty() ? RicNessuna : RicRipristinaMappe);
+    }
+    ModMain::StatoComunicazione = StatoNonConnesso;
 }
 
 // ---------------------------------------------------------------- value dialog
