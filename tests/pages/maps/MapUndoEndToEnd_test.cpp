@@ -3,7 +3,10 @@
 // installer's last edit replaced, in band and in free mode; whatever else replaces the maps (a file
 // opened, the map reset, another unit on the cable, a connection after unconnected work) leaves Undo off,
 // and a click on it writes nothing. The parameter page's writes send what it changed, also a byte set
-// back to what it was.
+// back to what it was. With PAGE_SHOTS_DIR set, pictures of the map page with Undo on and off, run by
+// hand under a display server as the program runs:
+//   PAGE_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24"
+//       build/tests/pages_tests --gtest_filter='*MapUndoShots*'
 #include "comm/FrmSchermate.h"
 #include "comm/PortPanel.h"
 #include "comm/FrmRicercaPorta.h"
@@ -11,6 +14,7 @@
 #include "pages/logger/LoggerFixture.h"
 #include "pages/maps/FrmMatrix.h"
 #include "support/LiveUnit.h"
+#include "support/Screens.h"
 #include "ui/FileDialogs.h"
 #include "ui/FlexGrid.h"
 #include "ui/TwoRowTabStrip.h"
@@ -291,6 +295,48 @@ TEST_F(MapUndo, TheParameterPageWritesWhatItChangedAlsoBackToTheOldValue) {
     EXPECT_EQ(strategiaAlta(), 0);
     EXPECT_TRUE(parametri->optionHigh[0]->isChecked());
     EXPECT_TRUE(unit.prompts->shown.empty());
+}
+
+// ---------------------------------------------------------------- pictures
+
+// The map page after an edit (Undo on) and after the map reset (Undo off), in English and Italian, at
+// both screen sizes.
+TEST(MapUndoShots, TheMapPageWithUndoOnAndOff) {
+    const QString dir = qEnvironmentVariable("PAGE_SHOTS_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set PAGE_SHOTS_DIR to take the pictures";
+    QDir().mkpath(dir);
+    for (int lingua : {0, 1}) {
+        for (const schermi::Schermo& schermo : schermi::Schermi) {
+            live::LiveUnit unit(live::Clock::Virtual);
+            unit.write("lng/Dm3.con", QByteArray::number(lingua) + "\r\n");
+            ASSERT_TRUE(Lingue.LoadDizionario());
+            unit.serveFromEcusim(0);
+            unit.start();
+            unit.mdi->move(0, 0);
+            unit.mdi->resize(schermo.client);
+            ASSERT_TRUE(unit.waitConnected());
+            auto libero = [&unit] { return unit.waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 30); };
+            auto foto = [&](const char* stato) {
+                unit.waitFor([] { return false; }, 0.3);   // a few display ticks: the cursor in place
+                ASSERT_TRUE(unit.mdi->grab().save(QStringLiteral("%1/map-undo-%2-%3-%4.png")
+                                                      .arg(dir, QLatin1String(stato), lingua ? "it" : "en",
+                                                           QLatin1String(schermo.nome))));
+            };
+            TwoRowTabStrip* schede = unit.mdi->frmSchermate->SSTab1;
+            Clicca(schede, Qt::LeftButton, schede->tabRect(PaginaMappaFasce).center());
+            FrmMatrix* m = unit.mdi->frmMatrix;
+            Clicca(m->CmdUp);
+            ASSERT_TRUE(libero());
+            ASSERT_TRUE(m->CmdUndo->isEnabled());
+            foto("on");
+            unit.prompts->answers = {prompt::Answer::Yes};
+            Clicca(m->CmdResMap);
+            ASSERT_TRUE(libero());
+            ASSERT_TRUE(unit.waitConnected());
+            ASSERT_FALSE(m->CmdUndo->isEnabled());
+            foto("off");
+        }
+    }
 }
 
 }  // namespace
