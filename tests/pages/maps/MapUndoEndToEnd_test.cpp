@@ -308,13 +308,7 @@ TEST(MapUndoShots, TheMapPageWithUndoOnAndOff) {
     for (int lingua : {0, 1}) {
         for (const schermi::Schermo& schermo : schermi::Schermi) {
             live::LiveUnit unit(live::Clock::Virtual);
-            unit.write("lng/Dm3.con", QByteArray::number(lingua) + "\r\n");
-            ASSERT_TRUE(Lingue.LoadDizionario());
-            unit.serveFromEcusim(0);
-            unit.start();
-            unit.mdi->move(0, 0);
-            unit.mdi->resize(schermo.client);
-            ASSERT_TRUE(unit.waitConnected());
+            ASSERT_NO_FATAL_FAILURE(live::ConnectedInLanguage(unit, lingua, schermo.client));
             auto libero = [&unit] { return unit.waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 30); };
             auto foto = [&](const char* stato) {
                 unit.waitFor([] { return false; }, 0.3);   // a few display ticks: the cursor in place
