@@ -7,6 +7,7 @@
 #include "link/LinkSteps.h"
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
+#include "pages/maps/MapLogic.h"
 #include "pages/service/Reflash.h"
 #include "platform/UserPrompt.h"
 
@@ -845,6 +846,8 @@ Esito CaricaFileScollegato(int32_t /*codice*/, const QString& path) {
         for (int j = 0; j < ByteParametri; ++j) ModBlck::ParametriMappa[j] = uint8_t(parametri[j]);
     }
     RiempiMappa(ModBlck::MappaObd, trame, "[ADAT_");
+    // The file's maps are no edit of the installer's: undo has nothing of them to give back.
+    mappe::DimenticaUndo();
 
     if (AggiornaPagineDopoCaricamento) AggiornaPagineDopoCaricamento();
     return Esito::Riuscito;
@@ -891,6 +894,9 @@ void EseguiRichiestaSalvataggio() {
 bool EseguiRichiestaCaricamento(int32_t codice) {
     Avanzamento fatto;
     const Esito e = CaricaFileInCentralina(ModMain::FileDaCaricare, codice, &fatto);
+    // The unit may hold the file's maps, or part of them, even where the write failed: an undo would
+    // write the map of before over them.
+    if (e != Esito::Rifiutato) mappe::DimenticaUndo();
     if (e == Esito::Riuscito) {
         ModMain::FlagCollegamentoPerso = 1;
     } else if (e == Esito::Fallito) {

@@ -141,6 +141,8 @@ void MemorizzaLetture(const LettureCollegamento& l) {
     ModBlck::CopiaMappa(l.mappa, ModBlck::MappaCorrezione);
     ModBlck::ParametriMappa = l.parametri;
     ModBlck::CopiaMappa(l.obd, ModBlck::MappaObd);
+    // The maps are this unit's now (perhaps another car's than before): nothing of theirs to undo.
+    mappe::DimenticaUndo();
 }
 
 }  // namespace
@@ -697,8 +699,10 @@ void MDIFrm::EseguiCodice(int32_t codice) {
             break;
         case RicSalvaFile: ConfigFile::EseguiRichiestaSalvataggio(); break;
         case RicScriviMappa:
-            if (!ModBlck::ScriviMappa(ModBlck::MappaCorrezione, ModBlck::MappaCorrezioneUndo, ModBlck::ParametriMappa,
-                                      ModBlck::ParametriMappaUndo))
+            if (ModBlck::ScriviMappa(ModBlck::MappaCorrezione, ModBlck::MappaCorrezioneUndo, ModBlck::ParametriMappa,
+                                     ModBlck::ParametriMappaUndo))
+                mappe::ParametriScritti();
+            else
                 RichiestaFallita();
             RidisegnaMappa();
             break;

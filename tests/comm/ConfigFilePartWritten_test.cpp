@@ -100,13 +100,7 @@ TEST(ConfigFilePartWrittenShots, TheBoxOverTheMainWindow) {
     for (int lingua : {0, 1}) {
         for (const QSize finestra : {QSize(1024, 740), QSize(1920, 1050)}) {
             live::LiveUnit unit(live::Clock::Virtual);
-            unit.write("lng/Dm3.con", QByteArray::number(lingua) + "\r\n");
-            ASSERT_TRUE(Lingue.LoadDizionario());
-            unit.serveFromEcusim(0);
-            unit.start();
-            unit.mdi->move(0, 0);
-            unit.mdi->resize(finestra);
-            ASSERT_TRUE(unit.waitConnected());
+            ASSERT_NO_FATAL_FAILURE(live::ConnectedInLanguage(unit, lingua, finestra));
             const QString nome = QStringLiteral("%1/box-file-part-written-%2x%3-%4.png")
                                      .arg(dir)
                                      .arg(finestra.width())

@@ -283,4 +283,16 @@ inline void StartedInFront(LiveUnit& unit) {
     ASSERT_TRUE(unit.waitFor([&unit] { return unit.mdi->isActiveWindow(); }, 5));
 }
 
+// The program in language `language` (0 English, 1 Italian), its window at the screen's top left with
+// this client size, connected to a unit served from ecusim: where pictures in both languages start.
+inline void ConnectedInLanguage(LiveUnit& unit, int language, const QSize& client) {
+    unit.write("lng/Dm3.con", QByteArray::number(language) + "\r\n");
+    ASSERT_TRUE(Lingue.LoadDizionario());
+    unit.serveFromEcusim(0);
+    unit.start();
+    unit.mdi->move(0, 0);
+    unit.mdi->resize(client);
+    ASSERT_TRUE(unit.waitConnected());
+}
+
 }  // namespace live

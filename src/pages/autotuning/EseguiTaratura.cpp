@@ -816,14 +816,13 @@ int32_t SequenzaTaratura::TaraAlMinimo() {
     if (!Leggi(BloccoStato)) return TaraturaErroreComunicazione;
 
     // The map rescaled so that its idle cell becomes the final correction. Every chunk and the
-    // parameters are written and read back, so the program's map is the unit's; the undo copy is
-    // the map as it was before the run.
+    // parameters are written and read back, so the program's map is the unit's; undo stays off, with
+    // nothing of the installer's to take back.
     salvataggio_.mappa = TaraturaSospesa::MappaSalvata{ModBlck::MappaCorrezione, ModBlck::ParametriMappa};
     if (!Salva()) {
         salvataggio_.mappa.reset();   // nothing of the map changed: a restore leaves it as it is
         return TaraturaSalvataggioFallito;
     }
-    const TaraturaSospesa::MappaSalvata prima = *salvataggio_.mappa;
     ModBlck::ParametriMappa[0] = 8;
     ModBlck::ParametriMappa[1] = 21;
     FattoreScalaMappa = taratura::FattoreScala(CorrezioneMappaMinimo, CorrezioneFinaleMinimo);
@@ -831,8 +830,6 @@ int32_t SequenzaTaratura::TaraAlMinimo() {
     if (!ModBlck::ScriviMappa(ModBlck::MappaCorrezione, taratura::MappaOpposta(ModBlck::MappaCorrezione),
                               ModBlck::ParametriMappa, taratura::ParametriOpposti(ModBlck::ParametriMappa)))
         return TaraturaErroreComunicazione;   // the restore writes the map back too
-    ModBlck::MappaCorrezioneUndo = prima.mappa;
-    ModBlck::ParametriMappaUndo = prima.parametri;
-    mappe::FlagUndoMappa = 1;   // Undo on the map page gives the map back as it was before the run
+    mappe::DimenticaUndo();
     return TaraturaOk;
 }

@@ -5,6 +5,7 @@
 #include "link/ModPipe.h"
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/autotuning/TaraturaLogic.h"
+#include "pages/maps/MapLogic.h"
 #include "startup/ModGlobFunct.h"
 #include "startup/ModLingue.h"
 #include "startup/ModMain.h"
@@ -192,16 +193,15 @@ EsitoRipristino UnaVolta(const Salvataggio& s) {
     // them back into the program's map.
     ModBlck::MappaObd = s.obd;
     e.obd = ModBlck::ScriviMappaObd(ModBlck::MappaObd, taratura::MappaOpposta(s.obd)) && ModBlck::MappaObd == s.obd;
-    ModBlck::MappaObdUndo = ModBlck::MappaObd;
     if (s.mappa) {
         ModBlck::MappaCorrezione = s.mappa->mappa;
         ModBlck::ParametriMappa = s.mappa->parametri;
         e.mappa = ModBlck::ScriviMappa(ModBlck::MappaCorrezione, taratura::MappaOpposta(s.mappa->mappa),
                                        ModBlck::ParametriMappa, taratura::ParametriOpposti(s.mappa->parametri)) &&
                   ModBlck::MappaCorrezione == s.mappa->mappa && ModBlck::ParametriMappa == s.mappa->parametri;
-        ModBlck::MappaCorrezioneUndo = ModBlck::MappaCorrezione;
-        ModBlck::ParametriMappaUndo = ModBlck::ParametriMappa;
     }
+    // Maps given back are no edit of the installer's: undo has nothing to take back.
+    mappe::DimenticaUndo();
     return e;
 }
 

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <algorithm>
@@ -99,12 +100,13 @@ FrmMatrix::FrmMatrix(QWidget* parent) : QWidget(parent) {
     CaricaScaleGriglia(ModMain::RigheConfigScale);
     ColoraMatriceFascie(GrdInj, ModBlck::ParametriMappa[ParY1], ModBlck::ParametriMappa[ParY2],
                         ModBlck::ParametriMappa[ParY3], Selezione);
-    AggiornaUndo();
-    AggiornaUndoObd();
+    // The button follows every drop of undo at once, also while the page is in view.
+    UndoDimenticato = [pagina = QPointer<FrmMatrix>(this)] {
+        if (pagina) pagina->AggiornaTastoUndo();
+    };
     // The copies taken now hold no map read from the unit: undo stays off until the first edit,
     // so that it can never send this empty map to the unit.
-    FlagUndoMappa = 0;
-    FlagUndoObd = 0;
+    DimenticaUndo();
     CaricaLingua();
 }
 
@@ -399,12 +401,16 @@ void FrmMatrix::CmdUndo_Click() {
                             ModBlck::ParametriMappa[ParY3], Selezione);
 }
 
+void FrmMatrix::AggiornaTastoUndo() {
+    CmdUndo->setEnabled((FlagUndoMappa == 1 && (TipoMat == ModoMappaFasce || TipoMat == ModoMappaLibera)) ||
+                        (FlagUndoObd == 1 && TipoMat == ModoMappaObd));
+}
+
 void FrmMatrix::AbilitaTasti() {
     CmdUp->setEnabled(true);
     CmdDw->setEnabled(true);
     GrdInj->setEnabled(true);
-    CmdUndo->setEnabled((FlagUndoMappa == 1 && (TipoMat == ModoMappaFasce || TipoMat == ModoMappaLibera)) ||
-                        (FlagUndoObd == 1 && TipoMat == ModoMappaObd));
+    AggiornaTastoUndo();
     if (Tag(CmdUp)) {
         CmdUp->setFocus();
         SetTag(CmdUp, false);

@@ -83,6 +83,8 @@ private:
     void AdattaDidascalie();
     void Passo(bool su);
     void DisabilitaTasti(QPushButton* premuto);
+    // The undo button enabled exactly while the map of the mode in view has an edit to take back.
+    void AggiornaTastoUndo();
     void RicaricaGriglia();
     void MemorizzaEPosta();
     void ApplicaColori(FlexGrid* Grd, const mappe::Colori& k);

@@ -283,6 +283,21 @@ void RipristinaUndoObd() {
     ModBlck::MappaObd = ModBlck::MappaObdUndo;
 }
 
+std::function<void()> UndoDimenticato;
+
+void DimenticaUndo() {
+    FlagUndoMappa = 0;
+    FlagUndoObd = 0;
+    ModBlck::MappaCorrezioneUndo = ModBlck::MappaCorrezione;
+    ModBlck::MappaObdUndo = ModBlck::MappaObd;
+    ModBlck::ParametriMappaUndo = ModBlck::ParametriMappa;
+    if (UndoDimenticato) UndoDimenticato();
+}
+
+void ParametriScritti() {
+    std::copy(ModBlck::ParametriMappa.begin() + 5, ModBlck::ParametriMappa.end(), ModBlck::ParametriMappaUndo.begin() + 5);
+}
+
 PuntoLavoro PuntoMatrice(int32_t rw, int32_t cl, bool chiave, int32_t carburanteAttivo) {
     PuntoLavoro p;
     p.riga = std::clamp(rw, 0, 22) + 1;

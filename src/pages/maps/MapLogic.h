@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // The operation chosen in the value dialog (also the step buttons' operation).
@@ -112,6 +113,17 @@ void AggiornaUndo();      // undo copy := map, band bytes 0..4 too
 void AggiornaUndoObd();   // OBD undo copy := OBD map
 void ScambiaUndo();       // swaps map and copy (and band bytes 0..4): a second swap redoes
 void RipristinaUndoObd(); // OBD map := its copy
+
+// The maps were just replaced by something other than an edit on the map page (a connection, a file
+// opened or written into the unit, the map reset, an autotuning run, an update's restore): the copies
+// hold nothing of this unit's to go back to. Undo goes off until the next edit, and the copies become
+// the maps now held, so that the next write is compared with what the unit holds.
+void DimenticaUndo();
+// Told each time undo is dropped, so that a page showing the undo button follows at once.
+extern std::function<void()> UndoDimenticato;
+// After a successful map write: the parameter bytes that undo does not carry (5..15) are compared
+// from then on with what the unit holds, so that a byte set back to its old value is written too.
+void ParametriScritti();
 
 // ---------------------------------------------------------------- working point
 

@@ -6,6 +6,7 @@
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
 #include "comm/PortChoice.h"
+#include "pages/maps/MapLogic.h"
 #include "pages/service/RecoveryMessages.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
@@ -604,6 +605,7 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
         v.TestoFase(Lingue.Voce(46));
         v.ImpostaLarghezzaBarra(BarraIniziale);
         e.ripristino = Ripristina(b, v);
+        mappe::DimenticaUndo();   // the unit holds its saved maps again: no edit of the installer's to undo
         fallisce(e.ripristino.riuscito(), ErroreRipristino);
     }
     // The record goes once the unit holds its data again; one that stays would offer the update again.

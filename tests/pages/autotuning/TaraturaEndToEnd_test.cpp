@@ -14,6 +14,7 @@
 #include "pages/maps/FrmMatrix.h"
 #include "support/Clicks.h"
 #include "support/LiveUnit.h"
+#include "ui/FlexGrid.h"
 #include "ui/TwoRowTabStrip.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -127,6 +128,19 @@ protected:
         const int k = n < 0 ? static_cast<int>(trovate.size()) + n : n;
         return k >= 0 && k < static_cast<int>(trovate.size()) ? trovate[static_cast<size_t>(k)] : ByteString();
     }
+    // The installer's edit on the map page before the run (band 4 one step up), then back to the
+    // autotuning page: Undo is on.
+    void ModificaMappa() {
+        TwoRowTabStrip* tab = unit->mdi->frmSchermate->SSTab1;
+        Clic(tab, tab->tabRect(PaginaMappaFasce).center());
+        FrmMatrix* mappa = unit->mdi->frmMatrix;
+        Clic(mappa->GrdInj, mappa->GrdInj->cellRect(22, 5).center());
+        Clic(mappa->CmdUp);
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 10));
+        ASSERT_TRUE(mappa->CmdUndo->isEnabled());
+        Clic(tab, tab->tabRect(PaginaTaratura).center());
+        ASSERT_EQ(ModMain::PaginaAttiva, PaginaTaratura);
+    }
     // The blocks and maps read afresh from the unit.
     void Ricollega() {
         ModMain::FlagCollegamentoPerso = 1;
@@ -175,6 +189,7 @@ TEST_F(TaraturaEndToEnd, AFullRunCalibratesRescalesTheMapAndPutsEveryCylinderBac
     ModBlck::MappaObdUndo = Mappa{};
     ModMain::RichiediComando(RicScriviMappaObd);
     ASSERT_TRUE(unit->waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 10));
+    ASSERT_NO_FATAL_FAILURE(ModificaMappa());
     const Mappa mappaPrima = ModBlck::MappaCorrezione;
     const std::vector<int32_t> blocco3Prima = ModBlck::Blocchi[BloccoConfigurazione].Val;
 
@@ -227,15 +242,21 @@ TEST_F(TaraturaEndToEnd, AFullRunCalibratesRescalesTheMapAndPutsEveryCylinderBac
     EXPECT_TRUE(righeRisultato[4].startsWith(QStringLiteral("Adaptivity was switched off"))) << righeRisultato[4].toStdString();
 
     // The rescale: the idle cell becomes the final correction, the map keeps its shape around it; the
-    // injectors being off the factory map, it really changed. Undo gives back the map as it was.
+    // injectors being off the factory map, it really changed.
     EXPECT_NE(CorrezioneFinaleMinimo, CorrezioneMappaMinimo);
     Mappa atteso = mappaPrima;
     taratura::RiscalaMappa(atteso, taratura::FattoreScala(CorrezioneMappaMinimo, CorrezioneFinaleMinimo));
     EXPECT_EQ(ModBlck::MappaCorrezione, atteso);
     EXPECT_EQ(taratura::Cella(ModBlck::MappaCorrezione, RigaMappaMinimo, ColonnaMappaMinimo), CorrezioneFinaleMinimo);
-    EXPECT_EQ(ModBlck::MappaCorrezioneUndo, mappaPrima);
     EXPECT_EQ(ModBlck::ParametriMappa[0], 8);
     EXPECT_EQ(ModBlck::ParametriMappa[1], 21);
+    // The run's map is no edit of the installer's: Undo is off, and a click on it writes nothing (the
+    // unit read afresh below still holds the rescaled map).
+    FrmMatrix* mappa = unit->mdi->frmMatrix;
+    EXPECT_FALSE(mappa->CmdUndo->isEnabled());
+    EXPECT_EQ(ModBlck::MappaCorrezioneUndo, atteso);
+    Clic(mappa->CmdUndo);
+    EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
 
     // Read afresh, the unit holds that map, an OBD map cleared, the calibration mode left, the
     // chosen type, and every cylinder on gas (mode 4, "Gas" on the injector page).
@@ -378,6 +399,7 @@ TEST_F(TaraturaEndToEnd, ACancelInAnyPhaseGivesTheUnitBackWhatPhaseTwoFound) {
         ModBlck::MappaObdUndo = Mappa{};
         ModMain::RichiediComando(RicScriviMappaObd);
         ASSERT_TRUE(unit->waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 10));
+        ASSERT_NO_FATAL_FAILURE(ModificaMappa());
         const Mappa obdPrima = ModBlck::MappaObd, mappaPrima = ModBlck::MappaCorrezione;
         const std::vector<int32_t> b2Prima = ModBlck::Blocchi[BloccoStato].Val, b3Prima = ModBlck::Blocchi[BloccoConfigurazione].Val;
         // At the result view the installer presses Cancel instead of Ok.
@@ -406,6 +428,9 @@ TEST_F(TaraturaEndToEnd, ACancelInAnyPhaseGivesTheUnitBackWhatPhaseTwoFound) {
         if (!c.ripristino) {
             EXPECT_EQ(Richieste().count(QStringLiteral("11")), 0);
         }
+        // Maps given back are no edit of the installer's: Undo is off after a restore. A run that
+        // wrote nothing leaves the installer's edit to undo.
+        EXPECT_EQ(unit->mdi->frmMatrix->CmdUndo->isEnabled(), !c.ripristino);
         Ricollega();
         EXPECT_EQ(ModBlck::Blocchi[BloccoStato].Val[0], 0) << "on petrol";
         EXPECT_EQ(ModBlck::Blocchi[BloccoStato].Val[2], b2Prima[2]);

@@ -10,6 +10,7 @@
 #include "support/LiveUnit.h"
 #include "comm/FrmSchermate.h"
 #include "pages/dashboard/FrmCommutatore.h"
+#include "pages/maps/FrmMatrix.h"
 #include "ui/TwoRowTabStrip.h"
 #include <QDir>
 #include <QFile>
@@ -83,6 +84,14 @@ TEST_F(UpdateEndToEnd, AnOlderUnitIsUpdatedAndKeepsItsConfiguration) {
         unit.reset();
         ASSERT_NO_FATAL_FAILURE(Avvia("key=off,rpm=0,stamp=" + c.timbro));
         ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+        // The installer's edit on the map page, then back to the service page.
+        TwoRowTabStrip* schede = unit->mdi->frmSchermate->SSTab1;
+        FrmMatrix* mappa = unit->mdi->frmMatrix;
+        Clic(schede, PaginaMappaFasce);
+        Clic(mappa->CmdUp);
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 10));
+        ASSERT_TRUE(mappa->CmdUndo->isEnabled());
+        Clic(schede, PaginaServizio);
         const auto prima = Configurazione(*unit, "before.var");
 
         ASSERT_NO_FATAL_FAILURE(Aggiorna());
@@ -93,6 +102,11 @@ TEST_F(UpdateEndToEnd, AnOlderUnitIsUpdatedAndKeepsItsConfiguration) {
         // The live block is read once, for the backup file; never polled.
         const auto comandi = ComandiDopoInizio();
         EXPECT_EQ(std::count(comandi.begin(), comandi.end(), 0x0C), 1);
+        // The unit holds its saved maps again: Undo is off at once, before the unit is read again.
+        Clic(schede, PaginaMappaFasce);
+        EXPECT_FALSE(mappa->CmdUndo->isEnabled());
+        Clic(mappa->CmdUndo);
+        EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
 
         ASSERT_TRUE(unit->waitConnected(60));
         EXPECT_EQ(ModBlck::Blocchi[BloccoFirmware].Risposta, ModMain::IdFirmwareImmagine);
