@@ -120,12 +120,19 @@ constexpr std::array<int, 9> BlocchiDecodificati = {BloccoMisure, BloccoStato, B
                                                     BloccoCompensazioneRiduttore, BloccoCompensazioneGas,
                                                     BloccoCompensazionePressione, BloccoEmulazioneLambda};
 
-int32_t LeggiTutto(LettureCollegamento& l) {
+// Every read in order, stopping at the first that fails; `fallita` then names its configuration-file section.
+int32_t LeggiTutto(LettureCollegamento& l, std::string& fallita) {
+    auto blocco = [&l, &fallita](int b) {
+        fallita = "[" + Blocchi[b].Nome.toStdString() + "]";
+        return BlockWriters::LeggiRisposta(b, l.risposte[b]);
+    };
     for (int b : BlocchiLettiPrima)
-        if (const int32_t e = BlockWriters::LeggiRisposta(b, l.risposte[b]); e != EsitoOk) return e;
+        if (const int32_t e = blocco(b); e != EsitoOk) return e;
+    fallita = "[MAP_0]";
     if (const int32_t e = ModBlck::LeggiMappa(l.mappa, l.parametri); e != EsitoOk) return e;
+    fallita = "[ADAT_0]";
     if (const int32_t e = ModBlck::LeggiMappaObd(l.obd); e != EsitoOk) return e;
-    return BlockWriters::LeggiRisposta(BloccoEmulazioneLambda, l.risposte[BloccoEmulazioneLambda]);
+    return blocco(BloccoEmulazioneLambda);
 }
 
 void MemorizzaLetture(const LettureCollegamento& l) {
@@ -599,6 +606,7 @@ void MDIFrm::CollegaCentralina() {
         if (FlagLavoraScollegato == 1 || FlagUscita == 1) return;
 
         if (!trovata) {
+            note.NessunaRisposta(ricerca.porta);
             lettureFallite = 0;
             ricerca.Avanza();
             ModLingue::Attesa_usec(PausaTraTentativi_usec);
@@ -609,12 +617,15 @@ void MDIFrm::CollegaCentralina() {
         ModLingue::Attesa_usec(AttesaUnitaTrovata_usec);
         LettureCollegamento letture;
         int32_t esito = EsitoTimeout;
+        std::string fallita;
         try {
-            esito = LeggiTutto(letture);
+            esito = LeggiTutto(letture, fallita);
         } catch (const std::exception&) {
             esito = EsitoTimeout;
         }
         if (esito != EsitoOk) {
+            // A unit that answers but whose data cannot be read is said in words while the search goes on.
+            note.LetturaFallita(ricerca.porta, fallita);
             // A unit that answers the port but not the reads must not hold the search for ever.
             if (++lettureFallite >= MaxLettureFallitePerPorta) {
                 lettureFallite = 0;

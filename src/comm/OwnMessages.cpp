@@ -1,6 +1,7 @@
 // The program's own message sections, each taken from the module that reads it (see OwnMessages.h).
 #include "comm/OwnMessages.h"
 #include "comm/ConfigFile.h"
+#include "comm/PortChoice.h"
 #include "link/IdentitaCentralina.h"
 #include "link/ModPipe.h"
 #include "pages/autotuning/EseguiTaratura.h"
@@ -24,6 +25,7 @@ std::vector<SezioneLetta> SezioniMessaggiProprie() {
     lette.push_back(SezioneMessaggiIdentita());
     lette.push_back(OneProgram::SezioneMessaggi());
     lette.push_back(Recupero::SezioneMessaggi());
+    lette.push_back(PortChoice::SezioneMessaggi());
     // Modules that share a section each read it as far as their own table goes.
     std::vector<SezioneLetta> sezioni;
     for (const SezioneLetta& l : lette) {
