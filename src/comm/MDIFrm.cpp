@@ -573,6 +573,7 @@ void MDIFrm::CollegaCentralina() {
 
     int lettureFallite = 0;
     PortChoice::NoteRicerca note;
+    note.ImpostaPremessa(frmFirmware->TestoRicercaSospeso());
     for (;;) {
         if (!frmRicercaPorta->Timer1->isActive()) frmRicercaPorta->Timer1->start();
         QString titolo;

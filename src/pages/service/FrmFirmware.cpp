@@ -496,6 +496,20 @@ QString FrmFirmware::TestoAvvisoSospeso() {
     return {};
 }
 
+QString FrmFirmware::TestoRicercaSospeso() const {
+    const auto sospeso = Reflash::LeggiSospeso();
+    if (!sospeso) return {};
+    const QString stop = Lingue.Voce(50);
+    if (sospeso->backup.isEmpty())
+        return Recupero::Messaggio(Recupero::Testo::RicercaSenzaBackup).arg(stop, CmdUpdate->text());
+    const QString backup = QDir::toNativeSeparators(sospeso->backup);
+    const QString unita = sospeso->centralina.Descrizione();
+    // A damaged record's stage is not known: the unit may wait in its loader as well.
+    if (sospeso->ripresa == Reflash::Inizio::Ripristino && !sospeso->Danneggiato())
+        return Recupero::Messaggio(Recupero::Testo::RicercaRipristino).arg(backup, unita);
+    return Recupero::Messaggio(Recupero::Testo::RicercaProgrammazione).arg(backup, unita, stop, CmdUpdate->text());
+}
+
 void FrmFirmware::SpiegaChiusuraRifiutata() {
     // While the update runs, a box would hold it up between two of its exchanges: the page says it.
     if (inCorso_) {

@@ -116,6 +116,9 @@ public:
     // The strip above the pages while the unit connected waits to have an unfinished update finished (its
     // own for certain, or one that cannot be told from it); empty otherwise.
     static QString TestoAvvisoSospeso();
+    // What the port search says first while an update is unfinished (it cannot find a unit waiting in its
+    // loader); empty when none is.
+    QString TestoRicercaSospeso() const;
 
     void Form_Resize();
     // Lays the unit-information page over the tab strip and this page together.

@@ -27,8 +27,14 @@ const char* const TestiInglesi[] = {
     "data are in \"%1\": press %2 and open that file to write them.",
     "The firmware update that did not finish has been forgotten. The control unit data saved before it are in "
     "\"%1\": press %2 and open that file to write them.",
+    "A firmware update did not finish (control unit: %2; its data are saved in \"%1\"). That control unit may wait "
+    "in its loader, where this search cannot find it: press %3, then %4 on the service page to finish the update.",
+    "A firmware update did not finish (control unit: %2; its data are saved in \"%1\"). That control unit runs its "
+    "new firmware on factory settings: once it is found, the update can be finished on the service page.",
+    "The record of a firmware update that did not finish is damaged and names no saved data: press %1, then %2 on "
+    "the service page to forget it.",
 };
-static_assert(std::size(TestiInglesi) == static_cast<size_t>(Testo::DimenticatoProgrammazione),
+static_assert(std::size(TestiInglesi) == static_cast<size_t>(Testo::RicercaSenzaBackup),
               "one English text per message");
 
 }  // namespace

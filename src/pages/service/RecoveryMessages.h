@@ -14,7 +14,12 @@ enum class Testo {
     ConfermaDimenticaRipristino,      // "%1" backup path, "%2" open button's caption
     ConfermaDimenticaProgrammazione,  // "%1" backup path, "%2" open button's caption
     DimenticatoRipristino,            // "%1" backup path, "%2" open button's caption
-    DimenticatoProgrammazione,        // "%1" backup path, "%2" open button's caption; keep it the last one
+    DimenticatoProgrammazione,        // "%1" backup path, "%2" open button's caption
+    // What the port search says while an update is unfinished: the unit may wait in its loader, or runs its
+    // new firmware; a damaged record that names no saved data.
+    RicercaProgrammazione,            // "%1" backup path, "%2" its unit, "%3" Stop's caption, "%4" update button's caption
+    RicercaRipristino,                // "%1" backup path, "%2" its unit
+    RicercaSenzaBackup,               // "%1" Stop's caption, "%2" update button's caption; keep it the last one
 };
 
 // In the current language, the English when the dictionary has none.

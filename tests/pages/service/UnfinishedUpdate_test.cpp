@@ -257,10 +257,20 @@ TEST_F(UnfinishedUpdate, StartedAgainTheProgramGoesStraightToFinishingTheUpdate)
         ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto(c.guasto, c.classe));
         ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
         bool cercato = false;
-        const auto guarda = unit->every(5, [&] { cercato = cercato || unit->mdi->frmRicercaPorta->isVisible(); });
+        QString nota;
+        const auto guarda = unit->every(5, [&] {
+            if (!unit->mdi->frmRicercaPorta->isVisible()) return;
+            cercato = true;
+            nota = unit->mdi->frmRicercaPorta->LblNote->text();
+        });
         ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 30));
         EXPECT_EQ(cercato, !c.programma);
         const QString percorso = QDir::toNativeSeparators(backup);
+        // The search, where there is one, says which update waits for the unit it looks for.
+        if (cercato)
+            EXPECT_EQ(nota.toStdString(), Recupero::Messaggio(Recupero::Testo::RicercaRipristino)
+                                              .arg(percorso, QStringLiteral("serial number 1234 of batch 42, week 3 of 2009"))
+                                              .toStdString());
         ASSERT_EQ(unit->prompts->shown.size(), 1u);
         // Forgetting is offered only where the unit surely runs its new firmware; there finishing, which
         // only gives the unit its own data back, is what Enter chooses.
@@ -312,13 +322,20 @@ TEST_F(UnfinishedUpdate, StartedAgainTheProgramGoesStraightToFinishingTheUpdate)
 TEST_F(UnfinishedUpdate, AUnitThatMayWaitInItsLoaderIsNeverForgotten) {
     ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=07:1", Reflash::ErroreCancellazione));
     ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::No}));
-    // The search goes round the ports; the installer stops it.
-    auto ferma = unit->every(50, [this] {
-        if (unit->mdi->frmRicercaPorta->isVisible() && unit->portsOpened(riavvio).size() >= 3)
-            Clic(unit->mdi->frmRicercaPorta->CmdStop);
+    // The search goes round the ports, saying all along that the unit may wait where it cannot be found;
+    // the installer stops it.
+    QString nota;
+    auto ferma = unit->every(50, [&] {
+        if (!unit->mdi->frmRicercaPorta->isVisible() || unit->portsOpened(riavvio).size() < 3) return;
+        nota = unit->mdi->frmRicercaPorta->LblNote->text();
+        Clic(unit->mdi->frmRicercaPorta->CmdStop);
     });
     ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 120));
     ferma.reset();
+    EXPECT_EQ(nota.toStdString(), Recupero::Messaggio(Recupero::Testo::RicercaProgrammazione)
+                                      .arg(QDir::toNativeSeparators(backup), QStringLiteral("serial number 1234 of batch 42, week 3 of 2009"),
+                                           unit->mdi->frmRicercaPorta->CmdStop->text(), pagina()->CmdUpdate->text())
+                                      .toStdString());
     unit->mdi->frmSchermate->SSTab1->setTab(8);
     ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
     const QString offerta = Messaggio();
