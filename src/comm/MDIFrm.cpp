@@ -625,8 +625,11 @@ void MDIFrm::CollegaCentralina() {
             esito = EsitoTimeout;
         }
         if (esito != EsitoOk) {
-            // A unit that answers but whose data cannot be read is said in words while the search goes on.
+            // A unit that answers but whose data cannot be read is said in words while the search goes on; an
+            // update the installer asked to finish asks that unit who it is instead.
             note.LetturaFallita(ricerca.porta, fallita);
+            frmRicercaPorta->LblNote->setText(note.Testo());
+            if (const auto porta = note.PortaIlleggibile(); porta && frmFirmware->FinisciSuCentralinaIlleggibile(*porta)) return;
             // A unit that answers the port but not the reads must not hold the search for ever.
             if (++lettureFallite >= MaxLettureFallitePerPorta) {
                 lettureFallite = 0;

@@ -4,6 +4,7 @@
 #include "comm/FrmSelezAlim.h"
 #include "comm/MDIFrm.h"
 #include "comm/FrmSchermate.h"
+#include "comm/PortChoice.h"
 #include "comm/PortPanel.h"
 #include "link/IdentitaCentralina.h"
 #include "pages/diagnostics/FrmAbout.h"
@@ -473,10 +474,17 @@ bool FrmFirmware::AnnunciaAggiornamentoSospeso() {
 
 void FrmFirmware::FinisciDopoCollegamento() {
     if (!std::exchange(finireDopoCollegamento_, false)) return;
-    // The search stopped: nothing to finish on now; the page says that the update waits.
-    if (ModMain::StatoComunicazione != StatoConnesso) return;
+    // The search stopped: nothing to finish on now; the page says that the update waits. Where it ended on a
+    // unit it could not read, the finish asks that unit who it is.
+    if (ModMain::StatoComunicazione != StatoConnesso && !portaRecupero_) return;
     if (MDIFrm* mdi = MDIFrm::Istanza(); mdi && mdi->frmSchermate) mdi->frmSchermate->SSTab1->setTab(8);
     ChiediRecupero();
+}
+
+bool FrmFirmware::FinisciSuCentralinaIlleggibile(int32_t porta) {
+    if (!finireDopoCollegamento_) return false;
+    portaRecupero_ = porta;
+    return true;
 }
 
 QString FrmFirmware::TestoAvvisoSospeso() {
@@ -540,9 +548,11 @@ bool FrmFirmware::PreparaRecupero(QString& motivo) {
     // Not connected: the unit waits in its loader on the port it was updated on, which the port
     // search left; open it again (the unit does not answer the identification there). A unit that
     // does answer runs a firmware, and may run its engine: it gets the permission a connected one gets.
+    // Where the search ended on a unit it could not read, that unit's port is the one opened.
+    const int32_t porta = std::exchange(portaRecupero_, std::nullopt).value_or(sospeso->porta);
     const bool risponde =
         ModMain::StatoComunicazione == StatoConnesso ||
-        (ModPipe::InviaComando(LineaApriPorta, ByteString(1, char(sospeso->porta)), ModBlck::AttesaPipe_usec) == EsitoOk &&
+        (ModPipe::InviaComando(LineaApriPorta, ByteString(1, char(porta)), ModBlck::AttesaPipe_usec) == EsitoOk &&
          ModPipe::RispostaStato == 1);
     // A unit that answers runs a firmware and says who it is: only the data's own unit, or one the
     // installer says is theirs where it cannot be told (its production data unreadable or blank), is
@@ -557,7 +567,15 @@ bool FrmFirmware::PreparaRecupero(QString& motivo) {
             motivo = r == Reflash::Riconoscimento::Altra
                          ? Reflash::TestoAltraCentralina(*sospeso, *collegata)
                          : Reflash::Messaggio(Reflash::Testo::CentralinaNonConfermata).arg(QDir::toNativeSeparators(sospeso->backup));
-            if (ModMain::StatoComunicazione != StatoConnesso) ModMain::FlagCollegamentoPerso = 1;
+            if (ModMain::StatoComunicazione == StatoConnesso) return false;
+            // A unit whose production data cannot be read cannot be connected either: a search would read them
+            // for ever. It is asked nothing more, and the program works without a unit, saying why.
+            if (!collegata->produzione) {
+                motivo += QStringLiteral("\r\n\r\n") +
+                          Recupero::Messaggio(Recupero::Testo::NonPiuInterrogata).arg(PortChoice::NomePorta(porta));
+                return false;
+            }
+            ModMain::FlagCollegamentoPerso = 1;
             return false;
         }
         accettata_ = collegata;

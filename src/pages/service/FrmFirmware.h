@@ -102,6 +102,10 @@ public:
     bool AnnunciaAggiornamentoSospeso();
     // After each search for the unit: the finish asked for at start-up, once a unit is connected.
     void FinisciDopoCollegamento();
+    // The search met a unit on `porta` that answers but whose data cannot be read. When the installer asked at
+    // start-up to finish an update, the search ends there (true) and the finish asks that unit who it is, as
+    // it asks a unit found on the record's port: the question whose default writes nothing.
+    bool FinisciSuCentralinaIlleggibile(int32_t porta);
     // The key of the notice that says an update has ended, while it may still be open.
     static QString ChiaveAvvisoFine() { return QStringLiteral("FirmwareAggiornato"); }
     // Says why the program cannot be closed while the update panel is open, and what to do.
@@ -141,6 +145,8 @@ private:
     // The installer chose at start-up to finish an update whose unit runs its new firmware: asked for once
     // the search has connected it.
     bool finireDopoCollegamento_ = false;
+    // The port the finish asks on in place of the record's: where the search met a unit it could not read.
+    std::optional<int32_t> portaRecupero_;
     // The panel shows how the last run ended (else it is ready to start).
     bool esitoMostrato_ = false;
     // The record of the update under way or left unfinished: the unit's port and identity, its stage.

@@ -33,8 +33,11 @@ const char* const TestiInglesi[] = {
     "new firmware on factory settings: once it is found, the update can be finished on the service page.",
     "The record of a firmware update that did not finish is damaged and names no saved data: press %1, then %2 on "
     "the service page to forget it.",
+    "The control unit on %1 answers, but its production data cannot be read, so the program cannot connect to it: "
+    "it is asked nothing more, and the program works without a control unit. Choose a port on this page to search "
+    "again.",
 };
-static_assert(std::size(TestiInglesi) == static_cast<size_t>(Testo::RicercaSenzaBackup),
+static_assert(std::size(TestiInglesi) == static_cast<size_t>(Testo::NonPiuInterrogata),
               "one English text per message");
 
 }  // namespace

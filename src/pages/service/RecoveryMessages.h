@@ -19,7 +19,8 @@ enum class Testo {
     // new firmware; a damaged record that names no saved data.
     RicercaProgrammazione,            // "%1" backup path, "%2" its unit, "%3" Stop's caption, "%4" update button's caption
     RicercaRipristino,                // "%1" backup path, "%2" its unit
-    RicercaSenzaBackup,               // "%1" Stop's caption, "%2" update button's caption; keep it the last one
+    RicercaSenzaBackup,               // "%1" Stop's caption, "%2" update button's caption
+    NonPiuInterrogata,                // "%1" the port; keep it the last one
 };
 
 // In the current language, the English when the dictionary has none.

@@ -150,13 +150,15 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Giudica());
     }
 
-    // Unit A's update cut short, leaving A in its loader; the program closed and another car's unit B
-    // (555:7:30:11, with these faults) plugged in in its place; the program started again, with these
-    // answers ready. Everything B holds before the program reaches it.
-    std::map<QByteArray, QByteArray> AltraCentralinaAlPosto(const QString& guastoB, std::initializer_list<prompt::Answer> risposte) {
+    // Unit A's update cut short, leaving A in its loader (or, given A's fault and class, at another stage);
+    // the program closed and another car's unit B (555:7:30:11, with these faults) plugged in in its place;
+    // the program started again, with these answers ready. Everything B holds before the program reaches it.
+    std::map<QByteArray, QByteArray> AltraCentralinaAlPosto(const QString& guastoB, std::initializer_list<prompt::Answer> risposte,
+                                                            const QByteArray& guastoA = "refuse=08:4",
+                                                            int32_t classeA = Reflash::ErroreScrittura) {
         std::map<QByteArray, QByteArray> primaB;
         [&] {
-            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
+            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto(guastoA, classeA));
             ASSERT_NO_FATAL_FAILURE(LasciaERiavvia(risposte, [&] {
                 unit->serveFromEcusim(0, {QStringLiteral("production=555:7:30:11"), QStringLiteral("key=off"),
                                           QStringLiteral("rpm=0"), QStringLiteral("stamp=older"), guastoB});
@@ -732,47 +734,69 @@ TEST_F(UnfinishedUpdate, AUnitThatCannotBeToldIsNeverTakenForTheRightOne) {
     }
 }
 
-// Two cars on one cable. Unit A's update stops half written, leaving A in its loader; another car's unit
-// B, plugged in instead, runs its firmware and answers its identification, but its production data
-// cannot be read: no answer, or a reply of another length. Started again and told to finish, the program
-// takes B for what it is, an unknown unit: the installer is asked, in the box that names both and writes
-// nothing by default, and B is neither programmed nor given anything: its flash, production data,
-// injector states and maps stay its own, and no message invites Start to write A's data into it.
+// Two cars on one cable. Unit A's update stops half written, leaving A in its loader, or stops while its data
+// are written back, A running its new firmware; another car's unit B, plugged in instead, runs its firmware
+// and answers its identification, but its production data cannot be read: no answer, or a reply of another
+// length. Started again and told to finish, the program takes B for what it is, an unknown unit: where A may
+// wait in its loader B answers on A's port; where A runs its firmware the search meets B, says that it
+// cannot read B's data, and stops there. Either way the installer is asked, in the box that names both and
+// writes nothing by default, and B is neither programmed nor given anything: its flash, production data,
+// injector states and maps stay its own, and no message invites Start to write A's data into it. Once No
+// is said, B is asked nothing more (no search reads its production data for ever): the program works without
+// a unit and the page says why.
 TEST_F(UnfinishedUpdate, AUnitWhoseProductionDataCannotBeReadIsAskedAboutNeverProgrammedAsALoader) {
     const struct {
         const char* nome;
         QString guasto;
+        QByteArray guastoA;
+        int32_t classeA;
     } casi[] = {
-        {"no answer to its production data", QStringLiteral("mutecmd=2B")},
-        {"production data of another length", QStringLiteral("shortcmd=2B")},
+        {"in its loader, no answer to its production data", QStringLiteral("mutecmd=2B"), "refuse=08:4", Reflash::ErroreScrittura},
+        {"in its loader, production data of another length", QStringLiteral("shortcmd=2B"), "refuse=08:4", Reflash::ErroreScrittura},
+        {"its data left out, no answer to its production data", QStringLiteral("mutecmd=2B"), "refuse=3A:1", Reflash::ErroreRipristino},
+        {"its data left out, production data of another length", QStringLiteral("shortcmd=2B"), "refuse=3A:1", Reflash::ErroreRipristino},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
         if (&c != casi) ASSERT_NO_FATAL_FAILURE(Avvia());
         // A's announcement is answered Yes; the question about B is left to its default.
-        const auto primaB = AltraCentralinaAlPosto(c.guasto, {prompt::Answer::Yes});
+        const auto primaB = AltraCentralinaAlPosto(c.guasto, {prompt::Answer::Yes}, c.guastoA, c.classeA);
         ASSERT_FALSE(HasFatalFailure());
         const Reflash::Sospeso registro = *Reflash::LeggiSospeso();
-        // Every message the page shows meanwhile; the search that follows the refusal is stopped.
-        QStringList detti;
-        const auto guarda = unit->every(5, [&] {
-            if (detti.isEmpty() || detti.back() != Messaggio()) detti << Messaggio();
-            if (unit->mdi->frmRicercaPorta->isVisible()) Clic(unit->mdi->frmRicercaPorta->CmdStop);
-        });
         const QString domanda = Reflash::Messaggio(Reflash::Testo::DomandaCentralinaIncerta)
                                     .arg(QDir::toNativeSeparators(backup), registro.centralina.Descrizione(),
                                          IdentitaCentralina{}.Descrizione());
-        ASSERT_TRUE(unit->waitFor([&] {
+        auto chiesta = [&] {
             return std::any_of(unit->prompts->shown.begin(), unit->prompts->shown.end(),
                                [&](const prompt::Box& b) { return b.text == domanda; });
-        }, 30));
-        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 60));
+        };
+        // Every message the page shows meanwhile, and whether a search runs once the question has been answered.
+        // A search then, or one that goes round the ports without ever asking, is stopped, so that the test ends
+        // rather than waits.
+        QStringList detti;
+        bool cercatoDopo = false;
+        const auto guarda = unit->every(5, [&] {
+            if (detti.isEmpty() || detti.back() != Messaggio()) detti << Messaggio();
+            if (!unit->mdi->frmRicercaPorta->isVisible()) return;
+            cercatoDopo = cercatoDopo || chiesta();
+            if (chiesta() || unit->portsOpened(riavvio).size() > 40) Clic(unit->mdi->frmRicercaPorta->CmdStop);
+        });
+        ASSERT_TRUE(unit->waitFor(chiesta, 20));
+        const size_t allaDomanda = unit->requests.size();
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 10));
         const auto box = std::find_if(unit->prompts->shown.begin(), unit->prompts->shown.end(),
                                       [&](const prompt::Box& b) { return b.text == domanda; });
         EXPECT_EQ(box->buttons, prompt::Buttons::YesNo);
         EXPECT_EQ(box->predefinita, prompt::Answer::No);
-        EXPECT_TRUE(detti.contains(Reflash::Messaggio(Reflash::Testo::CentralinaNonConfermata).arg(QDir::toNativeSeparators(backup))))
-            << detti.join(QStringLiteral(" | ")).toStdString();
+        // Asked nothing more: no search, no read of its production data, and the page says why.
+        unit->waitFor([] { return false; }, 10);
+        EXPECT_FALSE(cercatoDopo);
+        EXPECT_EQ(unit->unitFrames(0x2B, allaDomanda), 0u);
+        EXPECT_EQ(ModMain::StatoComunicazione, StatoScollegato);
+        const QString perche = Reflash::Messaggio(Reflash::Testo::CentralinaNonConfermata).arg(QDir::toNativeSeparators(backup)) +
+                               CRLF + CRLF + Recupero::Messaggio(Recupero::Testo::NonPiuInterrogata).arg(QStringLiteral("USB"));
+        EXPECT_TRUE(detti.contains(perche)) << detti.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(Messaggio().toStdString(), perche.toStdString());
         const QString invito = Reflash::Messaggio(Reflash::Testo::RipetiAggiornamento).arg(pagina()->CmdOk->text());
         for (const QString& detto : detti) EXPECT_FALSE(detto.contains(invito)) << detto.toStdString();
         EXPECT_FALSE(pagina()->CmdOk->isEnabled());
@@ -780,14 +804,15 @@ TEST_F(UnfinishedUpdate, AUnitWhoseProductionDataCannotBeReadIsAskedAboutNeverPr
         // B is as it was, by its own report; nothing that programs or writes reached it.
         EXPECT_EQ(Tutto(unit->unitReport(1)), primaB);   // block 3, its injector states, among them
         for (uint8_t comando : {EcuAvviaProgrammazione, EcuCancellaFlash, EcuScriviFlash, EcuScriviBlocco2, EcuScriviBlocco3,
-                                EcuScriviBlocco5, EcuScriviMappa, EcuScriviParametriMappa})
+                                EcuScriviBlocco5, EcuScriviMappa, EcuScriviParametriMappa, EcuMemorizza})
             EXPECT_EQ(unit->unitFrames(comando, riavvio), 0u) << int(comando);
-        // A's record waits for A as it was, and A still waits in its loader.
+        // A's record waits for A as it was, and A still waits in its loader or for its data.
         const auto dopo = Reflash::LeggiSospeso();
         ASSERT_TRUE(dopo.has_value());
         EXPECT_EQ(dopo->backup, registro.backup);
         EXPECT_EQ(dopo->centralina, registro.centralina);
-        EXPECT_EQ(unit->unitReport(0).at("incomplete"), "1");
+        EXPECT_EQ(dopo->ripresa, registro.ripresa);
+        EXPECT_EQ(unit->unitReport(0).at("incomplete"), c.classeA == Reflash::ErroreRipristino ? "0" : "1");
     }
 }
 
