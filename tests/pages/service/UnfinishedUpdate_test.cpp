@@ -816,6 +816,52 @@ TEST_F(UnfinishedUpdate, AUnitWhoseProductionDataCannotBeReadIsAskedAboutNeverPr
     }
 }
 
+// Two cars on one cable, in one session. Unit A's update stops half written, leaving A in its loader; the
+// installer plugs in another car's unit B, which runs its firmware but whose production data cannot be read
+// (no answer, or a reply of another length), and presses Start to run the update again. B answers its
+// identification, so it is no unit waiting in its loader: the installer is asked, in the box whose default
+// writes nothing, and B is neither programmed nor given anything of A's.
+TEST_F(UnfinishedUpdate, StartAgainOnAUnitWhoseProductionDataCannotBeReadAsksFirstAndProgramsNothing) {
+    for (const QString guasto : {QStringLiteral("mutecmd=2B"), QStringLiteral("shortcmd=2B")}) {
+        SCOPED_TRACE(guasto.toStdString());
+        if (guasto != QLatin1String("mutecmd=2B")) ASSERT_NO_FATAL_FAILURE(Avvia());
+        ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
+        const Reflash::Sospeso registro = *Reflash::LeggiSospeso();
+        ASSERT_TRUE(pagina()->CmdOk->isEnabled());
+        ASSERT_NO_FATAL_FAILURE(unit->serveFromEcusim(0, {QStringLiteral("production=555:7:30:11"), QStringLiteral("key=off"),
+                                                          QStringLiteral("rpm=0"), QStringLiteral("stamp=older"), guasto}));
+        const auto primaB = Tutto(unit->unitReport(1));
+        // The port opened again finds B there: the communication program, stopped, is started again by the run
+        // with the unit's port.
+        LiveUnit::killPrjCom();
+        unit->prompts->shown.clear();
+        unit->prompts->answers.clear();   // the question's default
+        const size_t inizio = unit->requests.size();
+        Clic(pagina()->CmdOk);
+        const QString domanda = Reflash::Messaggio(Reflash::Testo::DomandaCentralinaIncerta)
+                                    .arg(QDir::toNativeSeparators(backup), registro.centralina.Descrizione(),
+                                         IdentitaCentralina{}.Descrizione());
+        const auto box = std::find_if(unit->prompts->shown.begin(), unit->prompts->shown.end(),
+                                      [&](const prompt::Box& b) { return b.text == domanda; });
+        ASSERT_NE(box, unit->prompts->shown.end());
+        EXPECT_EQ(box->predefinita, prompt::Answer::No);
+        EXPECT_EQ(pagina()->UltimoEsito().classe, Reflash::ErroreAvvio);
+        EXPECT_TRUE(Messaggio().endsWith(
+            CRLF + Reflash::Messaggio(Reflash::Testo::CentralinaNonConfermata).arg(QDir::toNativeSeparators(backup))))
+            << Messaggio().toStdString();
+        EXPECT_FALSE(pagina()->CmdOk->isEnabled());
+        EXPECT_EQ(Tutto(unit->unitReport(1)), primaB);
+        for (uint8_t comando : {EcuAvviaProgrammazione, EcuCancellaFlash, EcuScriviFlash, EcuScriviBlocco2, EcuScriviBlocco3,
+                                EcuScriviBlocco5, EcuScriviMappa, EcuScriviParametriMappa, EcuMemorizza})
+            EXPECT_EQ(unit->unitFrames(comando, inizio), 0u) << int(comando);
+        const auto dopo = Reflash::LeggiSospeso();
+        ASSERT_TRUE(dopo.has_value());
+        EXPECT_EQ(dopo->ripresa, Reflash::Inizio::Programmazione);
+        EXPECT_EQ(dopo->centralina, registro.centralina);
+        EXPECT_EQ(unit->unitReport(0).at("incomplete"), "1");   // A still waits in its loader
+    }
+}
+
 // A record damaged on disk is said at start-up, naming the newest backup, and the update is finished
 // from that backup, programming again since the stage is not known: a record whose backup line was
 // damaged while the unit waits in its loader, and a record emptied after the unit reset during the
