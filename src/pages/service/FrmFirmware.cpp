@@ -90,8 +90,7 @@ QString TestoDimentica(const Reflash::Sospeso& sospeso, Recupero::Testo suDatiDi
 
 // The offer to finish an unfinished update, in the one shape of every recovery offer: Yes now, No not now,
 // and Forget... (asking first) only where the unit surely runs a firmware. At start-up the Yes leads to
-// the service page and the No to the search. Where the unit runs its new firmware on factory settings,
-// finishing only gives it its own data back: that is the default.
+// the service page and the No to the search.
 prompt::RecoveryQuestion OffertaRecupero(const Reflash::Sospeso& sospeso, bool avvio, bool dimenticabile, const QString& titolo) {
     using Reflash::Testo;
     const QString backup = QDir::toNativeSeparators(sospeso.backup);
@@ -117,8 +116,10 @@ prompt::RecoveryQuestion OffertaRecupero(const Reflash::Sospeso& sospeso, bool a
                                          Recupero::Testo::ConfermaDimenticaProgrammazione);
     }
     q.text = Reflash::ConCentralina(testo, sospeso);
-    q.predefinita = sospeso.ripresa == Reflash::Inizio::Ripristino && !sospeso.Danneggiato() ? prompt::Answer::Yes
-                                                                                           : prompt::Answer::No;
+    // Finishing is what Enter chooses at either stage: a unit waiting in its loader has no firmware until then
+    // (and the search No leads to cannot find it), one running its new firmware has no data of its own. A
+    // damaged record's backup may not be the unit's: there nothing is the default.
+    q.predefinita = sospeso.Danneggiato() ? prompt::Answer::No : prompt::Answer::Yes;
     return q;
 }
 

@@ -274,12 +274,12 @@ TEST_F(UnfinishedUpdate, StartedAgainTheProgramGoesStraightToFinishingTheUpdate)
                                               .arg(percorso, QStringLiteral("serial number 1234 of batch 42, week 3 of 2009"))
                                               .toStdString());
         ASSERT_EQ(unit->prompts->shown.size(), 1u);
-        // Forgetting is offered only where the unit surely runs its new firmware; there finishing, which
-        // only gives the unit its own data back, is what Enter chooses.
+        // Forgetting is offered only where the unit surely runs its new firmware. Finishing is what Enter chooses
+        // at either stage: the search No leads to cannot find a unit in its loader.
         EXPECT_EQ(unit->prompts->shown[0].text,
                   Offerta(Reflash::Messaggio(c.annuncio).arg(percorso), Reflash::Testo::BottoniAvvio, !c.programma));
         EXPECT_EQ(unit->prompts->shown[0].buttons, c.programma ? prompt::Buttons::YesNo : prompt::Buttons::YesNoForget);
-        EXPECT_EQ(unit->prompts->shown[0].predefinita, c.programma ? prompt::Answer::No : prompt::Answer::Yes);
+        EXPECT_EQ(unit->prompts->shown[0].predefinita, prompt::Answer::Yes);
         EXPECT_EQ(ModMain::PaginaAttiva, PaginaServizio);
         EXPECT_FALSE(unit->mdi->frmRicercaPorta->isVisible());
         EXPECT_EQ(unit->portsOpened(riavvio), std::vector<int>{0});
@@ -348,6 +348,7 @@ TEST_F(UnfinishedUpdate, AUnitThatMayWaitInItsLoaderIsNeverForgotten) {
     Clic(pagina()->CmdUpdate);
     ASSERT_EQ(unit->prompts->shown.size(), 1u);
     EXPECT_EQ(unit->prompts->shown[0].buttons, prompt::Buttons::YesNo);
+    EXPECT_EQ(unit->prompts->shown[0].predefinita, prompt::Answer::Yes);
     EXPECT_EQ(unit->prompts->shown[0].text,
               Offerta(Reflash::Messaggio(Reflash::Testo::DomandaRecuperoObbligato).arg(QDir::toNativeSeparators(backup)),
                       Reflash::Testo::BottoniPagina, false));
