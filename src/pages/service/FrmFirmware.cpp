@@ -116,10 +116,12 @@ prompt::RecoveryQuestion OffertaRecupero(const Reflash::Sospeso& sospeso, bool a
                                          Recupero::Testo::ConfermaDimenticaProgrammazione);
     }
     q.text = Reflash::ConCentralina(testo, sospeso);
-    // Finishing is what Enter chooses at either stage: a unit waiting in its loader has no firmware until then
-    // (and the search No leads to cannot find it), one running its new firmware has no data of its own. A
-    // damaged record's backup may not be the unit's: there nothing is the default.
-    q.predefinita = sospeso.Danneggiato() ? prompt::Answer::No : prompt::Answer::Yes;
+    // Finishing is what Enter chooses where the unit may be left without something of its own until then: a
+    // unit that may wait in its loader has no firmware (and the search No leads to cannot find it), one running
+    // its new firmware has no data of its own. A unit connected at the programming stage runs a firmware and
+    // holds its data, and a damaged record's backup may not be the unit's: there nothing is the default.
+    const bool senzaQualcosa = sospeso.ripresa == Reflash::Inizio::Ripristino || ModMain::StatoComunicazione != StatoConnesso;
+    q.predefinita = !sospeso.Danneggiato() && senzaQualcosa ? prompt::Answer::Yes : prompt::Answer::No;
     return q;
 }
 
