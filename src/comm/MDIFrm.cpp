@@ -392,7 +392,7 @@ void MDIFrm::Tick() {
         // A reconnection leaves the update panel, whoever asked for it (the panel's end, or a communication
         // program started again while the panel waited for Start): the tabs and the refresh come back.
         if (StatoComunicazione == StatoAggiornamentoFirmware) {
-            AbilitaNavigazione(true);
+            frmFirmware->LasciaPannello();
             Timer2->start();
         }
         ImpostaCaption(false);
@@ -406,6 +406,11 @@ void MDIFrm::Tick() {
     }
     if (FlagLavoraScollegato == 1) {
         FlagLavoraScollegato = 0;
+        // No Start reaches a unit the program no longer works with: the update panel is left, saying so.
+        if (StatoComunicazione == StatoAggiornamentoFirmware) {
+            frmFirmware->LasciaPannelloPerLavoroScollegato();
+            Timer2->start();
+        }
         StatoComunicazione = StatoScollegato;
         BlockWriters::ImpostaModo(2);
         ImpostaCaption(true);

@@ -684,13 +684,29 @@ void FrmFirmware::CmdCancel_Click() {
                          prompt::Answer::No) != prompt::Answer::Yes)
             return;
     }
+    LasciaPannello();
+    ModMain::FlagAggiornaFirmware = 2;
+}
+
+void FrmFirmware::LasciaPannello() {
     ripresa_ = Reflash::Inizio::Backup;
     esitoMostrato_ = false;
+    accettata_.reset();
     if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->AbilitaNavigazione(true);
     AbilitaRestoDellaPagina(true);
     ShpBarUpDate->hide();
     LblBackBar->setText(QString());
-    ModMain::FlagAggiornaFirmware = 2;
+}
+
+void FrmFirmware::LasciaPannelloPerLavoroScollegato() {
+    LasciaPannello();
+    CmdOk->setEnabled(false);
+    CmdCancel->setEnabled(false);
+    CmdUpdate->setEnabled(true);
+    // Update works without the unit only for an unfinished update, which finds its unit on its own port.
+    const bool sospeso = Reflash::LeggiSospeso().has_value();
+    LblMsg->setText(Recupero::Messaggio(sospeso ? Recupero::Testo::ScollegatoRecupero : Recupero::Testo::ScollegatoAggiornamento)
+                        .arg(CmdUpdate->text()));
 }
 
 void FrmFirmware::AbilitaRestoDellaPagina(bool abilita) {

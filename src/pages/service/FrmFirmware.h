@@ -95,6 +95,11 @@ public:
     // The update allowed: the panel ready to start. Until it is run or left the installer stays on this
     // page, where it says how things stand (the other pages would show a unit that is not polled).
     void ApriPannello();
+    // The panel left without a run: by Cancel, by a reconnection, or for work without the unit (which no Start
+    // could reach), then saying so. Ready for nothing afterwards: the tabs, the switch and the rest of the page
+    // come back; an unfinished update keeps its record and is offered again by Update.
+    void LasciaPannello();
+    void LasciaPannelloPerLavoroScollegato();
     // At start-up, before the first search for the unit: says that an update did not finish and, when
     // the installer chooses to finish it, brings up this page and asks for it (true: no search then).
     // A unit that runs its new firmware answers the search: it is connected first, and the update asked

@@ -36,8 +36,12 @@ const char* const TestiInglesi[] = {
     "The control unit on %1 answers, but its production data cannot be read, so the program cannot connect to it: "
     "it is asked nothing more, and the program works without a control unit. Choose a port on this page to search "
     "again.",
+    "The update was not started: the program now works without the control unit. To update it, choose its port on "
+    "this page to connect it, then press %1.",
+    "The update was not finished: the program now works without the control unit. Press %1 to finish it: the "
+    "control unit is then asked for on its own port.",
 };
-static_assert(std::size(TestiInglesi) == static_cast<size_t>(Testo::NonPiuInterrogata),
+static_assert(std::size(TestiInglesi) == static_cast<size_t>(Testo::ScollegatoRecupero),
               "one English text per message");
 
 }  // namespace

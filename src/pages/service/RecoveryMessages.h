@@ -20,7 +20,10 @@ enum class Testo {
     RicercaProgrammazione,            // "%1" backup path, "%2" its unit, "%3" Stop's caption, "%4" update button's caption
     RicercaRipristino,                // "%1" backup path, "%2" its unit
     RicercaSenzaBackup,               // "%1" Stop's caption, "%2" update button's caption
-    NonPiuInterrogata,                // "%1" the port; keep it the last one
+    NonPiuInterrogata,                // "%1" the port
+    // The update panel left for work without the unit: a new update, an unfinished one.
+    ScollegatoAggiornamento,          // "%1" update button's caption
+    ScollegatoRecupero,               // "%1" update button's caption; keep it the last one
 };
 
 // In the current language, the English when the dictionary has none.

@@ -10,6 +10,7 @@
 #include "comm/FrmRicercaPorta.h"
 #include "comm/FrmSchermate.h"
 #include "pages/autotuning/TaraturaSospesa.h"
+#include "pages/dashboard/FrmCommutatore.h"
 #include "pages/diagnostics/FrmAbout.h"
 #include "link/ModBlck.h"
 #include "pages/service/RecoveryMessages.h"
@@ -1056,17 +1057,80 @@ TEST_F(UnfinishedUpdate, AUnitWaitingForItsDataIsSaidOnEveryPageUntilTheUpdateIs
 
 // While the update panel waits for Start the installer chooses to search every port: the reconnection
 // leaves the panel, which holds nothing back afterwards: the pages are refreshed again, and the service
-// page offers the update again rather than a Start nobody can press.
+// page offers the update again rather than a Start nobody can press. Where the panel waited to finish an
+// unfinished update (the program started again, told to finish it), the tabs and the switch come back too.
 TEST_F(UnfinishedUpdate, AReconnectionFromTheWaitingPanelLeavesIt) {
-    Clic(pagina()->CmdUpdate);
-    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
-    ASSERT_FALSE(unit->mdi->Timer2->isActive());
-    Clic(pagina()->FrmCom->CmdSearchCom);
-    ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagCollegamentoPerso == 0 && ModMain::StatoComunicazione == StatoConnesso; }, 60));
-    EXPECT_TRUE(unit->mdi->Timer2->isActive());
-    ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
-    EXPECT_TRUE(pagina()->CmdUpdate->isEnabled());
-    EXPECT_FALSE(pagina()->CmdOk->isEnabled());
+    for (const bool recupero : {false, true}) {
+        SCOPED_TRACE(recupero ? "finishing an unfinished update" : "a new update");
+        if (recupero) {
+            ASSERT_NO_FATAL_FAILURE(Avvia());
+            ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("reset=15:1", Reflash::ErroreRipristino));
+            ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
+        } else {
+            Clic(pagina()->CmdUpdate);
+        }
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 30));
+        ASSERT_FALSE(unit->mdi->Timer2->isActive());
+        ASSERT_FALSE(unit->mdi->frmSchermate->isEnabled());
+        ASSERT_FALSE(unit->mdi->frmCommutatore->isEnabled());
+        Clic(pagina()->FrmCom->CmdSearchCom);
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagCollegamentoPerso == 0 && ModMain::StatoComunicazione == StatoConnesso; }, 60));
+        EXPECT_TRUE(unit->mdi->Timer2->isActive());
+        if (recupero) {
+            // The unit runs the image's firmware: the general page, and every page reachable from it.
+            EXPECT_TRUE(unit->mdi->frmCommutatore->isEnabled());
+            Clic(unit->mdi->frmSchermate->SSTab1, PaginaConfigurazione);
+            EXPECT_EQ(ModMain::PaginaAttiva, PaginaConfigurazione);
+            EXPECT_TRUE(unit->mdi->frmCommutatore->isVisible());
+            EXPECT_TRUE(unit->mdi->frmCommutatore->isEnabled());
+            Clic(unit->mdi->frmSchermate->SSTab1, PaginaServizio);
+        }
+        ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
+        EXPECT_TRUE(pagina()->CmdUpdate->isEnabled());
+        EXPECT_FALSE(pagina()->CmdOk->isEnabled());
+    }
+}
+
+// With the update panel ready, the installer chooses to work without the unit: no Start could reach it, so
+// the panel is left, saying why and what to do, and the tabs come back. A new update is run once the unit
+// is connected again; an unfinished one is finished from there with Update, Yes and one Start, the unit
+// found on its own port, and holds its own data again.
+TEST_F(UnfinishedUpdate, WorkingOfflineLeavesTheReadyPanelSayingWhy) {
+    for (const bool recupero : {false, true}) {
+        SCOPED_TRACE(recupero ? "finishing an unfinished update" : "a new update");
+        if (recupero) {
+            ASSERT_NO_FATAL_FAILURE(Avvia());
+            ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+            prima = DatiDaConservare(unit->unitReport());
+            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("reset=15:1", Reflash::ErroreRipristino));
+            ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
+        } else {
+            Clic(pagina()->CmdUpdate);
+        }
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 30));
+        ASSERT_TRUE(pagina()->CmdOk->isEnabled());
+        Clic(pagina()->CmdRun);
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 10));
+        const size_t scollegato = unit->requests.size();
+        EXPECT_EQ(Messaggio(), Recupero::Messaggio(recupero ? Recupero::Testo::ScollegatoRecupero : Recupero::Testo::ScollegatoAggiornamento)
+                                   .arg(pagina()->CmdUpdate->text()));
+        EXPECT_FALSE(pagina()->CmdOk->isEnabled());
+        EXPECT_FALSE(pagina()->CmdCancel->isEnabled());
+        EXPECT_TRUE(unit->mdi->frmSchermate->isEnabled());
+        EXPECT_TRUE(unit->mdi->Timer2->isActive());
+        if (!recupero) {
+            Clic(pagina()->CmdUpdate);   // nothing without the unit
+            unit->waitFor([] { return false; }, 2);
+            EXPECT_EQ(ModMain::StatoComunicazione, StatoScollegato);
+            EXPECT_EQ(unit->unitFrames(EcuAvviaProgrammazione, scollegato), 0u);
+            continue;
+        }
+        unit->prompts->answers.assign({prompt::Answer::Yes});
+        Clic(pagina()->CmdUpdate);
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10)) << Messaggio().toStdString();
+        ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+    }
 }
 
 // A unit without production data whose update stopped while its data were written back: started again, the
