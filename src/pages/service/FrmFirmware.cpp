@@ -236,8 +236,13 @@ void FrmFirmware::CaricaLingua() {
 
 void FrmFirmware::CaricaVersioneCentralina(const ByteString& Firmware, const ByteString& FirmwareFile) {
     using namespace ModMain;
-    // No unit has answered yet (one waiting in its loader answers nothing): no firmware of its own to show.
-    LblRelEcu_Val->setText(Firmware.empty() ? Recupero::Messaggio(Recupero::Testo::NonCollegata) : FormattaVersioneFw(Firmware));
+    // No unit has answered yet (one waiting in its loader answers nothing): no firmware of its own to show. Where
+    // a finish holds the unit's port without a connection, nothing answers there, whatever a file loaded for
+    // work without the unit holds.
+    const bool portaTenuta = portaAperta_ && StatoComunicazione == StatoAggiornamentoFirmware;
+    LblRelEcu_Val->setText(portaTenuta       ? Recupero::Messaggio(Recupero::Testo::NessunaRisposta).arg(PortChoice::NomePorta(*portaAperta_))
+                           : Firmware.empty() ? Recupero::Messaggio(Recupero::Testo::NonCollegata)
+                                              : FormattaVersioneFw(Firmware));
     LblRelFle_Val->setText(FormattaVersioneFw(FirmwareFile));
     // The update panel open (ready to start, or after a run that failed) stays as it is when the page is
     // shown again, in another language too: only its message is said again, in the language shown.
@@ -536,6 +541,7 @@ void FrmFirmware::SpiegaChiusuraRifiutata() {
 bool FrmFirmware::PreparaRecupero(QString& motivo) {
     recupero_ = false;
     accettata_.reset();
+    portaAperta_.reset();
     const auto sospeso = Reflash::LeggiSospeso();
     if (!sospeso) return false;
     if (sospeso->backup.isEmpty()) {
@@ -593,6 +599,8 @@ bool FrmFirmware::PreparaRecupero(QString& motivo) {
     esito_ = Reflash::Esito();
     esito_.programmazioneIniziata = true;
     registro_ = *sospeso;
+    registro_.porta = porta;
+    if (ModMain::StatoComunicazione != StatoConnesso) portaAperta_ = porta;
     return true;
 }
 
@@ -658,7 +666,15 @@ void FrmFirmware::ApriPannello() {
     CmdUpdate->setEnabled(false);
     esitoMostrato_ = false;
     LblMsg->setText(TestoPronto());
-    if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->AbilitaNavigazione(false);
+    MDIFrm* mdi = MDIFrm::Istanza();
+    if (mdi) mdi->AbilitaNavigazione(false);
+    // A finish that opened the unit's port itself no longer works offline: it runs on that port.
+    if (portaAperta_) {
+        SettaPortaDiComunicazione(*portaAperta_);
+        if (mdi) mdi->ImpostaCaption(false);
+        CaricaVersioneCentralina(ModBlck::Blocchi.empty() ? ByteString() : ModBlck::Blocchi[BloccoFirmware].Risposta,
+                                 ModMain::IdFirmwareImmagine);
+    }
 }
 
 QString FrmFirmware::TestoPannello() const {
@@ -671,6 +687,8 @@ QString FrmFirmware::TestoPronto() const {
         pronto = Reflash::Messaggio(ripresa_ == Reflash::Inizio::Ripristino ? Reflash::Testo::ProntoRipristino
                                                                             : Reflash::Testo::ProntoProgrammazione)
                      .arg(QDir::toNativeSeparators(backup_.percorso));
+    if (portaAperta_)
+        pronto += QLatin1Char(' ') + Recupero::Messaggio(Recupero::Testo::PortaAggiornamento).arg(PortChoice::NomePorta(*portaAperta_));
     return pronto + QStringLiteral("\r\n\r\n") + Lingue.Voce(28);
 }
 
@@ -692,6 +710,7 @@ void FrmFirmware::LasciaPannello() {
     ripresa_ = Reflash::Inizio::Backup;
     esitoMostrato_ = false;
     accettata_.reset();
+    portaAperta_.reset();
     if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->AbilitaNavigazione(true);
     AbilitaRestoDellaPagina(true);
     ShpBarUpDate->hide();

@@ -152,6 +152,9 @@ private:
     bool finireDopoCollegamento_ = false;
     // The port the finish asks on in place of the record's: where the search met a unit it could not read.
     std::optional<int32_t> portaRecupero_;
+    // The port the finish opened itself, no unit being connected (one waiting in its loader answers nothing
+    // there): the update runs on it, and the page and the title say so.
+    std::optional<int32_t> portaAperta_;
     // The panel shows how the last run ended (else it is ready to start).
     bool esitoMostrato_ = false;
     // The record of the update under way or left unfinished: the unit's port and identity, its stage.

@@ -40,8 +40,10 @@ const char* const TestiInglesi[] = {
     "this page to connect it, then press %1.",
     "The update was not finished: the program now works without the control unit. Press %1 to finish it: the "
     "control unit is then asked for on its own port.",
+    "The update runs on %1.",
+    "no answer on %1",
 };
-static_assert(std::size(TestiInglesi) == static_cast<size_t>(Testo::ScollegatoRecupero),
+static_assert(std::size(TestiInglesi) == static_cast<size_t>(Testo::NessunaRisposta),
               "one English text per message");
 
 }  // namespace

@@ -23,7 +23,10 @@ enum class Testo {
     NonPiuInterrogata,                // "%1" the port
     // The update panel left for work without the unit: a new update, an unfinished one.
     ScollegatoAggiornamento,          // "%1" update button's caption
-    ScollegatoRecupero,               // "%1" update button's caption; keep it the last one
+    ScollegatoRecupero,               // "%1" update button's caption
+    // A finish that opened the unit's port itself: where it runs, and the unit's firmware while nothing answers.
+    PortaAggiornamento,               // "%1" the port
+    NessunaRisposta,                  // "%1" the port; keep it the last one
 };
 
 // In the current language, the English when the dictionary has none.

@@ -362,6 +362,15 @@ TEST_F(UnfinishedUpdate, AUnitThatMayWaitInItsLoaderIsNeverForgotten) {
     Clic(pagina()->CmdUpdate);
     ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10))
         << Messaggio().toStdString();
+    // The program no longer works offline: the update runs on the unit's own port, which the page names, and
+    // nothing answers there yet.
+    EXPECT_EQ(unit->mdi->windowTitle(), Lingue.Voce(0) + VersioneProgramma + unit->mdi->LoadedFile);
+    EXPECT_TRUE(pagina()->FrmCom->OptCom[0]->isChecked());
+    for (int i = 1; i < 8; ++i) EXPECT_FALSE(pagina()->FrmCom->OptCom[size_t(i)]->isChecked()) << i;
+    EXPECT_EQ(pagina()->LblRelEcu_Val->text(), Recupero::Messaggio(Recupero::Testo::NessunaRisposta).arg(QStringLiteral("USB")));
+    EXPECT_EQ(Messaggio(), Reflash::Messaggio(Reflash::Testo::ProntoProgrammazione).arg(QDir::toNativeSeparators(backup)) +
+                               QLatin1Char(' ') + Recupero::Messaggio(Recupero::Testo::PortaAggiornamento).arg(QStringLiteral("USB")) +
+                               CRLF + CRLF + Lingue.Voce(28));
     ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
 }
 
