@@ -286,7 +286,7 @@ TEST_F(UnfinishedUpdate, StartedAgainTheProgramGoesStraightToFinishingTheUpdate)
         EXPECT_EQ(unit->portsOpened(riavvio), std::vector<int>{0});
         QLabel* striscia = unit->mdi->LblAggiornamentoSospeso;
         if (c.programma) {
-            EXPECT_EQ(pagina()->LblRelEcu_Val->text(), Recupero::Messaggio(Recupero::Testo::NonCollegata));
+            EXPECT_EQ(pagina()->LblRelEcu_Val->text(), Recupero::Messaggio(Recupero::Testo::NessunaRisposta).arg(QStringLiteral("USB")));
             EXPECT_FALSE(striscia->isVisible());
         } else {
             EXPECT_EQ(ModBlck::Blocchi[BloccoFirmware].Risposta, ModMain::IdFirmwareImmagine);
@@ -294,7 +294,12 @@ TEST_F(UnfinishedUpdate, StartedAgainTheProgramGoesStraightToFinishingTheUpdate)
             EXPECT_TRUE(striscia->isVisible());
             EXPECT_EQ(striscia->text(), Reflash::Messaggio(Reflash::Testo::AvvisoRipristino).arg(percorso));
         }
-        EXPECT_EQ(Messaggio(), Reflash::Messaggio(c.pronto).arg(percorso) + CRLF + CRLF + Lingue.Voce(28));
+        // Where the finish opened the unit's port itself, it says which.
+        auto pronto = [&] {
+            const QString porta = QLatin1Char(' ') + Recupero::Messaggio(Recupero::Testo::PortaAggiornamento).arg(QStringLiteral("USB"));
+            return Reflash::Messaggio(c.pronto).arg(percorso) + (c.programma ? porta : QString()) + CRLF + CRLF + Lingue.Voce(28);
+        };
+        EXPECT_EQ(Messaggio(), pronto());
         EXPECT_TRUE(pagina()->CmdOk->isEnabled());
         EXPECT_TRUE(pagina()->CmdCancel->isEnabled());
         // Another page would show a unit that is not polled, or placeholders for one not connected: the tabs
@@ -304,7 +309,7 @@ TEST_F(UnfinishedUpdate, StartedAgainTheProgramGoesStraightToFinishingTheUpdate)
         // Shown again in Italian (the language switch shows the page again): still ready, said in Italian.
         Clic(pagina()->OptLng[1]);
         ASSERT_EQ(Lingue.IdLingua(), 1);
-        EXPECT_EQ(Messaggio(), Reflash::Messaggio(c.pronto).arg(percorso) + CRLF + CRLF + Lingue.Voce(28));
+        EXPECT_EQ(Messaggio(), pronto());
         EXPECT_TRUE(pagina()->CmdOk->isEnabled());
         EXPECT_TRUE(pagina()->CmdCancel->isEnabled());
         EXPECT_FALSE(pagina()->CmdUpdate->isEnabled());
