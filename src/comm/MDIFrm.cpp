@@ -1114,7 +1114,7 @@ void MDIFrm::MDIForm_Resize() {
 void MDIFrm::AggiornaAvvisoAggiornamento() {
     // The record's own unit, or one that cannot be told from it: it may run without its own data until
     // the update is finished.
-    QString testo = FrmFirmware::TestoAvvisoSospeso();
+    QString testo = frmFirmware->TestoAvvisoSospeso();
     aggiornamentoInAttesa_ = !testo.isEmpty();
     // Settings an unfinished autotuning run saved, waiting for the unit connected.
     if (const QString taratura = TaraturaSospesa::Avviso(); !taratura.isEmpty())

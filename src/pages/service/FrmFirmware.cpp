@@ -495,11 +495,17 @@ bool FrmFirmware::FinisciSuCentralinaIlleggibile(int32_t porta) {
     return true;
 }
 
-QString FrmFirmware::TestoAvvisoSospeso() {
+QString FrmFirmware::TestoAvvisoSospeso() const {
     const auto sospeso = Reflash::LeggiSospeso();
     if (!sospeso || sospeso->backup.isEmpty()) return {};
     const QString backup = QDir::toNativeSeparators(sospeso->backup);
-    switch (Reflash::LegameCollegata(*sospeso)) {
+    Reflash::Legame legame = Reflash::LegameCollegata(*sospeso);
+    // Asked already and answered Yes, for the run the panel waits to start: it is that unit, as far as anyone
+    // can say, and nothing is asked first any more.
+    if (legame == Reflash::Legame::Forse && accettata_ && ModMain::StatoComunicazione == StatoAggiornamentoFirmware &&
+        *accettata_ == IdentitaDaTabella())
+        legame = Reflash::Legame::Sua;
+    switch (legame) {
         case Reflash::Legame::Sua: {
             const bool ripristino = sospeso->ripresa == Reflash::Inizio::Ripristino && !sospeso->Danneggiato();
             return Reflash::Messaggio(ripristino ? Reflash::Testo::AvvisoRipristino : Reflash::Testo::AvvisoProgrammazione)
@@ -630,8 +636,9 @@ void FrmFirmware::CmdOk_Click() {
     ModPipe::OperazioneLunga lunga;
     esito_ = Reflash::Esegui(vista, ripresa_, backup_, registro_,
                              esito_.programmazioneIniziata && ripresa_ != Reflash::Inizio::Backup, accettata_);
-    // What the installer accepted holds for that run only: a run again asks again.
+    // What the installer accepted holds for that run only: a run again asks again, and the strip says so.
     accettata_.reset();
+    if (mdi) mdi->AggiornaAvvisoAggiornamento();
     esitoMostrato_ = true;
     LblMsg->setText(TestoPannello());
     if (esito_.classe == Reflash::NessunErrore) {
@@ -643,7 +650,6 @@ void FrmFirmware::CmdOk_Click() {
         // notice that stays until the installer closes it, and holds nothing up meanwhile.
         QString avviso = Reflash::Messaggio(Reflash::Testo::AggiornamentoCompletato);
         if (const QString rimasto = Reflash::TestoRecordRimasto(esito_); !rimasto.isEmpty()) avviso += QStringLiteral("\n\n") + rimasto;
-        if (mdi) mdi->AggiornaAvvisoAggiornamento();
         prompt::notify(avviso, esito_.recordRimasto ? prompt::Icon::Warning : prompt::Icon::Information, windowTitle(),
                        ChiaveAvvisoFine());
     } else {
@@ -667,7 +673,10 @@ void FrmFirmware::ApriPannello() {
     esitoMostrato_ = false;
     LblMsg->setText(TestoPronto());
     MDIFrm* mdi = MDIFrm::Istanza();
-    if (mdi) mdi->AbilitaNavigazione(false);
+    if (mdi) {
+        mdi->AbilitaNavigazione(false);
+        mdi->AggiornaAvvisoAggiornamento();   // a unit the installer has just said is the one
+    }
     // A finish that opened the unit's port itself no longer works offline: it runs on that port.
     if (portaAperta_) {
         SettaPortaDiComunicazione(*portaAperta_);

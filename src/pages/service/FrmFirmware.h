@@ -123,8 +123,9 @@ public:
     // The message of an update ready to start: what it will do with the unit and its data.
     QString TestoPronto() const;
     // The strip above the pages while the unit connected waits to have an unfinished update finished (its
-    // own for certain, or one that cannot be told from it); empty otherwise.
-    static QString TestoAvvisoSospeso();
+    // own for certain, or one that cannot be told from it, which the installer may have said is the one for
+    // the run the panel waits to start); empty otherwise.
+    QString TestoAvvisoSospeso() const;
     // What the port search says first while an update is unfinished (it cannot find a unit waiting in its
     // loader); empty when none is.
     QString TestoRicercaSospeso() const;

@@ -1188,6 +1188,9 @@ TEST_F(UnfinishedUpdate, AUnitThatCannotBeToldIsSaidToMaybeBeTheOneAndOfferedThe
                                 [&](const prompt::Box& b) { return b.text == domanda; }),
                   1);
         EXPECT_EQ(Messaggio(), Reflash::Messaggio(Reflash::Testo::ProntoRipristino).arg(percorso) + CRLF + CRLF + Lingue.Voce(28));
+        // Said to be the one: the strip no longer says that the page asks first.
+        EXPECT_TRUE(striscia()->isVisible());
+        EXPECT_EQ(striscia()->text(), Reflash::Messaggio(Reflash::Testo::AvvisoRipristino).arg(percorso));
         ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
         EXPECT_FALSE(striscia()->isVisible());
     }
