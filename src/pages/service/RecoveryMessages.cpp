@@ -42,8 +42,12 @@ const char* const TestiInglesi[] = {
     "control unit is then asked for on its own port.",
     "The update runs on %1.",
     "no answer on %1",
+    "The file %1 of an autotuning run that did not finish on this control unit cannot be read. The control unit is "
+    "out of calibration mode, but its injector settings (type, offsets, injectors on gas), its gas correction and "
+    "adaptivity and its maps may still be as the run left them, and no new calibration starts until the file is "
+    "forgotten. Check the control unit, then forget the file on the Autotuning page (Start).",
 };
-static_assert(std::size(TestiInglesi) == static_cast<size_t>(Testo::NessunaRisposta),
+static_assert(std::size(TestiInglesi) == static_cast<size_t>(Testo::AvvisoIlleggibileFuoriTaratura),
               "one English text per message");
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The texts that say how an unfinished firmware update stands while the program waits to finish it:
-// the unit connected that may be its own, what forgetting it leaves behind, the read-back caption.
+// The texts that say how an unfinished firmware update stands while the program waits to finish it (the unit
+// connected that may be its own, what forgetting it leaves behind, the read-back caption, what the search and
+// the panel say of it), and how a unit stands whose unfinished autotuning left a file that cannot be read.
 #pragma once
 #include "lingue/ClsLingue.h"
 #include <QString>
@@ -26,7 +27,10 @@ enum class Testo {
     ScollegatoRecupero,               // "%1" update button's caption
     // A finish that opened the unit's port itself: where it runs, and the unit's firmware while nothing answers.
     PortaAggiornamento,               // "%1" the port
-    NessunaRisposta,                  // "%1" the port; keep it the last one
+    NessunaRisposta,                  // "%1" the port
+    // The strip while an autotuning run's settings file that cannot be read waits for a unit that is out of
+    // calibration mode.
+    AvvisoIlleggibileFuoriTaratura,   // "%1" the file; keep it the last one
 };
 
 // In the current language, the English when the dictionary has none.
