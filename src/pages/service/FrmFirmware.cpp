@@ -1,6 +1,7 @@
 // The service page (page 8).
 #include "pages/service/FrmFirmware.h"
 #include "comm/BlockWriters.h"
+#include "comm/ConfigFile.h"
 #include "comm/FrmSelezAlim.h"
 #include "comm/MDIFrm.h"
 #include "comm/FrmSchermate.h"
@@ -80,12 +81,26 @@ std::optional<IdentitaCentralina> AltraCentralinaCollegata(const Reflash::Sospes
 }
 
 // What forgetting an unfinished update leaves, in the text chosen by its stage: where the unit runs its
-// new firmware without its data, those stay factory settings; the saved data stay in their file, which
-// the service page's Open writes into a unit as any configuration file.
-QString TestoDimentica(const Reflash::Sospeso& sospeso, Recupero::Testo suDatiDiFabbrica, Recupero::Testo altrimenti) {
-    const bool fabbrica = sospeso.ripresa == Reflash::Inizio::Ripristino && !sospeso.Danneggiato();
-    return Recupero::Messaggio(fabbrica ? suDatiDiFabbrica : altrimenti)
-        .arg(QDir::toNativeSeparators(sospeso.backup), Lingue.VoceSezione(QStringLiteral("[FrmMisc]"), 5));
+// new firmware without its data, those stay factory settings (only those not back yet, where a restore the
+// unit stored says which); the saved data stay in their file, which the service page's Open writes into a
+// unit as any configuration file.
+enum class Dimentica { Conferma, Fatto };
+QString TestoDimentica(const Reflash::Sospeso& sospeso, Dimentica quando) {
+    using Recupero::Testo;
+    const bool conferma = quando == Dimentica::Conferma;
+    Testo testo = conferma ? Testo::ConfermaDimenticaProgrammazione : Testo::DimenticatoProgrammazione;
+    QString mancano;
+    if (sospeso.ripresa == Reflash::Inizio::Ripristino && !sospeso.Danneggiato()) {
+        const auto& dati = sospeso.daRipristinare;
+        if (!dati || dati->size() >= Reflash::SezioniDati().size()) {
+            testo = conferma ? Testo::ConfermaDimenticaRipristino : Testo::DimenticatoRipristino;
+        } else if (!dati->empty()) {
+            testo = conferma ? Testo::ConfermaDimenticaParziale : Testo::DimenticatoParziale;
+            mancano = ConfigFile::NomiSezioni(*dati).join(QStringLiteral(", "));
+        }
+    }
+    const QString backup = QDir::toNativeSeparators(sospeso.backup), apri = Lingue.VoceSezione(QStringLiteral("[FrmMisc]"), 5);
+    return mancano.isEmpty() ? Recupero::Messaggio(testo).arg(backup, apri) : Recupero::Messaggio(testo).arg(backup, apri, mancano);
 }
 
 // The offer to finish an unfinished update, in the one shape of every recovery offer: Yes now, No not now,
@@ -112,8 +127,7 @@ prompt::RecoveryQuestion OffertaRecupero(const Reflash::Sospeso& sospeso, bool a
     if (dimenticabile) {
         q.forgetCaption = IdentitaCentralina::TestoDimentica();
         testo += QLatin1Char(' ') + Reflash::Messaggio(Testo::BottoneDimentica).arg(q.forgetCaption);
-        q.confirmForget = TestoDimentica(sospeso, Recupero::Testo::ConfermaDimenticaRipristino,
-                                         Recupero::Testo::ConfermaDimenticaProgrammazione);
+        q.confirmForget = TestoDimentica(sospeso, Dimentica::Conferma);
     }
     q.text = Reflash::ConCentralina(testo, sospeso);
     // Finishing is what Enter chooses where the unit may be left without something of its own until then: a
@@ -418,9 +432,7 @@ void FrmFirmware::CmdUpdate_Click() {
                 case prompt::Recovery::Forget:
                     // Nothing more: forgetting is no request for an update. The page says what was left
                     // behind, as the confirmation did.
-                    if (DimenticaSospeso())
-                        LblMsg->setText(TestoDimentica(*sospeso, Recupero::Testo::DimenticatoRipristino,
-                                                       Recupero::Testo::DimenticatoProgrammazione));
+                    if (DimenticaSospeso()) LblMsg->setText(TestoDimentica(*sospeso, Dimentica::Fatto));
                     return;
             }
         }

@@ -46,8 +46,13 @@ const char* const TestiInglesi[] = {
     "out of calibration mode, but its injector settings (type, offsets, injectors on gas), its gas correction and "
     "adaptivity and its maps may still be as the run left them, and no new calibration starts until the file is "
     "forgotten. Check the control unit, then forget the file on the Autotuning page (Start).",
+    "Forget the firmware update that did not finish? Not yet back in the control unit: %3; those stay on factory "
+    "settings, and the program no longer offers to write them back. All its data stay in \"%1\": to write them "
+    "later, press %2 on the service page and open that file. Yes: forget it. No: keep it.",
+    "The firmware update that did not finish has been forgotten. Not back in the control unit: %3, which stay on "
+    "factory settings; all its data are in \"%1\": press %2 and open that file to write them.",
 };
-static_assert(std::size(TestiInglesi) == static_cast<size_t>(Testo::AvvisoIlleggibileFuoriTaratura),
+static_assert(std::size(TestiInglesi) == static_cast<size_t>(Testo::DimenticatoParziale),
               "one English text per message");
 
 }  // namespace

@@ -30,7 +30,10 @@ enum class Testo {
     NessunaRisposta,                  // "%1" the port
     // The strip while an autotuning run's settings file that cannot be read waits for a unit that is out of
     // calibration mode.
-    AvvisoIlleggibileFuoriTaratura,   // "%1" the file; keep it the last one
+    AvvisoIlleggibileFuoriTaratura,   // "%1" the file
+    // Forgetting an update whose restore the unit took in part: what is not back yet.
+    ConfermaDimenticaParziale,        // "%1" backup path, "%2" open button's caption, "%3" the data not back
+    DimenticatoParziale,              // "%1" backup path, "%2" open button's caption, "%3" the data not back; keep it the last one
 };
 
 // In the current language, the English when the dictionary has none.

@@ -7,6 +7,7 @@
 // panel is open is refused with a word on why.
 #include "LiveUpdate.h"
 #include "ReflashFixture.h"
+#include "comm/ConfigFile.h"
 #include "comm/FrmRicercaPorta.h"
 #include "comm/FrmSchermate.h"
 #include "pages/autotuning/TaraturaSospesa.h"
@@ -1067,6 +1068,58 @@ TEST_F(UnfinishedUpdate, AUnitWaitingForItsDataIsSaidOnEveryPageUntilTheUpdateIs
     ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10)) << Messaggio().toStdString();
     ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
     EXPECT_FALSE(striscia->isVisible());
+}
+
+// An update whose restore the unit took in part (one table's write refused, the rest written and stored) is
+// left, and the installer chooses to forget it: the confirmation, and the page once it is forgotten, name
+// what the unit does not hold yet, as its own report shows, instead of saying it runs on factory settings.
+// Where the unit stored nothing of the restore, it does run on factory settings, and they say so.
+TEST_F(UnfinishedUpdate, ForgettingAnUpdateNamesTheDataNotYetBack) {
+    const struct {
+        const char* nome;
+        QByteArray guasto;
+        std::vector<const char*> mancano;   // none: nothing stored, factory settings
+    } casi[] = {
+        {"the gas temperature table refused", "refuse=3A:1", {"b8"}},
+        {"the store refused", "refuse=15:1", {}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (&c != casi) ASSERT_NO_FATAL_FAILURE(Avvia());
+        ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+        prima = DatiDaConservare(unit->unitReport());
+        ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto(c.guasto, Reflash::ErroreRipristino));
+        if (!c.mancano.empty()) {
+            // The unit's own word: only that table is not its own.
+            const auto ora = DatiDaConservare(unit->unitReport());
+            for (const auto& [k, v] : prima)
+                EXPECT_EQ(ora.at(k) != v, std::find_if(c.mancano.begin(), c.mancano.end(), [&](const char* m) { return k == m; }) !=
+                                              c.mancano.end())
+                    << k.toStdString();
+        }
+        unit->prompts->answers.assign({prompt::Answer::Yes});   // leave the update
+        Clic(pagina()->CmdCancel);
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagAggiornaFirmware == 0 && ModMain::StatoComunicazione == StatoConnesso; }, 60));
+        unit->mdi->frmSchermate->SSTab1->setTab(8);
+        const QString percorso = QDir::toNativeSeparators(backup), apri = pagina()->CmdApriTutto->text();
+        const QString nomi = ConfigFile::NomeSezione("[COM_GAS]");
+        const QString conferma = c.mancano.empty()
+                                     ? Recupero::Messaggio(Recupero::Testo::ConfermaDimenticaRipristino).arg(percorso, apri)
+                                     : Recupero::Messaggio(Recupero::Testo::ConfermaDimenticaParziale).arg(percorso, apri, nomi);
+        const QString dimenticato = c.mancano.empty()
+                                        ? Recupero::Messaggio(Recupero::Testo::DimenticatoRipristino).arg(percorso, apri)
+                                        : Recupero::Messaggio(Recupero::Testo::DimenticatoParziale).arg(percorso, apri, nomi);
+        unit->prompts->shown.clear();
+        unit->prompts->answers.assign({prompt::Answer::Forget, prompt::Answer::No});
+        Clic(pagina()->CmdUpdate);
+        ASSERT_EQ(unit->prompts->shown.size(), 2u);
+        EXPECT_EQ(unit->prompts->shown[1].text.toStdString(), conferma.toStdString());
+        ASSERT_TRUE(Reflash::LeggiSospeso().has_value());
+        unit->prompts->answers.assign({prompt::Answer::Forget, prompt::Answer::Yes});
+        Clic(pagina()->CmdUpdate);
+        EXPECT_FALSE(Reflash::LeggiSospeso().has_value());
+        EXPECT_EQ(Messaggio().toStdString(), dimenticato.toStdString());
+    }
 }
 
 // While the update panel waits for Start the installer chooses to search every port: the reconnection
