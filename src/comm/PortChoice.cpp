@@ -118,7 +118,8 @@ QString NoteRicerca::Testo() const {
         illeggibile = TestoCentralinaIlleggibile(NomePorta(portaLettura_), NomeDati(lettura_), Lingue.Voce(50));
     for (const QString& nota : {premessa_, occupata_, disturbi_, illeggibile})
         if (!nota.isEmpty()) righe << nota;
-    return righe.join(QLatin1Char('\n'));
+    // A blank line between two notes, each of which may wrap over several lines.
+    return righe.join(QStringLiteral("\n\n"));
 }
 
 QString TestoCentralinaIlleggibile(const QString& porta, const QString& dati, const QString& stop) {

@@ -58,7 +58,7 @@ public:
     // What the search is to say first, whatever port it tries: an unfinished update it cannot finish by
     // itself (empty: nothing).
     void ImpostaPremessa(const QString& testo) { premessa_ = testo; }
-    // The notes, one a line.
+    // The notes, a blank line between two.
     QString Testo() const;
 
 private:

@@ -140,7 +140,7 @@ TEST(PortChoice, SearchNotesFollowWhatEachPortToldLast) {
     PortChoice::NoteRicerca note;
     for (const auto& s : steps) {
         note.PortaProvata(s.port, s.held, s.damaged);
-        EXPECT_EQ(note.Testo(), s.notes.join(u'\n'));
+        EXPECT_EQ(note.Testo(), s.notes.join(QStringLiteral("\n\n")));
     }
 }
 

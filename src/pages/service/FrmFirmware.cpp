@@ -84,6 +84,20 @@ std::optional<IdentitaCentralina> AltraCentralinaCollegata(const Reflash::Sospes
 // new firmware without its data, those stay factory settings (only those not back yet, where a restore the
 // unit stored says which); the saved data stay in their file, which the service page's Open writes into a
 // unit as any configuration file.
+// Where the unit runs its new firmware without all its data: all of them on factory settings (nothing, where
+// the record does not say which are back, or none is: the production data, which the unit keeps through an
+// update, are not given back), or the names of those not back yet (empty: all are back).
+std::optional<QString> DatiNonRipristinati(const Reflash::Sospeso& sospeso) {
+    const auto& dati = sospeso.daRipristinare;
+    if (!dati) return std::nullopt;
+    const auto& tutte = Reflash::SezioniDati();
+    const bool qualcunaTornata = std::any_of(tutte.begin(), tutte.end(), [&dati](const std::string& s) {
+        return s != "[COLL]" && std::find(dati->begin(), dati->end(), s) == dati->end();
+    });
+    if (!qualcunaTornata) return std::nullopt;
+    return ConfigFile::NomiSezioni(*dati).join(QStringLiteral(", "));
+}
+
 enum class Dimentica { Conferma, Fatto };
 QString TestoDimentica(const Reflash::Sospeso& sospeso, Dimentica quando) {
     using Recupero::Testo;
@@ -91,12 +105,12 @@ QString TestoDimentica(const Reflash::Sospeso& sospeso, Dimentica quando) {
     Testo testo = conferma ? Testo::ConfermaDimenticaProgrammazione : Testo::DimenticatoProgrammazione;
     QString mancano;
     if (sospeso.ripresa == Reflash::Inizio::Ripristino && !sospeso.Danneggiato()) {
-        const auto& dati = sospeso.daRipristinare;
-        if (!dati || dati->size() >= Reflash::SezioniDati().size()) {
+        const std::optional<QString> nonRipristinati = DatiNonRipristinati(sospeso);
+        if (!nonRipristinati) {
             testo = conferma ? Testo::ConfermaDimenticaRipristino : Testo::DimenticatoRipristino;
-        } else if (!dati->empty()) {
+        } else if (!nonRipristinati->isEmpty()) {
             testo = conferma ? Testo::ConfermaDimenticaParziale : Testo::DimenticatoParziale;
-            mancano = ConfigFile::NomiSezioni(*dati).join(QStringLiteral(", "));
+            mancano = *nonRipristinati;
         }
     }
     const QString backup = QDir::toNativeSeparators(sospeso.backup), apri = Lingue.VoceSezione(QStringLiteral("[FrmMisc]"), 5);
@@ -250,13 +264,7 @@ void FrmFirmware::CaricaLingua() {
 
 void FrmFirmware::CaricaVersioneCentralina(const ByteString& Firmware, const ByteString& FirmwareFile) {
     using namespace ModMain;
-    // No unit has answered yet (one waiting in its loader answers nothing): no firmware of its own to show. Where
-    // a finish holds the unit's port without a connection, nothing answers there, whatever a file loaded for
-    // work without the unit holds.
-    const bool portaTenuta = portaAperta_ && StatoComunicazione == StatoAggiornamentoFirmware;
-    LblRelEcu_Val->setText(portaTenuta       ? Recupero::Messaggio(Recupero::Testo::NessunaRisposta).arg(PortChoice::NomePorta(*portaAperta_))
-                           : Firmware.empty() ? Recupero::Messaggio(Recupero::Testo::NonCollegata)
-                                              : FormattaVersioneFw(Firmware));
+    MostraFirmwareCentralina(Firmware);
     LblRelFle_Val->setText(FormattaVersioneFw(FirmwareFile));
     // The update panel open (ready to start, or after a run that failed) stays as it is when the page is
     // shown again, in another language too: only its message is said again, in the language shown.
@@ -520,7 +528,12 @@ QString FrmFirmware::TestoAvvisoSospeso() const {
     switch (legame) {
         case Reflash::Legame::Sua: {
             const bool ripristino = sospeso->ripresa == Reflash::Inizio::Ripristino && !sospeso->Danneggiato();
-            return Reflash::Messaggio(ripristino ? Reflash::Testo::AvvisoRipristino : Reflash::Testo::AvvisoProgrammazione)
+            // Where a restore the unit stored gave back part of its data, the strip names what is not back.
+            const std::optional<QString> nonRipristinati = ripristino ? DatiNonRipristinati(*sospeso) : std::nullopt;
+            if (nonRipristinati && !nonRipristinati->isEmpty())
+                return Recupero::Messaggio(Recupero::Testo::AvvisoRipristinoParziale).arg(backup, *nonRipristinati);
+            return Reflash::Messaggio(ripristino && !nonRipristinati ? Reflash::Testo::AvvisoRipristino
+                                                                     : Reflash::Testo::AvvisoProgrammazione)
                 .arg(backup);
         }
         case Reflash::Legame::Forse: return Recupero::Messaggio(Recupero::Testo::AvvisoForse).arg(backup);
@@ -727,11 +740,22 @@ void FrmFirmware::CmdCancel_Click() {
     ModMain::FlagAggiornaFirmware = 2;
 }
 
+void FrmFirmware::MostraFirmwareCentralina(const ByteString& firmware) {
+    // No unit has answered yet (one waiting in its loader answers nothing): no firmware of its own to show. Where
+    // a finish holds the unit's port without a connection, nothing answers there, whatever a file loaded for
+    // work without the unit holds.
+    const bool portaTenuta = portaAperta_ && ModMain::StatoComunicazione == StatoAggiornamentoFirmware;
+    LblRelEcu_Val->setText(portaTenuta       ? Recupero::Messaggio(Recupero::Testo::NessunaRisposta).arg(PortChoice::NomePorta(*portaAperta_))
+                           : firmware.empty() ? Recupero::Messaggio(Recupero::Testo::NonCollegata)
+                                              : ModMain::FormattaVersioneFw(firmware));
+}
+
 void FrmFirmware::LasciaPannello() {
     ripresa_ = Reflash::Inizio::Backup;
     esitoMostrato_ = false;
     accettata_.reset();
-    portaAperta_.reset();
+    if (std::exchange(portaAperta_, std::nullopt))
+        MostraFirmwareCentralina(ModBlck::Blocchi.empty() ? ByteString() : ModBlck::Blocchi[BloccoFirmware].Risposta);
     if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->AbilitaNavigazione(true);
     AbilitaRestoDellaPagina(true);
     ShpBarUpDate->hide();

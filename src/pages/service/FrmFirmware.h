@@ -139,6 +139,8 @@ protected:
 
 private:
     void AbilitaRestoDellaPagina(bool abilita);
+    // The unit's firmware as the page shows it (LblRelEcu_Val).
+    void MostraFirmwareCentralina(const ByteString& firmware);
     // What the update panel says while it is open: ready to start, or how the last run ended.
     QString TestoPannello() const;
 

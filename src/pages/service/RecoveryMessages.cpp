@@ -51,8 +51,10 @@ const char* const TestiInglesi[] = {
     "later, press %2 on the service page and open that file. Yes: forget it. No: keep it.",
     "The firmware update that did not finish has been forgotten. Not back in the control unit: %3, which stay on "
     "factory settings; all its data are in \"%1\": press %2 and open that file to write them.",
+    "This control unit's firmware update did not finish: not yet back in it, and on factory settings: %2. Its data "
+    "are saved in \"%1\". Finish the update on the service page.",
 };
-static_assert(std::size(TestiInglesi) == static_cast<size_t>(Testo::DimenticatoParziale),
+static_assert(std::size(TestiInglesi) == static_cast<size_t>(Testo::AvvisoRipristinoParziale),
               "one English text per message");
 
 }  // namespace

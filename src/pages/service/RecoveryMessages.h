@@ -33,7 +33,8 @@ enum class Testo {
     AvvisoIlleggibileFuoriTaratura,   // "%1" the file
     // Forgetting an update whose restore the unit took in part: what is not back yet.
     ConfermaDimenticaParziale,        // "%1" backup path, "%2" open button's caption, "%3" the data not back
-    DimenticatoParziale,              // "%1" backup path, "%2" open button's caption, "%3" the data not back; keep it the last one
+    DimenticatoParziale,              // "%1" backup path, "%2" open button's caption, "%3" the data not back
+    AvvisoRipristinoParziale,         // "%1" backup path, "%2" the data not back; keep it the last one
 };
 
 // In the current language, the English when the dictionary has none.

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QAbstractButton>
 #include <QApplication>
 #include <deque>
 #include <functional>
@@ -205,6 +206,27 @@ protected:
         return backup2;
     }
 
+    // The strip of the unit plugged in, whose restore did not give back all its data, as its own report against
+    // `prima` says: the data it does not hold named, or factory settings where none is back (the production
+    // data, which it keeps through an update, do not count).
+    QString StrisciaRipristino() const {
+        static const std::pair<const char*, const char*> sezioni[] = {
+            {"b2", "[BLK_2]"}, {"b3", "[BACKUP_BLK_3]"}, {"params", "[BACKUP_BLK_5]"}, {"b5", "[COLL]"},
+            {"map", "[MAP_0]"}, {"obd", "[ADAT_0]"},       {"b6", "[RIT_COM]"},          {"b7", "[COM_RID]"},
+            {"b8", "[COM_GAS]"}, {"b9", "[COM_PRESS]"},    {"b11", "[EMULA_LAMBDA]"}};
+        const auto ora = DatiDaConservare(unit->unitReport());
+        std::vector<std::string> mancano;
+        bool tornata = false;
+        for (const auto& [chiave, sezione] : sezioni) {
+            if (ora.at(chiave) != prima.at(chiave)) mancano.push_back(sezione);
+            else tornata = tornata || std::string(sezione) != "[COLL]";
+        }
+        const QString percorso = QDir::toNativeSeparators(backup);
+        if (!tornata) return Reflash::Messaggio(Reflash::Testo::AvvisoRipristino).arg(percorso);
+        return Recupero::Messaggio(Recupero::Testo::AvvisoRipristinoParziale)
+            .arg(percorso, ConfigFile::NomiSezioni(mancano).join(QStringLiteral(", ")));
+    }
+
     // The link lost (the cable moved), and the program connected again to what is plugged in.
     void Riconnetti() {
         ModMain::FlagCollegamentoPerso = 1;
@@ -270,6 +292,10 @@ TEST_F(UnfinishedUpdate, StartedAgainTheProgramGoesStraightToFinishingTheUpdate)
         ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 30));
         EXPECT_EQ(cercato, !c.programma);
         const QString percorso = QDir::toNativeSeparators(backup);
+        // The strip names the one table the restore did not give back, in the language shown.
+        auto datiMancanti = [&] {
+            return Recupero::Messaggio(Recupero::Testo::AvvisoRipristinoParziale).arg(percorso, ConfigFile::NomeSezione("[COM_GAS]"));
+        };
         // The search, where there is one, says which update waits for the unit it looks for.
         if (cercato)
             EXPECT_EQ(nota.toStdString(), Recupero::Messaggio(Recupero::Testo::RicercaRipristino)
@@ -293,7 +319,7 @@ TEST_F(UnfinishedUpdate, StartedAgainTheProgramGoesStraightToFinishingTheUpdate)
             EXPECT_EQ(ModBlck::Blocchi[BloccoFirmware].Risposta, ModMain::IdFirmwareImmagine);
             EXPECT_EQ(pagina()->LblRelEcu_Val->text(), ModMain::FormattaVersioneFw(ModMain::IdFirmwareImmagine));
             EXPECT_TRUE(striscia->isVisible());
-            EXPECT_EQ(striscia->text(), Reflash::Messaggio(Reflash::Testo::AvvisoRipristino).arg(percorso));
+            EXPECT_EQ(striscia->text(), datiMancanti());
         }
         // Where the finish opened the unit's port itself, it says which.
         auto pronto = [&] {
@@ -316,7 +342,7 @@ TEST_F(UnfinishedUpdate, StartedAgainTheProgramGoesStraightToFinishingTheUpdate)
         EXPECT_FALSE(pagina()->CmdUpdate->isEnabled());
         EXPECT_EQ(striscia->isVisible(), !c.programma);
         if (!c.programma) {
-            EXPECT_EQ(striscia->text(), Reflash::Messaggio(Reflash::Testo::AvvisoRipristino).arg(percorso));
+            EXPECT_EQ(striscia->text(), datiMancanti());
         }
         Clic(pagina()->OptLng[0]);
         const size_t inizio = unit->requests.size();
@@ -1017,12 +1043,12 @@ TEST_F(UnfinishedUpdate, AUnitWaitingForItsDataIsSaidOnEveryPageUntilTheUpdateIs
     for (const char* k : {"b3", "map", "params"}) EXPECT_NE(ora.at(k), prima.at(k)) << k;
 
     QLabel* striscia = unit->mdi->LblAggiornamentoSospeso;
-    const QString testo = Reflash::Messaggio(Reflash::Testo::AvvisoRipristino).arg(QDir::toNativeSeparators(backup));
+    const QString testo = StrisciaRipristino();
     // Shown, inside the window, and under nothing else shown there.
     auto strisciaInVista = [&] {
         unit->waitFor([] { return false; }, 0.5);
         EXPECT_TRUE(striscia->isVisible());
-        EXPECT_EQ(striscia->text(), testo);
+        EXPECT_EQ(striscia->text().toStdString(), testo.toStdString());
         for (QWidget* w : unit->mdi->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (w == striscia || !w->isVisible() || !w->geometry().intersects(striscia->geometry())) continue;
             ADD_FAILURE() << "the strip is under " << w->metaObject()->className();
@@ -1071,9 +1097,9 @@ TEST_F(UnfinishedUpdate, AUnitWaitingForItsDataIsSaidOnEveryPageUntilTheUpdateIs
 }
 
 // An update whose restore the unit took in part (one table's write refused, the rest written and stored) is
-// left, and the installer chooses to forget it: the confirmation, and the page once it is forgotten, name
-// what the unit does not hold yet, as its own report shows, instead of saying it runs on factory settings.
-// Where the unit stored nothing of the restore, it does run on factory settings, and they say so.
+// left, and the installer chooses to forget it: the strip above the pages, the confirmation, and the page
+// once it is forgotten name what the unit does not hold yet, as its own report shows, instead of saying it
+// runs on factory settings. Where the unit stored nothing of the restore, it does, and they say so.
 TEST_F(UnfinishedUpdate, ForgettingAnUpdateNamesTheDataNotYetBack) {
     const struct {
         const char* nome;
@@ -1103,6 +1129,12 @@ TEST_F(UnfinishedUpdate, ForgettingAnUpdateNamesTheDataNotYetBack) {
         unit->mdi->frmSchermate->SSTab1->setTab(8);
         const QString percorso = QDir::toNativeSeparators(backup), apri = pagina()->CmdApriTutto->text();
         const QString nomi = ConfigFile::NomeSezione("[COM_GAS]");
+        // The strip above the pages says the same of the unit connected.
+        EXPECT_TRUE(unit->mdi->LblAggiornamentoSospeso->isVisible());
+        EXPECT_EQ(unit->mdi->LblAggiornamentoSospeso->text().toStdString(),
+                  (c.mancano.empty() ? Reflash::Messaggio(Reflash::Testo::AvvisoRipristino).arg(percorso)
+                                     : Recupero::Messaggio(Recupero::Testo::AvvisoRipristinoParziale).arg(percorso, nomi))
+                      .toStdString());
         const QString conferma = c.mancano.empty()
                                      ? Recupero::Messaggio(Recupero::Testo::ConfermaDimenticaRipristino).arg(percorso, apri)
                                      : Recupero::Messaggio(Recupero::Testo::ConfermaDimenticaParziale).arg(percorso, apri, nomi);
@@ -1119,6 +1151,7 @@ TEST_F(UnfinishedUpdate, ForgettingAnUpdateNamesTheDataNotYetBack) {
         Clic(pagina()->CmdUpdate);
         EXPECT_FALSE(Reflash::LeggiSospeso().has_value());
         EXPECT_EQ(Messaggio().toStdString(), dimenticato.toStdString());
+        EXPECT_FALSE(unit->mdi->LblAggiornamentoSospeso->isVisible());
     }
 }
 
@@ -1243,7 +1276,7 @@ TEST_F(UnfinishedUpdate, AUnitThatCannotBeToldIsSaidToMaybeBeTheOneAndOfferedThe
         EXPECT_EQ(Messaggio(), Reflash::Messaggio(Reflash::Testo::ProntoRipristino).arg(percorso) + CRLF + CRLF + Lingue.Voce(28));
         // Said to be the one: the strip no longer says that the page asks first.
         EXPECT_TRUE(striscia()->isVisible());
-        EXPECT_EQ(striscia()->text(), Reflash::Messaggio(Reflash::Testo::AvvisoRipristino).arg(percorso));
+        EXPECT_EQ(striscia()->text().toStdString(), StrisciaRipristino().toStdString());
         ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
         EXPECT_FALSE(striscia()->isVisible());
     }
@@ -1606,6 +1639,109 @@ TEST_F(UnfinishedUpdateShots, TheUnitThatMustBeTold) {
             Clic(pagina()->CmdOk);
             ASSERT_EQ(pagina()->UltimoEsito().classe, Reflash::NessunErrore);
             prompt::setPresenter(nullptr);
+        }
+    }
+}
+
+// Pictures of what the search and the update panel say: the search naming the unfinished update and another
+// car's unit whose production data cannot be read; the service page after Stop; the identity question about
+// that unit and the page once it is asked nothing more; the panel ready on the unit's own port after Stop,
+// and left for work without the unit; the confirmation of forgetting an update whose restore was taken in
+// part; the strip of an autotuning file that cannot be read while the unit is out of calibration mode.
+TEST_F(UnfinishedUpdateShots, TheSearchAndThePanelSayWhatStands) {
+    for (const QByteArray& lingua : {QByteArray("0"), QByteArray("1")}) {
+        for (const QSize misura : {QSize(1024, 768), QSize(1920, 1080)}) {
+            const QString m = (lingua == "0" ? QStringLiteral("en-") : QStringLiteral("it-")) + QString::number(misura.width());
+            auto inizia = [](Reflash::Testo t) { return Reflash::Messaggio(t).section(QLatin1Char('%'), 0, 0); };
+            auto rispondi = [&] {
+                return fake::FotografaBox([&](const QMessageBox& box) {
+                    const QString t = box.text();
+                    auto foto = [&](const char* nome) { return dir + QLatin1Char('/') + QLatin1String(nome) + m + QStringLiteral(".png"); };
+                    if (t.startsWith(inizia(Reflash::Testo::AnnuncioProgrammazione))) return fake::RispostaBox{QString(), QMessageBox::No};
+                    if (t.startsWith(inizia(Reflash::Testo::DomandaCentralinaIncerta)))
+                        return fake::RispostaBox{foto("identity-question-unreadable-"), QMessageBox::No};
+                    const auto pulsanti = box.buttons();
+                    const bool dimenticabile = std::any_of(pulsanti.begin(), pulsanti.end(), [](const QAbstractButton* b) {
+                        return b->text() == IdentitaCentralina::TestoDimentica();
+                    });
+                    if (t.startsWith(inizia(Reflash::Testo::DomandaRecupero)) && dimenticabile)
+                        return fake::RispostaBox{foto("forget-partial-offer-"), QMessageBox::No, IdentitaCentralina::TestoDimentica()};
+                    if (t.startsWith(Recupero::Messaggio(Recupero::Testo::ConfermaDimenticaParziale).section(QLatin1Char('%'), 0, 0)))
+                        return fake::RispostaBox{foto("forget-partial-confirm-"), QMessageBox::No};
+                    return fake::RispostaBox{QString(), box.standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok};
+                });
+            };
+
+            // Another car's unit whose production data cannot be read, in the place of a unit in its loader.
+            ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura));
+            {
+                const auto risponde = rispondi();
+                bool fotografata = false;
+                const auto guarda = unit->every(20, [&] {
+                    if (!unit->mdi || !unit->mdi->frmRicercaPorta->isVisible()) return;
+                    if (!unit->mdi->frmRicercaPorta->LblNote->text().contains(QLatin1Char('\n'))) return;
+                    if (std::exchange(fotografata, true)) return;
+                    Salva(QStringLiteral("search-notes-") + m);
+                    Clic(unit->mdi->frmRicercaPorta->CmdStop);
+                });
+                AltraCentralinaAlPosto(QStringLiteral("mutecmd=2B"), {});
+                ASSERT_FALSE(HasFatalFailure());
+                ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 120));
+                EXPECT_TRUE(fotografata);
+                unit->mdi->frmSchermate->SSTab1->setTab(8);
+                unit->waitFor([] { return false; }, 1);
+                Salva(QStringLiteral("offline-after-stop-") + m);
+                Clic(pagina()->CmdUpdate);
+                ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagAggiornaFirmware == 0; }, 10));
+                unit->waitFor([] { return false; }, 1);
+                Salva(QStringLiteral("asked-nothing-more-") + m);
+                prompt::setPresenter(nullptr);
+            }
+
+            // The unit in its loader, finished after Stop: the panel on its port, then left for work without it.
+            ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura));
+            {
+                const auto risponde = rispondi();
+                const auto ferma = unit->every(20, [&] {
+                    if (unit->mdi && unit->mdi->frmRicercaPorta->isVisible() && unit->portsOpened(riavvio).size() > 3)
+                        Clic(unit->mdi->frmRicercaPorta->CmdStop);
+                });
+                ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
+                ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({}));
+                ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 120));
+                unit->mdi->frmSchermate->SSTab1->setTab(8);
+                Clic(pagina()->CmdUpdate);
+                ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+                unit->waitFor([] { return false; }, 1);
+                Salva(QStringLiteral("ready-on-its-port-") + m);
+                Clic(pagina()->CmdRun);
+                ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 10));
+                unit->waitFor([] { return false; }, 1);
+                Salva(QStringLiteral("ready-left-offline-") + m);
+                prompt::setPresenter(nullptr);
+            }
+
+            // A restore the unit took in part, left and forgotten; then an autotuning file that cannot be read.
+            ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura));
+            {
+                const auto risponde = rispondi();
+                ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+                ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=3A:1", Reflash::ErroreRipristino));
+                Clic(pagina()->CmdCancel);
+                ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagAggiornaFirmware == 0 && ModMain::StatoComunicazione == StatoConnesso; }, 60));
+                unit->mdi->frmSchermate->SSTab1->setTab(8);
+                Clic(pagina()->CmdUpdate);
+                ASSERT_TRUE(Reflash::CancellaSospeso());
+                QFile vuoto(TaraturaSospesa::Path(IdentitaDaTabella()));
+                ASSERT_TRUE(QDir().mkpath(QFileInfo(vuoto).path()));
+                ASSERT_TRUE(vuoto.open(QIODevice::WriteOnly));
+                vuoto.close();
+                ASSERT_NO_FATAL_FAILURE(Riconnetti());
+                unit->waitFor([] { return false; }, 3);
+                Salva(QStringLiteral("autotuning-strip-out-of-calibration-") + m);
+                QFile::remove(vuoto.fileName());
+                prompt::setPresenter(nullptr);
+            }
         }
     }
 }
