@@ -227,6 +227,21 @@ protected:
             .arg(percorso, ConfigFile::NomiSezioni(mancano).join(QStringLiteral(", ")));
     }
 
+    // The update panel ready for Start: a new update on the unit connected, or (`recupero`) a new program told
+    // at start-up to finish an update whose restore did not take, on a unit with data of its own (`prima`).
+    void PannelloPronto(bool recupero) {
+        if (recupero) {
+            ASSERT_NO_FATAL_FAILURE(Avvia());
+            ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+            prima = DatiDaConservare(unit->unitReport());
+            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("reset=15:1", Reflash::ErroreRipristino));
+            ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
+        } else {
+            Clic(pagina()->CmdUpdate);
+        }
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 30));
+    }
+
     // The link lost (the cable moved), and the program connected again to what is plugged in.
     void Riconnetti() {
         ModMain::FlagCollegamentoPerso = 1;
@@ -1162,15 +1177,7 @@ TEST_F(UnfinishedUpdate, ForgettingAnUpdateNamesTheDataNotYetBack) {
 TEST_F(UnfinishedUpdate, AReconnectionFromTheWaitingPanelLeavesIt) {
     for (const bool recupero : {false, true}) {
         SCOPED_TRACE(recupero ? "finishing an unfinished update" : "a new update");
-        if (recupero) {
-            ASSERT_NO_FATAL_FAILURE(Avvia());
-            ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
-            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("reset=15:1", Reflash::ErroreRipristino));
-            ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
-        } else {
-            Clic(pagina()->CmdUpdate);
-        }
-        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 30));
+        ASSERT_NO_FATAL_FAILURE(PannelloPronto(recupero));
         ASSERT_FALSE(unit->mdi->Timer2->isActive());
         ASSERT_FALSE(unit->mdi->frmSchermate->isEnabled());
         ASSERT_FALSE(unit->mdi->frmCommutatore->isEnabled());
@@ -1199,16 +1206,7 @@ TEST_F(UnfinishedUpdate, AReconnectionFromTheWaitingPanelLeavesIt) {
 TEST_F(UnfinishedUpdate, WorkingOfflineLeavesTheReadyPanelSayingWhy) {
     for (const bool recupero : {false, true}) {
         SCOPED_TRACE(recupero ? "finishing an unfinished update" : "a new update");
-        if (recupero) {
-            ASSERT_NO_FATAL_FAILURE(Avvia());
-            ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
-            prima = DatiDaConservare(unit->unitReport());
-            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("reset=15:1", Reflash::ErroreRipristino));
-            ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
-        } else {
-            Clic(pagina()->CmdUpdate);
-        }
-        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 30));
+        ASSERT_NO_FATAL_FAILURE(PannelloPronto(recupero));
         ASSERT_TRUE(pagina()->CmdOk->isEnabled());
         Clic(pagina()->CmdRun);
         ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 10));
