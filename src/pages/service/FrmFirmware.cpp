@@ -148,7 +148,8 @@ prompt::RecoveryQuestion OffertaRecupero(const Reflash::Sospeso& sospeso, bool a
     // unit that may wait in its loader has no firmware (and the search No leads to cannot find it), one running
     // its new firmware has no data of its own. A unit connected at the programming stage runs a firmware and
     // holds its data, and a damaged record's backup may not be the unit's: there nothing is the default.
-    const bool senzaQualcosa = sospeso.ripresa == Reflash::Inizio::Ripristino || ModMain::StatoComunicazione != StatoConnesso;
+    const bool senzaQualcosa =
+        avvio || sospeso.ripresa == Reflash::Inizio::Ripristino || ModMain::StatoComunicazione != StatoConnesso;
     q.predefinita = !sospeso.Danneggiato() && senzaQualcosa ? prompt::Answer::Yes : prompt::Answer::No;
     return q;
 }
