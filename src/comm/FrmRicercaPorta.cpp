@@ -6,6 +6,7 @@
 #include "ui/LanguageFont.h"
 #include "ui/Shape.h"
 #include <QFrame>
+#include <algorithm>
 #include <QLabel>
 #include <QPushButton>
 #include "platform/Timer.h"
@@ -72,7 +73,10 @@ void FrmRicercaPorta::Form_Resize() {
     const double larghezzaStop = geom::widthTw(CmdStop), altezzaStop = geom::heightTw(CmdStop);
     place(CmdStop, geom::twips(FrmReading->x()) + FW / 2 - larghezzaStop / 2,
           geom::twips(FrmReading->y()) + altezzaStop + 975, larghezzaStop, altezzaStop);
-    place(LblNote, geom::twips(FrmReading->x()) + 150, geom::twips(CmdStop->y()) + altezzaStop + 240, FW - 300, 1500);
+    // The notes take the room down to the window's bottom: several long ones come together (an unfinished
+    // update, a port in use, a unit that cannot be read), longer in some languages.
+    const double altoNote = geom::twips(CmdStop->y()) + altezzaStop + 240;
+    place(LblNote, geom::twips(FrmReading->x()) + 150, altoNote, FW - 300, std::max(1500.0, H - altoNote - 60));
     // The text is drawn over the bar.
     LblTitolo->raise();
 }

@@ -120,12 +120,19 @@ constexpr std::array<int, 9> BlocchiDecodificati = {BloccoMisure, BloccoStato, B
                                                     BloccoCompensazioneRiduttore, BloccoCompensazioneGas,
                                                     BloccoCompensazionePressione, BloccoEmulazioneLambda};
 
-int32_t LeggiTutto(LettureCollegamento& l) {
+// Every read in order, stopping at the first that fails; `fallita` then names its configuration-file section.
+int32_t LeggiTutto(LettureCollegamento& l, std::string& fallita) {
+    auto blocco = [&l, &fallita](int b) {
+        fallita = "[" + Blocchi[b].Nome.toStdString() + "]";
+        return BlockWriters::LeggiRisposta(b, l.risposte[b]);
+    };
     for (int b : BlocchiLettiPrima)
-        if (const int32_t e = BlockWriters::LeggiRisposta(b, l.risposte[b]); e != EsitoOk) return e;
+        if (const int32_t e = blocco(b); e != EsitoOk) return e;
+    fallita = "[MAP_0]";
     if (const int32_t e = ModBlck::LeggiMappa(l.mappa, l.parametri); e != EsitoOk) return e;
+    fallita = "[ADAT_0]";
     if (const int32_t e = ModBlck::LeggiMappaObd(l.obd); e != EsitoOk) return e;
-    return BlockWriters::LeggiRisposta(BloccoEmulazioneLambda, l.risposte[BloccoEmulazioneLambda]);
+    return blocco(BloccoEmulazioneLambda);
 }
 
 void MemorizzaLetture(const LettureCollegamento& l) {
@@ -387,7 +394,7 @@ void MDIFrm::Tick() {
         // A reconnection leaves the update panel, whoever asked for it (the panel's end, or a communication
         // program started again while the panel waited for Start): the tabs and the refresh come back.
         if (StatoComunicazione == StatoAggiornamentoFirmware) {
-            AbilitaNavigazione(true);
+            frmFirmware->LasciaPannello();
             Timer2->start();
         }
         // A file only loaded while working unconnected is not what the unit about to be read holds.
@@ -403,6 +410,11 @@ void MDIFrm::Tick() {
     }
     if (FlagLavoraScollegato == 1) {
         FlagLavoraScollegato = 0;
+        // No Start reaches a unit the program no longer works with: the update panel is left, saying so.
+        if (StatoComunicazione == StatoAggiornamentoFirmware) {
+            frmFirmware->LasciaPannelloPerLavoroScollegato();
+            Timer2->start();
+        }
         StatoComunicazione = StatoScollegato;
         BlockWriters::ImpostaModo(2);
         ImpostaCaption(true);
@@ -572,6 +584,7 @@ void MDIFrm::CollegaCentralina() {
 
     int lettureFallite = 0;
     PortChoice::NoteRicerca note;
+    note.ImpostaPremessa(frmFirmware->TestoRicercaSospeso());
     for (;;) {
         if (!frmRicercaPorta->Timer1->isActive()) frmRicercaPorta->Timer1->start();
         QString titolo;
@@ -605,6 +618,7 @@ void MDIFrm::CollegaCentralina() {
         if (FlagLavoraScollegato == 1 || FlagUscita == 1) return;
 
         if (!trovata) {
+            note.NessunaRisposta(ricerca.porta);
             lettureFallite = 0;
             ricerca.Avanza();
             ModLingue::Attesa_usec(PausaTraTentativi_usec);
@@ -615,12 +629,18 @@ void MDIFrm::CollegaCentralina() {
         ModLingue::Attesa_usec(AttesaUnitaTrovata_usec);
         LettureCollegamento letture;
         int32_t esito = EsitoTimeout;
+        std::string fallita;
         try {
-            esito = LeggiTutto(letture);
+            esito = LeggiTutto(letture, fallita);
         } catch (const std::exception&) {
             esito = EsitoTimeout;
         }
         if (esito != EsitoOk) {
+            // A unit that answers but whose data cannot be read is said in words while the search goes on; an
+            // update the installer asked to finish asks that unit who it is instead.
+            note.LetturaFallita(ricerca.porta, fallita);
+            frmRicercaPorta->LblNote->setText(note.Testo());
+            if (const auto porta = note.PortaIlleggibile(); porta && frmFirmware->FinisciSuCentralinaIlleggibile(*porta)) return;
             // A unit that answers the port but not the reads must not hold the search for ever.
             if (++lettureFallite >= MaxLettureFallitePerPorta) {
                 lettureFallite = 0;
@@ -1102,7 +1122,7 @@ void MDIFrm::MDIForm_Resize() {
 void MDIFrm::AggiornaAvvisoAggiornamento() {
     // The record's own unit, or one that cannot be told from it: it may run without its own data until
     // the update is finished.
-    QString testo = FrmFirmware::TestoAvvisoSospeso();
+    QString testo = frmFirmware->TestoAvvisoSospeso();
     aggiornamentoInAttesa_ = !testo.isEmpty();
     // Settings an unfinished autotuning run saved, waiting for the unit connected.
     if (const QString taratura = TaraturaSospesa::Avviso(); !taratura.isEmpty())

@@ -2,6 +2,7 @@
 #include "comm/OwnMessages.h"
 #include "comm/ChangeNotices.h"
 #include "comm/ConfigFile.h"
+#include "comm/PortChoice.h"
 #include "link/IdentitaCentralina.h"
 #include "link/ModPipe.h"
 #include "pages/autotuning/EseguiTaratura.h"
@@ -26,6 +27,7 @@ std::vector<SezioneLetta> SezioniMessaggiProprie() {
     lette.push_back(OneProgram::SezioneMessaggi());
     lette.push_back(Recupero::SezioneMessaggi());
     lette.push_back(ChangeNotices::SezioneMessaggi());
+    lette.push_back(PortChoice::SezioneMessaggi());
     // Modules that share a section each read it as far as their own table goes.
     std::vector<SezioneLetta> sezioni;
     for (const SezioneLetta& l : lette) {

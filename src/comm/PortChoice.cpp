@@ -1,5 +1,7 @@
 // The saved port, the order of the port search and the list of existing ports (see PortChoice.h).
 #include "comm/PortChoice.h"
+#include "comm/ConfigFile.h"
+#include "lingue/ClsLingue.h"
 #include "link/ModPipe.h"
 #include "platform/Ports.h"
 #include "startup/OneProgram.h"
@@ -7,8 +9,27 @@
 #include <QSaveFile>
 #include <QTextStream>
 #include <algorithm>
+#include <iterator>
 
 namespace PortChoice {
+
+namespace {
+
+const QString Marcatore = QStringLiteral("[Msg_Ricerca]");
+enum class Testo { Illeggibile = 1, Identificazione, Misure };
+const char* const TestiInglesi[] = {
+    "The control unit on %1 answers, but \"%2\" cannot be read from it: the program may not know this control "
+    "unit's firmware, or the control unit has a fault. Nothing is written to it. The search goes on; press %3 to "
+    "work without the control unit.",
+    "Firmware identification",
+    "Live data",
+};
+QString Messaggio(Testo t) {
+    const int i = static_cast<int>(t);
+    return Lingue.VoceSezioneOppure(Marcatore, i, QString::fromUtf8(TestiInglesi[i - 1]));
+}
+
+}  // namespace
 
 std::optional<int32_t> LeggiPortaSalvata(const QString& path, int32_t maxPorta) {
     QFile f(path);
@@ -68,12 +89,51 @@ void NoteRicerca::PortaProvata(int32_t porta, bool occupata, bool disturbata) {
     if (disturbata) disturbi_ = ModPipe::TestoRispostaDisturbata(NomePorta(porta));
 }
 
+void NoteRicerca::NessunaRisposta(int32_t porta) {
+    if (porta != portaLettura_) return;
+    portaLettura_ = -1;
+    lettura_.clear();
+    volte_ = 0;
+}
+
+void NoteRicerca::LetturaFallita(int32_t porta, const std::string& sezione) {
+    if (porta == portaLettura_ && sezione == lettura_) {
+        ++volte_;
+        return;
+    }
+    portaLettura_ = porta;
+    lettura_ = sezione;
+    volte_ = 1;
+}
+
+std::optional<int32_t> NoteRicerca::PortaIlleggibile() const {
+    if (volte_ < LettureFalliteDaDire) return std::nullopt;
+    return portaLettura_;
+}
+
 QString NoteRicerca::Testo() const {
     QStringList righe;
-    for (const QString& nota : {occupata_, disturbi_})
+    QString illeggibile;
+    if (PortaIlleggibile())
+        illeggibile = TestoCentralinaIlleggibile(NomePorta(portaLettura_), NomeDati(lettura_), Lingue.Voce(50));
+    for (const QString& nota : {premessa_, occupata_, disturbi_, illeggibile})
         if (!nota.isEmpty()) righe << nota;
-    return righe.join(QLatin1Char('\n'));
+    // A blank line between two notes, each of which may wrap over several lines.
+    return righe.join(QStringLiteral("\n\n"));
 }
+
+QString TestoCentralinaIlleggibile(const QString& porta, const QString& dati, const QString& stop) {
+    return Messaggio(Testo::Illeggibile).arg(porta, dati, stop);
+}
+
+QString NomeDati(const std::string& sezione) {
+    // The two blocks a configuration file holds but never writes back have no page name of their own.
+    if (sezione == "[FW]") return Messaggio(Testo::Identificazione);
+    if (sezione == "[BLK_1]") return Messaggio(Testo::Misure);
+    return ConfigFile::NomeSezione(sezione);
+}
+
+SezioneLetta SezioneMessaggi() { return {Marcatore, static_cast<int>(std::size(TestiInglesi))}; }
 
 std::vector<int32_t> ElencaPorte(const std::function<bool(int32_t)>& esiste, int32_t rispostaStato,
                                  int32_t rispostaPorta, int32_t maxPorta) {

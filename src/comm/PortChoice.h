@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
+
+struct SezioneLetta;
 
 namespace PortChoice {
 
@@ -43,13 +46,37 @@ public:
     // device until it is tried again and found free; a port whose unit answers with damaged replies is
     // named for the rest of the search.
     void PortaProvata(int32_t porta, bool occupata, bool disturbata);
-    // The notes, one a line.
+    // No unit answered on `porta` (or the port could not be tried).
+    void NessunaRisposta(int32_t porta);
+    // A unit answered on `porta`, and the connection's reads stopped at the one of this configuration-file
+    // section ("[COLL]"): once the same read has failed this many times running there, the unit is said to
+    // be one whose data cannot be read, until that port answers no more or another read fails there.
+    void LetturaFallita(int32_t porta, const std::string& sezione);
+    static constexpr int LettureFalliteDaDire = 3;
+    // The port of a unit said to be unreadable; nothing while none is.
+    std::optional<int32_t> PortaIlleggibile() const;
+    // What the search is to say first, whatever port it tries: an unfinished update it cannot finish by
+    // itself (empty: nothing).
+    void ImpostaPremessa(const QString& testo) { premessa_ = testo; }
+    // The notes, a blank line between two.
     QString Testo() const;
 
 private:
     int32_t portaOccupata_ = -1;
-    QString occupata_, disturbi_;
+    QString occupata_, disturbi_, premessa_;
+    // The read that failed last on the port of a unit that answers, and how many times running.
+    int32_t portaLettura_ = -1;
+    std::string lettura_;
+    int volte_ = 0;
 };
+
+// What the search says of a unit whose data cannot be read: the port, the data, and the Stop button's
+// caption (it works without the unit).
+QString TestoCentralinaIlleggibile(const QString& porta, const QString& dati, const QString& stop);
+// The name the installer knows the data of a configuration-file section by ("[COLL]": the production data).
+QString NomeDati(const std::string& sezione);
+// Our own texts of the search ("[Msg_Ricerca]"), and how many.
+SezioneLetta SezioneMessaggi();
 
 // Ports that exist, in ascending order: COM1..maxPorta that can be opened, plus the port the link
 // process holds (it cannot be opened while held).

@@ -105,8 +105,13 @@ IdentitaCentralina IdentitaDaTabella() {
 std::optional<IdentitaCentralina> ChiediIdentita() {
     const auto& b = ModBlck::Blocchi;
     if (b.size() <= size_t(BloccoProduzione)) return std::nullopt;
+    // A communication program that died in the exchange lost the unit's answer, not the unit: within a long
+    // operation the read goes again through the one started in its place, so that a unit that answers is
+    // never taken for one that answers nothing (waiting in its loader).
     auto chiedi = [&b](int indice) -> std::optional<ByteString> {
-        if (ModBlck::steps::sendFrame(ModGlobFunct::ConvertiHexInStringa(b[indice].Richiesta)) != EsitoOk) return std::nullopt;
+        const ByteString richiesta = ModGlobFunct::ConvertiHexInStringa(b[indice].Richiesta);
+        if (ModBlck::steps::againAfterRestart([&richiesta] { return ModBlck::steps::sendFrame(richiesta); }) != EsitoOk)
+            return std::nullopt;
         return ModPipe::RispostaDati;
     };
     // Both are asked whatever the first gives: either answer shows a running firmware.

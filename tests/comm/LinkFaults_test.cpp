@@ -2,6 +2,7 @@
 // link: the process killed while polling and while a request runs, missing at start, a slow unit,
 // a unit whose replies are always damaged, and closing that asks at most once.
 #include "comm/FrmRicercaPorta.h"
+#include "comm/PortChoice.h"
 #include "pages/dashboard/FrmBar.h"
 #include "pages/dashboard/FrmGenerale.h"
 #include "platform/UserPrompt.h"
@@ -42,16 +43,21 @@ std::vector<QMessageBox*> noticesShown() {
     return shown;
 }
 
-// Presses and lets go of the mouse button over a box's OK, as the installer does.
+// Presses and lets go of the mouse button over a button, as the installer does.
+void click(QAbstractButton* b) {
+    const QPointF centre = QRectF(b->rect()).center();
+    const QPointF global = b->mapToGlobal(centre);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(b, &press);
+    QCoreApplication::sendEvent(b, &release);
+}
+
+// The same over a box's OK.
 void clickOk(QMessageBox& box) {
     QAbstractButton* ok = box.button(QMessageBox::Ok);
     ASSERT_NE(ok, nullptr);
-    const QPointF centre = QRectF(ok->rect()).center();
-    const QPointF global = ok->mapToGlobal(centre);
-    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(ok, &press);
-    QCoreApplication::sendEvent(ok, &release);
+    click(ok);
 }
 
 }  // namespace
@@ -257,6 +263,55 @@ TEST(LinkFaults, AUnitWithDamagedRepliesIsNamedWhileTheSearchGoesOn) {
     EXPECT_TRUE(note.contains(QStringLiteral("USB"))) << note.toStdString();
     EXPECT_TRUE(note.contains(QStringLiteral("damaged"))) << note.toStdString();
     EXPECT_TRUE(unit.prompts->shown.empty());
+}
+
+// A unit that answers its identification but not a later read of the connection (no answer, or a reply of
+// another length, as from a firmware the program does not know) is never connected, and the search goes
+// on as it must: once the same read has failed a few times running, the search window says so in words,
+// naming the port and the data, and Stop works without the unit. Nothing is written to the unit.
+TEST(LinkFaults, AUnitWhoseDataCannotBeReadIsSaidWhileTheSearchGoesOn) {
+    const struct {
+        const char* nome;
+        const char* guasto;
+        uint8_t comando;   // the read that fails
+        std::string sezione;
+    } casi[] = {
+        {"no answer to its production data", "mutecmd=2B", 0x2B, "[COLL]"},
+        {"production data of another length", "shortcmd=2B", 0x2B, "[COLL]"},
+        {"no answer to its correction map", "mutecmd=12", EcuLeggiMappa, "[MAP_0]"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        LiveUnit unit(live::Clock::Virtual);
+        unit.serveFromEcusim(0, {QString::fromLatin1(c.guasto)});
+        const auto prima = unit.unitReport();
+        unit.start();
+        const QString detto = PortChoice::TestoCentralinaIlleggibile(QStringLiteral("USB"), PortChoice::NomeDati(c.sezione),
+                                                                     unit.mdi->frmRicercaPorta->CmdStop->text());
+        // The search runs inside one tick: what it shows is read from a timer within its waits.
+        bool troppoPresto = false;
+        QString nota;
+        auto watcher = unit.every(20, [&] {
+            const QString ora = unit.mdi->frmRicercaPorta->LblNote->text();
+            if (unit.unitFrames(c.comando) < size_t(PortChoice::NoteRicerca::LettureFalliteDaDire)) {
+                troppoPresto = troppoPresto || ora.contains(detto);
+                return;
+            }
+            // Said while the search goes round every port again, not only once.
+            if (!nota.isEmpty() || unit.portsOpened().size() < 45) return;
+            nota = ora;
+            click(unit.mdi->frmRicercaPorta->CmdStop);
+        });
+        ASSERT_TRUE(unit.waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 600));
+        EXPECT_FALSE(troppoPresto);
+        EXPECT_EQ(nota.toStdString(), detto.toStdString());
+        EXPECT_TRUE(unit.prompts->shown.empty());
+        for (uint8_t scrittura : {EcuScriviBlocco2, EcuScriviBlocco3, EcuScriviBlocco5, EcuScriviMappa, EcuScriviParametriMappa,
+                                  EcuMemorizza})
+            EXPECT_EQ(unit.unitFrames(scrittura), 0u) << int(scrittura);
+        const auto dopo = unit.unitReport();
+        for (const char* k : {"b2", "b3", "b5", "b6", "b11", "map", "obd", "params", "flash"}) EXPECT_EQ(dopo.at(k), prima.at(k)) << k;
+    }
 }
 
 // The unit served from a process of its own, as a real one on its cable: PrjCom killed on the virtual

@@ -1,6 +1,7 @@
 // The saved port (PortCom.ini), the order in which the search tries ports and settings, and the
 // list of ports the service page offers.
 #include "comm/PortChoice.h"
+#include "lingue/ClsLingue.h"
 #include "link/ModPipe.h"
 #include "platform/Ports.h"
 #include "startup/OneProgram.h"
@@ -139,7 +140,36 @@ TEST(PortChoice, SearchNotesFollowWhatEachPortToldLast) {
     PortChoice::NoteRicerca note;
     for (const auto& s : steps) {
         note.PortaProvata(s.port, s.held, s.damaged);
-        EXPECT_EQ(note.Testo(), s.notes.join(u'\n'));
+        EXPECT_EQ(note.Testo(), s.notes.join(QStringLiteral("\n\n")));
+    }
+}
+
+// A unit that answers but whose data cannot be read is said once the same read has failed a few times
+// running on its port; another read failing there starts the count again, and the port answering no
+// more (the unit unplugged) drops what was said of it. Other ports answering nothing change nothing.
+TEST(PortChoice, AUnitWhoseDataCannotBeReadIsSaidAfterTheSameReadFailedAFewTimes) {
+    const QString usbProduzione = PortChoice::TestoCentralinaIlleggibile(
+        QStringLiteral("USB"), PortChoice::NomeDati("[COLL]"), Lingue.Voce(50));
+    const QString usbMappa = PortChoice::TestoCentralinaIlleggibile(
+        QStringLiteral("USB"), PortChoice::NomeDati("[MAP_0]"), Lingue.Voce(50));
+    const struct {
+        int32_t port;
+        const char* failed;   // the read that failed; null: the port did not answer
+        QString note;
+    } steps[] = {
+        {0, "[COLL]", {}}, {0, "[COLL]", {}}, {0, "[COLL]", usbProduzione},
+        {5, nullptr, usbProduzione},   // the search goes round the other ports
+        {0, "[COLL]", usbProduzione},
+        {0, "[MAP_0]", {}}, {0, "[MAP_0]", {}}, {0, "[MAP_0]", usbMappa},
+        {0, nullptr, {}},   // unplugged
+        {0, "[MAP_0]", {}},
+    };
+    PortChoice::NoteRicerca note;
+    for (const auto& s : steps) {
+        if (s.failed) note.LetturaFallita(s.port, s.failed);
+        else note.NessunaRisposta(s.port);
+        EXPECT_EQ(note.Testo(), s.note) << &s - steps;
+        EXPECT_EQ(note.PortaIlleggibile().has_value(), !s.note.isEmpty()) << &s - steps;
     }
 }
 

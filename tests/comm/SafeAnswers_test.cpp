@@ -1,6 +1,7 @@
 // Every question of the program whose first button loses something (discards a recording, overwrites
 // values, changes the installation, leaves a unit unfinished) defaults to the answer that keeps things
-// as they are; the link's Retry, first and harmless, stays the default of its question.
+// as they are; the link's Retry, first and harmless, stays the default of its question. Finishing an update
+// whose unit may be left without its firmware or its data until then is the default of its offer.
 #include "MainWindowFixture.h"
 #include "comm/ChangeNotices.h"
 #include "comm/MDIFrm.h"
@@ -133,7 +134,8 @@ TEST_F(SafeAnswers, EveryQuestionThatCanLoseSomethingDefaultsToKeepingThingsAsTh
          },
          Reflash::Messaggio(Reflash::Testo::DomandaRecupero).section(QLatin1Char('%'), 0, 0), Buttons::YesNoForget,
          Answer::Yes},
-        {"finishing an unfinished update that cannot be forgotten",
+        {"finishing an unfinished update that cannot be forgotten (the unit may wait in its loader, without a firmware "
+         "until it is finished)",
          [&] {
              sospeso(Reflash::Inizio::Programmazione);
              ModMain::StatoComunicazione = StatoScollegato;
@@ -141,14 +143,14 @@ TEST_F(SafeAnswers, EveryQuestionThatCanLoseSomethingDefaultsToKeepingThingsAsTh
              ModMain::StatoComunicazione = StatoConnesso;
          },
          Reflash::Messaggio(Reflash::Testo::DomandaRecuperoObbligato).section(QLatin1Char('%'), 0, 0), Buttons::YesNo,
-         Answer::No},
-        {"an unfinished update at start-up",
+         Answer::Yes},
+        {"an unfinished update at start-up (the unit may wait in its loader, where no search finds it)",
          [&] {
              sospeso(Reflash::Inizio::Programmazione);
              mdi->frmFirmware->AnnunciaAggiornamentoSospeso();
          },
          Reflash::Messaggio(Reflash::Testo::AnnuncioProgrammazione).section(QLatin1Char('%'), 0, 0), Buttons::YesNo,
-         Answer::No},
+         Answer::Yes},
         {"the settings an autotuning run left behind",
          [&] {
              taraturaSospesa();

@@ -147,10 +147,10 @@ protected:
     std::unique_ptr<FrmFirmware> pagina;
 };
 
-// The start-up offer, with the program not connected yet: where the unit runs its new firmware on factory
-// settings, finishing is the default (asked for once the search has connected the unit) and forgetting has
-// a button of its own; where it may wait in its loader, searching is the default and nothing can be
-// forgotten. Escape is "not now" in both.
+// The start-up offer, with the program not connected yet: finishing is the default at either stage. Where
+// the unit runs its new firmware on factory settings, the finish is asked for once the search has connected
+// the unit, and forgetting has a button of its own; where it may wait in its loader (which the search cannot
+// find) it is asked for at once, without a search, and nothing can be forgotten. Escape is "not now" in both.
 TEST_F(ScatoleDiRecupero, TheStartUpOfferTakesItsDefaultWithEnterAndNotNowWithEscape) {
     const struct {
         Reflash::Inizio ripresa;
@@ -158,8 +158,8 @@ TEST_F(ScatoleDiRecupero, TheStartUpOfferTakesItsDefaultWithEnterAndNotNowWithEs
         bool finisce;
     } casi[] = {
         {Reflash::Inizio::Ripristino, Invio, true},          {Reflash::Inizio::Ripristino, InvioTastierino, true},
-        {Reflash::Inizio::Ripristino, Esc, false},           {Reflash::Inizio::Programmazione, Invio, false},
-        {Reflash::Inizio::Programmazione, InvioTastierino, false}, {Reflash::Inizio::Programmazione, Esc, false},
+        {Reflash::Inizio::Ripristino, Esc, false},           {Reflash::Inizio::Programmazione, Invio, true},
+        {Reflash::Inizio::Programmazione, InvioTastierino, true}, {Reflash::Inizio::Programmazione, Esc, false},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.gesto.tasto.toStdString() + (c.ripresa == Reflash::Inizio::Ripristino ? " restore" : " programming"));
@@ -172,8 +172,9 @@ TEST_F(ScatoleDiRecupero, TheStartUpOfferTakesItsDefaultWithEnterAndNotNowWithEs
         EXPECT_TRUE(viste[0].startsWith(Reflash::Messaggio(c.ripresa == Reflash::Inizio::Ripristino ? Reflash::Testo::AnnuncioRipristino
                                                                                                       : Reflash::Testo::AnnuncioProgrammazione)
                                             .arg(QDir::toNativeSeparators(backup))));
-        EXPECT_FALSE(senzaRicerca);
-        EXPECT_FALSE(pagina->RecuperoRichiesto());
+        const bool subito = c.finisce && c.ripresa == Reflash::Inizio::Programmazione;
+        EXPECT_EQ(senzaRicerca, subito);
+        EXPECT_EQ(pagina->RecuperoRichiesto(), subito);
         ModMain::StatoComunicazione = StatoConnesso;   // the search found the unit
         pagina->FinisciDopoCollegamento();
         ModMain::StatoComunicazione = StatoNonConnesso;

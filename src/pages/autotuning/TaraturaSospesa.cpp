@@ -6,6 +6,7 @@
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/autotuning/TaraturaLogic.h"
 #include "pages/maps/MapLogic.h"
+#include "pages/service/RecoveryMessages.h"
 #include "startup/ModGlobFunct.h"
 #include "startup/ModLingue.h"
 #include "startup/ModMain.h"
@@ -157,13 +158,18 @@ bool StatoConfermato(const std::vector<int32_t>& letto, const std::vector<int32_
     return ModBlck::Blocco2Confermato(letto, salvato);
 }
 
+// What a run sets in the operating options of block 2: while either is set the unit is in calibration mode.
+constexpr int32_t DellaTaratura = BitTaratura | BitModoSlaveMaster;
+bool InTaratura(const std::vector<int32_t>& b2) {
+    return b2.size() <= size_t(ElOpzioniFunzionamento) || (b2[ElOpzioniFunzionamento] & DellaTaratura) != 0;
+}
+
 // The unit's own block 2 with petrol selected and out of calibration mode (what the run set in the
 // operating options cleared, so that the dashboard switch changes fuel again), written and read back;
 // written also when it could not be read (the table then holds what the program last read of it), as
 // every step of a restore is tried. Whether the unit confirmed all of it.
 bool BenzinaFuoriTaratura() {
     using ModBlck::Blocchi;
-    constexpr int32_t DellaTaratura = BitTaratura | BitModoSlaveMaster;
     const bool letto = LeggiBlocco(BloccoStato);
     std::vector<int32_t>& b2 = Blocchi[BloccoStato].Val;
     if (b2.size() <= size_t(ElOpzioniFunzionamento)) return false;
@@ -171,8 +177,7 @@ bool BenzinaFuoriTaratura() {
     b2[ElOpzioniFunzionamento] &= ~DellaTaratura;
     const bool scritto = ScriviBlocco(Blocchi[BloccoStato], EcuScriviBlocco2);
     ModLingue::Attesa_usec(20000);
-    return LeggiBlocco(BloccoStato) && letto && scritto && b2[ElSelezioneCarburante] == Benzina &&
-           (b2[ElOpzioniFunzionamento] & DellaTaratura) == 0;
+    return LeggiBlocco(BloccoStato) && letto && scritto && b2[ElSelezioneCarburante] == Benzina && !InTaratura(b2);
 }
 
 EsitoRipristino UnaVolta(const Salvataggio& s) {
@@ -326,9 +331,14 @@ QString Avviso() {
     for (const QString& path : Elenco()) {
         const Lettura l = Leggi(path);
         if (!l.esiste || !l.centralina.StessaCentralina(connessa)) continue;
+        const QString file = QDir::toNativeSeparators(path);
         using ModTaratura::Testo;
-        return ModTaratura::Messaggio(l.salvataggio ? Testo::AvvisoSospesa : Testo::AvvisoIlleggibile)
-            .arg(QDir::toNativeSeparators(path));
+        if (l.salvataggio) return ModTaratura::Messaggio(Testo::AvvisoSospesa).arg(file);
+        // A file that cannot be read says nothing of the unit: its own block 2, as last read, says whether it
+        // is still in calibration mode (once taken out of it, the rest may still be as the run left it).
+        const bool fuori = ModBlck::Blocchi.size() > size_t(BloccoStato) && !InTaratura(ModBlck::Blocchi[BloccoStato].Val);
+        return fuori ? Recupero::Messaggio(Recupero::Testo::AvvisoIlleggibileFuoriTaratura).arg(file)
+                     : ModTaratura::Messaggio(Testo::AvvisoIlleggibile).arg(file);
     }
     return QString();
 }

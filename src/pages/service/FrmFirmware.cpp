@@ -1,9 +1,11 @@
 // The service page (page 8).
 #include "pages/service/FrmFirmware.h"
 #include "comm/BlockWriters.h"
+#include "comm/ConfigFile.h"
 #include "comm/FrmSelezAlim.h"
 #include "comm/MDIFrm.h"
 #include "comm/FrmSchermate.h"
+#include "comm/PortChoice.h"
 #include "comm/PortPanel.h"
 #include "link/IdentitaCentralina.h"
 #include "pages/diagnostics/FrmAbout.h"
@@ -79,18 +81,45 @@ std::optional<IdentitaCentralina> AltraCentralinaCollegata(const Reflash::Sospes
 }
 
 // What forgetting an unfinished update leaves, in the text chosen by its stage: where the unit runs its
-// new firmware without its data, those stay factory settings; the saved data stay in their file, which
-// the service page's Open writes into a unit as any configuration file.
-QString TestoDimentica(const Reflash::Sospeso& sospeso, Recupero::Testo suDatiDiFabbrica, Recupero::Testo altrimenti) {
-    const bool fabbrica = sospeso.ripresa == Reflash::Inizio::Ripristino && !sospeso.Danneggiato();
-    return Recupero::Messaggio(fabbrica ? suDatiDiFabbrica : altrimenti)
-        .arg(QDir::toNativeSeparators(sospeso.backup), Lingue.VoceSezione(QStringLiteral("[FrmMisc]"), 5));
+// new firmware without its data, those stay factory settings (only those not back yet, where a restore the
+// unit stored says which); the saved data stay in their file, which the service page's Open writes into a
+// unit as any configuration file.
+// Where the unit runs its new firmware without all its data: all of them on factory settings (nothing, where
+// the record does not say which are back, or none is: the production data, which the unit keeps through an
+// update, are not given back), or the names of those not back yet (empty: all are back).
+std::optional<QString> DatiNonRipristinati(const Reflash::Sospeso& sospeso) {
+    const auto& dati = sospeso.daRipristinare;
+    if (!dati) return std::nullopt;
+    const auto& tutte = Reflash::SezioniDati();
+    const bool qualcunaTornata = std::any_of(tutte.begin(), tutte.end(), [&dati](const std::string& s) {
+        return s != "[COLL]" && std::find(dati->begin(), dati->end(), s) == dati->end();
+    });
+    if (!qualcunaTornata) return std::nullopt;
+    return ConfigFile::NomiSezioni(*dati).join(QStringLiteral(", "));
+}
+
+enum class Dimentica { Conferma, Fatto };
+QString TestoDimentica(const Reflash::Sospeso& sospeso, Dimentica quando) {
+    using Recupero::Testo;
+    const bool conferma = quando == Dimentica::Conferma;
+    Testo testo = conferma ? Testo::ConfermaDimenticaProgrammazione : Testo::DimenticatoProgrammazione;
+    QString mancano;
+    if (sospeso.ripresa == Reflash::Inizio::Ripristino && !sospeso.Danneggiato()) {
+        const std::optional<QString> nonRipristinati = DatiNonRipristinati(sospeso);
+        if (!nonRipristinati) {
+            testo = conferma ? Testo::ConfermaDimenticaRipristino : Testo::DimenticatoRipristino;
+        } else if (!nonRipristinati->isEmpty()) {
+            testo = conferma ? Testo::ConfermaDimenticaParziale : Testo::DimenticatoParziale;
+            mancano = *nonRipristinati;
+        }
+    }
+    const QString backup = QDir::toNativeSeparators(sospeso.backup), apri = Lingue.VoceSezione(QStringLiteral("[FrmMisc]"), 5);
+    return mancano.isEmpty() ? Recupero::Messaggio(testo).arg(backup, apri) : Recupero::Messaggio(testo).arg(backup, apri, mancano);
 }
 
 // The offer to finish an unfinished update, in the one shape of every recovery offer: Yes now, No not now,
 // and Forget... (asking first) only where the unit surely runs a firmware. At start-up the Yes leads to
-// the service page and the No to the search. Where the unit runs its new firmware on factory settings,
-// finishing only gives it its own data back: that is the default.
+// the service page and the No to the search.
 prompt::RecoveryQuestion OffertaRecupero(const Reflash::Sospeso& sospeso, bool avvio, bool dimenticabile, const QString& titolo) {
     using Reflash::Testo;
     const QString backup = QDir::toNativeSeparators(sospeso.backup);
@@ -112,12 +141,16 @@ prompt::RecoveryQuestion OffertaRecupero(const Reflash::Sospeso& sospeso, bool a
     if (dimenticabile) {
         q.forgetCaption = IdentitaCentralina::TestoDimentica();
         testo += QLatin1Char(' ') + Reflash::Messaggio(Testo::BottoneDimentica).arg(q.forgetCaption);
-        q.confirmForget = TestoDimentica(sospeso, Recupero::Testo::ConfermaDimenticaRipristino,
-                                         Recupero::Testo::ConfermaDimenticaProgrammazione);
+        q.confirmForget = TestoDimentica(sospeso, Dimentica::Conferma);
     }
     q.text = Reflash::ConCentralina(testo, sospeso);
-    q.predefinita = sospeso.ripresa == Reflash::Inizio::Ripristino && !sospeso.Danneggiato() ? prompt::Answer::Yes
-                                                                                           : prompt::Answer::No;
+    // Finishing is what Enter chooses where the unit may be left without something of its own until then: a
+    // unit that may wait in its loader has no firmware (and the search No leads to cannot find it), one running
+    // its new firmware has no data of its own. A unit connected at the programming stage runs a firmware and
+    // holds its data, and a damaged record's backup may not be the unit's: there nothing is the default.
+    const bool senzaQualcosa =
+        avvio || sospeso.ripresa == Reflash::Inizio::Ripristino || ModMain::StatoComunicazione != StatoConnesso;
+    q.predefinita = !sospeso.Danneggiato() && senzaQualcosa ? prompt::Answer::Yes : prompt::Answer::No;
     return q;
 }
 
@@ -230,8 +263,7 @@ void FrmFirmware::CaricaLingua() {
 
 void FrmFirmware::CaricaVersioneCentralina(const ByteString& Firmware, const ByteString& FirmwareFile) {
     using namespace ModMain;
-    // No unit has answered yet (one waiting in its loader answers nothing): no firmware of its own to show.
-    LblRelEcu_Val->setText(Firmware.empty() ? Recupero::Messaggio(Recupero::Testo::NonCollegata) : FormattaVersioneFw(Firmware));
+    MostraFirmwareCentralina(Firmware);
     LblRelFle_Val->setText(FormattaVersioneFw(FirmwareFile));
     // The update panel open (ready to start, or after a run that failed) stays as it is when the page is
     // shown again, in another language too: only its message is said again, in the language shown.
@@ -407,9 +439,7 @@ void FrmFirmware::CmdUpdate_Click() {
                 case prompt::Recovery::Forget:
                     // Nothing more: forgetting is no request for an update. The page says what was left
                     // behind, as the confirmation did.
-                    if (DimenticaSospeso())
-                        LblMsg->setText(TestoDimentica(*sospeso, Recupero::Testo::DimenticatoRipristino,
-                                                       Recupero::Testo::DimenticatoProgrammazione));
+                    if (DimenticaSospeso()) LblMsg->setText(TestoDimentica(*sospeso, Dimentica::Fatto));
                     return;
             }
         }
@@ -471,20 +501,38 @@ bool FrmFirmware::AnnunciaAggiornamentoSospeso() {
 
 void FrmFirmware::FinisciDopoCollegamento() {
     if (!std::exchange(finireDopoCollegamento_, false)) return;
-    // The search stopped: nothing to finish on now; the page says that the update waits.
-    if (ModMain::StatoComunicazione != StatoConnesso) return;
+    // The search stopped: nothing to finish on now; the page says that the update waits. Where it ended on a
+    // unit it could not read, the finish asks that unit who it is.
+    if (ModMain::StatoComunicazione != StatoConnesso && !portaRecupero_) return;
     if (MDIFrm* mdi = MDIFrm::Istanza(); mdi && mdi->frmSchermate) mdi->frmSchermate->SSTab1->setTab(8);
     ChiediRecupero();
 }
 
-QString FrmFirmware::TestoAvvisoSospeso() {
+bool FrmFirmware::FinisciSuCentralinaIlleggibile(int32_t porta) {
+    if (!finireDopoCollegamento_) return false;
+    portaRecupero_ = porta;
+    return true;
+}
+
+QString FrmFirmware::TestoAvvisoSospeso() const {
     const auto sospeso = Reflash::LeggiSospeso();
     if (!sospeso || sospeso->backup.isEmpty()) return {};
     const QString backup = QDir::toNativeSeparators(sospeso->backup);
-    switch (Reflash::LegameCollegata(*sospeso)) {
+    Reflash::Legame legame = Reflash::LegameCollegata(*sospeso);
+    // Asked already and answered Yes, for the run the panel waits to start: it is that unit, as far as anyone
+    // can say, and nothing is asked first any more.
+    if (legame == Reflash::Legame::Forse && accettata_ && ModMain::StatoComunicazione == StatoAggiornamentoFirmware &&
+        *accettata_ == IdentitaDaTabella())
+        legame = Reflash::Legame::Sua;
+    switch (legame) {
         case Reflash::Legame::Sua: {
             const bool ripristino = sospeso->ripresa == Reflash::Inizio::Ripristino && !sospeso->Danneggiato();
-            return Reflash::Messaggio(ripristino ? Reflash::Testo::AvvisoRipristino : Reflash::Testo::AvvisoProgrammazione)
+            // Where a restore the unit stored gave back part of its data, the strip names what is not back.
+            const std::optional<QString> nonRipristinati = ripristino ? DatiNonRipristinati(*sospeso) : std::nullopt;
+            if (nonRipristinati && !nonRipristinati->isEmpty())
+                return Recupero::Messaggio(Recupero::Testo::AvvisoRipristinoParziale).arg(backup, *nonRipristinati);
+            return Reflash::Messaggio(ripristino && !nonRipristinati ? Reflash::Testo::AvvisoRipristino
+                                                                     : Reflash::Testo::AvvisoProgrammazione)
                 .arg(backup);
         }
         case Reflash::Legame::Forse: return Recupero::Messaggio(Recupero::Testo::AvvisoForse).arg(backup);
@@ -492,6 +540,20 @@ QString FrmFirmware::TestoAvvisoSospeso() {
         case Reflash::Legame::Altra: break;
     }
     return {};
+}
+
+QString FrmFirmware::TestoRicercaSospeso() const {
+    const auto sospeso = Reflash::LeggiSospeso();
+    if (!sospeso) return {};
+    const QString stop = Lingue.Voce(50);
+    if (sospeso->backup.isEmpty())
+        return Recupero::Messaggio(Recupero::Testo::RicercaSenzaBackup).arg(stop, CmdUpdate->text());
+    const QString backup = QDir::toNativeSeparators(sospeso->backup);
+    const QString unita = sospeso->centralina.Descrizione();
+    // A damaged record's stage is not known: the unit may wait in its loader as well.
+    if (sospeso->ripresa == Reflash::Inizio::Ripristino && !sospeso->Danneggiato())
+        return Recupero::Messaggio(Recupero::Testo::RicercaRipristino).arg(backup, unita);
+    return Recupero::Messaggio(Recupero::Testo::RicercaProgrammazione).arg(backup, unita, stop, CmdUpdate->text());
 }
 
 void FrmFirmware::SpiegaChiusuraRifiutata() {
@@ -509,6 +571,7 @@ void FrmFirmware::SpiegaChiusuraRifiutata() {
 bool FrmFirmware::PreparaRecupero(QString& motivo) {
     recupero_ = false;
     accettata_.reset();
+    portaAperta_.reset();
     const auto sospeso = Reflash::LeggiSospeso();
     if (!sospeso) return false;
     if (sospeso->backup.isEmpty()) {
@@ -524,9 +587,11 @@ bool FrmFirmware::PreparaRecupero(QString& motivo) {
     // Not connected: the unit waits in its loader on the port it was updated on, which the port
     // search left; open it again (the unit does not answer the identification there). A unit that
     // does answer runs a firmware, and may run its engine: it gets the permission a connected one gets.
+    // Where the search ended on a unit it could not read, that unit's port is the one opened.
+    const int32_t porta = std::exchange(portaRecupero_, std::nullopt).value_or(sospeso->porta);
     const bool risponde =
         ModMain::StatoComunicazione == StatoConnesso ||
-        (ModPipe::InviaComando(LineaApriPorta, ByteString(1, char(sospeso->porta)), ModBlck::AttesaPipe_usec) == EsitoOk &&
+        (ModPipe::InviaComando(LineaApriPorta, ByteString(1, char(porta)), ModBlck::AttesaPipe_usec) == EsitoOk &&
          ModPipe::RispostaStato == 1);
     // A unit that answers runs a firmware and says who it is: only the data's own unit, or one the
     // installer says is theirs where it cannot be told (its production data unreadable or blank), is
@@ -541,7 +606,15 @@ bool FrmFirmware::PreparaRecupero(QString& motivo) {
             motivo = r == Reflash::Riconoscimento::Altra
                          ? Reflash::TestoAltraCentralina(*sospeso, *collegata)
                          : Reflash::Messaggio(Reflash::Testo::CentralinaNonConfermata).arg(QDir::toNativeSeparators(sospeso->backup));
-            if (ModMain::StatoComunicazione != StatoConnesso) ModMain::FlagCollegamentoPerso = 1;
+            if (ModMain::StatoComunicazione == StatoConnesso) return false;
+            // A unit whose production data cannot be read cannot be connected either: a search would read them
+            // for ever. It is asked nothing more, and the program works without a unit, saying why.
+            if (!collegata->produzione) {
+                motivo += QStringLiteral("\r\n\r\n") +
+                          Recupero::Messaggio(Recupero::Testo::NonPiuInterrogata).arg(PortChoice::NomePorta(porta));
+                return false;
+            }
+            ModMain::FlagCollegamentoPerso = 1;
             return false;
         }
         accettata_ = collegata;
@@ -556,6 +629,8 @@ bool FrmFirmware::PreparaRecupero(QString& motivo) {
     esito_ = Reflash::Esito();
     esito_.programmazioneIniziata = true;
     registro_ = *sospeso;
+    registro_.porta = porta;
+    if (ModMain::StatoComunicazione != StatoConnesso) portaAperta_ = porta;
     return true;
 }
 
@@ -585,8 +660,9 @@ void FrmFirmware::CmdOk_Click() {
     ModPipe::OperazioneLunga lunga;
     esito_ = Reflash::Esegui(vista, ripresa_, backup_, registro_,
                              esito_.programmazioneIniziata && ripresa_ != Reflash::Inizio::Backup, accettata_);
-    // What the installer accepted holds for that run only: a run again asks again.
+    // What the installer accepted holds for that run only: a run again asks again, and the strip says so.
     accettata_.reset();
+    if (mdi) mdi->AggiornaAvvisoAggiornamento();
     esitoMostrato_ = true;
     LblMsg->setText(TestoPannello());
     if (esito_.classe == Reflash::NessunErrore) {
@@ -598,7 +674,6 @@ void FrmFirmware::CmdOk_Click() {
         // notice that stays until the installer closes it, and holds nothing up meanwhile.
         QString avviso = Reflash::Messaggio(Reflash::Testo::AggiornamentoCompletato);
         if (const QString rimasto = Reflash::TestoRecordRimasto(esito_); !rimasto.isEmpty()) avviso += QStringLiteral("\n\n") + rimasto;
-        if (mdi) mdi->AggiornaAvvisoAggiornamento();
         prompt::notify(avviso, esito_.recordRimasto ? prompt::Icon::Warning : prompt::Icon::Information, windowTitle(),
                        ChiaveAvvisoFine());
     } else {
@@ -621,7 +696,18 @@ void FrmFirmware::ApriPannello() {
     CmdUpdate->setEnabled(false);
     esitoMostrato_ = false;
     LblMsg->setText(TestoPronto());
-    if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->AbilitaNavigazione(false);
+    MDIFrm* mdi = MDIFrm::Istanza();
+    if (mdi) {
+        mdi->AbilitaNavigazione(false);
+        mdi->AggiornaAvvisoAggiornamento();   // a unit the installer has just said is the one
+    }
+    // A finish that opened the unit's port itself no longer works offline: it runs on that port.
+    if (portaAperta_) {
+        SettaPortaDiComunicazione(*portaAperta_);
+        if (mdi) mdi->ImpostaCaption(false);
+        CaricaVersioneCentralina(ModBlck::Blocchi.empty() ? ByteString() : ModBlck::Blocchi[BloccoFirmware].Risposta,
+                                 ModMain::IdFirmwareImmagine);
+    }
 }
 
 QString FrmFirmware::TestoPannello() const {
@@ -634,6 +720,8 @@ QString FrmFirmware::TestoPronto() const {
         pronto = Reflash::Messaggio(ripresa_ == Reflash::Inizio::Ripristino ? Reflash::Testo::ProntoRipristino
                                                                             : Reflash::Testo::ProntoProgrammazione)
                      .arg(QDir::toNativeSeparators(backup_.percorso));
+    if (portaAperta_)
+        pronto += QLatin1Char(' ') + Recupero::Messaggio(Recupero::Testo::PortaAggiornamento).arg(PortChoice::NomePorta(*portaAperta_));
     return pronto + QStringLiteral("\r\n\r\n") + Lingue.Voce(28);
 }
 
@@ -647,13 +735,41 @@ void FrmFirmware::CmdCancel_Click() {
                          prompt::Answer::No) != prompt::Answer::Yes)
             return;
     }
+    LasciaPannello();
+    ModMain::FlagAggiornaFirmware = 2;
+}
+
+void FrmFirmware::MostraFirmwareCentralina(const ByteString& firmware) {
+    // No unit has answered yet (one waiting in its loader answers nothing): no firmware of its own to show. Where
+    // a finish holds the unit's port without a connection, nothing answers there, whatever a file loaded for
+    // work without the unit holds.
+    const bool portaTenuta = portaAperta_ && ModMain::StatoComunicazione == StatoAggiornamentoFirmware;
+    LblRelEcu_Val->setText(portaTenuta       ? Recupero::Messaggio(Recupero::Testo::NessunaRisposta).arg(PortChoice::NomePorta(*portaAperta_))
+                           : firmware.empty() ? Recupero::Messaggio(Recupero::Testo::NonCollegata)
+                                              : ModMain::FormattaVersioneFw(firmware));
+}
+
+void FrmFirmware::LasciaPannello() {
     ripresa_ = Reflash::Inizio::Backup;
     esitoMostrato_ = false;
+    accettata_.reset();
+    if (std::exchange(portaAperta_, std::nullopt))
+        MostraFirmwareCentralina(ModBlck::Blocchi.empty() ? ByteString() : ModBlck::Blocchi[BloccoFirmware].Risposta);
     if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->AbilitaNavigazione(true);
     AbilitaRestoDellaPagina(true);
     ShpBarUpDate->hide();
     LblBackBar->setText(QString());
-    ModMain::FlagAggiornaFirmware = 2;
+}
+
+void FrmFirmware::LasciaPannelloPerLavoroScollegato() {
+    LasciaPannello();
+    CmdOk->setEnabled(false);
+    CmdCancel->setEnabled(false);
+    CmdUpdate->setEnabled(true);
+    // Update works without the unit only for an unfinished update, which finds its unit on its own port.
+    const bool sospeso = Reflash::LeggiSospeso().has_value();
+    LblMsg->setText(Recupero::Messaggio(sospeso ? Recupero::Testo::ScollegatoRecupero : Recupero::Testo::ScollegatoAggiornamento)
+                        .arg(CmdUpdate->text()));
 }
 
 void FrmFirmware::AbilitaRestoDellaPagina(bool abilita) {

@@ -95,6 +95,11 @@ public:
     // The update allowed: the panel ready to start. Until it is run or left the installer stays on this
     // page, where it says how things stand (the other pages would show a unit that is not polled).
     void ApriPannello();
+    // The panel left without a run: by Cancel, by a reconnection, or for work without the unit (which no Start
+    // could reach), then saying so. Ready for nothing afterwards: the tabs, the switch and the rest of the page
+    // come back; an unfinished update keeps its record and is offered again by Update.
+    void LasciaPannello();
+    void LasciaPannelloPerLavoroScollegato();
     // At start-up, before the first search for the unit: says that an update did not finish and, when
     // the installer chooses to finish it, brings up this page and asks for it (true: no search then).
     // A unit that runs its new firmware answers the search: it is connected first, and the update asked
@@ -102,6 +107,10 @@ public:
     bool AnnunciaAggiornamentoSospeso();
     // After each search for the unit: the finish asked for at start-up, once a unit is connected.
     void FinisciDopoCollegamento();
+    // The search met a unit on `porta` that answers but whose data cannot be read. When the installer asked at
+    // start-up to finish an update, the search ends there (true) and the finish asks that unit who it is, as
+    // it asks a unit found on the record's port: the question whose default writes nothing.
+    bool FinisciSuCentralinaIlleggibile(int32_t porta);
     // The key of the notice that says an update has ended, while it may still be open.
     static QString ChiaveAvvisoFine() { return QStringLiteral("FirmwareAggiornato"); }
     // Says why the program cannot be closed while the update panel is open, and what to do.
@@ -114,8 +123,12 @@ public:
     // The message of an update ready to start: what it will do with the unit and its data.
     QString TestoPronto() const;
     // The strip above the pages while the unit connected waits to have an unfinished update finished (its
-    // own for certain, or one that cannot be told from it); empty otherwise.
-    static QString TestoAvvisoSospeso();
+    // own for certain, or one that cannot be told from it, which the installer may have said is the one for
+    // the run the panel waits to start); empty otherwise.
+    QString TestoAvvisoSospeso() const;
+    // What the port search says first while an update is unfinished (it cannot find a unit waiting in its
+    // loader); empty when none is.
+    QString TestoRicercaSospeso() const;
 
     void Form_Resize();
     // Lays the unit-information page over the tab strip and this page together.
@@ -126,6 +139,8 @@ protected:
 
 private:
     void AbilitaRestoDellaPagina(bool abilita);
+    // The unit's firmware as the page shows it (LblRelEcu_Val).
+    void MostraFirmwareCentralina(const ByteString& firmware);
     // What the update panel says while it is open: ready to start, or how the last run ended.
     QString TestoPannello() const;
 
@@ -138,6 +153,11 @@ private:
     // The installer chose at start-up to finish an update whose unit runs its new firmware: asked for once
     // the search has connected it.
     bool finireDopoCollegamento_ = false;
+    // The port the finish asks on in place of the record's: where the search met a unit it could not read.
+    std::optional<int32_t> portaRecupero_;
+    // The port the finish opened itself, no unit being connected (one waiting in its loader answers nothing
+    // there): the update runs on it, and the page and the title say so.
+    std::optional<int32_t> portaAperta_;
     // The panel shows how the last run ended (else it is ready to start).
     bool esitoMostrato_ = false;
     // The record of the update under way or left unfinished: the unit's port and identity, its stage.

@@ -131,6 +131,13 @@ std::string Backup::SezioneMancante() const {
     return {};
 }
 
+const std::vector<std::string>& SezioniDati() {
+    static const std::vector<std::string> sezioni = {
+        "[BLK_2]",   SezioneBlocco3Centralina, SezioneParametriRipristino, "[COLL]",      "[MAP_0]",      "[ADAT_0]",
+        "[RIT_COM]", "[COM_RID]",              "[COM_GAS]",                "[COM_PRESS]", "[EMULA_LAMBDA]"};
+    return sezioni;
+}
+
 void Backup::svuota() {
     trame.clear();
     percorso.clear();
@@ -594,10 +601,12 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
         e.senzaIdentita = !trovata;
         fallisce(trovata && riconosciuta(*trovata), ErroreRipristino);
     }
-    if (classe == NessunErrore && registro.ripresa != Inizio::Ripristino) {
+    if (classe == NessunErrore && (registro.ripresa != Inizio::Ripristino || registro.daRipristinare)) {
         // What is left is writing the data back. Not a reason to stop when it cannot be noted:
-        // an earlier stage of the record only programs the unit once more.
+        // an earlier stage of the record only programs the unit once more. What the unit holds of them is
+        // not known again until this restore has run.
         registro.ripresa = Inizio::Ripristino;
+        registro.daRipristinare.reset();
         ScriviSospeso(registro);
     }
     if (classe == NessunErrore) {
@@ -607,6 +616,26 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
         e.ripristino = Ripristina(b, v);
         mappe::DimenticaUndo();   // the unit holds its saved maps again: no edit of the installer's to undo
         fallisce(e.ripristino.riuscito(), ErroreRipristino);
+        // A restore the unit stored but did not take whole: what it does not hold is noted, so that what is
+        // said later of the unit (forgetting the update) is true to it.
+        if (classe == ErroreRipristino && e.ripristino.memorizzato) {
+            // A map's chunks go by its first one.
+            auto dati = [](const std::string& s) {
+                for (const char* mappa : {"[MAP_", "[ADAT_"})
+                    if (s.rfind(mappa, 0) == 0) return std::string(mappa) + "0]";
+                return s;
+            };
+            std::vector<std::string> mancano;
+            for (const auto* elenco : {&e.ripristino.nonRipristinati, &e.ripristino.diversi})
+                for (const std::string& s : *elenco)
+                    if (std::find(mancano.begin(), mancano.end(), dati(s)) == mancano.end()) mancano.push_back(dati(s));
+            // Only data: a command of the restore's end (the error clearing, the closing commands) is no data.
+            std::erase_if(mancano, [](const std::string& s) {
+                return std::find(SezioniDati().begin(), SezioniDati().end(), s) == SezioniDati().end();
+            });
+            registro.daRipristinare = mancano;
+            ScriviSospeso(registro);
+        }
     }
     // The record goes once the unit holds its data again; one that stays would offer the update again.
     if (QString motivo; classe == NessunErrore && !CancellaSospeso(&motivo)) e.recordRimasto = motivo;
@@ -714,6 +743,11 @@ bool ScriviSospeso(const Sospeso& s, QString* errore) {
     AggiungiRiga(testo, "Backup=" + s.backup.toUtf8());
     AggiungiRiga(testo, QByteArray("Ripresa=") + (s.ripresa == Inizio::Ripristino ? "Ripristino" : "Programmazione"));
     AggiungiRiga(testo, "Porta=" + QByteArray::number(s.porta));
+    if (s.daRipristinare) {
+        QList<QByteArray> sezioni;
+        for (const std::string& sezione : *s.daRipristinare) sezioni << QByteArray::fromStdString(sezione);
+        AggiungiRiga(testo, "DaRipristinare=" + sezioni.join(','));
+    }
     testo += s.centralina.RigheRecord();
     QString motivo;
     const bool ok = ConfigFile::ScriviFileSicuro(PathSospeso(), testo, motivo);
@@ -729,6 +763,20 @@ std::optional<int> PortaDelRecord(const QString& testo) {
     const int porta = testo.trimmed().toInt(&numero);
     if (!numero || porta < 0 || porta > 255) return std::nullopt;
     return porta;
+}
+
+// The sections the record says the unit does not hold yet; nothing when it does not say, or not in words this
+// program wrote (the unit may then hold none of them).
+std::optional<std::vector<std::string>> DaRipristinareDelRecord(const QMap<QString, QString>& chiavi) {
+    const auto riga = chiavi.find(QStringLiteral("DaRipristinare"));
+    if (riga == chiavi.end()) return std::nullopt;
+    std::vector<std::string> sezioni;
+    for (const QString& parte : riga->trimmed().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const std::string sezione = parte.trimmed().toStdString();
+        if (std::find(SezioniDati().begin(), SezioniDati().end(), sezione) == SezioniDati().end()) return std::nullopt;
+        sezioni.push_back(sezione);
+    }
+    return sezioni;
 }
 
 // What the record's own lines say is wrong with it; empty when nothing is.
@@ -781,6 +829,7 @@ std::optional<Sospeso> LeggiSospeso() {
         s.ripresa = chiavi.value(QStringLiteral("Ripresa")).trimmed() == QLatin1String("Ripristino") ? Inizio::Ripristino
                                                                                                    : Inizio::Programmazione;
         s.porta = *PortaDelRecord(chiavi.value(QStringLiteral("Porta")));
+        if (s.ripresa == Inizio::Ripristino) s.daRipristinare = DaRipristinareDelRecord(chiavi);
     } else {
         // The stage cannot be trusted: programming again loses nothing whatever the unit holds.
         const QString nominato = chiavi.value(QStringLiteral("Backup")).trimmed();

@@ -144,7 +144,13 @@ struct Sospeso {
     // newest saved (of the unit connected, when that has one). Its own replies name the unit its data
     // go to (`centralina`), but nothing says that the update that did not finish is that unit's.
     bool backupPresunto = false;
+    // At the data's stage, once a restore has run and the unit stored what it took: the sections of the
+    // saved data the unit does not hold (not written, or read back unlike the saved ones). Not known (the
+    // unit may hold none of them) until then, and again while a restore runs.
+    std::optional<std::vector<std::string>> daRipristinare;
 };
+// The sections of the saved data a restore writes, in its order (a map's chunks by their first).
+const std::vector<std::string>& SezioniDati();
 QString PathSospeso();
 // Saved whole or not at all; false with the reason in `errore`.
 bool ScriviSospeso(const Sospeso& s, QString* errore = nullptr);

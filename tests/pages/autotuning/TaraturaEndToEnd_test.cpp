@@ -4,6 +4,7 @@
 // a correction that never settles, files that cannot be used, a map that cannot be rescaled, the
 // communication process killed in each phase, the window closed during a run.
 #include "comm/FrmSchermate.h"
+#include "pages/dashboard/FrmCommutatore.h"
 #include "pages/autotuning/FrmAutotuning.h"
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/autotuning/OperatoreTaratura.h"
@@ -691,6 +692,37 @@ TEST_F(TaraturaEndToEnd, ACancelInPhaseFiveGivesBackInjectorStatesOne) {
     const auto dopo = unit->unitReport();
     EXPECT_EQ(dopo.at("b3"), prima.at("b3"));
     EXPECT_EQ(dopo.at("b2").split(',').value(2).toInt() & 0x02, 0) << "calibration mode off";
+}
+
+// While a run is in progress, the tabs and the changeover switch beside the page take no press: the switch
+// pressed with the key on queues no changeover that would run long after, once the run is over. Judged
+// from the unit's own fuel selection once the run has ended.
+TEST_F(TaraturaEndToEnd, TheSwitchAndTheTabsTakeNoPressWhileARunIsInProgress) {
+    Avvia(FileDati("ParaTun_fast.txt"), "reducer=70,seed=5,delayms=5", true);
+    ASSERT_EQ(ModBlck::Blocchi[BloccoMisure].Val.at(37) & 0x01, 0x01) << "the key is on";
+    ASSERT_EQ(unit->unitReport().at("b2").split(',').value(0), "0") << "petrol selected";
+    QWidget* interruttore = unit->mdi->frmCommutatore->ImgLogoS;
+    ASSERT_TRUE(interruttore->isVisible());
+    bool premuto = false;
+    op->Programma(1, 50, [&] {
+        premuto = true;
+        Clic(interruttore);
+        TwoRowTabStrip* tab = unit->mdi->frmSchermate->SSTab1;
+        Clic(tab, tab->tabRect(PaginaConfigurazione).center());
+    });
+    op->Annulla(1, 150);
+    EXPECT_EQ(Esegui(), TaraturaAnnullata);
+    EXPECT_TRUE(premuto);
+    EXPECT_EQ(ModMain::PaginaAttiva, PaginaTaratura);
+    // The ticks after the run serve whatever was queued meanwhile.
+    const size_t dopo = unit->requests.size();
+    unit->waitFor([] { return false; }, 3);
+    EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
+    EXPECT_EQ(unit->unitFrames(EcuScriviBlocco2, dopo), 0u);
+    EXPECT_EQ(unit->unitReport().at("b2").split(',').value(0), "0") << "still petrol selected";
+    // Once the run is over, the switch changes fuel again.
+    Clic(interruttore);
+    EXPECT_TRUE(unit->waitFor([this] { return unit->unitReport().at("b2").split(',').value(0) == "3"; }, 10));
 }
 
 // Settings another unit's run left behind wait for it: this unit is calibrated meanwhile, its own

@@ -11,6 +11,7 @@
 #include "pages/autotuning/FrmAutotuning.h"
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/autotuning/TaraturaSospesa.h"
+#include "pages/service/RecoveryMessages.h"
 #include "support/ChildProcesses.h"
 #include "support/LiveUnit.h"
 #include "ui/TwoRowTabStrip.h"
@@ -467,14 +468,25 @@ TEST_F(ProgrammaUcciso, InPhaseFiveTheSettingsAreGivenBackAtTheNextStart) {
 
 // The file damaged after the program died (cut short, emptied): the box says so and what the unit may be
 // left in, and Yes takes the unit out of calibration mode and back to petrol, which needs nothing of the
-// file. The file stays until the installer forgets it.
+// file. The file stays until the installer forgets it; the strip above the pages, which said the unit may
+// still be in calibration mode, then says it is out of it and what may still be as the run left it.
 TEST_F(ProgrammaUcciso, InPhaseFiveWithTheFileDamagedTheUnitIsTakenOutOfCalibrationMode) {
     LiveUnit unit(live::Clock::Virtual);
     std::map<QByteArray, QByteArray> prima;
     ASSERT_NO_FATAL_FAILURE(UccidiInFaseCinque(unit, prima));
     Tronca(path, 0);   // emptied
+    QString strisciaAllOfferta;
+    prompt::setPresenter([&, prompts = unit.prompts](const prompt::Box& b) {
+        if (b.buttons == prompt::Buttons::YesNoForget) strisciaAllOfferta = unit.mdi->LblAggiornamentoSospeso->text();
+        return prompts->next(b);
+    });
     ASSERT_NO_FATAL_FAILURE(Riavvia(unit));
     const QString file = QDir::toNativeSeparators(path);
+    EXPECT_EQ(strisciaAllOfferta, ModTaratura::Messaggio(ModTaratura::Testo::AvvisoIlleggibile).arg(file));
+    const QString fuori = Recupero::Messaggio(Recupero::Testo::AvvisoIlleggibileFuoriTaratura).arg(file);
+    EXPECT_TRUE(unit.waitFor([&] { return unit.mdi->LblAggiornamentoSospeso->text() == fuori; }, 10))
+        << unit.mdi->LblAggiornamentoSospeso->text().toStdString();
+    EXPECT_TRUE(unit.mdi->LblAggiornamentoSospeso->isVisible());
     const QString offerta = unit.prompts->shown[0].text;
     EXPECT_TRUE(offerta.startsWith(ModTaratura::Messaggio(ModTaratura::Testo::IlleggibileStessaCentralina)
                                        .arg(file, ModTaratura::Messaggio(ModTaratura::Testo::FileVuoto),
@@ -563,7 +575,7 @@ TEST_F(ProgrammaUcciso, InPhaseFiveWithTheFileEmptiedAnotherUnitIsToldItIsAnothe
     EXPECT_TRUE(QFile::exists(path));
     ASSERT_TRUE(unit.waitFor([&] { return unit.mdi->LblAggiornamentoSospeso->isVisible(); }, 10));
     EXPECT_EQ(unit.mdi->LblAggiornamentoSospeso->text(),
-              ModTaratura::Messaggio(ModTaratura::Testo::AvvisoIlleggibile).arg(file));
+              Recupero::Messaggio(Recupero::Testo::AvvisoIlleggibileFuoriTaratura).arg(file));
     unit.prompts->answers = {prompt::Answer::Forget, prompt::Answer::Yes};
     pagina->CmdCalStart->click();
     EXPECT_FALSE(QFile::exists(path));

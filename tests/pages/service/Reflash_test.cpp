@@ -1036,10 +1036,13 @@ TEST_F(Aggiornamento, ARestoreLeftUnfinishedCanBeForgottenAlsoUnconnected) {
     EXPECT_EQ(prompts->shown[0].buttons, prompt::Buttons::YesNoForget);
     EXPECT_EQ(prompts->shown[0].predefinita, prompt::Answer::Yes);   // finishing only gives the unit its data back
     EXPECT_FALSE(::Reflash::LeggiSospeso().has_value());
-    // What forgetting leaves, as its confirmation said: the unit on factory settings, its data in their file.
-    EXPECT_EQ(prompts->shown[1].text,
-              Recupero::Messaggio(Recupero::Testo::ConfermaDimenticaRipristino).arg(backup, pagina()->CmdApriTutto->text()));
-    EXPECT_EQ(Messaggio(), Recupero::Messaggio(Recupero::Testo::DimenticatoRipristino).arg(backup, pagina()->CmdApriTutto->text()));
+    // What forgetting leaves, as its confirmation said: the one table the restore did not give back on factory
+    // settings, all the data in their file.
+    const QString tabella = ConfigFile::NomeSezione("[COM_GAS]");
+    EXPECT_EQ(prompts->shown[1].text, Recupero::Messaggio(Recupero::Testo::ConfermaDimenticaParziale)
+                                          .arg(backup, pagina()->CmdApriTutto->text(), tabella));
+    EXPECT_EQ(Messaggio(),
+              Recupero::Messaggio(Recupero::Testo::DimenticatoParziale).arg(backup, pagina()->CmdApriTutto->text(), tabella));
     EXPECT_EQ(ModMain::FlagAggiornaFirmware, 0);
 }
 

@@ -7,9 +7,11 @@
 // panel is open is refused with a word on why.
 #include "LiveUpdate.h"
 #include "ReflashFixture.h"
+#include "comm/ConfigFile.h"
 #include "comm/FrmRicercaPorta.h"
 #include "comm/FrmSchermate.h"
 #include "pages/autotuning/TaraturaSospesa.h"
+#include "pages/dashboard/FrmCommutatore.h"
 #include "pages/diagnostics/FrmAbout.h"
 #include "link/ModBlck.h"
 #include "pages/service/RecoveryMessages.h"
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QAbstractButton>
 #include <QApplication>
 #include <deque>
 #include <functional>
@@ -150,13 +153,15 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Giudica());
     }
 
-    // Unit A's update cut short, leaving A in its loader; the program closed and another car's unit B
-    // (555:7:30:11, with these faults) plugged in in its place; the program started again, with these
-    // answers ready. Everything B holds before the program reaches it.
-    std::map<QByteArray, QByteArray> AltraCentralinaAlPosto(const QString& guastoB, std::initializer_list<prompt::Answer> risposte) {
+    // Unit A's update cut short, leaving A in its loader (or, given A's fault and class, at another stage);
+    // the program closed and another car's unit B (555:7:30:11, with these faults) plugged in in its place;
+    // the program started again, with these answers ready. Everything B holds before the program reaches it.
+    std::map<QByteArray, QByteArray> AltraCentralinaAlPosto(const QString& guastoB, std::initializer_list<prompt::Answer> risposte,
+                                                            const QByteArray& guastoA = "refuse=08:4",
+                                                            int32_t classeA = Reflash::ErroreScrittura) {
         std::map<QByteArray, QByteArray> primaB;
         [&] {
-            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
+            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto(guastoA, classeA));
             ASSERT_NO_FATAL_FAILURE(LasciaERiavvia(risposte, [&] {
                 unit->serveFromEcusim(0, {QStringLiteral("production=555:7:30:11"), QStringLiteral("key=off"),
                                           QStringLiteral("rpm=0"), QStringLiteral("stamp=older"), guastoB});
@@ -199,6 +204,42 @@ protected:
             }));
         }();
         return backup2;
+    }
+
+    // The strip of the unit plugged in, whose restore did not give back all its data, as its own report against
+    // `prima` says: the data it does not hold named, or factory settings where none is back (the production
+    // data, which it keeps through an update, do not count).
+    QString StrisciaRipristino() const {
+        static const std::pair<const char*, const char*> sezioni[] = {
+            {"b2", "[BLK_2]"}, {"b3", "[BACKUP_BLK_3]"}, {"params", "[BACKUP_BLK_5]"}, {"b5", "[COLL]"},
+            {"map", "[MAP_0]"}, {"obd", "[ADAT_0]"},       {"b6", "[RIT_COM]"},          {"b7", "[COM_RID]"},
+            {"b8", "[COM_GAS]"}, {"b9", "[COM_PRESS]"},    {"b11", "[EMULA_LAMBDA]"}};
+        const auto ora = DatiDaConservare(unit->unitReport());
+        std::vector<std::string> mancano;
+        bool tornata = false;
+        for (const auto& [chiave, sezione] : sezioni) {
+            if (ora.at(chiave) != prima.at(chiave)) mancano.push_back(sezione);
+            else tornata = tornata || std::string(sezione) != "[COLL]";
+        }
+        const QString percorso = QDir::toNativeSeparators(backup);
+        if (!tornata) return Reflash::Messaggio(Reflash::Testo::AvvisoRipristino).arg(percorso);
+        return Recupero::Messaggio(Recupero::Testo::AvvisoRipristinoParziale)
+            .arg(percorso, ConfigFile::NomiSezioni(mancano).join(QStringLiteral(", ")));
+    }
+
+    // The update panel ready for Start: a new update on the unit connected, or (`recupero`) a new program told
+    // at start-up to finish an update whose restore did not take, on a unit with data of its own (`prima`).
+    void PannelloPronto(bool recupero) {
+        if (recupero) {
+            ASSERT_NO_FATAL_FAILURE(Avvia());
+            ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+            prima = DatiDaConservare(unit->unitReport());
+            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("reset=15:1", Reflash::ErroreRipristino));
+            ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
+        } else {
+            Clic(pagina()->CmdUpdate);
+        }
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 30));
     }
 
     // The link lost (the cable moved), and the program connected again to what is plugged in.
@@ -257,31 +298,50 @@ TEST_F(UnfinishedUpdate, StartedAgainTheProgramGoesStraightToFinishingTheUpdate)
         ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto(c.guasto, c.classe));
         ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
         bool cercato = false;
-        const auto guarda = unit->every(5, [&] { cercato = cercato || unit->mdi->frmRicercaPorta->isVisible(); });
+        QString nota;
+        const auto guarda = unit->every(5, [&] {
+            if (!unit->mdi->frmRicercaPorta->isVisible()) return;
+            cercato = true;
+            nota = unit->mdi->frmRicercaPorta->LblNote->text();
+        });
         ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 30));
         EXPECT_EQ(cercato, !c.programma);
         const QString percorso = QDir::toNativeSeparators(backup);
+        // The strip names the one table the restore did not give back, in the language shown.
+        auto datiMancanti = [&] {
+            return Recupero::Messaggio(Recupero::Testo::AvvisoRipristinoParziale).arg(percorso, ConfigFile::NomeSezione("[COM_GAS]"));
+        };
+        // The search, where there is one, says which update waits for the unit it looks for.
+        if (cercato)
+            EXPECT_EQ(nota.toStdString(), Recupero::Messaggio(Recupero::Testo::RicercaRipristino)
+                                              .arg(percorso, QStringLiteral("serial number 1234 of batch 42, week 3 of 2009"))
+                                              .toStdString());
         ASSERT_EQ(unit->prompts->shown.size(), 1u);
-        // Forgetting is offered only where the unit surely runs its new firmware; there finishing, which
-        // only gives the unit its own data back, is what Enter chooses.
+        // Forgetting is offered only where the unit surely runs its new firmware. Finishing is what Enter chooses
+        // at either stage: the search No leads to cannot find a unit in its loader.
         EXPECT_EQ(unit->prompts->shown[0].text,
                   Offerta(Reflash::Messaggio(c.annuncio).arg(percorso), Reflash::Testo::BottoniAvvio, !c.programma));
         EXPECT_EQ(unit->prompts->shown[0].buttons, c.programma ? prompt::Buttons::YesNo : prompt::Buttons::YesNoForget);
-        EXPECT_EQ(unit->prompts->shown[0].predefinita, c.programma ? prompt::Answer::No : prompt::Answer::Yes);
+        EXPECT_EQ(unit->prompts->shown[0].predefinita, prompt::Answer::Yes);
         EXPECT_EQ(ModMain::PaginaAttiva, PaginaServizio);
         EXPECT_FALSE(unit->mdi->frmRicercaPorta->isVisible());
         EXPECT_EQ(unit->portsOpened(riavvio), std::vector<int>{0});
         QLabel* striscia = unit->mdi->LblAggiornamentoSospeso;
         if (c.programma) {
-            EXPECT_EQ(pagina()->LblRelEcu_Val->text(), Recupero::Messaggio(Recupero::Testo::NonCollegata));
+            EXPECT_EQ(pagina()->LblRelEcu_Val->text(), Recupero::Messaggio(Recupero::Testo::NessunaRisposta).arg(QStringLiteral("USB")));
             EXPECT_FALSE(striscia->isVisible());
         } else {
             EXPECT_EQ(ModBlck::Blocchi[BloccoFirmware].Risposta, ModMain::IdFirmwareImmagine);
             EXPECT_EQ(pagina()->LblRelEcu_Val->text(), ModMain::FormattaVersioneFw(ModMain::IdFirmwareImmagine));
             EXPECT_TRUE(striscia->isVisible());
-            EXPECT_EQ(striscia->text(), Reflash::Messaggio(Reflash::Testo::AvvisoRipristino).arg(percorso));
+            EXPECT_EQ(striscia->text(), datiMancanti());
         }
-        EXPECT_EQ(Messaggio(), Reflash::Messaggio(c.pronto).arg(percorso) + CRLF + CRLF + Lingue.Voce(28));
+        // Where the finish opened the unit's port itself, it says which.
+        auto pronto = [&] {
+            const QString porta = QLatin1Char(' ') + Recupero::Messaggio(Recupero::Testo::PortaAggiornamento).arg(QStringLiteral("USB"));
+            return Reflash::Messaggio(c.pronto).arg(percorso) + (c.programma ? porta : QString()) + CRLF + CRLF + Lingue.Voce(28);
+        };
+        EXPECT_EQ(Messaggio(), pronto());
         EXPECT_TRUE(pagina()->CmdOk->isEnabled());
         EXPECT_TRUE(pagina()->CmdCancel->isEnabled());
         // Another page would show a unit that is not polled, or placeholders for one not connected: the tabs
@@ -291,13 +351,13 @@ TEST_F(UnfinishedUpdate, StartedAgainTheProgramGoesStraightToFinishingTheUpdate)
         // Shown again in Italian (the language switch shows the page again): still ready, said in Italian.
         Clic(pagina()->OptLng[1]);
         ASSERT_EQ(Lingue.IdLingua(), 1);
-        EXPECT_EQ(Messaggio(), Reflash::Messaggio(c.pronto).arg(percorso) + CRLF + CRLF + Lingue.Voce(28));
+        EXPECT_EQ(Messaggio(), pronto());
         EXPECT_TRUE(pagina()->CmdOk->isEnabled());
         EXPECT_TRUE(pagina()->CmdCancel->isEnabled());
         EXPECT_FALSE(pagina()->CmdUpdate->isEnabled());
         EXPECT_EQ(striscia->isVisible(), !c.programma);
         if (!c.programma) {
-            EXPECT_EQ(striscia->text(), Reflash::Messaggio(Reflash::Testo::AvvisoRipristino).arg(percorso));
+            EXPECT_EQ(striscia->text(), datiMancanti());
         }
         Clic(pagina()->OptLng[0]);
         const size_t inizio = unit->requests.size();
@@ -312,13 +372,20 @@ TEST_F(UnfinishedUpdate, StartedAgainTheProgramGoesStraightToFinishingTheUpdate)
 TEST_F(UnfinishedUpdate, AUnitThatMayWaitInItsLoaderIsNeverForgotten) {
     ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=07:1", Reflash::ErroreCancellazione));
     ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::No}));
-    // The search goes round the ports; the installer stops it.
-    auto ferma = unit->every(50, [this] {
-        if (unit->mdi->frmRicercaPorta->isVisible() && unit->portsOpened(riavvio).size() >= 3)
-            Clic(unit->mdi->frmRicercaPorta->CmdStop);
+    // The search goes round the ports, saying all along that the unit may wait where it cannot be found;
+    // the installer stops it.
+    QString nota;
+    auto ferma = unit->every(50, [&] {
+        if (!unit->mdi->frmRicercaPorta->isVisible() || unit->portsOpened(riavvio).size() < 3) return;
+        nota = unit->mdi->frmRicercaPorta->LblNote->text();
+        Clic(unit->mdi->frmRicercaPorta->CmdStop);
     });
     ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 120));
     ferma.reset();
+    EXPECT_EQ(nota.toStdString(), Recupero::Messaggio(Recupero::Testo::RicercaProgrammazione)
+                                      .arg(QDir::toNativeSeparators(backup), QStringLiteral("serial number 1234 of batch 42, week 3 of 2009"),
+                                           unit->mdi->frmRicercaPorta->CmdStop->text(), pagina()->CmdUpdate->text())
+                                      .toStdString());
     unit->mdi->frmSchermate->SSTab1->setTab(8);
     ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
     const QString offerta = Messaggio();
@@ -329,6 +396,7 @@ TEST_F(UnfinishedUpdate, AUnitThatMayWaitInItsLoaderIsNeverForgotten) {
     Clic(pagina()->CmdUpdate);
     ASSERT_EQ(unit->prompts->shown.size(), 1u);
     EXPECT_EQ(unit->prompts->shown[0].buttons, prompt::Buttons::YesNo);
+    EXPECT_EQ(unit->prompts->shown[0].predefinita, prompt::Answer::Yes);
     EXPECT_EQ(unit->prompts->shown[0].text,
               Offerta(Reflash::Messaggio(Reflash::Testo::DomandaRecuperoObbligato).arg(QDir::toNativeSeparators(backup)),
                       Reflash::Testo::BottoniPagina, false));
@@ -341,6 +409,15 @@ TEST_F(UnfinishedUpdate, AUnitThatMayWaitInItsLoaderIsNeverForgotten) {
     Clic(pagina()->CmdUpdate);
     ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10))
         << Messaggio().toStdString();
+    // The program no longer works offline: the update runs on the unit's own port, which the page names, and
+    // nothing answers there yet.
+    EXPECT_EQ(unit->mdi->windowTitle(), Lingue.Voce(0) + VersioneProgramma + unit->mdi->LoadedFile);
+    EXPECT_TRUE(pagina()->FrmCom->OptCom[0]->isChecked());
+    for (int i = 1; i < 8; ++i) EXPECT_FALSE(pagina()->FrmCom->OptCom[size_t(i)]->isChecked()) << i;
+    EXPECT_EQ(pagina()->LblRelEcu_Val->text(), Recupero::Messaggio(Recupero::Testo::NessunaRisposta).arg(QStringLiteral("USB")));
+    EXPECT_EQ(Messaggio(), Reflash::Messaggio(Reflash::Testo::ProntoProgrammazione).arg(QDir::toNativeSeparators(backup)) +
+                               QLatin1Char(' ') + Recupero::Messaggio(Recupero::Testo::PortaAggiornamento).arg(QStringLiteral("USB")) +
+                               CRLF + CRLF + Lingue.Voce(28));
     ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
 }
 
@@ -715,47 +792,69 @@ TEST_F(UnfinishedUpdate, AUnitThatCannotBeToldIsNeverTakenForTheRightOne) {
     }
 }
 
-// Two cars on one cable. Unit A's update stops half written, leaving A in its loader; another car's unit
-// B, plugged in instead, runs its firmware and answers its identification, but its production data
-// cannot be read: no answer, or a reply of another length. Started again and told to finish, the program
-// takes B for what it is, an unknown unit: the installer is asked, in the box that names both and writes
-// nothing by default, and B is neither programmed nor given anything: its flash, production data,
-// injector states and maps stay its own, and no message invites Start to write A's data into it.
+// Two cars on one cable. Unit A's update stops half written, leaving A in its loader, or stops while its data
+// are written back, A running its new firmware; another car's unit B, plugged in instead, runs its firmware
+// and answers its identification, but its production data cannot be read: no answer, or a reply of another
+// length. Started again and told to finish, the program takes B for what it is, an unknown unit: where A may
+// wait in its loader B answers on A's port; where A runs its firmware the search meets B, says that it
+// cannot read B's data, and stops there. Either way the installer is asked, in the box that names both and
+// writes nothing by default, and B is neither programmed nor given anything: its flash, production data,
+// injector states and maps stay its own, and no message invites Start to write A's data into it. Once No
+// is said, B is asked nothing more (no search reads its production data for ever): the program works without
+// a unit and the page says why.
 TEST_F(UnfinishedUpdate, AUnitWhoseProductionDataCannotBeReadIsAskedAboutNeverProgrammedAsALoader) {
     const struct {
         const char* nome;
         QString guasto;
+        QByteArray guastoA;
+        int32_t classeA;
     } casi[] = {
-        {"no answer to its production data", QStringLiteral("mutecmd=2B")},
-        {"production data of another length", QStringLiteral("shortcmd=2B")},
+        {"in its loader, no answer to its production data", QStringLiteral("mutecmd=2B"), "refuse=08:4", Reflash::ErroreScrittura},
+        {"in its loader, production data of another length", QStringLiteral("shortcmd=2B"), "refuse=08:4", Reflash::ErroreScrittura},
+        {"its data left out, no answer to its production data", QStringLiteral("mutecmd=2B"), "refuse=3A:1", Reflash::ErroreRipristino},
+        {"its data left out, production data of another length", QStringLiteral("shortcmd=2B"), "refuse=3A:1", Reflash::ErroreRipristino},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
         if (&c != casi) ASSERT_NO_FATAL_FAILURE(Avvia());
         // A's announcement is answered Yes; the question about B is left to its default.
-        const auto primaB = AltraCentralinaAlPosto(c.guasto, {prompt::Answer::Yes});
+        const auto primaB = AltraCentralinaAlPosto(c.guasto, {prompt::Answer::Yes}, c.guastoA, c.classeA);
         ASSERT_FALSE(HasFatalFailure());
         const Reflash::Sospeso registro = *Reflash::LeggiSospeso();
-        // Every message the page shows meanwhile; the search that follows the refusal is stopped.
-        QStringList detti;
-        const auto guarda = unit->every(5, [&] {
-            if (detti.isEmpty() || detti.back() != Messaggio()) detti << Messaggio();
-            if (unit->mdi->frmRicercaPorta->isVisible()) Clic(unit->mdi->frmRicercaPorta->CmdStop);
-        });
         const QString domanda = Reflash::Messaggio(Reflash::Testo::DomandaCentralinaIncerta)
                                     .arg(QDir::toNativeSeparators(backup), registro.centralina.Descrizione(),
                                          IdentitaCentralina{}.Descrizione());
-        ASSERT_TRUE(unit->waitFor([&] {
+        auto chiesta = [&] {
             return std::any_of(unit->prompts->shown.begin(), unit->prompts->shown.end(),
                                [&](const prompt::Box& b) { return b.text == domanda; });
-        }, 30));
-        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 60));
+        };
+        // Every message the page shows meanwhile, and whether a search runs once the question has been answered.
+        // A search then, or one that goes round the ports without ever asking, is stopped, so that the test ends
+        // rather than waits.
+        QStringList detti;
+        bool cercatoDopo = false;
+        const auto guarda = unit->every(5, [&] {
+            if (detti.isEmpty() || detti.back() != Messaggio()) detti << Messaggio();
+            if (!unit->mdi->frmRicercaPorta->isVisible()) return;
+            cercatoDopo = cercatoDopo || chiesta();
+            if (chiesta() || unit->portsOpened(riavvio).size() > 40) Clic(unit->mdi->frmRicercaPorta->CmdStop);
+        });
+        ASSERT_TRUE(unit->waitFor(chiesta, 20));
+        const size_t allaDomanda = unit->requests.size();
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 10));
         const auto box = std::find_if(unit->prompts->shown.begin(), unit->prompts->shown.end(),
                                       [&](const prompt::Box& b) { return b.text == domanda; });
         EXPECT_EQ(box->buttons, prompt::Buttons::YesNo);
         EXPECT_EQ(box->predefinita, prompt::Answer::No);
-        EXPECT_TRUE(detti.contains(Reflash::Messaggio(Reflash::Testo::CentralinaNonConfermata).arg(QDir::toNativeSeparators(backup))))
-            << detti.join(QStringLiteral(" | ")).toStdString();
+        // Asked nothing more: no search, no read of its production data, and the page says why.
+        unit->waitFor([] { return false; }, 10);
+        EXPECT_FALSE(cercatoDopo);
+        EXPECT_EQ(unit->unitFrames(0x2B, allaDomanda), 0u);
+        EXPECT_EQ(ModMain::StatoComunicazione, StatoScollegato);
+        const QString perche = Reflash::Messaggio(Reflash::Testo::CentralinaNonConfermata).arg(QDir::toNativeSeparators(backup)) +
+                               CRLF + CRLF + Recupero::Messaggio(Recupero::Testo::NonPiuInterrogata).arg(QStringLiteral("USB"));
+        EXPECT_TRUE(detti.contains(perche)) << detti.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(Messaggio().toStdString(), perche.toStdString());
         const QString invito = Reflash::Messaggio(Reflash::Testo::RipetiAggiornamento).arg(pagina()->CmdOk->text());
         for (const QString& detto : detti) EXPECT_FALSE(detto.contains(invito)) << detto.toStdString();
         EXPECT_FALSE(pagina()->CmdOk->isEnabled());
@@ -763,14 +862,61 @@ TEST_F(UnfinishedUpdate, AUnitWhoseProductionDataCannotBeReadIsAskedAboutNeverPr
         // B is as it was, by its own report; nothing that programs or writes reached it.
         EXPECT_EQ(Tutto(unit->unitReport(1)), primaB);   // block 3, its injector states, among them
         for (uint8_t comando : {EcuAvviaProgrammazione, EcuCancellaFlash, EcuScriviFlash, EcuScriviBlocco2, EcuScriviBlocco3,
-                                EcuScriviBlocco5, EcuScriviMappa, EcuScriviParametriMappa})
+                                EcuScriviBlocco5, EcuScriviMappa, EcuScriviParametriMappa, EcuMemorizza})
             EXPECT_EQ(unit->unitFrames(comando, riavvio), 0u) << int(comando);
-        // A's record waits for A as it was, and A still waits in its loader.
+        // A's record waits for A as it was, and A still waits in its loader or for its data.
         const auto dopo = Reflash::LeggiSospeso();
         ASSERT_TRUE(dopo.has_value());
         EXPECT_EQ(dopo->backup, registro.backup);
         EXPECT_EQ(dopo->centralina, registro.centralina);
-        EXPECT_EQ(unit->unitReport(0).at("incomplete"), "1");
+        EXPECT_EQ(dopo->ripresa, registro.ripresa);
+        EXPECT_EQ(unit->unitReport(0).at("incomplete"), c.classeA == Reflash::ErroreRipristino ? "0" : "1");
+    }
+}
+
+// Two cars on one cable, in one session. Unit A's update stops half written, leaving A in its loader; the
+// installer plugs in another car's unit B, which runs its firmware but whose production data cannot be read
+// (no answer, or a reply of another length), and presses Start to run the update again. B answers its
+// identification, so it is no unit waiting in its loader: the installer is asked, in the box whose default
+// writes nothing, and B is neither programmed nor given anything of A's.
+TEST_F(UnfinishedUpdate, StartAgainOnAUnitWhoseProductionDataCannotBeReadAsksFirstAndProgramsNothing) {
+    for (const QString guasto : {QStringLiteral("mutecmd=2B"), QStringLiteral("shortcmd=2B")}) {
+        SCOPED_TRACE(guasto.toStdString());
+        if (guasto != QLatin1String("mutecmd=2B")) ASSERT_NO_FATAL_FAILURE(Avvia());
+        ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
+        const Reflash::Sospeso registro = *Reflash::LeggiSospeso();
+        ASSERT_TRUE(pagina()->CmdOk->isEnabled());
+        ASSERT_NO_FATAL_FAILURE(unit->serveFromEcusim(0, {QStringLiteral("production=555:7:30:11"), QStringLiteral("key=off"),
+                                                          QStringLiteral("rpm=0"), QStringLiteral("stamp=older"), guasto}));
+        const auto primaB = Tutto(unit->unitReport(1));
+        // The port opened again finds B there: the communication program, stopped, is started again by the run
+        // with the unit's port.
+        LiveUnit::killPrjCom();
+        unit->prompts->shown.clear();
+        unit->prompts->answers.clear();   // the question's default
+        const size_t inizio = unit->requests.size();
+        Clic(pagina()->CmdOk);
+        const QString domanda = Reflash::Messaggio(Reflash::Testo::DomandaCentralinaIncerta)
+                                    .arg(QDir::toNativeSeparators(backup), registro.centralina.Descrizione(),
+                                         IdentitaCentralina{}.Descrizione());
+        const auto box = std::find_if(unit->prompts->shown.begin(), unit->prompts->shown.end(),
+                                      [&](const prompt::Box& b) { return b.text == domanda; });
+        ASSERT_NE(box, unit->prompts->shown.end());
+        EXPECT_EQ(box->predefinita, prompt::Answer::No);
+        EXPECT_EQ(pagina()->UltimoEsito().classe, Reflash::ErroreAvvio);
+        EXPECT_TRUE(Messaggio().endsWith(
+            CRLF + Reflash::Messaggio(Reflash::Testo::CentralinaNonConfermata).arg(QDir::toNativeSeparators(backup))))
+            << Messaggio().toStdString();
+        EXPECT_FALSE(pagina()->CmdOk->isEnabled());
+        EXPECT_EQ(Tutto(unit->unitReport(1)), primaB);
+        for (uint8_t comando : {EcuAvviaProgrammazione, EcuCancellaFlash, EcuScriviFlash, EcuScriviBlocco2, EcuScriviBlocco3,
+                                EcuScriviBlocco5, EcuScriviMappa, EcuScriviParametriMappa, EcuMemorizza})
+            EXPECT_EQ(unit->unitFrames(comando, inizio), 0u) << int(comando);
+        const auto dopo = Reflash::LeggiSospeso();
+        ASSERT_TRUE(dopo.has_value());
+        EXPECT_EQ(dopo->ripresa, Reflash::Inizio::Programmazione);
+        EXPECT_EQ(dopo->centralina, registro.centralina);
+        EXPECT_EQ(unit->unitReport(0).at("incomplete"), "1");   // A still waits in its loader
     }
 }
 
@@ -912,12 +1058,12 @@ TEST_F(UnfinishedUpdate, AUnitWaitingForItsDataIsSaidOnEveryPageUntilTheUpdateIs
     for (const char* k : {"b3", "map", "params"}) EXPECT_NE(ora.at(k), prima.at(k)) << k;
 
     QLabel* striscia = unit->mdi->LblAggiornamentoSospeso;
-    const QString testo = Reflash::Messaggio(Reflash::Testo::AvvisoRipristino).arg(QDir::toNativeSeparators(backup));
+    const QString testo = StrisciaRipristino();
     // Shown, inside the window, and under nothing else shown there.
     auto strisciaInVista = [&] {
         unit->waitFor([] { return false; }, 0.5);
         EXPECT_TRUE(striscia->isVisible());
-        EXPECT_EQ(striscia->text(), testo);
+        EXPECT_EQ(striscia->text().toStdString(), testo.toStdString());
         for (QWidget* w : unit->mdi->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (w == striscia || !w->isVisible() || !w->geometry().intersects(striscia->geometry())) continue;
             ADD_FAILURE() << "the strip is under " << w->metaObject()->className();
@@ -965,19 +1111,124 @@ TEST_F(UnfinishedUpdate, AUnitWaitingForItsDataIsSaidOnEveryPageUntilTheUpdateIs
     EXPECT_FALSE(striscia->isVisible());
 }
 
+// An update whose restore the unit took in part (one table's write refused, the rest written and stored) is
+// left, and the installer chooses to forget it: the strip above the pages, the confirmation, and the page
+// once it is forgotten name what the unit does not hold yet, as its own report shows, instead of saying it
+// runs on factory settings. Where the unit stored nothing of the restore, it does, and they say so.
+TEST_F(UnfinishedUpdate, ForgettingAnUpdateNamesTheDataNotYetBack) {
+    const struct {
+        const char* nome;
+        QByteArray guasto;
+        std::vector<const char*> mancano;   // none: nothing stored, factory settings
+    } casi[] = {
+        {"the gas temperature table refused", "refuse=3A:1", {"b8"}},
+        {"the store refused", "refuse=15:1", {}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (&c != casi) ASSERT_NO_FATAL_FAILURE(Avvia());
+        ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+        prima = DatiDaConservare(unit->unitReport());
+        ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto(c.guasto, Reflash::ErroreRipristino));
+        if (!c.mancano.empty()) {
+            // The unit's own word: only that table is not its own.
+            const auto ora = DatiDaConservare(unit->unitReport());
+            for (const auto& [k, v] : prima)
+                EXPECT_EQ(ora.at(k) != v, std::find_if(c.mancano.begin(), c.mancano.end(), [&](const char* m) { return k == m; }) !=
+                                              c.mancano.end())
+                    << k.toStdString();
+        }
+        unit->prompts->answers.assign({prompt::Answer::Yes});   // leave the update
+        Clic(pagina()->CmdCancel);
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagAggiornaFirmware == 0 && ModMain::StatoComunicazione == StatoConnesso; }, 60));
+        unit->mdi->frmSchermate->SSTab1->setTab(8);
+        const QString percorso = QDir::toNativeSeparators(backup), apri = pagina()->CmdApriTutto->text();
+        const QString nomi = ConfigFile::NomeSezione("[COM_GAS]");
+        // The strip above the pages says the same of the unit connected.
+        EXPECT_TRUE(unit->mdi->LblAggiornamentoSospeso->isVisible());
+        EXPECT_EQ(unit->mdi->LblAggiornamentoSospeso->text().toStdString(),
+                  (c.mancano.empty() ? Reflash::Messaggio(Reflash::Testo::AvvisoRipristino).arg(percorso)
+                                     : Recupero::Messaggio(Recupero::Testo::AvvisoRipristinoParziale).arg(percorso, nomi))
+                      .toStdString());
+        const QString conferma = c.mancano.empty()
+                                     ? Recupero::Messaggio(Recupero::Testo::ConfermaDimenticaRipristino).arg(percorso, apri)
+                                     : Recupero::Messaggio(Recupero::Testo::ConfermaDimenticaParziale).arg(percorso, apri, nomi);
+        const QString dimenticato = c.mancano.empty()
+                                        ? Recupero::Messaggio(Recupero::Testo::DimenticatoRipristino).arg(percorso, apri)
+                                        : Recupero::Messaggio(Recupero::Testo::DimenticatoParziale).arg(percorso, apri, nomi);
+        unit->prompts->shown.clear();
+        unit->prompts->answers.assign({prompt::Answer::Forget, prompt::Answer::No});
+        Clic(pagina()->CmdUpdate);
+        ASSERT_EQ(unit->prompts->shown.size(), 2u);
+        EXPECT_EQ(unit->prompts->shown[1].text.toStdString(), conferma.toStdString());
+        ASSERT_TRUE(Reflash::LeggiSospeso().has_value());
+        unit->prompts->answers.assign({prompt::Answer::Forget, prompt::Answer::Yes});
+        Clic(pagina()->CmdUpdate);
+        EXPECT_FALSE(Reflash::LeggiSospeso().has_value());
+        EXPECT_EQ(Messaggio().toStdString(), dimenticato.toStdString());
+        EXPECT_FALSE(unit->mdi->LblAggiornamentoSospeso->isVisible());
+    }
+}
+
 // While the update panel waits for Start the installer chooses to search every port: the reconnection
 // leaves the panel, which holds nothing back afterwards: the pages are refreshed again, and the service
-// page offers the update again rather than a Start nobody can press.
+// page offers the update again rather than a Start nobody can press. Where the panel waited to finish an
+// unfinished update (the program started again, told to finish it), the tabs and the switch come back too.
 TEST_F(UnfinishedUpdate, AReconnectionFromTheWaitingPanelLeavesIt) {
-    Clic(pagina()->CmdUpdate);
-    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
-    ASSERT_FALSE(unit->mdi->Timer2->isActive());
-    Clic(pagina()->FrmCom->CmdSearchCom);
-    ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagCollegamentoPerso == 0 && ModMain::StatoComunicazione == StatoConnesso; }, 60));
-    EXPECT_TRUE(unit->mdi->Timer2->isActive());
-    ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
-    EXPECT_TRUE(pagina()->CmdUpdate->isEnabled());
-    EXPECT_FALSE(pagina()->CmdOk->isEnabled());
+    for (const bool recupero : {false, true}) {
+        SCOPED_TRACE(recupero ? "finishing an unfinished update" : "a new update");
+        ASSERT_NO_FATAL_FAILURE(PannelloPronto(recupero));
+        ASSERT_FALSE(unit->mdi->Timer2->isActive());
+        ASSERT_FALSE(unit->mdi->frmSchermate->isEnabled());
+        ASSERT_FALSE(unit->mdi->frmCommutatore->isEnabled());
+        Clic(pagina()->FrmCom->CmdSearchCom);
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagCollegamentoPerso == 0 && ModMain::StatoComunicazione == StatoConnesso; }, 60));
+        EXPECT_TRUE(unit->mdi->Timer2->isActive());
+        if (recupero) {
+            // The unit runs the image's firmware: the general page, and every page reachable from it.
+            EXPECT_TRUE(unit->mdi->frmCommutatore->isEnabled());
+            Clic(unit->mdi->frmSchermate->SSTab1, PaginaConfigurazione);
+            EXPECT_EQ(ModMain::PaginaAttiva, PaginaConfigurazione);
+            EXPECT_TRUE(unit->mdi->frmCommutatore->isVisible());
+            EXPECT_TRUE(unit->mdi->frmCommutatore->isEnabled());
+            Clic(unit->mdi->frmSchermate->SSTab1, PaginaServizio);
+        }
+        ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
+        EXPECT_TRUE(pagina()->CmdUpdate->isEnabled());
+        EXPECT_FALSE(pagina()->CmdOk->isEnabled());
+    }
+}
+
+// With the update panel ready, the installer chooses to work without the unit: no Start could reach it, so
+// the panel is left, saying why and what to do, and the tabs come back. A new update is run once the unit
+// is connected again; an unfinished one is finished from there with Update, Yes and one Start, the unit
+// found on its own port, and holds its own data again.
+TEST_F(UnfinishedUpdate, WorkingOfflineLeavesTheReadyPanelSayingWhy) {
+    for (const bool recupero : {false, true}) {
+        SCOPED_TRACE(recupero ? "finishing an unfinished update" : "a new update");
+        ASSERT_NO_FATAL_FAILURE(PannelloPronto(recupero));
+        ASSERT_TRUE(pagina()->CmdOk->isEnabled());
+        Clic(pagina()->CmdRun);
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 10));
+        const size_t scollegato = unit->requests.size();
+        EXPECT_EQ(Messaggio(), Recupero::Messaggio(recupero ? Recupero::Testo::ScollegatoRecupero : Recupero::Testo::ScollegatoAggiornamento)
+                                   .arg(pagina()->CmdUpdate->text()));
+        EXPECT_FALSE(pagina()->CmdOk->isEnabled());
+        EXPECT_FALSE(pagina()->CmdCancel->isEnabled());
+        EXPECT_TRUE(unit->mdi->frmSchermate->isEnabled());
+        EXPECT_TRUE(unit->mdi->Timer2->isActive());
+        if (!recupero) {
+            Clic(pagina()->CmdUpdate);   // nothing without the unit
+            unit->waitFor([] { return false; }, 2);
+            EXPECT_EQ(ModMain::StatoComunicazione, StatoScollegato);
+            EXPECT_EQ(unit->unitFrames(EcuAvviaProgrammazione, scollegato), 0u);
+            continue;
+        }
+        unit->prompts->answers.assign({prompt::Answer::Yes});
+        Clic(pagina()->CmdUpdate);
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10)) << Messaggio().toStdString();
+        ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+    }
 }
 
 // A unit without production data whose update stopped while its data were written back: started again, the
@@ -1021,6 +1272,9 @@ TEST_F(UnfinishedUpdate, AUnitThatCannotBeToldIsSaidToMaybeBeTheOneAndOfferedThe
                                 [&](const prompt::Box& b) { return b.text == domanda; }),
                   1);
         EXPECT_EQ(Messaggio(), Reflash::Messaggio(Reflash::Testo::ProntoRipristino).arg(percorso) + CRLF + CRLF + Lingue.Voce(28));
+        // Said to be the one: the strip no longer says that the page asks first.
+        EXPECT_TRUE(striscia()->isVisible());
+        EXPECT_EQ(striscia()->text().toStdString(), StrisciaRipristino().toStdString());
         ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
         EXPECT_FALSE(striscia()->isVisible());
     }
@@ -1383,6 +1637,109 @@ TEST_F(UnfinishedUpdateShots, TheUnitThatMustBeTold) {
             Clic(pagina()->CmdOk);
             ASSERT_EQ(pagina()->UltimoEsito().classe, Reflash::NessunErrore);
             prompt::setPresenter(nullptr);
+        }
+    }
+}
+
+// Pictures of what the search and the update panel say: the search naming the unfinished update and another
+// car's unit whose production data cannot be read; the service page after Stop; the identity question about
+// that unit and the page once it is asked nothing more; the panel ready on the unit's own port after Stop,
+// and left for work without the unit; the confirmation of forgetting an update whose restore was taken in
+// part; the strip of an autotuning file that cannot be read while the unit is out of calibration mode.
+TEST_F(UnfinishedUpdateShots, TheSearchAndThePanelSayWhatStands) {
+    for (const QByteArray& lingua : {QByteArray("0"), QByteArray("1")}) {
+        for (const QSize misura : {QSize(1024, 768), QSize(1920, 1080)}) {
+            const QString m = (lingua == "0" ? QStringLiteral("en-") : QStringLiteral("it-")) + QString::number(misura.width());
+            auto inizia = [](Reflash::Testo t) { return Reflash::Messaggio(t).section(QLatin1Char('%'), 0, 0); };
+            auto rispondi = [&] {
+                return fake::FotografaBox([&](const QMessageBox& box) {
+                    const QString t = box.text();
+                    auto foto = [&](const char* nome) { return dir + QLatin1Char('/') + QLatin1String(nome) + m + QStringLiteral(".png"); };
+                    if (t.startsWith(inizia(Reflash::Testo::AnnuncioProgrammazione))) return fake::RispostaBox{QString(), QMessageBox::No};
+                    if (t.startsWith(inizia(Reflash::Testo::DomandaCentralinaIncerta)))
+                        return fake::RispostaBox{foto("identity-question-unreadable-"), QMessageBox::No};
+                    const auto pulsanti = box.buttons();
+                    const bool dimenticabile = std::any_of(pulsanti.begin(), pulsanti.end(), [](const QAbstractButton* b) {
+                        return b->text() == IdentitaCentralina::TestoDimentica();
+                    });
+                    if (t.startsWith(inizia(Reflash::Testo::DomandaRecupero)) && dimenticabile)
+                        return fake::RispostaBox{foto("forget-partial-offer-"), QMessageBox::No, IdentitaCentralina::TestoDimentica()};
+                    if (t.startsWith(Recupero::Messaggio(Recupero::Testo::ConfermaDimenticaParziale).section(QLatin1Char('%'), 0, 0)))
+                        return fake::RispostaBox{foto("forget-partial-confirm-"), QMessageBox::No};
+                    return fake::RispostaBox{QString(), box.standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok};
+                });
+            };
+
+            // Another car's unit whose production data cannot be read, in the place of a unit in its loader.
+            ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura));
+            {
+                const auto risponde = rispondi();
+                bool fotografata = false;
+                const auto guarda = unit->every(20, [&] {
+                    if (!unit->mdi || !unit->mdi->frmRicercaPorta->isVisible()) return;
+                    if (!unit->mdi->frmRicercaPorta->LblNote->text().contains(QLatin1Char('\n'))) return;
+                    if (std::exchange(fotografata, true)) return;
+                    Salva(QStringLiteral("search-notes-") + m);
+                    Clic(unit->mdi->frmRicercaPorta->CmdStop);
+                });
+                AltraCentralinaAlPosto(QStringLiteral("mutecmd=2B"), {});
+                ASSERT_FALSE(HasFatalFailure());
+                ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 120));
+                EXPECT_TRUE(fotografata);
+                unit->mdi->frmSchermate->SSTab1->setTab(8);
+                unit->waitFor([] { return false; }, 1);
+                Salva(QStringLiteral("offline-after-stop-") + m);
+                Clic(pagina()->CmdUpdate);
+                ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagAggiornaFirmware == 0; }, 10));
+                unit->waitFor([] { return false; }, 1);
+                Salva(QStringLiteral("asked-nothing-more-") + m);
+                prompt::setPresenter(nullptr);
+            }
+
+            // The unit in its loader, finished after Stop: the panel on its port, then left for work without it.
+            ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura));
+            {
+                const auto risponde = rispondi();
+                const auto ferma = unit->every(20, [&] {
+                    if (unit->mdi && unit->mdi->frmRicercaPorta->isVisible() && unit->portsOpened(riavvio).size() > 3)
+                        Clic(unit->mdi->frmRicercaPorta->CmdStop);
+                });
+                ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
+                ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({}));
+                ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 120));
+                unit->mdi->frmSchermate->SSTab1->setTab(8);
+                Clic(pagina()->CmdUpdate);
+                ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+                unit->waitFor([] { return false; }, 1);
+                Salva(QStringLiteral("ready-on-its-port-") + m);
+                Clic(pagina()->CmdRun);
+                ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 10));
+                unit->waitFor([] { return false; }, 1);
+                Salva(QStringLiteral("ready-left-offline-") + m);
+                prompt::setPresenter(nullptr);
+            }
+
+            // A restore the unit took in part, left and forgotten; then an autotuning file that cannot be read.
+            ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura));
+            {
+                const auto risponde = rispondi();
+                ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+                ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=3A:1", Reflash::ErroreRipristino));
+                Clic(pagina()->CmdCancel);
+                ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagAggiornaFirmware == 0 && ModMain::StatoComunicazione == StatoConnesso; }, 60));
+                unit->mdi->frmSchermate->SSTab1->setTab(8);
+                Clic(pagina()->CmdUpdate);
+                ASSERT_TRUE(Reflash::CancellaSospeso());
+                QFile vuoto(TaraturaSospesa::Path(IdentitaDaTabella()));
+                ASSERT_TRUE(QDir().mkpath(QFileInfo(vuoto).path()));
+                ASSERT_TRUE(vuoto.open(QIODevice::WriteOnly));
+                vuoto.close();
+                ASSERT_NO_FATAL_FAILURE(Riconnetti());
+                unit->waitFor([] { return false; }, 3);
+                Salva(QStringLiteral("autotuning-strip-out-of-calibration-") + m);
+                QFile::remove(vuoto.fileName());
+                prompt::setPresenter(nullptr);
+            }
         }
     }
 }

@@ -122,6 +122,32 @@ TEST_F(RecordAggiornamento, TheReaderTellsADamagedRecordFromNoneAndSaysWhy) {
     EXPECT_FALSE(s->centralina.produzione.has_value());
 }
 
+// What a record at the data's stage says the unit does not hold yet is taken only as this program writes it:
+// a line naming anything else, or no line, leaves it unknown (the unit may then hold none of its data), and
+// at the programming stage nothing has been given back to speak of.
+TEST_F(RecordAggiornamento, TheDataNotYetBackAreReadOnlyAsWritten) {
+    const QByteArray backup = ScriviBackup(QStringLiteral("Kest/ConfigLPG/Backup_1.var")).toUtf8();
+    const struct {
+        const char* ripresa;
+        QByteArray riga;
+        std::optional<std::vector<std::string>> letti;
+    } casi[] = {
+        {"Ripristino", "DaRipristinare=[COM_GAS],[MAP_0]", std::vector<std::string>{"[COM_GAS]", "[MAP_0]"}},
+        {"Ripristino", "DaRipristinare=", std::vector<std::string>{}},
+        {"Ripristino", "DaRipristinare=[COM_GAS],[MAP_3]", std::nullopt},
+        {"Ripristino", "", std::nullopt},
+        {"Programmazione", "DaRipristinare=[COM_GAS]", std::nullopt},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.riga.toStdString() + " " + c.ripresa);
+        ScriviRecord("Backup=" + backup + "\r\nRipresa=" + c.ripresa + "\r\nPorta=0\r\n" + c.riga + "\r\n");
+        const auto letto = Reflash::LeggiSospeso();
+        ASSERT_TRUE(letto.has_value());
+        ASSERT_FALSE(letto->Danneggiato()) << letto->danno.toStdString();
+        EXPECT_EQ(letto->daRipristinare, c.letti);
+    }
+}
+
 // A damaged record finds the backup of its own unit: the newest whose own replies name the unit the
 // record names, however newer another unit's is (none: no backup, never another's); where the record
 // names no unit, the newest of the unit connected, else the newest of all. Those two are only what their
