@@ -170,6 +170,16 @@ public:
         ::kill(pid, SIGKILL);
     }
 
+    // Puts the program itself (GasTool, and the PrjCom it starts) into this installation's bin folder, so
+    // that a test can run it as a process of its own: it finds its installation as the folder above its own.
+    void installProgram() const {
+        for (const char* nome : {"GasTool", "PrjCom"}) {
+            const QByteArray da = QByteArray(ROOT_DIR "/bin/") + nome, a = path("bin/").toLocal8Bit() + nome;
+            EXPECT_TRUE(::link(da.constData(), a.constData()) == 0 ||
+                        QFile::copy(QString::fromLocal8Bit(da), QString::fromLocal8Bit(a)));
+        }
+    }
+
     // Starts PrjCom and the main window as the program's start-up does.
     void start(const QString& prjcom = QStringLiteral(ROOT_DIR "/bin/PrjCom")) {
         QString why;
