@@ -20,10 +20,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -217,7 +219,11 @@ public:
         t.start();
         while (!done()) {
             if (t.elapsed() > seconds * 1000) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            // Serves the program's events as they come, and looks again a few milliseconds later at the
+            // latest (what the unit or another process does comes with no event): no core is spun.
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
         }
         return true;
     }
