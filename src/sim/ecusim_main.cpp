@@ -23,6 +23,7 @@
 #include "sim/ControlFile.h"
 #include "sim/ControlUnit.h"
 #include "sim/LinePlayer.h"
+#include "platform/Ports.h"
 #include "platform/VirtualTime.h"
 #include <QDir>
 #include <QFileInfo>
@@ -37,14 +38,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
-#include <fstream>
 #include <poll.h>
 #include <pthread.h>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -162,22 +160,6 @@ void serveControl(SharedUnit& shared) {
     }
 }
 
-// Whether any program holds a lock (flock) on the file `of` is: read from the kernel's list of locks,
-// without taking one, which would refuse the port to a program opening it meanwhile.
-bool someoneLocks(const struct stat& of) {
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    char wanted[64];
-    std::snprintf(wanted, sizeof wanted, "%02x:%02x:%lu", major(of.st_dev), minor(of.st_dev),
-                  static_cast<unsigned long>(of.st_ino));
-    // "1: FLOCK  ADVISORY  WRITE 4711 00:19:3 0 EOF"; a waiter's line has "->" after the number.
-    while (std::getline(locks, line))
-        if (line.find(" FLOCK ") != std::string::npos && line.find("->") == std::string::npos &&
-            line.find(std::string(" ") + wanted + " ") != std::string::npos)
-            return true;
-    return false;
-}
-
 // Whether a process other than this one has `device` open, among those whose files it may look at.
 bool openElsewhere(const std::string& device) {
     DIR* proc = opendir("/proc");
@@ -216,8 +198,7 @@ void giveUpDeadExclusiveModes(int slave, std::string device) {
     sigaddset(&ending, SIGTERM);
     sigaddset(&ending, SIGINT);
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-    struct stat of {};
-    if (fstat(slave, &of) != 0) return;
+    const QString port = QString::fromStdString(device);
     const int watch = inotify_init1(IN_CLOEXEC);
     if (watch >= 0) inotify_add_watch(watch, device.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE);
     int soon = 0;   // looks left at short intervals after a close
@@ -231,10 +212,10 @@ void giveUpDeadExclusiveModes(int slave, std::string device) {
         }
         if (soon > 0) --soon;
         int on = 0;
-        if (ioctl(slave, TIOCGEXCL, &on) != 0 || !on || someoneLocks(of) || openElsewhere(device)) continue;
+        if (ioctl(slave, TIOCGEXCL, &on) != 0 || !on || ports::lockHeld(port) || openElsewhere(device)) continue;
         ioctl(slave, TIOCNXCL);
         // A program (root, whom the mode never stopped) that took the port meanwhile keeps its mode.
-        if (someoneLocks(of)) ioctl(slave, TIOCEXCL);
+        if (ports::lockHeld(port)) ioctl(slave, TIOCEXCL);
         soon = 0;
     }
 }

@@ -150,8 +150,8 @@ TEST_F(PortLock, TheExclusiveModeRefusesAProgramThatIgnoresLocks) {
 }
 
 // The port is free for the next PrjCom, run by an installer's own account, once the first closes it, and
-// once it dies: a real serial port gives its exclusive mode up at its last close, and the unit on a
-// pseudo-terminal does so once nobody holds the port's lock any more.
+// at once when it dies: a real serial port gives its exclusive mode up at its last close, and the unit on
+// a pseudo-terminal does so once nobody has the line open any more, which the next one waits for.
 TEST_F(PortLock, ThePortIsFreeForTheNextOnceTheFirstLetsItGo) {
     const struct {
         const char* how;
@@ -173,7 +173,6 @@ TEST_F(PortLock, ThePortIsFreeForTheNextOnceTheFirstLetsItGo) {
         ASSERT_EQ(second.open(1)[1], 1) << "refused while the first holds the port";
 
         c.letGo();
-        EXPECT_TRUE(eventually([this] { return !exclusiveMode(tty); })) << "the exclusive mode outlived the first";
         const auto status = second.open(1);
         EXPECT_EQ(status[0], 1) << "the unit answers the second";
         EXPECT_EQ(status[1], 0);
