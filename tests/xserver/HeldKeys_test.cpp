@@ -368,7 +368,9 @@ TEST_F(TastiVeri, PlusHeldOnTheDelayGridStepsWhileHeldAndWritesOnceAfterTheRelea
     c->AggiornaSelezioni();
     EXPECT_EQ(c->GrdTemp->TextMatrix(1, 3).toInt(), dopo);
     // Down for four periods or more as the program had it: it stepped again meanwhile.
-    if (tasti.PassiAlPiu() >= 5) EXPECT_GE(dopo - prima, 2) << "a held key steps again while it is down";
+    if (tasti.PassiAlPiu() >= 5) {
+        EXPECT_GE(dopo - prima, 2) << "a held key steps again while it is down";
+    }
     tasti.VerificaPassi(dopo - prima, 1);
 }
 
@@ -480,7 +482,9 @@ TEST_F(TastiVeri, PlusHeldOnTheLambdaMapStepsWhileHeldAndWritesOnceAfterTheRelea
     EXPECT_EQ(tasti.Tocchi(), 1);
     EXPECT_EQ(Trame(EcuScriviBlocco11, inizio), 1);
     const int passi = ElementoDellaCella() - prima;
-    if (tasti.PassiAlPiu() >= 5) EXPECT_GE(passi, 2) << "a held key steps again while it is down";
+    if (tasti.PassiAlPiu() >= 5) {
+        EXPECT_GE(passi, 2) << "a held key steps again while it is down";
+    }
     tasti.VerificaPassi(passi, 1);
 }
 
