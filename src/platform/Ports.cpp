@@ -1,11 +1,16 @@
-// Port map file, default devices and the non-blocking existence probe.
+// Port map file, default devices, the non-blocking existence probe and the port's lock.
 #include "platform/Ports.h"
 
 #include "platform/System.h"
 
 #include <QFile>
 #include <QTextStream>
+#include <cstdio>
 #include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace ports {
@@ -69,5 +74,21 @@ bool deviceExists(const QString& device) {
 }
 
 bool portExists(int port, const QString& binDir) { return deviceExists(deviceForPort(port, binDir)); }
+
+bool lockHeld(const QString& device) {
+    struct stat of {};
+    if (::stat(QFile::encodeName(device).constData(), &of) != 0) return false;
+    char file[64];
+    std::snprintf(file, sizeof file, " %02x:%02x:%lu ", major(of.st_dev), minor(of.st_dev),
+                  static_cast<unsigned long>(of.st_ino));
+    // "1: FLOCK  ADVISORY  WRITE 4711 00:19:3 0 EOF"; a program waiting for the lock has "->" after the number.
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line))
+        if (line.find(" FLOCK ") != std::string::npos && line.find("->") == std::string::npos &&
+            line.find(file) != std::string::npos)
+            return true;
+    return false;
+}
 
 }  // namespace ports

@@ -36,4 +36,8 @@ bool deviceExists(const QString& device);
 // Whether port n exists, by the map in binDir (the installation's map when binDir is empty).
 bool portExists(int port, const QString& binDir = QString());
 
+// Whether a program holds the lock serial programs honour (flock) on a device: read from the kernel's
+// list of locks, without taking it, which would refuse the port to a program opening it meanwhile.
+bool lockHeld(const QString& device);
+
 }  // namespace ports

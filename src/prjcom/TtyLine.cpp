@@ -1,6 +1,7 @@
 // Raw termios access to a serial device: 8 data bits, no parity, one stop bit, no flow control.
 #include "prjcom/TtyLine.h"
 #include "platform/Clock.h"
+#include "platform/Ports.h"
 #include "platform/VirtualTime.h"
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +12,10 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace prjcom {
@@ -26,6 +30,18 @@ constexpr int LookMs = 1000;
 // Real time a unit keeping its books with us may take to catch up with the virtual time before it is
 // taken for a hung one: far beyond any turn on a busy machine, well within a test's own time limit.
 constexpr int UnitGuardMs = 60000;
+
+// Real time a pseudo-terminal's far end may take to give up the exclusive mode of a program that died
+// holding it: far beyond its turn on a busy machine, well within the program's wait for our answer.
+constexpr int DeadModeGivenUpMs = 2000;
+// How long the lock of a program that died may still be seen after its death.
+constexpr int LockGoesWithItsHolderMs = 20;
+
+// The slave side of a pseudo-terminal (whose far end, a simulated unit, keeps it open).
+bool pseudoTerminal(const QByteArray& path) {
+    struct stat s {};
+    return ::stat(path.constData(), &s) == 0 && S_ISCHR(s.st_mode) && major(s.st_rdev) >= 136 && major(s.st_rdev) <= 143;
+}
 
 speed_t speedOf(int baud) {
     switch (baud) {
@@ -50,10 +66,25 @@ Opening TtyLine::open(int baud, QString* error) {
         return how;
     };
     const QString inUse = QStringLiteral("in use by another program");
-    fd_ = ::open(device_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const QByteArray path = device_.toLocal8Bit();
+    fd_ = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int why = errno;
+    if (fd_ < 0 && why == EBUSY && pseudoTerminal(path)) {
+        // The exclusive mode with nobody's lock behind it is that of a program that held the line and
+        // died: the far end of a pseudo-terminal gives it up then, as a real port's last close does. A
+        // lock still there a moment on is a live program's (a dying one's goes with its last file).
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        while (fd_ < 0 && why == EBUSY && Clock::now() - start < std::chrono::milliseconds(DeadModeGivenUpMs)) {
+            if (Clock::now() - start > std::chrono::milliseconds(LockGoesWithItsHolderMs) && ports::lockHeld(device_))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            fd_ = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            why = errno;
+        }
+    }
     if (fd_ < 0) {
         // A tty in exclusive mode refuses every further open(): another program holds it.
-        const int why = errno;
         return why == EBUSY ? fail(Opening::InUse, inUse) : fail(Opening::Failed, QString::fromLocal8Bit(std::strerror(why)));
     }
     // The lock of a program that took the port first (ours or another serial program) is honoured:
@@ -62,11 +93,11 @@ Opening TtyLine::open(int baud, QString* error) {
     do locked = ::flock(fd_, LOCK_EX | LOCK_NB);
     while (locked != 0 && errno == EINTR);
     if (locked != 0) {
-        const int why = errno;
+        const int lockError = errno;
         ::close(fd_);   // not close(): the holder's exclusive mode is not ours to give up
         fd_ = -1;
-        return why == EWOULDBLOCK ? fail(Opening::InUse, inUse)
-                                  : fail(Opening::Failed, QString::fromLocal8Bit(std::strerror(why)));
+        return lockError == EWOULDBLOCK ? fail(Opening::InUse, inUse)
+                                        : fail(Opening::Failed, QString::fromLocal8Bit(std::strerror(lockError)));
     }
     if (!setBaud(baud)) {
         close();
@@ -74,9 +105,9 @@ Opening TtyLine::open(int baud, QString* error) {
     }
     // No further open() succeeds now, also for a program that takes no lock (the administrator excepted).
     if (::ioctl(fd_, TIOCEXCL) != 0) {
-        const int why = errno;
+        const int modeError = errno;
         close();
-        return fail(Opening::Failed, QString::fromLocal8Bit(std::strerror(why)));
+        return fail(Opening::Failed, QString::fromLocal8Bit(std::strerror(modeError)));
     }
     exclusive_ = true;
     books_ = platform::virtualtime::LineBooks::forHost(device_.toLocal8Bit());

@@ -420,8 +420,11 @@ Answer ControlUnit::receive(const ByteString& frame) {
     std::optional<ByteString> r = reply(frame);
     if (!r) return {};
     ByteString bytes = *r;
-    if (command == faults_.shortCommand && bytes.size() > 6)
-        bytes = replyFrame(command, bytes.substr(5, (bytes.size() - 6) / 2));   // the first half of the data
+    if (command == faults_.shortCommand && bytes.size() > 6) {
+        const size_t data = bytes.size() - 6;
+        const size_t kept = faults_.shortBy > 0 ? data - std::min(data, size_t(faults_.shortBy)) : data / 2;
+        bytes = replyFrame(command, bytes.substr(5, kept));
+    }
     if (faults_.badChecksum.hits(n)) bytes.back() = char(uint8_t(bytes.back()) ^ 0x5A);
     if (faults_.garbage.hits(n)) bytes = ByteString("\x13\x42\x7F\x00\xFF\x42", 6) + bytes;
     if (faults_.late.hits(n)) delay += faults_.lateMs * 1000.0;
@@ -709,10 +712,14 @@ bool ControlUnit::applyOption(const QString& key, const QString& value, QString*
         if (!needNumber()) return false;
         faults_.muteFrom = n;
     } else if (key == QLatin1String("mutecmd") || key == QLatin1String("shortcmd")) {
-        bool okHex = false;
-        const int c = value.toInt(&okHex, 16);
-        if (!okHex) return fail(QStringLiteral("a command in hex"));
-        (key == QLatin1String("mutecmd") ? faults_.muteCommand : faults_.shortCommand) = c;
+        const bool shortened = key == QLatin1String("shortcmd");
+        bool okHex = false, okBy = true;
+        const int c = value.section(QLatin1Char(':'), 0, 0).toInt(&okHex, 16);
+        const int by = shortened && value.contains(QLatin1Char(':')) ? value.section(QLatin1Char(':'), 1).toInt(&okBy) : 0;
+        if (!okHex || !okBy || by < 0 || (!shortened && value.contains(QLatin1Char(':'))))
+            return fail(shortened ? QStringLiteral("a command in hex, and a count of bytes") : QStringLiteral("a command in hex"));
+        (shortened ? faults_.shortCommand : faults_.muteCommand) = c;
+        if (shortened) faults_.shortBy = by;
     } else if (key == QLatin1String("refuse") || key == QLatin1String("silent") || key == QLatin1String("reset")) {
         CommandRule& rule = key == QLatin1String("refuse") ? faults_.refuse
                             : key == QLatin1String("silent") ? faults_.silence

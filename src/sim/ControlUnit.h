@@ -28,6 +28,7 @@
 //   mute=N               no answer from the Nth request on      mutecmd=HH  never answer command HH
 //   shortcmd=HH          every answer to command HH is a whole frame with only the first half of its
 //                        data (a firmware whose reply has another length)
+//   shortcmd=HH:N        the same, the frame lacking only the last N bytes of its data
 //   late=N  latems=MS    the Nth answer comes MS ms late (default 300)
 //   badsum=N             the Nth answer has a wrong checksum
 //   split=N splitms=MS   the Nth answer comes in two pieces MS ms apart (default 20)
@@ -77,6 +78,7 @@ struct LineFaults {
     int muteFrom = 0;       // silent from this request on (0: never)
     int muteCommand = -1;   // silent for this command
     int shortCommand = -1;  // this command's answers with half their data
+    int shortBy = 0;        // or, when above 0, with that many bytes of their data fewer
     CommandRule refuse;     // no answer to that one frame
     CommandRule silence;    // no answer to anything from that frame on
     CommandRule reset;      // a power cycle just before that frame

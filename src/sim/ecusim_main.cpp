@@ -17,24 +17,32 @@
 // the unit there, as a machine too busy to run it would, until it sends SIGCONT. The control surface is
 // served by a thread of its own, so the line waits for nothing but the line. Among the options,
 // "control=PATH" names a file whose lines act on the unit as control lines do, each before the next
-// request reaches it (the scripted operator of a program run by a test writes there).
+// request reaches it (the scripted operator of a program run by a test writes there). Like a real
+// serial port, the line gives its exclusive mode (TIOCEXCL) up once no program has it open any more,
+// also after one that was killed.
 #include "sim/ControlFile.h"
 #include "sim/ControlUnit.h"
 #include "sim/LinePlayer.h"
+#include "platform/Ports.h"
 #include "platform/VirtualTime.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
+#include <string>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -152,6 +160,66 @@ void serveControl(SharedUnit& shared) {
     }
 }
 
+// Whether a process other than this one has `device` open, among those whose files it may look at.
+bool openElsewhere(const std::string& device) {
+    DIR* proc = opendir("/proc");
+    if (!proc) return true;   // it cannot tell: as if it were
+    const std::string self = std::to_string(getpid());
+    bool open = false;
+    while (dirent* process = open ? nullptr : readdir(proc)) {
+        if (!std::isdigit(static_cast<unsigned char>(process->d_name[0])) || self == process->d_name) continue;
+        const std::string fds = std::string("/proc/") + process->d_name + "/fd/";
+        DIR* files = opendir(fds.c_str());
+        if (!files) continue;
+        while (dirent* file = readdir(files)) {
+            char target[512];
+            const ssize_t n = readlink((fds + file->d_name).c_str(), target, sizeof target);
+            if (n > 0 && device.compare(0, std::string::npos, target, size_t(n)) == 0) {
+                open = true;
+                break;
+            }
+        }
+        closedir(files);
+    }
+    closedir(proc);
+    return open;
+}
+
+// A real serial port ends its exclusive mode at its last close, so the next program can open it after
+// one that crashed. This line's far end is held open here, and a pseudo-terminal keeps the mode as long
+// as anything holds it open: after a killed PrjCom every later open of the device by a user other than
+// root would be refused. So the unit gives the mode up once no other program has the device open and
+// none holds its lock (a program that takes the mode takes the lock before it and lets it go after), as
+// the port's last close would. It looks whenever a user of the device closes it (a killed program's lock
+// goes just after its close), and now and then.
+void giveUpDeadExclusiveModes(int slave, std::string device) {
+    sigset_t ending;   // the end of the program is the line's to notice
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    const QString port = QString::fromStdString(device);
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch >= 0) inotify_add_watch(watch, device.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE);
+    int soon = 0;   // looks left at short intervals after a close
+    for (;;) {
+        pollfd p{watch, POLLIN, 0};
+        if (watch >= 0 && poll(&p, 1, soon > 0 ? 2 : 200) > 0) {
+            char events[4096];
+            if (read(watch, events, sizeof events) > 0) soon = 100;
+        } else if (watch < 0) {
+            usleep(soon > 0 ? 2000 : 200000);
+        }
+        if (soon > 0) --soon;
+        int on = 0;
+        if (ioctl(slave, TIOCGEXCL, &on) != 0 || !on || ports::lockHeld(port) || openElsewhere(device)) continue;
+        ioctl(slave, TIOCNXCL);
+        // A program (root, whom the mode never stopped) that took the port meanwhile keeps its mode.
+        if (ports::lockHeld(port)) ioctl(slave, TIOCEXCL);
+        soon = 0;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,6 +264,7 @@ int main(int argc, char** argv) {
         tcsetattr(slave, TCSANOW, &t);
     }
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    if (slave >= 0) std::thread(giveUpDeadExclusiveModes, slave, std::string(slaveName)).detach();
     sim::LinePlayer line(unit);
     // On a test's virtual clock the unit keeps its books on the line with PrjCom, which moves the time
     // only once we have taken its bytes and sent what was due (see platform/VirtualTime.h). They are

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <cerrno>
@@ -23,8 +24,9 @@ namespace {
 
 class EndToEnd : public ::testing::Test {
 protected:
-    // Runs the event loop until `pred` holds or `ms` milliseconds have passed.
-    bool Attendi(const std::function<bool()>& pred, int ms) { return unit.waitFor(pred, ms / 1000.0); }
+    // Runs the event loop until `pred` holds. `ms` is what a quiet machine needs; a busy one is given a
+    // minute at least, as the guard of a broken run only.
+    bool Attendi(const std::function<bool()>& pred, int ms) { return unit.waitFor(pred, std::max(ms, 60000) / 1000.0); }
 
     live::LiveUnit unit;
     std::unique_ptr<MDIFrm>& mdi = unit.mdi;

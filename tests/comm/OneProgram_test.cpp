@@ -37,12 +37,7 @@ class OneProgramPerInstallation : public ::testing::Test {
 protected:
     void SetUp() override {
         qputenv("GASTOOL_SKIP_SPLASH", "1");
-        // The program finds its installation as the folder above its own.
-        for (const char* nome : {"GasTool", "PrjCom"}) {
-            const QByteArray da = QByteArray(ROOT_DIR "/bin/") + nome, a = unit.path("bin/").toLocal8Bit() + nome;
-            ASSERT_TRUE(::link(da.constData(), a.constData()) == 0 ||
-                        QFile::copy(QString::fromLocal8Bit(da), QString::fromLocal8Bit(a)));
-        }
+        unit.installProgram();
     }
     void TearDown() override {
         for (const auto& p : programmi) {

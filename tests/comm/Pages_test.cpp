@@ -250,9 +250,10 @@ TEST_F(MainWindowTest, TheWindowFitsTheScreenWithTheStatusBarAndTheSwitchInside)
     }
 }
 
-// Start-up shows the window through MostraNelloSchermo: on the screen the program starts on, the whole
-// window, frame and all, lies in the room the taskbar leaves, as large as that room allows and never
-// larger than designed (the test's screen is smaller than the designed size, as a 1024 x 768 laptop's).
+// Shown through MostraNelloSchermo, as start-up shows it (tests/xserver runs the program itself): on the
+// screen the program starts on, the whole window, frame and all, lies in the room the taskbar leaves, as
+// large as that room allows and never larger than designed (the test's screen is smaller than the
+// designed size, as a 1024 x 768 laptop's).
 TEST_F(MainWindowTest, StartUpShowsTheWholeWindowInTheRoomTheScreenLeaves) {
     mdi->MostraNelloSchermo();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();

@@ -439,7 +439,7 @@ TEST_F(Mani, EnterHeldOnAGridOpensItsDialogOnceItIsLetGoAndOnlyAFreshEnterConfir
 
         // Enter held on the grid for about half a second: the repeats open nothing.
         int aperture = 0, ripetizioni = 0;
-        bool lasciato = false, apertoDuranteLaTenuta = false;
+        bool lasciato = false, apertoDuranteLaTenuta = false, rilascioServito = false;
         QTimer tastiera;
         QObject::connect(&tastiera, &QTimer::timeout, [&] {
             if (++ripetizioni <= 15) {
@@ -449,6 +449,7 @@ TEST_F(Mani, EnterHeldOnAGridOpensItsDialogOnceItIsLetGoAndOnlyAFreshEnterConfir
                 tastiera.stop();
                 lasciato = true;
                 Invia(grd, QEvent::KeyRelease, Invio);   // let go: the dialog opens inside this release
+                rilascioServito = true;
             }
         });
         // The installer in the dialog: a release left over from the grid's Enter (its press was not seen
@@ -483,7 +484,9 @@ TEST_F(Mani, EnterHeldOnAGridOpensItsDialogOnceItIsLetGoAndOnlyAFreshEnterConfir
         installatore.start(5);
         Invia(grd, QEvent::KeyPress, Invio);
         tastiera.start(30);
-        Attendi([&] { return !richieste.empty(); }, 3000);
+        // Until the release has been served, with whatever it opened, and what it posted has been taken:
+        // a busy machine only delays them.
+        Attendi([&] { return rilascioServito && ModMain::RichiestaPendente == RicNessuna; }, 60000);
         tastiera.stop();
         installatore.stop();
 

@@ -1,15 +1,25 @@
 // One program per serial port: PrjCom takes the unit's line (a pseudo-terminal served by ecusim) for
-// itself alone, a second PrjCom on it is refused and told so while the first goes on talking to the
-// unit, and the port is free for the next one once the first closes it or dies.
+// itself alone, with the lock serial programs honour and the tty's exclusive mode, each of which
+// refuses the program it is for; a second PrjCom on it is refused and told so while the first goes on
+// talking to the unit, and the port is free for the next one, run by an installer's own account, once
+// the first closes it or dies. On the virtual clock: a busy machine delays these exchanges, never
+// makes the unit late.
 #include "PrjComFixture.h"
+#include "platform/VirtualTime.h"
 #include "sim/Elements.h"
 #include "support/ChildProcesses.h"
 #include "support/OtherPrjCom.h"
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -28,8 +38,39 @@ bool exclusiveMode(const QString& tty) {
     return read && on != 0;
 }
 
+// Waits until `done` holds; false when it never did (a guard of minutes, for a broken run only).
+bool eventually(const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 60000) return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// A serial program that ignores locks, run by an installer's own account (see the helper), opening the
+// tty as a shell redirection does: what the shell said when it could not, or nothing when it could.
+QString openedIgnoringLocks(const QString& tty) {
+    QProcess shell;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    shell.setProcessEnvironment(env);
+    shell.setProcessChannelMode(QProcess::MergedChannels);
+    shell.start(QStringLiteral(TESTBIN_DIR "/installer_account"),
+                {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exec 3<>\"$0\""), tty});
+    if (!shell.waitForFinished(60000)) return QStringLiteral("the shell did not end");
+    const QString said = QString::fromLocal8Bit(shell.readAll()).trimmed();
+    return shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0 ? QString()
+                                                                               : said.isEmpty() ? QStringLiteral("?") : said;
+}
+
 class PortLock : public EcusimTest {
 protected:
+    void SetUp() override {
+        EcusimTest::SetUp();
+        ASSERT_TRUE(platform::virtualtime::enable());
+    }
     // The unit served by ecusim on port 1, its line taken by the PrjCom under test.
     void startFirst() {
         QFile::remove(trace());
@@ -81,32 +122,57 @@ TEST_F(PortLock, ASecondPrjComIsRefusedThePortAndTheFirstGoesOnTalkingToTheUnit)
     EXPECT_TRUE(prompts->shown.empty());
 }
 
+// The lock that serial programs honour refuses a program the exclusive mode lets through (one that had
+// the device open before the port was taken, as the administrator's programs may open it at any time).
+TEST_F(PortLock, TheLockRefusesAProgramThatHonoursItWhateverTheExclusiveMode) {
+    QFile::remove(trace());
+    ASSERT_NO_FATAL_FAILURE(startEcusim({QStringLiteral("trace=") + trace()}));
+    const int before = ::open(QFile::encodeName(tty).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(before, 0) << std::strerror(errno);
+    writePorts();
+    start(QString(), ports());
+    ASSERT_TRUE(openPort(1));
+
+    EXPECT_NE(::flock(before, LOCK_EX | LOCK_NB), 0) << "the port's lock was free while PrjCom held the port";
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    ::close(before);
+    EXPECT_EQ(identificationsReceived(), 1);
+}
+
+// The tty's exclusive mode refuses a serial program that ignores locks, run by an installer's own account.
+TEST_F(PortLock, TheExclusiveModeRefusesAProgramThatIgnoresLocks) {
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    const QString said = openedIgnoringLocks(tty);
+    EXPECT_TRUE(said.contains(QLatin1String("busy"))) << "a program ignoring locks got the port: " << said.toStdString();
+    // The first still owns the line.
+    EXPECT_FALSE(unit(EcuLeggiBlocco2).empty());
+    EXPECT_EQ(identificationsReceived(), 1);
+}
+
+// The port is free for the next PrjCom, run by an installer's own account, once the first closes it, and
+// at once when it dies: a real serial port gives its exclusive mode up at its last close, and the unit on
+// a pseudo-terminal does so once nobody has the line open any more, which the next one waits for.
 TEST_F(PortLock, ThePortIsFreeForTheNextOnceTheFirstLetsItGo) {
     const struct {
         const char* how;
         std::function<void()> letGo;
-        bool exclusiveModeGivenUp;   // a pseudo-terminal keeps it past a crash: only a close gives it up
     } cases[] = {
-        {"the first closes the port", [this] { EXPECT_EQ(send(LineaChiudi), EsitoOk); }, true},
+        {"the first closes the port", [this] { EXPECT_EQ(send(LineaChiudi), EsitoOk); }},
         {"the first is killed",
          [this] {
              ASSERT_EQ(::kill(first, SIGKILL), 0);
              // Ended: the kernel has closed its files by then.
-             for (int i = 0; i < 3000 && fake::processState(first) != 'Z' && fake::processState(first) != 0; ++i)
-                 ::usleep(10000);
-         },
-         false},
+             EXPECT_TRUE(eventually([this] { return fake::processState(first) == 'Z' || fake::processState(first) == 0; }));
+         }},
     };
+    qputenv("INSTALLER_ACCOUNT_PROGRAM", prjcomPath().toLocal8Bit());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         ASSERT_NO_FATAL_FAILURE(startFirst());
-        fake::OtherPrjCom second;
+        fake::OtherPrjCom second(QStringLiteral(TESTBIN_DIR "/installer_account"));
         ASSERT_EQ(second.open(1)[1], 1) << "refused while the first holds the port";
 
         c.letGo();
-        if (c.exclusiveModeGivenUp) {
-            EXPECT_FALSE(exclusiveMode(tty));
-        }
         const auto status = second.open(1);
         EXPECT_EQ(status[0], 1) << "the unit answers the second";
         EXPECT_EQ(status[1], 0);
@@ -117,4 +183,5 @@ TEST_F(PortLock, ThePortIsFreeForTheNextOnceTheFirstLetsItGo) {
         stop();
         stopEcusim();
     }
+    qunsetenv("INSTALLER_ACCOUNT_PROGRAM");
 }

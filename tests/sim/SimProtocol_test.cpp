@@ -250,21 +250,28 @@ TEST_F(UnitTest, LineFaultsShapeTheAnswerOfTheirRequest) {
 }
 
 // A firmware whose reply to one command has another length: every answer to it is a whole frame with half
-// its data; the other commands answer as ever.
-TEST_F(UnitTest, AShortCommandIsAnsweredWithAWholeFrameOfHalfItsData) {
-    make(QStringLiteral("shortcmd=2B"));
-    for (int i = 0; i < 2; ++i) {
-        const sim::Answer a = unit->receive(request(0x2B));
-        ASSERT_EQ(a.size(), 1u);
-        sim::FrameReader reader(0x42, 0x01, 4);
-        reader.feed(a[0].bytes);
-        const std::optional<ByteString> frame = reader.next();
-        ASSERT_TRUE(frame.has_value());
-        EXPECT_EQ(frame->size(), 6u + 6u);
+// its data, or with the given number of data bytes fewer; the other commands answer as ever.
+TEST_F(UnitTest, AShortCommandIsAnsweredWithAWholeFrameOfLessData) {
+    const struct {
+        const char* options;
+        size_t data;   // of the 12 data bytes of the production data
+    } cases[] = {{"shortcmd=2B", 6}, {"shortcmd=2B:1", 11}, {"shortcmd=2B:12", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        make(QString::fromLatin1(c.options));
+        for (int i = 0; i < 2; ++i) {
+            const sim::Answer a = unit->receive(request(0x2B));
+            ASSERT_EQ(a.size(), 1u);
+            sim::FrameReader reader(0x42, 0x01, 4);
+            reader.feed(a[0].bytes);
+            const std::optional<ByteString> frame = reader.next();
+            ASSERT_TRUE(frame.has_value());
+            EXPECT_EQ(frame->size(), 6u + c.data);
+        }
+        const sim::Answer b2 = unit->receive(request(0x0D));
+        ASSERT_EQ(b2.size(), 1u);
+        EXPECT_EQ(b2[0].bytes.size(), 6u + 7u);
     }
-    const sim::Answer b2 = unit->receive(request(0x0D));
-    ASSERT_EQ(b2.size(), 1u);
-    EXPECT_EQ(b2[0].bytes.size(), 6u + 7u);
 }
 
 TEST_F(UnitTest, FaultsHitEveryRequestWhenAskedTo) {

@@ -20,10 +20,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -170,6 +172,16 @@ public:
         ::kill(pid, SIGKILL);
     }
 
+    // Puts the program itself (GasTool, and the PrjCom it starts) into this installation's bin folder, so
+    // that a test can run it as a process of its own: it finds its installation as the folder above its own.
+    void installProgram() const {
+        for (const char* nome : {"GasTool", "PrjCom"}) {
+            const QByteArray da = QByteArray(ROOT_DIR "/bin/") + nome, a = path("bin/").toLocal8Bit() + nome;
+            EXPECT_TRUE(::link(da.constData(), a.constData()) == 0 ||
+                        QFile::copy(QString::fromLocal8Bit(da), QString::fromLocal8Bit(a)));
+        }
+    }
+
     // Starts PrjCom and the main window as the program's start-up does.
     void start(const QString& prjcom = QStringLiteral(ROOT_DIR "/bin/PrjCom")) {
         QString why;
@@ -207,7 +219,11 @@ public:
         t.start();
         while (!done()) {
             if (t.elapsed() > seconds * 1000) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            // Serves the program's events as they come, and looks again a few milliseconds later at the
+            // latest (what the unit or another process does comes with no event): no core is spun.
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
         }
         return true;
     }

@@ -1,12 +1,20 @@
-// What the tests under a real X server share: the program pinned to one CPU, and xdotool driving the
-// X server's keyboard and mouse from the CPUs the program had before (so it never competes with it).
+// What the tests under a real X server share: the program pinned to one CPU, xdotool driving the X
+// server's keyboard and mouse from the CPUs the program had before (so it never competes with it), and
+// the X server itself, which a test may also start for a program it runs as a process of its own.
 // Header-only: only those tests and their main include it.
 #pragma once
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
+#include <csignal>
+#include <cstdio>
+#include <poll.h>
 #include <sched.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace xserver {
 
@@ -58,5 +66,45 @@ inline bool xdotoolDone(const QStringList& args) {
     return p->state() == QProcess::NotRunning && p->error() == QProcess::UnknownError &&
            p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
 }
+
+// An X server of its own on a free display, started by a test or the tests' main and stopped with it.
+class Xvfb {
+public:
+    Xvfb() = default;
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+    ~Xvfb() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+    // Starts it with one screen of `screen` ("1024x768x24") and returns its display (":N"), or an empty text.
+    std::string start(const char* screen) {
+        int fds[2];
+        if (::pipe(fds) != 0) return {};
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);   // it goes with the test, however the test ends
+            const std::string fd = std::to_string(fds[1]);
+            // Repeats begin after 250 ms and come 33 times a second, like a workshop PC's keyboard.
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+                     "-ardelay", "250", "-arinterval", "30", static_cast<char*>(nullptr));
+            std::perror("Xvfb");
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (pid_ > 0 && ::poll(&p, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        return number.empty() ? std::string() : ":" + number;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
 
 }  // namespace xserver

@@ -40,7 +40,7 @@ protected:
         if (HasFatalFailure()) return;
         TwoRowTabStrip* schede = unit.mdi->frmSchermate->SSTab1;
         ASSERT_TRUE(Clic(schede, schede->tabRect(PaginaTaratura)));
-        ASSERT_TRUE(unit.waitFor([] { return ModMain::PaginaAttiva == PaginaTaratura; }, 5));
+        ASSERT_TRUE(unit.waitFor([] { return ModMain::PaginaAttiva == PaginaTaratura; }, 60));
         ui::installMessageBoxPresenter();
     }
     void TearDown() override { ModMain::FlagAvviaTaratura = 0; }

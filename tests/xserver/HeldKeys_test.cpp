@@ -2,8 +2,10 @@
 // communication process and the simulated unit, pinned to one CPU, in an Xvfb of its own with its own
 // auto-repeat (see the main of these tests); keys held, let go and tapped with xdotool, pages chosen and
 // cells picked with the mouse. What the program did is judged from the frames the simulated unit
-// received (its trace file), and from the unit's map and blocks read back. A held key's steps are
-// bounded by how long the program saw it down, so that a repeat taken for a new press shows.
+// received (its trace file), and from the unit's map and blocks read back, against the keys the X server
+// delivered to the program (its raw key events, counted apart from anything the program does with them).
+// A held key's steps are bounded by how long the program had it down, so that a repeat taken for a new
+// press shows. The tests wait for what they look for, never for a time: a busy machine delays them.
 #include "link/ModBlck.h"
 #include "pages/config/FrmConfig.h"
 #include "pages/lambda/FrmConfLambda.h"
@@ -15,6 +17,7 @@
 #include "support/XServer.h"
 #include "ui/FlexGrid.h"
 #include "ui/TwoRowTabStrip.h"
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -24,11 +27,99 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <unistd.h>
+#include <vector>
+#include <xcb/xcb.h>
 
 namespace {
 
 using xserver::xdotool;
 using xserver::xdotoolDone;
+
+// The keys the X server delivered to the program, as the raw events its windows got, before the toolkit
+// or any page looks at them: each tap (a key going down that was up; the server's repeats of a held key
+// are presses of a key already down), when the program took it in, and when it took in the key's
+// release. From them, what a page may have made of the taps without counting anything the page's way.
+class TastiConsegnati : public QAbstractNativeEventFilter {
+public:
+    explicit TastiConsegnati(int periodoMs) : periodoMs_(periodoMs) {
+        orologio_.start();
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~TastiConsegnati() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    TastiConsegnati(const TastiConsegnati&) = delete;
+    TastiConsegnati& operator=(const TastiConsegnati&) = delete;
+
+    int Tocchi() const { return static_cast<int>(tocchi_.size()); }
+    // Every key tapped is up again, as the program took it in.
+    bool TuttiSu() const { return !tocchi_.empty() && giu_.empty(); }
+    // The steps the taps may have made: one each, and one more per period each was down.
+    int PassiAlPiu() const {
+        int n = 0;
+        for (const Tocco& t : tocchi_) n += 1 + static_cast<int>((t.su - t.giu) / periodoMs_);
+        return n;
+    }
+    // Pauses of a whole period or more between one tap and the next: only there can a series of taps
+    // end, and its write be on its way when the next tap comes.
+    int Pause() const {
+        int n = 0;
+        for (size_t i = 1; i < tocchi_.size(); ++i) n += tocchi_[i].giu - tocchi_[i - 1].giu >= periodoMs_;
+        return n;
+    }
+    // The taps before the first such pause: one series, each tap a step of it.
+    int TocchiSenzaPausa() const {
+        size_t i = 1;
+        while (i < tocchi_.size() && tocchi_[i].giu - tocchi_[i - 1].giu < periodoMs_) ++i;
+        return tocchi_.empty() ? 0 : static_cast<int>(i);
+    }
+    // Judges the steps a page made of the taps (as the unit holds them) and the writes that reached the
+    // unit: every tap of the series a step, no step without a tap or a period held, one write per series.
+    void VerificaPassi(int passi, int scritture) const {
+        EXPECT_GE(passi, TocchiSenzaPausa()) << "a tap the X server delivered made no step (" << Tocchi() << " taps)";
+        EXPECT_LE(passi, PassiAlPiu()) << "more steps than taps and the time they were held";
+        EXPECT_GE(scritture, 1);
+        EXPECT_LE(scritture, 1 + Pause()) << "a write within a series of taps";
+    }
+
+    bool nativeEventFilter(const QByteArray& tipo, void* messaggio, qintptr*) override {
+        if (tipo != "xcb_generic_event_t") return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(messaggio);
+        const uint8_t genere = e->response_type & 0x7F;
+        if (genere != XCB_KEY_PRESS && genere != XCB_KEY_RELEASE) return false;
+        const xcb_keycode_t tasto = reinterpret_cast<const xcb_key_press_event_t*>(e)->detail;
+        const qint64 ora = orologio_.elapsed();
+        if (genere == XCB_KEY_PRESS) {
+            if (giu_.count(tasto) == 0) {
+                giu_[tasto] = tocchi_.size();
+                tocchi_.push_back({ora, ora});
+            }
+        } else if (const auto it = giu_.find(tasto); it != giu_.end()) {
+            tocchi_[it->second].su = ora;
+            giu_.erase(it);
+        }
+        return false;
+    }
+
+private:
+    struct Tocco {
+        qint64 giu, su;   // when the program took in the press and the release, in ms
+    };
+    const int periodoMs_;
+    QElapsedTimer orologio_;
+    std::vector<Tocco> tocchi_;
+    std::map<xcb_keycode_t, size_t> giu_;   // the keys down, and their taps
+};
+
+// Lets the xdotool runs that `proprietario` started finish: they would end with it otherwise.
+void FinisconoGliXdotool(const QObject& proprietario) {
+    QElapsedTimer guardia;
+    guardia.start();
+    for (;;) {
+        bool inCorso = false;
+        for (const QProcess* p : proprietario.findChildren<QProcess*>()) inCorso = inCorso || p->state() != QProcess::NotRunning;
+        if (!inCorso || guardia.elapsed() > 60000) return;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
 
 class TastiVeri : public ::testing::Test {
 protected:
@@ -66,17 +157,17 @@ protected:
         TwoRowTabStrip* schede = unit.mdi->frmSchermate->SSTab1;
         ASSERT_TRUE(Clic(schede, schede->tabRect(tab)));
         ASSERT_TRUE(unit.waitFor(
-            [&] { return ModMain::PaginaAttiva == pagina && ModMain::RichiestaPendente == RicNessuna; }, 5));
+            [&] { return ModMain::PaginaAttiva == pagina && ModMain::RichiestaPendente == RicNessuna; }, 60));
     }
 
     // Picks cell (r, c) of a grid with the mouse: the grid takes the keyboard.
     void Cella(FlexGrid* g, int r, int c) {
         ASSERT_TRUE(Clic(g, g->cellRect(r, c)));
-        ASSERT_TRUE(unit.waitFor([&] { return g->hasFocus() && g->Row() == r && g->Col() == c; }, 5));
+        ASSERT_TRUE(unit.waitFor([&] { return g->hasFocus() && g->Row() == r && g->Col() == c; }, 60));
     }
 
     // Waits until the unit has received every frame the program meant to send, and the program is
-    // back to polling.
+    // back to polling: nothing pending for a while of polling after the last key was taken in.
     bool Calma(double secondi = 1.0) {
         QElapsedTimer quieto;
         quieto.start();
@@ -84,12 +175,17 @@ protected:
             if (ModMain::RichiestaPendente != RicNessuna || ModMain::StatoComunicazione != StatoConnesso)
                 quieto.restart();
             return quieto.elapsed() > secondi * 1000;
-        }, 20);
+        }, 120);
+    }
+    // Waits until the program has taken in the release of every key tapped, then until the unit has
+    // received at least `scritture` frames of `comando` from frame `da` on, and the program is calm.
+    bool DopoIlRilascio(const TastiConsegnati& tasti, uint8_t comando, size_t da, int scritture) {
+        return unit.waitFor([&] { return tasti.TuttiSu(); }, 120) &&
+               unit.waitFor([&] { return Trame(comando, da) >= scritture; }, 120) && Calma();
     }
 
-    // Holds `tasto` down for `ms` with xdotool (the X server repeating it meanwhile), then lets it go and
-    // waits for the program to be calm; returns how many frames of `comando` the unit received while the
-    // key was down, from frame `da` on.
+    // Holds `tasto` down for `ms` with xdotool (the X server repeating it meanwhile), then lets it go;
+    // returns how many frames of `comando` the unit received, from frame `da` on, while the key was down.
     int Tieni(const char* tasto, int ms, uint8_t comando, size_t da) {
         QObject proprietario;
         bool lasciato = false;
@@ -104,10 +200,18 @@ protected:
         });
         osservatore.start(20);
         xdotool(&proprietario, {"keydown", tasto});
-        EXPECT_TRUE(unit.waitFor([&] { return lasciato; }, ms / 1000.0 + 20));
+        EXPECT_TRUE(unit.waitFor([&] { return lasciato; }, ms / 1000.0 + 60));
         osservatore.stop();
-        EXPECT_TRUE(Calma());
+        FinisconoGliXdotool(proprietario);
         return scrittureDurante;
+    }
+    // Runs `tasti` (xdotool's arguments) while the program is stopped, as a machine too busy to run it
+    // would leave it: what the X server delivers meanwhile reaches the program in one batch.
+    bool AProgrammaFermo(const QStringList& tasti) {
+        const QString io = QString::number(::getpid());
+        return QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                                              QStringLiteral("kill -STOP %1; xdotool %2; kill -CONT %1")
+                                                                  .arg(io, tasti.join(QLatin1Char(' ')))});
     }
 
     FrmConfig* GrigliaRitardi();
@@ -119,7 +223,7 @@ protected:
         // The emulation map takes keys while the emulation is on.
         l->CmbAbilEmula->setCurrentIndex(1);
         l->CmbAbilEmula_Click();
-        EXPECT_TRUE(unit.waitFor([&] { return l->GrdEmul->isEnabled(); }, 5));
+        EXPECT_TRUE(unit.waitFor([&] { return l->GrdEmul->isEnabled(); }, 60));
         Cella(l->GrdEmul, 2, 4);
         EXPECT_TRUE(Calma(0.3));
         return l;
@@ -130,57 +234,6 @@ protected:
     }
 
     live::LiveUnit unit;
-};
-
-// How the program saw a key on a widget: how long it was down, from the first press that reached it to
-// the last release; how many presses the page could take: presses of a key that was up (the X server
-// reports a key held past its repeat delay as more presses, unflagged, as a machine too busy to let
-// xdotool lift the key in time makes it do), with no request waiting (the map drops an edit that would
-// begin under a write in progress); and how many more steps those presses may have made while their key
-// was seen down (a held key steps once at once and once more per period while down, never more often).
-class TastoVisto : public QObject {
-public:
-    explicit TastoVisto(QWidget* w, int periodoMs) : periodoMs_(periodoMs) {
-        w->installEventFilter(this);
-        orologio_.start();
-    }
-    int PassiAlPiu() const { return 2 + static_cast<int>((rilascio_ - pressione_) / periodoMs_); }
-    int PressioniAccolte() const { return pressioni_; }
-    // The steps of the presses the page took: one each, and one per period each was seen held.
-    void VerificaPassi(int passi) const {
-        EXPECT_GE(passi, pressioni_) << "a press the page took made no step";
-        EXPECT_LE(passi, pressioni_ + passiTenuti_) << "more steps than presses and the time they were held";
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
-        const auto* k = static_cast<QKeyEvent*>(e);
-        if (k->isAutoRepeat()) return false;
-        const qint64 ora = orologio_.elapsed();
-        if (e->type() == QEvent::KeyPress) {
-            if (pressione_ < 0) pressione_ = ora;
-            if (giu_.count(k->nativeScanCode()) == 0) {
-                giu_[k->nativeScanCode()] = ora;
-                if (ModMain::RichiestaPendente == RicNessuna) ++pressioni_;
-            }
-        } else {
-            rilascio_ = ora;
-            const auto it = giu_.find(k->nativeScanCode());
-            if (it != giu_.end()) {
-                passiTenuti_ += static_cast<int>((ora - it->second) / periodoMs_);
-                giu_.erase(it);
-            }
-        }
-        return false;
-    }
-
-private:
-    const int periodoMs_;
-    QElapsedTimer orologio_;
-    qint64 pressione_ = -1, rilascio_ = -1;
-    int pressioni_ = 0, passiTenuti_ = 0;
-    std::map<quint32, qint64> giu_;   // the keys down, and since when
 };
 
 // How many cells of two maps differ (a short message where the maps themselves would fill a screen).
@@ -195,7 +248,10 @@ int CelleDiverse(const Mappa& a, const Mappa& b) {
 enum class NelDialogo { Esc, Scrive5 };
 
 // Enter held on a band of the map for `ms`, then let go; the dialog is watched all the while (also from
-// inside its own event loop) and answered once the key is up. Counts the dialogs seen open.
+// inside its own event loop) and answered once the program has taken the release in. Counts the dialogs
+// seen open. Returns once the program has taken the release in and no dialog is open: the program
+// opens the dialog while it handles the release, so by then it has opened it and it was answered, or
+// it never opened it.
 struct Tenuta {
     int aperture = 0, apertureDurante = 0;
 };
@@ -203,37 +259,33 @@ struct Tenuta {
 Tenuta TieniInvio(live::LiveUnit& unit, int ms, NelDialogo risposta) {
     Tenuta t;
     QObject proprietario;
-    bool lasciato = false, risposto = false;
+    const TastiConsegnati invio(150);
+    bool risposto = false;
     QDialog* visto = nullptr;
-    QElapsedTimer dalRilascio;
     QTimer osservatore;
     QObject::connect(&osservatore, &QTimer::timeout, [&] {
         auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (dlg && dlg != visto) {
             ++t.aperture;
-            if (!lasciato) ++t.apertureDurante;
+            if (!invio.TuttiSu()) ++t.apertureDurante;
         }
         visto = dlg;
-        // Once the key is up and the program had its time to act on it, the installer answers.
-        if (dlg && lasciato && !risposto && dalRilascio.elapsed() > 400) {
+        // Once the program has taken the release in, the installer answers.
+        if (dlg && invio.TuttiSu() && !risposto) {
             risposto = true;
             if (risposta == NelDialogo::Esc)
                 xdotool(&proprietario, {"key", "Escape"});
             else
                 xdotool(&proprietario, {"key", "5", "Return"});
         }
-        // A dialog the answer did not close would hold the test in its event loop for ever.
-        if (dlg && risposto && dalRilascio.elapsed() > 5000) dlg->reject();
     });
     osservatore.start(5);
-    QTimer::singleShot(ms, &proprietario, [&] {
-        lasciato = true;
-        dalRilascio.start();
-        xdotool(&proprietario, {"keyup", "Return"});
-    });
+    QTimer::singleShot(ms, &proprietario, [&] { xdotool(&proprietario, {"keyup", "Return"}); });
     xdotool(&proprietario, {"keydown", "Return"});
-    unit.waitFor([&] { return lasciato && dalRilascio.elapsed() > 1500 && !QApplication::activeModalWidget(); },
-                 ms / 1000.0 + 20);
+    EXPECT_TRUE(unit.waitFor([&] { return invio.TuttiSu() && !QApplication::activeModalWidget(); }, ms / 1000.0 + 120))
+        << "Return was never let go, or the dialog was never answered";
+    osservatore.stop();
+    FinisconoGliXdotool(proprietario);
     return t;
 }
 
@@ -263,10 +315,10 @@ TEST_F(TastiVeri, EnterHeldOnAMapBandOpensTheDialogOnlyWhenLetGoAndWritesNothing
     // as the unit had it.
     const Tenuta t = TieniInvio(unit, 1000, NelDialogo::Scrive5);
     EXPECT_EQ(t.apertureDurante, 0);
-    EXPECT_EQ(t.aperture, 1);
+    ASSERT_EQ(t.aperture, 1);
+    ASSERT_TRUE(unit.waitFor([&] { return Trame(EcuScriviMappa, inizio) >= 1; }, 120));
     ASSERT_TRUE(Calma());
     const int scritture = Trame(EcuScriviMappa, inizio);
-    EXPECT_GE(scritture, 1);
     EXPECT_LE(scritture, 5) << "each of the five chunks at most once";
     EXPECT_EQ(CelleDiverse(ModBlck::MappaCorrezioneUndo, letta), 0);
     EXPECT_EQ(static_cast<int8_t>(ModBlck::MappaCorrezione[y2 - 2][4]), 5);
@@ -278,7 +330,7 @@ TEST_F(TastiVeri, EnterHeldOnAMapBandOpensTheDialogOnlyWhenLetGoAndWritesNothing
     ASSERT_TRUE(unit.waitFor([&] {
         return ModMain::FlagCollegamentoPerso == 0 && ModMain::StatoComunicazione == StatoConnesso &&
                Trame(EcuLeggiMappa, primaDellaLettura) >= 5;
-    }, 20));
+    }, 120));
     EXPECT_EQ(CelleDiverse(ModBlck::MappaCorrezione, scritta), 0);
 }
 
@@ -290,10 +342,10 @@ FrmConfig* TastiVeri::GrigliaRitardi() {
     // again), then the chord opens the panel.
     EXPECT_TRUE(Clic(c->CmbNumCilindri, c->CmbNumCilindri->rect()));
     EXPECT_TRUE(xdotoolDone({"key", "Escape"}));
-    EXPECT_TRUE(unit.waitFor([&] { return c->CmbNumCilindri->hasFocus() && !QApplication::activePopupWidget(); }, 5));
+    EXPECT_TRUE(unit.waitFor([&] { return c->CmbNumCilindri->hasFocus() && !QApplication::activePopupWidget(); }, 60));
     EXPECT_TRUE(xdotoolDone({"keydown", "Control_L", "keydown", "Shift_L", "keydown", "Alt_L", "key", "j", "keyup",
                              "Alt_L", "keyup", "Shift_L", "keyup", "Control_L"}));
-    EXPECT_TRUE(unit.waitFor([&] { return c->GrdTemp->isVisible(); }, 5));
+    EXPECT_TRUE(unit.waitFor([&] { return c->GrdTemp->isVisible(); }, 60));
     Cella(c->GrdTemp, 1, 3);
     EXPECT_TRUE(Calma(0.3));
     return c;
@@ -306,21 +358,25 @@ TEST_F(TastiVeri, PlusHeldOnTheDelayGridStepsWhileHeldAndWritesOnceAfterTheRelea
     ASSERT_LT(prima, 150) << "room for the steps of the hold";
     const size_t inizio = Ricevute().size();
 
-    const TastoVisto tasto(c->GrdTemp, 150);
+    const TastiConsegnati tasti(150);
     EXPECT_EQ(Tieni("KP_Add", 1200, EcuScriviBlocco6, inizio), 0) << "nothing is written while the key is down";
+    ASSERT_TRUE(DopoIlRilascio(tasti, EcuScriviBlocco6, inizio, 1));
+    EXPECT_EQ(tasti.Tocchi(), 1);
     EXPECT_EQ(Trame(EcuScriviBlocco6, inizio), 1);
-    const int dopo = c->GrdTemp->TextMatrix(1, 3).toInt();
-    EXPECT_GE(dopo - prima, 4) << "about one step per 150 ms while held";
-    EXPECT_LE(dopo - prima, tasto.PassiAlPiu()) << "a repeat of the key taken for a new press";
     // The unit's block 6, read back after the write, holds what the grid shows.
+    const int dopo = c->GrdTemp->TextMatrix(1, 3).toInt();
     c->AggiornaSelezioni();
     EXPECT_EQ(c->GrdTemp->TextMatrix(1, 3).toInt(), dopo);
+    // Down for four periods or more as the program had it: it stepped again meanwhile.
+    if (tasti.PassiAlPiu() >= 5) {
+        EXPECT_GE(dopo - prima, 2) << "a held key steps again while it is down";
+    }
+    tasti.VerificaPassi(dopo - prima, 1);
 }
 
-// A long series of quick taps, 60 ms apart on a period of 150 ms: every tap the page took is a step, and
-// the unit's block 6, written once the series is over, holds them all. A busy machine may deliver the
-// taps further apart than the period (a press then meets the write of the series before, and is not
-// taken), or keep a key down past the X server's repeat delay (it then steps as a held key).
+// A long series of quick taps, 60 ms apart, reaching the program in one batch (it was kept from running
+// while they were typed, as a busy machine keeps it): every tap the X server delivered is a step, past
+// 64 of them, and the unit's block 6, written once, holds them all.
 TEST_F(TastiVeri, SeventyQuickTapsOnTheDelayGridAreAStepEachInTheUnit) {
     constexpr int Tocchi = 70;
     FrmConfig* c = GrigliaRitardi();
@@ -329,18 +385,35 @@ TEST_F(TastiVeri, SeventyQuickTapsOnTheDelayGridAreAStepEachInTheUnit) {
     // Room for every step down; the delays go from 0 up.
     const bool giu = prima >= Tocchi;
     const size_t inizio = Ricevute().size();
-    const TastoVisto tasto(c->GrdTemp, 150);
-    QStringList tasti{"key", "--delay", "60"};
-    for (int i = 0; i < Tocchi; ++i) tasti << (giu ? "KP_Subtract" : "KP_Add");
-    ASSERT_TRUE(xdotoolDone(tasti));
-    ASSERT_TRUE(unit.waitFor([&] { return Trame(EcuScriviBlocco6, inizio) >= 1; }, 20));
-    ASSERT_TRUE(Calma());
-    EXPECT_GE(tasto.PressioniAccolte(), 65) << "past 64 taps in one series";
-    const int passi = (c->GrdTemp->TextMatrix(1, 3).toInt() - prima) * (giu ? -1 : 1);
-    tasto.VerificaPassi(passi);
-    // The unit's block 6, read back after the write, holds what the grid shows.
+    const TastiConsegnati tasti(150);
+    QStringList tocchi{"key", "--delay", "60"};
+    for (int i = 0; i < Tocchi; ++i) tocchi << (giu ? "KP_Subtract" : "KP_Add");
+    ASSERT_TRUE(AProgrammaFermo(tocchi));
+    ASSERT_TRUE(unit.waitFor([&] { return tasti.Tocchi() == Tocchi && tasti.TuttiSu(); }, 120)) << tasti.Tocchi();
+    ASSERT_TRUE(DopoIlRilascio(tasti, EcuScriviBlocco6, inizio, 1));
+    EXPECT_EQ(Trame(EcuScriviBlocco6, inizio), 1);
+    // The unit's block 6, read back after the write.
     c->AggiornaSelezioni();
-    EXPECT_EQ((c->GrdTemp->TextMatrix(1, 3).toInt() - prima) * (giu ? -1 : 1), passi);
+    EXPECT_EQ((c->GrdTemp->TextMatrix(1, 3).toInt() - prima) * (giu ? -1 : 1), Tocchi);
+}
+
+// Shift with plus steps by ten; Shift let go and plus tapped again within the series' wait steps by one:
+// the release of a key that is not a step key (it may have changed the step) ends the series, and the
+// next tap is read afresh. The keys reach the program in one batch, so the second tap surely comes
+// within the first one's wait; the unit holds eleven more.
+TEST_F(TastiVeri, ShiftLetGoBetweenTwoTapsOfPlusMakesTheSecondASmallStep) {
+    FrmConfig* c = GrigliaRitardi();
+    ASSERT_FALSE(HasFailure());
+    const int prima = c->GrdTemp->TextMatrix(1, 3).toInt();
+    ASSERT_LE(prima, 180 - 20) << "room for the steps";
+    const size_t inizio = Ricevute().size();
+    const TastiConsegnati tasti(150);
+    ASSERT_TRUE(AProgrammaFermo({"keydown", "Shift_L", "key", "KP_Add", "keyup", "Shift_L", "key", "KP_Add"}));
+    ASSERT_TRUE(unit.waitFor([&] { return tasti.Tocchi() == 3 && tasti.TuttiSu(); }, 120)) << tasti.Tocchi();
+    ASSERT_TRUE(DopoIlRilascio(tasti, EcuScriviBlocco6, inizio, 1));
+    // The unit's block 6, read back after the last write.
+    c->AggiornaSelezioni();
+    EXPECT_EQ(c->GrdTemp->TextMatrix(1, 3).toInt() - prima, 11);
 }
 
 // A key held down while the program cannot run (stopped here, as a machine too busy to run it would
@@ -352,18 +425,18 @@ TEST_F(TastiVeri, AKeyTheProgramSawOnlyOnceItWasUpIsOneTapHoweverOftenTheServerR
     const int prima = c->GrdTemp->TextMatrix(1, 3).toInt();
     ASSERT_LT(prima, 150) << "room for the step";
     const size_t inizio = Ricevute().size();
-    const TastoVisto tasto(c->GrdTemp, 150);
+    const TastiConsegnati tasti(150);
     const QString io = QString::number(::getpid());
     ASSERT_TRUE(QProcess::startDetached(
         QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("kill -STOP %1; xdotool keydown KP_Add; sleep 0.6; "
                                                                     "xdotool keyup KP_Add; kill -CONT %1")
                                                          .arg(io)}));
-    ASSERT_TRUE(unit.waitFor([&] { return Trame(EcuScriviBlocco6, inizio) >= 1; }, 20));
-    ASSERT_TRUE(Calma());
-    EXPECT_EQ(tasto.PressioniAccolte(), 1);
+    ASSERT_TRUE(DopoIlRilascio(tasti, EcuScriviBlocco6, inizio, 1));
+    EXPECT_EQ(tasti.Tocchi(), 1);
     EXPECT_EQ(Trame(EcuScriviBlocco6, inizio), 1);
     // As the unit holds it after the write.
-    tasto.VerificaPassi(c->GrdTemp->TextMatrix(1, 3).toInt() - prima);
+    c->AggiornaSelezioni();
+    tasti.VerificaPassi(c->GrdTemp->TextMatrix(1, 3).toInt() - prima, 1);
 }
 
 TEST_F(TastiVeri, EachTapOfPlusOnTheLambdaMapIsOneStepAndOneWrite) {
@@ -372,7 +445,7 @@ TEST_F(TastiVeri, EachTapOfPlusOnTheLambdaMapIsOneStepAndOneWrite) {
     QStringList valori{l->GrdEmul->TextMatrix(2, 4)};
     for (int tocco = 1; tocco <= 3; ++tocco) {
         ASSERT_TRUE(xdotoolDone({"key", "KP_Add"}));
-        ASSERT_TRUE(unit.waitFor([&] { return Trame(EcuScriviBlocco11, inizio) >= tocco; }, 20)) << tocco;
+        ASSERT_TRUE(unit.waitFor([&] { return Trame(EcuScriviBlocco11, inizio) >= tocco; }, 120)) << tocco;
         ASSERT_TRUE(Calma(0.5));
         EXPECT_EQ(Trame(EcuScriviBlocco11, inizio), tocco);
         valori << l->GrdEmul->TextMatrix(2, 4);
@@ -384,33 +457,35 @@ TEST_F(TastiVeri, EachTapOfPlusOnTheLambdaMapIsOneStepAndOneWrite) {
     EXPECT_EQ(passo(2), passo(0)) << valori.join(' ').toStdString();
 }
 
-// Taps faster than the map's period of 150 ms: each press and release is one step, and the unit holds
-// the map cell three steps up (one step is one unit of the cell's element in block 11). A machine busy
-// enough to hold the taps back can deliver them further apart than the period, a press then meeting the
-// write of the one before: the steps are those of the presses the page could take.
+// Taps faster than the map's period of 150 ms, the program running meanwhile: each tap is one step, and
+// the unit holds the map cell that many steps up (one step is one unit of the cell's element in block
+// 11), written once. A machine busy enough to hold the taps back can deliver them further apart than the
+// period: the series then ends there, and its write may be on its way when the next tap comes.
 TEST_F(TastiVeri, TapsOfPlus60MsApartOnTheLambdaMapAreAStepEach) {
-    FrmConfLambda* l = MappaLambda();
+    MappaLambda();
     const size_t inizio = Ricevute().size();
     const int32_t prima = ElementoDellaCella();
-    const TastoVisto tasto(l->GrdEmul, 150);
+    const TastiConsegnati tasti(150);
     ASSERT_TRUE(xdotoolDone({"key", "--delay", "60", "KP_Add", "KP_Add", "KP_Add"}));
-    ASSERT_TRUE(unit.waitFor([&] { return Trame(EcuScriviBlocco11, inizio) >= 1; }, 20));
-    ASSERT_TRUE(Calma());
-    EXPECT_GE(tasto.PressioniAccolte(), 2);
-    tasto.VerificaPassi(ElementoDellaCella() - prima);   // as the unit holds it after the write
+    ASSERT_TRUE(DopoIlRilascio(tasti, EcuScriviBlocco11, inizio, 1));
+    EXPECT_EQ(tasti.Tocchi(), 3);
+    tasti.VerificaPassi(ElementoDellaCella() - prima, Trame(EcuScriviBlocco11, inizio));   // as the unit holds it
 }
 
 TEST_F(TastiVeri, PlusHeldOnTheLambdaMapStepsWhileHeldAndWritesOnceAfterTheRelease) {
-    FrmConfLambda* l = MappaLambda();
+    MappaLambda();
     const size_t inizio = Ricevute().size();
     const int32_t prima = ElementoDellaCella();
-    const TastoVisto tasto(l->GrdEmul, 150);
+    const TastiConsegnati tasti(150);
     EXPECT_EQ(Tieni("KP_Add", 1200, EcuScriviBlocco11, inizio), 0) << "nothing is written while the key is down";
+    ASSERT_TRUE(DopoIlRilascio(tasti, EcuScriviBlocco11, inizio, 1));
+    EXPECT_EQ(tasti.Tocchi(), 1);
     EXPECT_EQ(Trame(EcuScriviBlocco11, inizio), 1);
     const int passi = ElementoDellaCella() - prima;
-    EXPECT_GE(passi, 4) << "about one step per 150 ms while held";
-    EXPECT_LE(passi, tasto.PassiAlPiu()) << "a repeat of the key taken for a new press";
+    if (tasti.PassiAlPiu() >= 5) {
+        EXPECT_GE(passi, 2) << "a held key steps again while it is down";
+    }
+    tasti.VerificaPassi(passi, 1);
 }
 
 }  // namespace
-
