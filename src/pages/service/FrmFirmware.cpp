@@ -80,10 +80,11 @@ std::optional<IdentitaCentralina> AltraCentralinaCollegata(const Reflash::Sospes
     return collegata;
 }
 
-// What forgetting an unfinished update leaves, in the text chosen by its stage: where the unit runs its
-// new firmware without its data, those stay factory settings (only those not back yet, where a restore the
-// unit stored says which); the saved data stay in their file, which the service page's Open writes into a
-// unit as any configuration file.
+// The unit's firmware reply as last read (empty before any read).
+ByteString FirmwareLetto() {
+    return ModBlck::Blocchi.empty() ? ByteString() : ModBlck::Blocchi[BloccoFirmware].Risposta;
+}
+
 // Where the unit runs its new firmware without all its data: all of them on factory settings (nothing, where
 // the record does not say which are back, or none is: the production data, which the unit keeps through an
 // update, are not given back), or the names of those not back yet (empty: all are back).
@@ -99,6 +100,10 @@ std::optional<QString> DatiNonRipristinati(const Reflash::Sospeso& sospeso) {
 }
 
 enum class Dimentica { Conferma, Fatto };
+// What forgetting an unfinished update leaves, in the text chosen by its stage: where the unit runs its
+// new firmware without its data, those stay factory settings (only those not back yet, where a restore the
+// unit stored says which); the saved data stay in their file, which the service page's Open writes into a
+// unit as any configuration file.
 QString TestoDimentica(const Reflash::Sospeso& sospeso, Dimentica quando) {
     using Recupero::Testo;
     const bool conferma = quando == Dimentica::Conferma;
@@ -457,8 +462,7 @@ bool FrmFirmware::DimenticaSospeso() {
         return false;
     }
     // The page and the main window no longer say that an update waits.
-    CaricaVersioneCentralina(ModBlck::Blocchi.empty() ? ByteString() : ModBlck::Blocchi[BloccoFirmware].Risposta,
-                             ModMain::IdFirmwareImmagine);
+    CaricaVersioneCentralina(FirmwareLetto(), ModMain::IdFirmwareImmagine);
     if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->AggiornaAvvisoAggiornamento();
     return true;
 }
@@ -705,8 +709,7 @@ void FrmFirmware::ApriPannello() {
     if (portaAperta_) {
         SettaPortaDiComunicazione(*portaAperta_);
         if (mdi) mdi->ImpostaCaption(false);
-        CaricaVersioneCentralina(ModBlck::Blocchi.empty() ? ByteString() : ModBlck::Blocchi[BloccoFirmware].Risposta,
-                                 ModMain::IdFirmwareImmagine);
+        CaricaVersioneCentralina(FirmwareLetto(), ModMain::IdFirmwareImmagine);
     }
 }
 
@@ -754,7 +757,7 @@ void FrmFirmware::LasciaPannello() {
     esitoMostrato_ = false;
     accettata_.reset();
     if (std::exchange(portaAperta_, std::nullopt))
-        MostraFirmwareCentralina(ModBlck::Blocchi.empty() ? ByteString() : ModBlck::Blocchi[BloccoFirmware].Risposta);
+        MostraFirmwareCentralina(FirmwareLetto());
     if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->AbilitaNavigazione(true);
     AbilitaRestoDellaPagina(true);
     ShpBarUpDate->hide();
