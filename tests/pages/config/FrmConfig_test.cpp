@@ -88,8 +88,9 @@ TEST_F(FrmConfigTest, RefreshShowsTheTableAndPostsNothing) {
     EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
 }
 
-TEST_F(FrmConfigTest, ChoicesPostBlock3EditsAndASecondChoiceWaits) {
+TEST_F(FrmConfigTest, ChoicesPostBlock3EditsAndASecondChoiceGoesBackToTheUnit) {
     page_->AggiornaSelezioni();
+    const int giri = page_->CmbSwtchRpm->currentIndex();
     page_->CmbSwtchBar->setCurrentIndex(2);
     page_->CmbSwtchBar_Click();
     EXPECT_EQ(ModMain::RichiestaPendente, RicScriviBlocco3);
@@ -98,13 +99,21 @@ TEST_F(FrmConfigTest, ChoicesPostBlock3EditsAndASecondChoiceWaits) {
     page_->CmbSwtchRpm->setCurrentIndex(0);
     page_->CmbSwtchRpm_Click();   // pending: the list belongs to the first request
     EXPECT_EQ(Edits(), (std::vector<std::array<int32_t, 3>>{{1500, 39, 0}}));
+    EXPECT_EQ(page_->CmbSwtchRpm->currentIndex(), giri) << "the rpm the unit holds, not the choice it never got";
 }
 
 TEST_F(FrmConfigTest, CylinderChoiceIsRefusedWhileTheKeyIsOn) {
     page_->AggiornaSelezioni();
     B1(el::StatoEcu) = BitChiave;
     page_->CmbNumCilindri->setCurrentIndex(5);
+    int mostratoSottoIlBox = -1;
+    prompt::setPresenter([this, &mostratoSottoIlBox](const prompt::Box& b) {
+        mostratoSottoIlBox = page_->CmbNumCilindri->currentIndex();
+        boxes_.push_back(b);
+        return answer_;
+    });
     page_->CmbNumCilindri_Click();
+    EXPECT_EQ(mostratoSottoIlBox, 3) << "while the refusal is up the list shows the count the unit keeps";
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].icon, prompt::Icon::Critical);
     EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
@@ -129,14 +138,15 @@ TEST_F(FrmConfigTest, FuelChangeNeedsConfirmation) {
         int32_t atteso;
     } casi[] = {{prompt::Answer::No, RicNessuna, RicNessuna},
                 {prompt::Answer::Yes, RicNessuna, RicAlimentazioneCng},
-                {prompt::Answer::Yes, RicLeggiBlocco3, RicLeggiBlocco3}};
+                {prompt::Answer::Yes, RicLeggiBlocco3, RicAlimentazioneCng},   // a read gives way
+                {prompt::Answer::Yes, RicScriviBlocco6, RicScriviBlocco6}};    // another change keeps the slot
     for (const Caso& c : casi) {
         answer_ = c.risposta;
         ModMain::RichiestaPendente = c.pendente;
         page_->CmbTipoAlim->setCurrentIndex(1);
         page_->CmbTipoAlim_Click();
         EXPECT_EQ(ModMain::RichiestaPendente, c.atteso);
-        if (c.risposta == prompt::Answer::No) { EXPECT_EQ(page_->CmbTipoAlim->currentIndex(), 0); }
+        if (c.atteso != RicAlimentazioneCng) { EXPECT_EQ(page_->CmbTipoAlim->currentIndex(), 0); }
     }
 }
 
