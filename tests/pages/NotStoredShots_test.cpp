@@ -26,13 +26,14 @@ void Scegli(QComboBox* lista, const QString& testo) {
     emit lista->activated(voce);
 }
 
-// The screen as the installer sees it once the notice is up; then the notice is closed.
-void Foto(live::LiveUnit& unit, const QString& file) {
+// The screen (of `schermo` pixels from the top left) as the installer sees it once the notice is up; then
+// the notice is closed.
+void Foto(live::LiveUnit& unit, const QSize& schermo, const QString& file) {
     unit.waitFor([] { return false; }, 0.3);
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_TRUE(screen);
-    EXPECT_TRUE(screen->grabWindow(0).save(file)) << file.toStdString();
+    EXPECT_TRUE(screen->grabWindow(0, 0, 0, schermo.width(), schermo.height()).save(file)) << file.toStdString();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->close();
 }
@@ -49,6 +50,8 @@ TEST(NotStoredShots, TheNoticesOverTheMainWindow) {
             ui::UsaTraduzioniQt(Lingue.IdLingua());
             ModMain::SeparatoreDecimale = QStringLiteral(".");
             auto libero = [] { return ModMain::RichiestaPendente == RicNessuna; };
+            const QSize schermo = QString::fromLatin1(s.nome) == QLatin1String("1024x768") ? QSize(1024, 768)
+                                                                                           : QSize(1920, 1080);
             auto file = [&](const char* nome) {
                 return QStringLiteral("%1/%2-%3-%4.png").arg(dir, QLatin1String(nome), QLatin1String(s.nome),
                                                              QLatin1String(lingua ? "it" : "en"));
@@ -64,10 +67,10 @@ TEST(NotStoredShots, TheNoticesOverTheMainWindow) {
             ASSERT_TRUE(unit.waitFor([&] { return libero() && ModBlck::Blocchi[BloccoStato].Val[1] == 0; }, 30));
             FrmInjSet* iniettori = unit.mdi->frmInjSet;
             Scegli(iniettori->CmbSelect[2], iniettori->CmbSelect[2]->itemText(0));   // petrol, the engine on petrol
-            Foto(unit, file("injectors-mode-refused"));
+            Foto(unit, schermo, file("injectors-mode-refused"));
             altraModifica();
             Scegli(iniettori->CmbMinOn, iniettori->CmbMinOn->itemText(3));
-            Foto(unit, file("injectors-not-stored"));
+            Foto(unit, schermo, file("injectors-not-stored"));
             ASSERT_TRUE(unit.waitFor(libero, 30));
 
             // The unit holds an rpm window of 2000 to 2000: no start lies below its end.
@@ -79,7 +82,7 @@ TEST(NotStoredShots, TheNoticesOverTheMainWindow) {
             ASSERT_TRUE(unit.waitFor(libero, 30));
             unit.mdi->SelezioneScheda(PaginaParametri);
             Scegli(unit.mdi->frmParam->cmbGiriDa, QStringLiteral("3000"));
-            Foto(unit, file("parameters-window-refused"));
+            Foto(unit, schermo, file("parameters-window-refused"));
             ASSERT_TRUE(unit.waitFor(libero, 30));
 
             unit.mdi->SelezioneScheda(PaginaConfigurazione);
@@ -87,7 +90,7 @@ TEST(NotStoredShots, TheNoticesOverTheMainWindow) {
             altraModifica();
             FrmConfig* config = unit.mdi->frmConfig;
             Scegli(config->CmbSwtchForce, config->CmbSwtchForce->itemText(0));
-            Foto(unit, file("configuration-not-stored"));
+            Foto(unit, schermo, file("configuration-not-stored"));
             ASSERT_TRUE(unit.waitFor(libero, 30));
             prompt::setNotifier(nullptr);
         }
