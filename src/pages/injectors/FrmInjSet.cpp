@@ -400,18 +400,20 @@ void FrmInjSet::CmbTipoInj_Click() {
     // The name chosen, as it is now: the periodic read may put the list back on the unit's type while the
     // question is up.
     const QString nome = CmbTipoInj->currentText();
-    const auto tipo = std::find_if(ModBlck::TipiIniettore.begin(), ModBlck::TipiIniettore.end(),
-                                   [&](const TipoIniettore& t) { return t.Nome == nome; });
-    // An empty item, or one no type carries, writes nothing: the list goes back to the unit's type.
-    if (nome.isEmpty() || tipo == ModBlck::TipiIniettore.end()) {
-        AggiornaSelezioni(true);
+    if (nome.isEmpty()) {
+        AggiornaSelezioni(true);   // an empty item writes nothing: the list goes back to the unit's type
         return;
     }
     if (!ModMain::ChangeAllowed(ripristino())) return;
     if (prompt::show(Lingue.Voce(13), prompt::Buttons::YesNo, prompt::Icon::None, titoloPrincipale(),
-                     prompt::Answer::No) !=
-        prompt::Answer::Yes) {
+                     prompt::Answer::No) != prompt::Answer::Yes) {
         AggiornaSelezioni(true);
+        return;
+    }
+    const auto tipo = std::find_if(ModBlck::TipiIniettore.begin(), ModBlck::TipiIniettore.end(),
+                                   [&](const TipoIniettore& t) { return t.Nome == nome; });
+    if (tipo == ModBlck::TipiIniettore.end()) {
+        AggiornaSelezioni(true);   // no type carries that name: nothing to write
         return;
     }
     const TipoIniettore t = *tipo;
