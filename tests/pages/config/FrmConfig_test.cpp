@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -182,6 +183,33 @@ TEST_F(FrmConfigTest, LevelBarIsClampedAndPosted) {
     EXPECT_EQ(Edits(), (std::vector<std::array<int32_t, 3>>{{600, 29, 0}}));
     EXPECT_EQ(page_->LblLevelVal[1]->text(), "2.93");
     EXPECT_EQ(B3(29), 400);   // the table is changed only by the write
+}
+
+// A bar is kept between its neighbours as the unit holds them: a neighbour left showing a threshold the
+// unit never got does not let the moved bar past the unit's own.
+TEST_F(FrmConfigTest, ALevelBarKeepsItsOrderAgainstTheUnitsThresholds) {
+    page_->SelezionaSensoreLivello();
+    page_->CaricaSoglieLivello();
+    {
+        const QSignalBlocker zitto(page_->HScrLevel[2]);
+        page_->HScrLevel[2]->setValue(900);   // the unit holds 600 there
+    }
+    page_->HScrLevel[1]->setValue(850);
+    EXPECT_EQ(page_->HScrLevel[1]->value(), 600);
+    EXPECT_EQ(Edits(), (std::vector<std::array<int32_t, 3>>{{600, 29, 0}}));
+}
+
+// A coil count keeps the changeover rpm the unit holds (1500: threshold 10013), also when the rpm list
+// shows another item that was never stored.
+TEST_F(FrmConfigTest, ACoilChangeKeepsTheRpmTheUnitHolds) {
+    page_->AggiornaSelezioni();
+    {
+        const QSignalBlocker zitto(page_->CmbSwtchRpm);
+        page_->CmbSwtchRpm->setCurrentIndex(2);   // 2000
+    }
+    page_->CmbNumBobine->setCurrentIndex(1);   // 2 coils
+    page_->CmbNumBobine_Click();
+    EXPECT_EQ(Edits(), (std::vector<std::array<int32_t, 3>>{{2, 0, 0}, {5006, 3, 0}}));   // 7 500 000 / 1498
 }
 
 TEST_F(FrmConfigTest, LiveLevelVoltages) {
