@@ -30,6 +30,7 @@
 #include "platform/UserPrompt.h"
 #include "startup/ModLingue.h"
 #include "startup/ModMain.h"
+#include "startup/WriteNotices.h"
 #include "ui/Geometry.h"
 #include "ui/LanguageFont.h"
 #include "ui/MessageBoxes.h"
@@ -686,36 +687,60 @@ void MDIFrm::VerificaVersioneFirmware(const ByteString& idImmagine, const ByteSt
 
 void MDIFrm::LeggiBlocchiCiclici() { BlockWriters::LeggiBlocchiCiclici(ContatorePolling); }
 
-void MDIFrm::RichiestaFallita() {
+void MDIFrm::RichiestaFallita(WriteNotices::Text nonFatto) {
     // A request cut short by the communication program dying was reported as that already.
     if (ModPipe::ProcessiTerminati != processiTerminatiPrima_) return;
-    prompt::show(Lingue.Voce(9));
+    // The link's own words, then which change the unit did not get.
+    prompt::show(Lingue.Voce(9) + QLatin1Char('\n') + WriteNotices::Message(nonFatto));
 }
 
 void MDIFrm::EseguiRichiesta() {
-    const int32_t codice = RichiestaPendente;
-    processiTerminatiPrima_ = ModPipe::ProcessiTerminati;
-    try {
-        EseguiCodice(codice);
-    } catch (const std::exception&) {
-        // A fault ends the request at once, without a message; the slot is emptied all the same.
+    AllUscita liberaSlot([] {
+        RunningRequest = RicNessuna;
+        ChangeAfterRead = RicNessuna;
+        RichiestaPendente = RicNessuna;
+    });
+    // A change posted while a read ran is the next request: it runs right after the read, before any
+    // other read can be posted in its place.
+    for (int32_t codice = RichiestaPendente; codice != RicNessuna;
+         codice = RichiestaPendente = std::exchange(ChangeAfterRead, RicNessuna)) {
+        RunningRequest = codice;
+        processiTerminatiPrima_ = ModPipe::ProcessiTerminati;
+        try {
+            EseguiCodice(codice);
+        } catch (const std::exception&) {
+            // A fault ends the request at once, without a message; the slot is emptied all the same.
+        }
+        RunningRequest = RicNessuna;
     }
-    RichiestaPendente = RicNessuna;
 }
 
 void MDIFrm::EseguiCodice(int32_t codice) {
+    // Which change the unit did not get, said after the link's own words.
+    const int lavoro = ModBlck::SequenzaTipo;   // the sequence's parameters are used up by its run
+    auto fallita = [this, codice, lavoro](int32_t parte = RicNessuna) {
+        RichiestaFallita(WriteNotices::NotDone(parte != RicNessuna ? parte : codice, lavoro));
+    };
     switch (codice) {
         case RicLeggiBlocco3:
             // The rpm constant follows the cylinders and coils the unit now reports.
             if (BlockWriters::LeggiEDecodifica(BloccoConfigurazione) == EsitoOk) ModBlck::AggiornaCostanteGiri();
-            Traccia("FrmInjSet.AggiornaSelezioni(False)");
-            frmInjSet->AggiornaSelezioni(false);
+            // Every list shows what the unit holds after every read, whatever it showed before; not while
+            // a change waits to run right after the read (the refresh after that change shows it).
+            if (ChangeAfterRead == RicNessuna) {
+                Traccia("FrmInjSet.AggiornaSelezioni(True)");
+                frmInjSet->AggiornaSelezioni(true);
+                if (PaginaAttiva == PaginaConfigurazione) {
+                    Traccia("FrmConfig.AggiornaSelezioni");
+                    frmConfig->AggiornaSelezioni();
+                }
+            }
             break;
         case RicCancellaErrori:
-            if (!ModBlck::CancellaErrori()) RichiestaFallita();
+            if (!ModBlck::CancellaErrori()) fallita();
             break;
         case RicScriviBlocco3:
-            if (!ScriviBlocco3()) RichiestaFallita();
+            if (!ScriviBlocco3()) fallita();
             break;
         case RicSalvaFile: ConfigFile::EseguiRichiestaSalvataggio(); break;
         case RicScriviMappa:
@@ -723,14 +748,14 @@ void MDIFrm::EseguiCodice(int32_t codice) {
                                      ModBlck::ParametriMappaUndo))
                 mappe::ParametriScritti();
             else
-                RichiestaFallita();
+                fallita();
             RidisegnaMappa();
             break;
         case RicCommutazione:
-            if (!ModBlck::EseguiCommutazione()) RichiestaFallita();
+            if (!ModBlck::EseguiCommutazione()) fallita();
             break;
         case RicSequenzaBlocco3:
-            if (ModPipe::OperazioneLunga lunga; !ModBlck::EseguiSequenzaBlocco3()) RichiestaFallita();
+            if (ModPipe::OperazioneLunga lunga; !ModBlck::EseguiSequenzaBlocco3()) fallita();
             if (PaginaAttiva == PaginaIniettori) {
                 Traccia("FrmInjSet.AggiornaSelezioni(True)");
                 frmInjSet->AggiornaSelezioni(true);
@@ -740,7 +765,7 @@ void MDIFrm::EseguiCodice(int32_t codice) {
             }
             break;
         case RicScriviBlocco6:
-            if (!ModBlck::ScriviBlocco6()) RichiestaFallita();
+            if (!ModBlck::ScriviBlocco6()) fallita();
             // The delay grid shows what the unit holds now, also when a second edit was dropped.
             if (PaginaAttiva == PaginaConfigurazione) {
                 Traccia("FrmConfig.AggiornaSelezioni");
@@ -748,14 +773,14 @@ void MDIFrm::EseguiCodice(int32_t codice) {
             }
             break;
         case RicScriviCompensazioni:
-            if (!ModBlck::ScriviCompensazioni()) RichiestaFallita();
+            if (!ModBlck::ScriviCompensazioni()) fallita();
             if (PaginaAttiva == PaginaCompensazioni) {
                 Traccia("FrmCompensa.AggiornaTabelledaVettori");
                 frmCompensa->AggiornaTabelledaVettori();
             }
             break;
         case RicScriviMappaObd:
-            if (!ModBlck::ScriviMappaObd(ModBlck::MappaObd, ModBlck::MappaObdUndo)) RichiestaFallita();
+            if (!ModBlck::ScriviMappaObd(ModBlck::MappaObd, ModBlck::MappaObdUndo)) fallita();
             Traccia("FrmMatrix.CaricaMatriceInGriglia(MappaObd)");
             frmMatrix->CaricaMatriceInGriglia(frmMatrix->GrdInj, ModBlck::MappaObd);
             Traccia("FrmMatrix.AbilitaTasti");
@@ -772,38 +797,42 @@ void MDIFrm::EseguiCodice(int32_t codice) {
             break;
         }
         case RicScriviBlocco5:
-            if (!ScriviBlocco5(ModBlck::TramaBlocco5)) RichiestaFallita();
+            if (!ScriviBlocco5(ModBlck::TramaBlocco5)) fallita();
             break;
         case RicScriviBlocco2:
-            if (!ScriviBlocco2()) RichiestaFallita();
+            if (!ScriviBlocco2()) fallita();
             Traccia("FrmInjSet.AggiornaSelezioni(True)");
             frmInjSet->AggiornaSelezioni(true);
             if (PaginaAttiva == PaginaLambda) {
                 Traccia("FrmConfLambda.AggiornaSelezioni");
                 frmConfLambda->AggiornaSelezioni();
+            } else if (PaginaAttiva == PaginaErrori) {
+                // The diagnosis box shows what the unit now holds, also after a write it did not take.
+                Traccia("FrmError.AggiornaAbilitazioni");
+                frmError->AggiornaAbilitazioni();
             }
             break;
         case RicLeggiFreezeFrame:
-            if (LeggiFreezeFrame() != EsitoOk) RichiestaFallita();
+            if (LeggiFreezeFrame() != EsitoOk) fallita();
             break;
         case RicAlimentazioneGpl:
         case RicAlimentazioneCng:
-            if (CambiaAlimentazione(codice) == ConfigFile::Esito::Fallito) RichiestaFallita();
+            if (CambiaAlimentazione(codice) == ConfigFile::Esito::Fallito) fallita();
             Traccia("FrmConfig.AggiornaSelezioni");
             frmConfig->AggiornaSelezioni();
             break;
         case RicScriviEmulazione:
-            if (!ModEmula::ScriviModificheEmulazione()) RichiestaFallita();
+            if (!ModEmula::ScriviModificheEmulazione()) fallita();
             Traccia("FrmConfLambda.AggiornaSelezioni");
             frmConfLambda->AggiornaSelezioni();
             break;
         case RicScriviBlocco3Emulazione:
-            if (!ScriviBlocco3()) RichiestaFallita();
-            if (!ModEmula::ScriviModificheEmulazione()) RichiestaFallita();
+            if (!ScriviBlocco3()) fallita();
+            if (!ModEmula::ScriviModificheEmulazione()) fallita(RicScriviEmulazione);
             Traccia("FrmConfLambda.AggiornaSelezioni");
             frmConfLambda->AggiornaSelezioni();
             break;
-        default: RichiestaFallita(); break;
+        default: fallita(); break;
     }
 }
 

@@ -32,6 +32,9 @@ class FrmParam;
 class FrmRicercaPorta;
 class FrmSchermate;
 class QLabel;
+namespace WriteNotices {
+enum class Text : int;
+}
 
 class MDIFrm : public QWidget {
     Q_OBJECT
@@ -154,7 +157,8 @@ private:
     bool ChiusuraDuranteTaratura();
     void ChiudiLinea();
     void EseguiCodice(int32_t codice);
-    void RichiestaFallita();
+    // The failure box of a request: the link's words, then what the unit did not get.
+    void RichiestaFallita(WriteNotices::Text nonFatto);
     void RidisegnaDopoBlocco3();
     void RidisegnaMappa();
     // Lays the strip about an unfinished update along the top of the window; the height (twips) it takes

@@ -12,6 +12,7 @@
 #include "pages/service/Reflash.h"
 #include "startup/InstallationFiles.h"
 #include "startup/OneProgram.h"
+#include "startup/WriteNotices.h"
 
 #include <algorithm>
 
@@ -28,6 +29,7 @@ std::vector<SezioneLetta> SezioniMessaggiProprie() {
     lette.push_back(Recupero::SezioneMessaggi());
     lette.push_back(ChangeNotices::SezioneMessaggi());
     lette.push_back(PortChoice::SezioneMessaggi());
+    lette.push_back(WriteNotices::MessagesSection());
     // Modules that share a section each read it as far as their own table goes.
     std::vector<SezioneLetta> sezioni;
     for (const SezioneLetta& l : lette) {

@@ -2,6 +2,7 @@
 #include "startup/ModMain.h"
 
 #include "link/ModBlck.h"
+#include "startup/WriteNotices.h"
 
 namespace ModMain {
 
@@ -46,6 +47,41 @@ void ImpostaPercorsi(const QString& radice) {
 
 void RichiediComando(int32_t code) {
     if (RichiestaPendente == RicNessuna) RichiestaPendente = code;
+}
+
+int32_t RunningRequest = RicNessuna;
+int32_t ChangeAfterRead = RicNessuna;
+
+bool IsPeriodicRead(int32_t code) { return code == RicLeggiBlocco3 || code == RicLeggiFreezeFrame; }
+
+namespace {
+
+// Where a change posted now would go; nowhere while another change waits or is being written.
+int32_t* SlotForChange() {
+    if (RichiestaPendente == RicNessuna) return &RichiestaPendente;
+    if (!IsPeriodicRead(RichiestaPendente)) return nullptr;
+    if (RunningRequest == RicNessuna) return &RichiestaPendente;   // the read still waits: the change replaces it
+    return ChangeAfterRead == RicNessuna ? &ChangeAfterRead : nullptr;
+}
+
+void NotStored(const std::function<void()>& restore) {
+    if (restore) restore();
+    WriteNotices::SayNotStored();
+}
+
+}  // namespace
+
+bool ChangeAllowed(const std::function<void()>& restore) {
+    if (SlotForChange()) return true;
+    NotStored(restore);
+    return false;
+}
+
+bool PostChange(int32_t code, const std::function<void()>& prepare, const std::function<void()>& restore) {
+    if (!ChangeAllowed(restore)) return false;
+    if (prepare) prepare();
+    *SlotForChange() = code;
+    return true;
 }
 
 int32_t CalcolaMediaTBenz() {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -98,6 +99,27 @@ inline int32_t PannelloServizioVisibile = 0;
 extern QString FileDaCaricare, FileDaSalvare, FileLogger;
 
 void RichiediComando(int32_t code);
+
+// ---- The installer's changes and the reads that run by themselves, through the one request slot.
+// One request runs at a time, but a change the installer made never gives way to a read the pages post
+// by themselves (block 3 when the injector or configuration page is shown and every 2 s on the injector
+// page, the freeze frame every 6 s on the error page).
+bool IsPeriodicRead(int32_t code);
+// The request the dispatcher is running (RicNessuna between requests), and a change posted while that
+// request is a periodic read: the dispatcher runs it right after the read.
+extern int32_t RunningRequest;
+extern int32_t ChangeAfterRead;
+// Whether an installer's change can be posted now: the slot is empty, holds a periodic read still
+// waiting, or one that runs with no change queued after it. Otherwise (another change waits or is being
+// written) nothing may be prepared for it: `restore` puts the page's controls back on what the unit
+// holds, the installer is told that the change was not stored, and the answer is false.
+bool ChangeAllowed(const std::function<void()>& restore);
+// Posts an installer's change where ChangeAllowed lets it: `prepare` first fills what the request reads
+// (an edit list, a frame, the sequence's parameters), then the change takes the empty slot, takes the
+// place of a periodic read still waiting there, or is queued to run right after one that is running.
+// Otherwise nothing is prepared or posted, and it goes as ChangeAllowed says. True when posted.
+bool PostChange(int32_t code, const std::function<void()>& prepare, const std::function<void()>& restore);
+
 int32_t CalcolaMediaTBenz();
 void GestisciTasto(int16_t key);
 

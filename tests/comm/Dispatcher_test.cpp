@@ -25,6 +25,7 @@ struct Caso {
     std::vector<QString> chiamate;   // page methods called afterwards, in order
     int box;                         // failure boxes (text 9)
     bool sommaMappe = false;         // the map page shows both maps summed
+    std::vector<const char*> nonFatto = {};   // what each failure box says was not done, after text 9
 };
 
 const QString Cfg1 = QStringLiteral("FrmConfig.AggiornaSelezioni");
@@ -40,42 +41,49 @@ const QString Somma = QStringLiteral("FrmMatrix.CaricaMatriceInGrigliaAll");
 
 TEST_F(MainWindowTest, EveryRequestCodeRunsItsActionRefreshAndFailureBox) {
     const std::vector<Caso> casi = {
-        {RicLeggiBlocco3, PaginaGenerale, Guasto::Nessuno, {InjF}, 0},
-        {RicLeggiBlocco3, PaginaGenerale, Guasto::Primo, {InjF}, 0},   // a failed read reports nothing
+        // Every read redraws every list of the injector page (also one that shows something else).
+        {RicLeggiBlocco3, PaginaGenerale, Guasto::Nessuno, {InjT}, 0},
+        {RicLeggiBlocco3, PaginaGenerale, Guasto::Primo, {InjT}, 0},   // a failed read reports nothing
+        {RicLeggiBlocco3, PaginaConfigurazione, Guasto::Nessuno, {InjT, Cfg1}, 0},
         {RicCancellaErrori, PaginaErrori, Guasto::Nessuno, {}, 0},
-        {RicCancellaErrori, PaginaErrori, Guasto::Primo, {}, 1},
+        {RicCancellaErrori, PaginaErrori, Guasto::Primo, {}, 1, false, {"error memory"}},
         {RicScriviBlocco3, PaginaConfigurazione, Guasto::Nessuno, {Cfg1, Cfg2, Cfg3}, 0},
         {RicScriviBlocco3, PaginaIniettori, Guasto::Nessuno, {InjT}, 0},
         {RicScriviBlocco3, PaginaGenerale, Guasto::Nessuno, {}, 0},
         // After a failed write the page is redrawn too, so that it shows what the unit holds.
-        {RicScriviBlocco3, PaginaConfigurazione, Guasto::Primo, {Cfg1, Cfg2, Cfg3}, 1},
+        {RicScriviBlocco3, PaginaConfigurazione, Guasto::Primo, {Cfg1, Cfg2, Cfg3}, 1, false,
+         {"configuration and injector settings"}},
         {RicScriviMappa, PaginaParametri, Guasto::Nessuno, {QStringLiteral("FrmParam.AggiornaSelezioni"), Tasti}, 0},
         {RicScriviMappa, PaginaMappaFasce, Guasto::Nessuno, {Griglia, Tasti}, 0},
         {RicScriviMappa, PaginaMappaFasce, Guasto::Nessuno, {Somma, Tasti}, 0, true},
         {RicScriviMappa, PaginaMappaLibera, Guasto::Nessuno, {Tasti}, 0, true},   // free grid: not reloaded
-        {RicScriviMappa, PaginaMappaFasce, Guasto::Primo, {Griglia, Tasti}, 1},
-        {RicCommutazione, PaginaGenerale, Guasto::Primo, {}, 1},
+        {RicScriviMappa, PaginaMappaFasce, Guasto::Primo, {Griglia, Tasti}, 1, false,
+         {"correction map and the petrol-contribution parameters"}},
+        {RicCommutazione, PaginaGenerale, Guasto::Primo, {}, 1, false, {"changeover between petrol and gas"}},
         {RicSequenzaBlocco3, PaginaIniettori, Guasto::Nessuno, {InjT}, 0},
-        {RicSequenzaBlocco3, PaginaConfigurazione, Guasto::Primo, {Cfg1}, 1},
+        {RicSequenzaBlocco3, PaginaIniettori, Guasto::Primo, {InjT}, 1, false, {"injector mode"}},
         {RicScriviBlocco6, PaginaConfigurazione, Guasto::Nessuno, {Cfg1}, 0},
-        {RicScriviBlocco6, PaginaConfigurazione, Guasto::Primo, {Cfg1}, 1},
+        {RicScriviBlocco6, PaginaConfigurazione, Guasto::Primo, {Cfg1}, 1, false, {"changeover delays"}},
         {RicScriviCompensazioni, PaginaCompensazioni, Guasto::Nessuno,
          {QStringLiteral("FrmCompensa.AggiornaTabelledaVettori")}, 0},
-        {RicScriviCompensazioni, PaginaGenerale, Guasto::Primo, {}, 1},
+        {RicScriviCompensazioni, PaginaGenerale, Guasto::Primo, {}, 1, false, {"compensation tables"}},
         {RicScriviMappaObd, PaginaMappaFasce, Guasto::Nessuno, {GrigliaObd, Tasti}, 0},
-        {RicScriviMappaObd, PaginaMappaFasce, Guasto::Primo, {GrigliaObd, Tasti}, 1},
+        {RicScriviMappaObd, PaginaMappaFasce, Guasto::Primo, {GrigliaObd, Tasti}, 1, false, {"OBD correction map"}},
         {RicScriviBlocco5, PaginaServizio, Guasto::Nessuno, {QStringLiteral("FrmAbout.VisualizzaDatiCentralina")}, 0},
-        {RicScriviBlocco5, PaginaServizio, Guasto::Primo, {}, 1},
+        {RicScriviBlocco5, PaginaServizio, Guasto::Primo, {}, 1, false, {"production data"}},
         {RicScriviBlocco2, PaginaLambda, Guasto::Nessuno, {InjT, Lam}, 0},
-        {RicScriviBlocco2, PaginaGenerale, Guasto::Primo, {InjT}, 1},
+        {RicScriviBlocco2, PaginaErrori, Guasto::Nessuno, {InjT, QStringLiteral("FrmError.AggiornaAbilitazioni")}, 0},
+        {RicScriviBlocco2, PaginaGenerale, Guasto::Primo, {InjT}, 1, false, {"operating options"}},
         {RicLeggiFreezeFrame, PaginaErrori, Guasto::Primo, {}, 0},   // never a failure
         {RicAlimentazioneGpl, PaginaConfigurazione, Guasto::Nessuno, {Cfg1}, 0},
-        {RicAlimentazioneCng, PaginaConfigurazione, Guasto::Primo, {Cfg1}, 1},
+        {RicAlimentazioneCng, PaginaConfigurazione, Guasto::Primo, {Cfg1}, 1, false, {"fuel (LPG or CNG)"}},
         {RicScriviEmulazione, PaginaLambda, Guasto::Nessuno, {Lam}, 0},
-        {RicScriviEmulazione, PaginaLambda, Guasto::Primo, {Lam}, 1},
+        {RicScriviEmulazione, PaginaLambda, Guasto::Primo, {Lam}, 1, false, {"lambda emulation settings"}},
         {RicScriviBlocco3Emulazione, PaginaLambda, Guasto::Nessuno, {Lam}, 0},
-        {RicScriviBlocco3Emulazione, PaginaLambda, Guasto::OgniModo2, {Lam}, 2},   // both steps report
-        {99, PaginaGenerale, Guasto::Nessuno, {}, 1},   // a code nobody posts
+        // Both steps report, each naming its own part.
+        {RicScriviBlocco3Emulazione, PaginaLambda, Guasto::OgniModo2, {Lam}, 2, false,
+         {"lambda probe type", "lambda emulation settings"}},
+        {99, PaginaGenerale, Guasto::Nessuno, {}, 1, false, {"operation asked of the control unit"}},   // nobody posts it
     };
     Connetti();
     ModBlck::TramaBlocco5 = fake::unitRequest(EcuScriviBlocco5, ByteString(12, '\x05'));
@@ -109,6 +117,13 @@ TEST_F(MainWindowTest, EveryRequestCodeRunsItsActionRefreshAndFailureBox) {
 
         EXPECT_EQ(calls, c.chiamate);
         EXPECT_EQ(BoxFallimento(), c.box);
+        std::vector<QString> detti;
+        for (const prompt::Box& b : prompts->shown)
+            if (b.text.startsWith(Lingue.Voce(9) + QLatin1Char('\n'))) detti.push_back(b.text.section(QLatin1Char('\n'), 1));
+        ASSERT_EQ(detti.size(), c.nonFatto.size());
+        for (size_t i = 0; i < detti.size(); ++i)
+            EXPECT_TRUE(detti[i].contains(QLatin1String(c.nonFatto[i])) && detti[i].contains(QLatin1String("not")))
+                << detti[i].toStdString();
         EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
         EXPECT_EQ(ModMain::StatoComunicazione, StatoConnesso);
         ModMain::FlagCollegamentoPerso = 0;

@@ -156,6 +156,7 @@ TEST_F(EndToEnd, AWriteTheUnitDoesNotAnswerFailsAndTheTableKeepsTheUnitsValues) 
         int32_t pagina;
         std::function<void()> modifica;   // what the installer does on the page
         std::function<Immagine()> tabella;
+        const char* nonFatto;   // what the failure box says the unit did not get
     };
     const std::vector<Case> casi = {
         {"block-3 write", "mutecmd=11\n", PaginaConfigurazione,
@@ -166,7 +167,8 @@ TEST_F(EndToEnd, AWriteTheUnitDoesNotAnswerFailsAndTheTableKeepsTheUnitsValues) 
              bobine->setCurrentIndex(altra);
              emit bobine->activated(altra);
          },
-         [] { return ModBlck::Blocchi[BloccoConfigurazione].Val; }},
+         [] { return ModBlck::Blocchi[BloccoConfigurazione].Val; },
+         "The configuration and injector settings just chosen were not stored."},
         {"map write", "mutecmd=13\n", PaginaMappaFasce,
          [&] {
              mdi->frmMatrix->Selezione = SelFascia4;
@@ -176,7 +178,8 @@ TEST_F(EndToEnd, AWriteTheUnitDoesNotAnswerFailsAndTheTableKeepsTheUnitsValues) 
              Immagine v;
              for (const auto& riga : ModBlck::MappaCorrezione) v.insert(v.end(), riga.begin(), riga.end());
              return v;
-         }},
+         },
+         "The correction map and the petrol-contribution parameters were not stored."},
     };
     for (const Case& c : casi) {
         SCOPED_TRACE(c.name);
@@ -187,7 +190,7 @@ TEST_F(EndToEnd, AWriteTheUnitDoesNotAnswerFailsAndTheTableKeepsTheUnitsValues) 
         std::vector<Immagine> alFallimento;
         prompts->shown.clear();
         prompt::setPresenter([&](const prompt::Box& box) {
-            if (box.text == Lingue.Voce(9)) alFallimento.push_back(c.tabella());
+            if (box.text.startsWith(Lingue.Voce(9))) alFallimento.push_back(c.tabella());
             return prompts->next(box);
         });
 
@@ -200,7 +203,7 @@ TEST_F(EndToEnd, AWriteTheUnitDoesNotAnswerFailsAndTheTableKeepsTheUnitsValues) 
                             10000));
         EXPECT_EQ(c.tabella(), centralina);
         ASSERT_EQ(prompts->shown.size(), 1u);
-        EXPECT_EQ(prompts->shown[0].text, Lingue.Voce(9));
+        EXPECT_EQ(prompts->shown[0].text, Lingue.Voce(9) + QLatin1Char('\n') + QLatin1String(c.nonFatto));
         prompts->shown.clear();
     }
 }

@@ -85,7 +85,8 @@ std::string MainWindowTest::Lettura(int block) {
 int MainWindowTest::BoxFallimento() const {
     int n = 0;
     for (const prompt::Box& b : prompts->shown)
-        if (b.text == Lingue.Voce(9) && b.buttons == prompt::Buttons::Ok && b.icon == prompt::Icon::None &&
+        if (b.text.section(QLatin1Char('\n'), 0, 0) == Lingue.Voce(9) && b.buttons == prompt::Buttons::Ok &&
+            b.icon == prompt::Icon::None &&
             b.title == prompt::applicationTitle())
             ++n;
     return n;

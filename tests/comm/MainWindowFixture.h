@@ -25,7 +25,8 @@ protected:
     void Connetti();
     // Reads the unit's read frame of a block as the trace shows it.
     static std::string Lettura(int block);
-    // Boxes the request dispatcher shows for a failed request: text 9, OK, no icon, no title of its own.
+    // Boxes the request dispatcher shows for a failed request: text 9 (then what was not done), OK, no
+    // icon, no title of its own.
     int BoxFallimento() const;
     int BoxConTesto(int text) const;
     void ScriviPortCom(const QByteArray& content);

@@ -1,8 +1,10 @@
 // The main module's small services: paths, the request slot and the mean petrol injection time.
 #include "link/ModBlck.h"
+#include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 TEST(ImpostaPercorsi, EveryPathIsTheRootAndItsLiteral) {
     ModMain::ImpostaPercorsi("/opt/gas");
@@ -26,6 +28,55 @@ TEST(RichiediComando, OnlyAnEmptySlotTakesARequest) {
     EXPECT_EQ(ModMain::RichiestaPendente, RicScriviBlocco3);
     ModMain::RichiediComando(RicCancellaErrori);
     EXPECT_EQ(ModMain::RichiestaPendente, RicScriviBlocco3);
+}
+
+// An installer's change against what the slot holds: it takes an empty slot, takes the place of a
+// periodic read still waiting, follows one that runs; while another change waits or runs it is refused,
+// the page is put back and the installer is told, and nothing already queued is touched.
+TEST(PostChange, AChangeNeverGivesWayToAPeriodicRead) {
+    struct Case {
+        const char* slot;
+        int32_t pending, running, after;   // the slot, the request running, the change queued after a read
+        int32_t pendingThen, afterThen;    // the same once the change is posted (or refused)
+        bool posted;
+    };
+    const Case cases[] = {
+        {"empty", RicNessuna, RicNessuna, RicNessuna, RicScriviBlocco3, RicNessuna, true},
+        {"injector read waiting", RicLeggiBlocco3, RicNessuna, RicNessuna, RicScriviBlocco3, RicNessuna, true},
+        {"freeze read waiting", RicLeggiFreezeFrame, RicNessuna, RicNessuna, RicScriviBlocco3, RicNessuna, true},
+        {"injector read running", RicLeggiBlocco3, RicLeggiBlocco3, RicNessuna, RicLeggiBlocco3, RicScriviBlocco3, true},
+        {"freeze read running", RicLeggiFreezeFrame, RicLeggiFreezeFrame, RicNessuna, RicLeggiFreezeFrame,
+         RicScriviBlocco3, true},
+        {"read running, a change after it", RicLeggiBlocco3, RicLeggiBlocco3, RicScriviMappa, RicLeggiBlocco3,
+         RicScriviMappa, false},
+        {"change waiting", RicScriviMappa, RicNessuna, RicNessuna, RicScriviMappa, RicNessuna, false},
+        {"change running", RicSequenzaBlocco3, RicSequenzaBlocco3, RicNessuna, RicSequenzaBlocco3, RicNessuna, false},
+        {"file being written", RicCaricaFile, RicCaricaFile, RicNessuna, RicCaricaFile, RicNessuna, false},
+    };
+    std::vector<prompt::Box> notices;
+    prompt::setNotifier([&](const prompt::Box& b) { notices.push_back(b); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        ModMain::RichiestaPendente = c.pending;
+        ModMain::RunningRequest = c.running;
+        ModMain::ChangeAfterRead = c.after;
+        notices.clear();
+        int prepared = 0, restored = 0;
+        const bool allowed = ModMain::ChangeAllowed([&] { ++restored; });
+        EXPECT_EQ(allowed, c.posted);
+        EXPECT_EQ(ModMain::PostChange(RicScriviBlocco3, [&] { ++prepared; }, [&] { ++restored; }), c.posted);
+        EXPECT_EQ(ModMain::RichiestaPendente, c.pendingThen);
+        EXPECT_EQ(ModMain::ChangeAfterRead, c.afterThen);
+        EXPECT_EQ(prepared, c.posted ? 1 : 0) << "nothing is prepared for a change that is not posted";
+        EXPECT_EQ(restored, c.posted ? 0 : 2) << "the page goes back to the unit's values when it is refused";
+        ASSERT_EQ(notices.size(), c.posted ? 0u : 2u);
+        if (!c.posted) {
+            EXPECT_TRUE(notices[0].text.contains(QStringLiteral("not stored"))) << notices[0].text.toStdString();
+            EXPECT_EQ(notices[0].key, notices[1].key) << "one notice, brought up to date, not a pile";
+        }
+    }
+    prompt::setNotifier(nullptr);
+    ModMain::RichiestaPendente = ModMain::RunningRequest = ModMain::ChangeAfterRead = RicNessuna;
 }
 
 TEST(CalcolaMediaTBenz, MeanOverRunningInjectors) {

@@ -107,6 +107,14 @@ std::optional<int32_t> DivisoreGiri(const std::optional<QString>& giri, const st
 
 }  // namespace
 
+int VoceGiri(const QStringList& voci, const std::vector<int32_t>& b3) {
+    // The threshold is a period count worked out from the rpm, the coils and the cylinders.
+    return lists::ItemHeld(voci.size(), Val(b3, el::SogliaGiriCommutazione), [&](int k) -> std::optional<int32_t> {
+        if (const auto l = EditGiri(voci[k], b3)) return l->front().Valore;
+        return std::nullopt;
+    }, {BloccoConfigurazione, el::SogliaGiriCommutazione});
+}
+
 Selezioni CalcolaSelezioni(const ListeConfig& liste, int tipiSensore, const std::vector<int32_t>& b3,
                            const std::vector<int32_t>& b5, const std::vector<int32_t>& b6,
                            const QString& primoRitardo) {
@@ -140,11 +148,7 @@ Selezioni CalcolaSelezioni(const ListeConfig& liste, int tipiSensore, const std:
     s.SwtchBar = tenuta(liste.SwtchBar, el::PressioneFineGas, milli(liste.SwtchBar));
     s.SwtchDelayPress = tenuta(liste.SwtchDelayPress, el::TempoFineGas, milli(liste.SwtchDelayPress));
     s.NumBobine = tenuta(liste.NumBobine, el::NumBobine, intero(liste.NumBobine));
-    // The threshold is a period count worked out from the rpm, the coils and the cylinders: the item is
-    // the rpm whose threshold, as the rpm handler works it out now, the unit holds.
-    s.SwtchRpm = tenuta(liste.SwtchRpm, el::SogliaGiriCommutazione, [&](int k) {
-        return voceDi(EditGiri(liste.SwtchRpm[k], b3), el::SogliaGiriCommutazione);
-    });
+    if (e(el::SogliaGiriCommutazione)) s.SwtchRpm = VoceGiri(liste.SwtchRpm, b3);
     s.SwtchForce = tenuta(liste.SwtchForce, el::TempoForzaCommutazione, milli(liste.SwtchForce));
     s.SwitchSovrap = tenuta(liste.SwitchSovrap, el::TempoSovrapposizione, intero(liste.SwitchSovrap));
     s.TempoSeqInj = tenuta(liste.TempoSeqInj, el::RitardoCommutazioneIniettori, intero(liste.TempoSeqInj));

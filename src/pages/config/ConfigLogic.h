@@ -64,6 +64,10 @@ struct ListeConfig {
 // K / el. 3 rounded down, less 2; 0 when the unit holds no threshold.
 int32_t StimaGiri(const std::vector<int32_t>& b3);
 
+// The rpm item whose changeover threshold, as the rpm handler works it out now, the unit holds; -1 when
+// none does (the rpm list then shows no item).
+int VoceGiri(const QStringList& voci, const std::vector<int32_t>& b3);
+
 // Every selection and text the refresh sets; an empty field is a step that could not be done and
 // leaves its control as it was. Indices are list positions, -1 for no selection.
 struct Selezioni {
@@ -92,7 +96,8 @@ std::optional<ListaModifiche> EditMilli(const QString& item, int element);
 std::optional<ListaModifiche> EditTemperatura(int index, const QString& item, const std::vector<int32_t>& b3);
 std::optional<ListaModifiche> EditSogliaMaxPw(int index, const QStringList& items);
 std::optional<ListaModifiche> EditGiri(const QString& item, const std::vector<int32_t>& b3);
-// `giri` is the item selected in the rpm list; without one, the rpm the stored threshold stands for is kept.
+// `giri` is the rpm item whose threshold the unit holds (VoceGiri); without one, the rpm the stored
+// threshold stands for is kept.
 std::optional<ListaModifiche> EditBobine(const QString& item, const std::optional<QString>& giri,
                                          const std::vector<int32_t>& b3);
 std::optional<ListaModifiche> EditBancata(int index, const QString& item, const std::vector<int32_t>& b3);
@@ -101,8 +106,8 @@ ListaModifiche EditFiltro(int position);
 // Threshold (period count) for rpm divisor `d` with constant `k`: -1 when d is 0 or it exceeds 65535.
 int32_t Soglia(double k, int32_t d);
 // The copy of block 3 that a change to `n` cylinders writes through the block-3 sequence. `giri` is the
-// item selected in the rpm list: its threshold is worked out again for the new count, so that the list
-// still shows it; without one, the rpm the stored threshold stands for is kept.
+// rpm item whose threshold the unit holds: its threshold is worked out again for the new count, so that
+// the list still shows it; without one, the rpm the stored threshold stands for is kept.
 Blocco PreparaCilindri(const Blocco& b3, int32_t n, const std::optional<QString>& giri = std::nullopt);
 
 // ---------------------------------------------------------------- level-sensor panel

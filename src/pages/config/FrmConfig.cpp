@@ -366,111 +366,126 @@ void FrmConfig::AggiornaSelezioni() {
 
 // ---------------------------------------------------------------- edits of block 3
 
+std::function<void()> FrmConfig::Ripristino() {
+    return [this] {
+        AggiornaSelezioni();
+        SelezionaSensoreLivello();
+        CaricaSoglieLivello();
+    };
+}
+
 void FrmConfig::PostaBlocco3(const ListaModifiche& l) {
-    ModBlck::ModificheBlocco3 = l;
-    ModMain::RichiediComando(RicScriviBlocco3);
+    ModMain::PostChange(RicScriviBlocco3, [&] { ModBlck::ModificheBlocco3 = l; }, Ripristino());
 }
 
 namespace {
-bool Libero(const FrmConfig& f) { return !f.InAggiornamento && ModMain::RichiestaPendente == RicNessuna; }
 QString Scelta(const QComboBox* c) { return c->currentIndex() >= 0 ? c->currentText() : QString(); }
 }  // namespace
 
 void FrmConfig::CmbDissuasore_Click() {
-    if (Libero(*this)) PostaBlocco3(EditDissuasore(CmbDissuasore->currentIndex()));
+    if (!InAggiornamento) PostaBlocco3(EditDissuasore(CmbDissuasore->currentIndex()));
 }
 void FrmConfig::CmbFineGas_Click() {
-    if (Libero(*this)) PostaBlocco3(EditFineGas(CmbFineGas->currentIndex()));
+    if (!InAggiornamento) PostaBlocco3(EditFineGas(CmbFineGas->currentIndex()));
 }
 void FrmConfig::CmbSwtchAccDec_Click() {
-    if (Libero(*this)) PostaBlocco3(EditAccDec(CmbSwtchAccDec->currentIndex()));
+    if (!InAggiornamento) PostaBlocco3(EditAccDec(CmbSwtchAccDec->currentIndex()));
 }
 void FrmConfig::CmbTipoSensMap_Click() {
-    if (Libero(*this) && CmbTipoSensMap->currentIndex() >= 0) PostaBlocco3(EditTipoSensMap(CmbTipoSensMap->currentIndex()));
+    if (!InAggiornamento && CmbTipoSensMap->currentIndex() >= 0) PostaBlocco3(EditTipoSensMap(CmbTipoSensMap->currentIndex()));
 }
 void FrmConfig::CmbSwitchSovrap_Click() {
-    if (!Libero(*this)) return;
+    if (InAggiornamento) return;
     if (auto l = EditIntero(Scelta(CmbSwitchSovrap), el::TempoSovrapposizione)) PostaBlocco3(*l);
 }
 void FrmConfig::CmbTempoSeqInj_Click() {
-    if (!Libero(*this)) return;
+    if (InAggiornamento) return;
     if (auto l = EditIntero(Scelta(CmbTempoSeqInj), el::RitardoCommutazioneIniettori)) PostaBlocco3(*l);
 }
 void FrmConfig::CmbSwtchBar_Click() {
-    if (!Libero(*this)) return;
+    if (InAggiornamento) return;
     if (auto l = EditMilli(Scelta(CmbSwtchBar), el::PressioneFineGas)) PostaBlocco3(*l);
 }
 void FrmConfig::CmbSwtchDelayPress_Click() {
-    if (!Libero(*this)) return;
+    if (InAggiornamento) return;
     if (auto l = EditMilli(Scelta(CmbSwtchDelayPress), el::TempoFineGas)) PostaBlocco3(*l);
 }
 void FrmConfig::CmbSwtchForce_Click() {
-    if (!Libero(*this)) return;
+    if (InAggiornamento) return;
     if (auto l = EditMilli(Scelta(CmbSwtchForce), el::TempoForzaCommutazione)) PostaBlocco3(*l);
 }
 void FrmConfig::CmbSwtchTemp_Click() {
-    if (!Libero(*this) || CmbSwtchTemp->currentIndex() < 0) return;
+    if (InAggiornamento || CmbSwtchTemp->currentIndex() < 0) return;
     if (auto l = EditTemperatura(CmbSwtchTemp->currentIndex(), Scelta(CmbSwtchTemp), Valori(BloccoConfigurazione)))
         PostaBlocco3(*l);
 }
 void FrmConfig::CmbSogliaMaxPw_Click() {
-    if (!Libero(*this)) return;
+    if (InAggiornamento) return;
     if (auto l = EditSogliaMaxPw(CmbSogliaMaxPw->currentIndex(), Voci(CmbSogliaMaxPw))) PostaBlocco3(*l);
 }
 void FrmConfig::CmbNumBobine_Click() {
-    if (!Libero(*this)) return;
-    if (auto l = EditBobine(Scelta(CmbNumBobine), GiriScelti(), Valori(BloccoConfigurazione))) PostaBlocco3(*l);
+    if (InAggiornamento) return;
+    if (auto l = EditBobine(Scelta(CmbNumBobine), GiriTenuti(), Valori(BloccoConfigurazione))) PostaBlocco3(*l);
 }
 void FrmConfig::CmbSwtchRpm_Click() {
-    if (!Libero(*this)) return;
+    if (InAggiornamento) return;
     if (auto l = EditGiri(Scelta(CmbSwtchRpm), Valori(BloccoConfigurazione))) PostaBlocco3(*l);
 }
 void FrmConfig::CmbBancata_Click() {
-    if (!Libero(*this) || CmbBancata->currentIndex() < 0) return;
+    if (InAggiornamento || CmbBancata->currentIndex() < 0) return;
     if (auto l = EditBancata(CmbBancata->currentIndex(), Scelta(CmbBancata), Valori(BloccoConfigurazione)))
         PostaBlocco3(*l);
 }
 void FrmConfig::SldSens_Change() {
-    if (!Libero(*this)) return;
+    if (InAggiornamento) return;
     SldSens->setEnabled(false);
-    PostaBlocco3(EditFiltro(SldSens->value()));
+    const ListaModifiche l = EditFiltro(SldSens->value());
     SldSens->setEnabled(true);
+    PostaBlocco3(l);
 }
 
 QString FrmConfig::TitoloPrincipale() const { return window()->windowTitle(); }
 
-std::optional<QString> FrmConfig::GiriScelti() const {
-    return CmbSwtchRpm->currentIndex() >= 0 ? std::optional<QString>(CmbSwtchRpm->currentText()) : std::nullopt;
+std::optional<QString> FrmConfig::GiriTenuti() const {
+    const int k = VoceGiri(Voci(CmbSwtchRpm), Valori(BloccoConfigurazione));
+    return k >= 0 ? std::optional<QString>(CmbSwtchRpm->itemText(k)) : std::nullopt;
 }
 
 void FrmConfig::CmbNumCilindri_Click() {
-    if (!Libero(*this)) return;
+    if (InAggiornamento) return;
     const auto n = NumeroIntero(Scelta(CmbNumCilindri));
     if (!n || BloccoConfigurazione >= static_cast<int>(ModBlck::Blocchi.size())) return;
     if (Elemento(Valori(BloccoMisure), el::StatoEcu).value_or(0) & BitChiave) {
-        // Refused, not asked: the box says that nothing changed and why.
+        // Refused, not asked: the list shows the count the unit keeps while the box says that nothing
+        // changed and why.
+        AggiornaSelezioni();
         prompt::show(ChangeNotices::Messaggio(ChangeNotices::Testo::CilindriChiaveAccesa), prompt::Buttons::Ok,
                      prompt::Icon::Critical, TitoloPrincipale());
-        AggiornaSelezioni();
         return;
     }
-    ModBlck::Blocco3Preparato = PreparaCilindri(ModBlck::Blocchi[BloccoConfigurazione], *n, GiriScelti());
-    ModBlck::SequenzaModo = 3;
-    ModBlck::SequenzaIndice = static_cast<uint8_t>(*n);
-    ModBlck::SequenzaTipo = 2;
-    ModMain::RichiediComando(RicSequenzaBlocco3);
+    const std::optional<QString> giri = GiriTenuti();
+    ModMain::PostChange(RicSequenzaBlocco3,
+                        [&] {
+                            ModBlck::Blocco3Preparato = PreparaCilindri(ModBlck::Blocchi[BloccoConfigurazione], *n, giri);
+                            ModBlck::SequenzaModo = 3;
+                            ModBlck::SequenzaIndice = static_cast<uint8_t>(*n);
+                            ModBlck::SequenzaTipo = 2;
+                        },
+                        Ripristino());
 }
 
 void FrmConfig::CmbTipoAlim_Click() {
     if (InAggiornamento) return;
+    // The fuel chosen, as it is now: the list may be redrawn while the question is up.
+    const int32_t codice = CmbTipoAlim->currentIndex() == 0 ? RicAlimentazioneGpl : RicAlimentazioneCng;
+    if (!ModMain::ChangeAllowed(Ripristino())) return;
     const auto risposta = prompt::show(Lingue.Voce(13), prompt::Buttons::YesNo, prompt::Icon::None, TitoloPrincipale(),
                                        prompt::Answer::No);
     if (risposta != prompt::Answer::Yes) {
         AggiornaSelezioni();
         return;
     }
-    if (ModMain::RichiestaPendente != RicNessuna) return;
-    ModMain::RichiediComando(CmbTipoAlim->currentIndex() == 0 ? RicAlimentazioneGpl : RicAlimentazioneCng);
+    ModMain::PostChange(codice, nullptr, Ripristino());
 }
 
 // ---------------------------------------------------------------- level-sensor panel
@@ -550,47 +565,56 @@ void FrmConfig::CaricaLivelliAttuale() {
     }
 }
 
+void FrmConfig::PostaSensore(const ListaModifiche& l) {
+    ModMain::PostChange(RicScriviBlocco3,
+                        [&] {
+                            ModBlck::ModificheBlocco3 = l;
+                            // Working offline the level panel changes the program's copy at once.
+                            if (ModMain::StatoComunicazione == StatoScollegato &&
+                                BloccoConfigurazione < static_cast<int>(ModBlck::Blocchi.size())) {
+                                ModBlck::ApplicaModifiche(ModBlck::Blocchi[BloccoConfigurazione], l);
+                                CaricaSoglieLivello();
+                            }
+                        },
+                        Ripristino());
+}
+
 void FrmConfig::CmbTipoLev_Click() {
-    if (InAggiornamentoLivello || ModMain::RichiestaPendente != RicNessuna) return;
+    if (InAggiornamentoLivello) return;
     const int i = CmbTipoLev->currentIndex();
     if (i < 0 || i >= static_cast<int>(ModBlck::SensoriLivello.size())) return;
-    ModBlck::ModificheBlocco3 = EditSensore(ModBlck::SensoriLivello[static_cast<size_t>(i)]);
-    if (ModMain::StatoComunicazione == StatoScollegato && BloccoConfigurazione < static_cast<int>(ModBlck::Blocchi.size())) {
-        ModBlck::ApplicaModifiche(ModBlck::Blocchi[BloccoConfigurazione], ModBlck::ModificheBlocco3);
-        CaricaSoglieLivello();
-    }
-    ModMain::RichiediComando(RicScriviBlocco3);
+    PostaSensore(EditSensore(ModBlck::SensoriLivello[static_cast<size_t>(i)]));
 }
 
 void FrmConfig::CmdLevDef_Click() {
     if (InAggiornamentoLivello) return;
     const int i = CmbTipoLev->currentIndex();
-    if (i < 0 || i >= static_cast<int>(ModBlck::SensoriLivello.size()) || ModMain::RichiestaPendente != RicNessuna) return;
-    ModBlck::ModificheBlocco3 = EditSoglieDefault(ModBlck::SensoriLivello[static_cast<size_t>(i)]);
-    if (ModMain::StatoComunicazione == StatoScollegato && BloccoConfigurazione < static_cast<int>(ModBlck::Blocchi.size())) {
-        ModBlck::ApplicaModifiche(ModBlck::Blocchi[BloccoConfigurazione], ModBlck::ModificheBlocco3);
-        CaricaSoglieLivello();
-    }
-    ModMain::RichiediComando(RicScriviBlocco3);
+    if (i < 0 || i >= static_cast<int>(ModBlck::SensoriLivello.size())) return;
+    PostaSensore(EditSoglieDefault(ModBlck::SensoriLivello[static_cast<size_t>(i)]));
 }
 
 void FrmConfig::HScrLevel_Change(int index) {
     if (InAggiornamentoLivello || index < 0 || index > 3) return;
-    if (CmbTipoLev->currentIndex() < 0 || ModMain::RichiestaPendente != RicNessuna) return;
+    if (CmbTipoLev->currentIndex() < 0) return;
     // The bar order needs the stored sensor; without one (its write failed) nothing is written.
     const SensoreLivello* s = SensoreDi(Elemento(Valori(BloccoConfigurazione), el::CodiceSensoreLivello).value_or(-1));
     if (!s) return;
+    // Another change still being written: the bars go back to the unit's thresholds.
+    if (!ModMain::ChangeAllowed(Ripristino())) return;
     InAggiornamentoLivello = true;
     HScrLevel[index]->setEnabled(false);
+    // The bar moved against its neighbours' thresholds as the unit holds them.
     std::array<int32_t, 4> pos{};
-    for (int k = 0; k < 4; ++k) pos[k] = HScrLevel[k]->value();
+    const auto& b3 = Valori(BloccoConfigurazione);
+    for (int k = 0; k < 4; ++k)
+        pos[k] = k == index ? HScrLevel[k]->value()
+                            : Elemento(b3, 28 + BarraSoglia(k, s->Direzione)).value_or(HScrLevel[k]->value());
     const Barra b = ClampBarra(pos, index, s->Direzione);
     HScrLevel[index]->setValue(b.Posizione);
-    ModBlck::ModificheBlocco3 = ListaModifiche{Modifica{b.Posizione, b.Elemento, 0}};
     LblLevelVal[index]->setText(TestoVolt(b.Posizione, 2));
     HScrLevel[index]->setEnabled(true);
     HScrLevel[index]->setFocus();
-    ModMain::RichiediComando(RicScriviBlocco3);
+    PostaBlocco3(ListaModifiche{Modifica{b.Posizione, b.Elemento, 0}});   // offline too the bar only asks
     InAggiornamentoLivello = false;
 }
 
@@ -628,9 +652,8 @@ void FrmConfig::ScriviBlocco6DaGriglia() {
         d[k - 1] = GrdTemp->TextMatrix(1, k);
     }
     const auto r = Blocco6DaGriglia(ModBlck::Blocchi[BloccoRitardoCommutazione], t, d);
-    if (!r || ModMain::RichiestaPendente != RicNessuna) return;   // the prepared frame belongs to a pending request
-    ModBlck::TramaBlocco6 = TramaScriviBlocco6(*r);
-    ModMain::RichiediComando(RicScriviBlocco6);
+    if (!r) return;
+    ModMain::PostChange(RicScriviBlocco6, [&] { ModBlck::TramaBlocco6 = TramaScriviBlocco6(*r); }, Ripristino());
 }
 
 void FrmConfig::CmbSwtchRitardo_Click() {
@@ -649,8 +672,9 @@ bool FrmConfig::ModificaCella(int keyCode, int shift, int32_t lo, int32_t hi) {
 }
 
 void FrmConfig::GrdTemp_KeyDown(int keyCode, int shift) {
-    // A step taken while a write is on its way would stay in the grid: its own write is dropped then.
-    if (DirezioneTasto(keyCode) == 0 || ModMain::RichiestaPendente != RicNessuna) return;
+    // A step taken while another change is being written could not be stored: the grid shows the unit's
+    // delays again instead.
+    if (DirezioneTasto(keyCode) == 0 || !ModMain::ChangeAllowed(Ripristino())) return;
     const bool ritardo = GrdTemp->RowSel() == 1;
     if (ModificaCella(keyCode, shift, ritardo ? RitardoMin : TemperaturaMin, ritardo ? RitardoMax : TemperaturaMax))
         ScriviBlocco6DaGriglia();

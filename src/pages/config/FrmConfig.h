@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -113,11 +114,16 @@ private:
     // Steps the current cell while the key is held; false when the key was a repeat of a held one.
     bool ModificaCella(int keyCode, int shift, int32_t lo, int32_t hi);
     void ScriviBlocco6DaGriglia();
+    // What puts the page back on the unit's values where a change is not stored.
+    std::function<void()> Ripristino();
     void PostaBlocco3(const ListaModifiche& l);
+    // A level sensor or its default thresholds chosen (offline they change the program's copy at once).
+    void PostaSensore(const ListaModifiche& l);
     void ImpostaSpanner(QPushButton* b, bool aperto);
     QString TitoloPrincipale() const;
-    // The item selected in the rpm list, when one is: the changeover rpm a coil or cylinder change keeps.
-    std::optional<QString> GiriScelti() const;
+    // The rpm item whose threshold the unit holds, when one does: the changeover rpm a coil or cylinder
+    // change keeps.
+    std::optional<QString> GiriTenuti() const;
     void TastoRilasciato(QKeyEvent* e);
 
     QPixmap spannerOn_, spannerOff_;

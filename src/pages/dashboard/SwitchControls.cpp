@@ -75,7 +75,7 @@ void Commutatore::Premi() {
     // A block 1 too short to hold the state cannot say the key is on: nothing is posted then.
     if (ModBlck::Blocchi.size() <= static_cast<size_t>(BloccoMisure)) return;
     const auto stato = Elemento(ModBlck::Blocchi[BloccoMisure].Val, el::StatoEcu);
-    if (stato && (*stato & BitChiave) != 0) ModMain::RichiediComando(RicCommutazione);
+    if (stato && (*stato & BitChiave) != 0) ModMain::PostChange(RicCommutazione, nullptr, nullptr);
 }
 
 void Commutatore::Rilascia() {

@@ -216,20 +216,20 @@ void FrmError::VisualizzaFreezeFrame(Blocco& Blk) {
 
 void FrmError::CmdErrInjCanc_Click() {
     if (Elemento(BloccoMisure, ElementoStatoEcu) & BitChiave) {
-        ModMain::RichiediComando(RicCancellaErrori);
+        ModMain::PostChange(RicCancellaErrori, nullptr, nullptr);
         return;
     }
     prompt::show(Lingue.Voce(42), prompt::Buttons::Ok, prompt::Icon::Critical);
 }
 
 void FrmError::ChkAbilDiag_Click() {
-    if (InAggiornamento || ModMain::RichiestaPendente != RicNessuna) return;
+    if (InAggiornamento) return;
     Modifica m;
     m.Valore = ChkAbilDiag->checkState() != Qt::Unchecked ? 1 : 0;
     m.Indice = ElementoOpzioni;
     m.Maschera = BitAbilDiagnosi;
-    ModBlck::ModificheBlocco2 = {m};
-    ModMain::RichiediComando(RicScriviBlocco2);
+    // Not stored: the box shows the unit's diagnosis switch again.
+    ModMain::PostChange(RicScriviBlocco2, [&] { ModBlck::ModificheBlocco2 = {m}; }, [this] { AggiornaAbilitazioni(); });
 }
 
 void FrmError::CmdPageErrFrz_Click() {

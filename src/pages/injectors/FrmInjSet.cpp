@@ -7,6 +7,7 @@
 #include "pages/injectors/InjectorLogic.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
+#include "startup/WriteNotices.h"
 #include "ui/FontFit.h"
 #include "ui/Geometry.h"
 #include "ui/LanguageFont.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <algorithm>
 
 using namespace injectors;
 using geom::place;
@@ -248,20 +250,18 @@ void FrmInjSet::AggiornaSelezioni(bool Tutte) {
     InAggiornamento = 1;
     const int32_t cilindri = ValoreBlocco(BloccoConfigurazione, el::NumCilindri).value_or(0);
     for (int i = 0; i < 8; ++i) {
+        // Each bar and mode list shows what the unit holds, whatever it showed before (a choice the unit
+        // did not take included). A bar is set only when it shows something else, so that one held by
+        // the installer is not pulled from under the mouse.
         if (const auto offset = ValoreBlocco(BloccoConfigurazione, el::OffsetIniettore0 - i)) {
-            // Compared with the exact quotient, so a bar left between two steps is redrawn.
-            if (static_cast<double>(*offset) / PassoOffset_us != OffsetVisualizzato[i]) {
-                const int64_t pos = PosizioneBarra(*offset);
-                OffsetVisualizzato[i] = static_cast<int32_t>(pos);
-                if (pos >= BarraMin && pos <= BarraMax) HScrTime[i]->setValue(static_cast<int>(pos));
-            }
+            const int64_t pos = PosizioneBarra(*offset);
+            OffsetVisualizzato[i] = static_cast<int32_t>(pos);
+            if (pos >= BarraMin && pos <= BarraMax && HScrTime[i]->value() != pos)
+                HScrTime[i]->setValue(static_cast<int>(pos));
         }
         if (const auto stato = ValoreBlocco(BloccoConfigurazione, el::StatoIniettore0 - i)) {
-            const int voce = VoceDelModo(*stato);
-            if (ModoVisualizzato[i] != voce) {
-                ModoVisualizzato[i] = voce;
-                selezionaVoce(CmbSelect[i], voce);
-            }
+            ModoVisualizzato[i] = VoceDelModo(*stato);
+            if (CmbSelect[i]->currentIndex() != ModoVisualizzato[i]) selezionaVoce(CmbSelect[i], ModoVisualizzato[i]);
         }
         const bool attivo = i < cilindri;
         CmbSelect[i]->setEnabled(attivo);
@@ -338,35 +338,55 @@ void FrmInjSet::MostraParametriInj(bool Visibili) {
     for (QLabel* l : LblStatoInj) l->setVisible(Visibili);
 }
 
-bool FrmInjSet::bloccato() const { return InAggiornamento != 0 || ModMain::RichiestaPendente != RicNessuna; }
+std::function<void()> FrmInjSet::ripristino() {
+    return [this] { AggiornaSelezioni(true); };
+}
 
 void FrmInjSet::postaModifiche3(int32_t valore, int32_t indice, int32_t maschera) {
-    ModBlck::ModificheBlocco3 = UnaModifica(valore, indice, maschera);
-    ModMain::RichiediComando(RicScriviBlocco3);
+    ModMain::PostChange(RicScriviBlocco3, [&] { ModBlck::ModificheBlocco3 = UnaModifica(valore, indice, maschera); },
+                        ripristino());
 }
 
 void FrmInjSet::CmbSelect_Click(int i) {
-    if (bloccato() || i < 0 || i > 7) return;
+    if (InAggiornamento || i < 0 || i > 7 || !ModMain::ChangeAllowed(ripristino())) return;
     InAggiornamento = 1;
     const int32_t stato = ValoreBlocco(BloccoConfigurazione, el::StatoIniettore0 - i).value_or(0);
     const int32_t carburante = ValoreBlocco(BloccoStato, el::CarburanteAttivo).value_or(0);
-    const EsitoComandoIniettore esito = DecidiComando(i, CmbSelect[i]->currentIndex(), stato, carburante);
+    const bool chiave = (ValoreBlocco(BloccoMisure, el::StatoEcu).value_or(0) & BitChiave) != 0;
+    const EsitoComandoIniettore esito = DecidiComando(i, CmbSelect[i]->currentIndex(), stato, carburante, chiave);
+    // A choice that is not posted leaves the list on the unit's mode at once.
+    if (esito.tipo != EsitoComandoIniettore::Comando) selezionaVoce(CmbSelect[i], VoceDelModo(stato));
+    const QString iniettore = QString::number(i + 1);
+    auto modo = [this, i](int voce) { return CmbSelect[i]->itemText(voce); };
+    using WriteNotices::Message;
+    using WriteNotices::Text;
     switch (esito.tipo) {
     case EsitoComandoIniettore::Comando:
-        ModBlck::SequenzaModo = esito.modo;
-        ModBlck::SequenzaIndice = static_cast<uint8_t>(i);
-        ModBlck::SequenzaTipo = 1;
-        ModMain::RichiediComando(RicSequenzaBlocco3);
+        ModMain::PostChange(RicSequenzaBlocco3,
+                            [&] {
+                                ModBlck::SequenzaModo = esito.modo;
+                                ModBlck::SequenzaIndice = static_cast<uint8_t>(i);
+                                ModBlck::SequenzaTipo = 1;
+                            },
+                            ripristino());
         break;
     case EsitoComandoIniettore::RifiutoNonGas:
         prompt::show(Lingue.Voce(22), prompt::Buttons::Ok, prompt::Icon::Critical, windowTitle());
-        selezionaVoce(CmbSelect[i], VoceDelModo(stato));
         break;
     case EsitoComandoIniettore::RifiutoSpegniPrimo:
-        selezionaVoce(CmbSelect[i], VoceDelModo(stato));
         AggiornaSelezioni(true);
         ModBlck::SequenzaTipo = 0;
         prompt::show(Lingue.Voce(89));
+        break;
+    case EsitoComandoIniettore::RifiutoInCommutazione:
+        WriteNotices::SayRefused(Message(Text::ModeWhileChangingOver).arg(iniettore));
+        break;
+    case EsitoComandoIniettore::RifiutoBenzinaSoloSuGas:
+        WriteNotices::SayRefused(Message(Text::PetrolOnlyOnGas).arg(iniettore, modo(0)));
+        break;
+    case EsitoComandoIniettore::RifiutoSpegniInServizio:
+        WriteNotices::SayRefused(
+            Message(Text::OffWhileComingIntoService).arg(iniettore, QString::number(stato), modo(1), modo(2)));
         break;
     case EsitoComandoIniettore::Niente:
         break;
@@ -376,68 +396,83 @@ void FrmInjSet::CmbSelect_Click(int i) {
 }
 
 void FrmInjSet::CmbTipoInj_Click() {
-    if (bloccato()) return;
+    if (InAggiornamento) return;
+    // The name chosen, as it is now: the periodic read may put the list back on the unit's type while the
+    // question is up.
     const QString nome = CmbTipoInj->currentText();
-    if (nome.isEmpty()) return;
+    if (nome.isEmpty()) {
+        AggiornaSelezioni(true);   // an empty item writes nothing: the list goes back to the unit's type
+        return;
+    }
+    if (!ModMain::ChangeAllowed(ripristino())) return;
     if (prompt::show(Lingue.Voce(13), prompt::Buttons::YesNo, prompt::Icon::None, titoloPrincipale(),
-                     prompt::Answer::No) !=
-        prompt::Answer::Yes) {
+                     prompt::Answer::No) != prompt::Answer::Yes) {
         AggiornaSelezioni(true);
         return;
     }
-    for (const TipoIniettore& t : ModBlck::TipiIniettore) {
-        if (t.Nome != nome) continue;
-        ModBlck::ModificheBlocco3 = {Modifica{t.Codice, el::TipoIniettori, 0}, Modifica{t.ValEl6, el::MinTimePPG, 0},
-                                     Modifica{t.ValEl7, el::PwmOff, 0}, Modifica{t.ValEl8, el::PwmOn, 0},
-                                     Modifica{t.ValEl36, el::TempoInjMinimo, 0}};
-        ModMain::RichiediComando(RicScriviBlocco3);
+    const auto tipo = std::find_if(ModBlck::TipiIniettore.begin(), ModBlck::TipiIniettore.end(),
+                                   [&](const TipoIniettore& t) { return t.Nome == nome; });
+    if (tipo == ModBlck::TipiIniettore.end()) {
+        AggiornaSelezioni(true);   // no type carries that name: nothing to write
         return;
     }
+    const TipoIniettore t = *tipo;
+    ModMain::PostChange(RicScriviBlocco3,
+                        [&] {
+                            ModBlck::ModificheBlocco3 = {Modifica{t.Codice, el::TipoIniettori, 0},
+                                                         Modifica{t.ValEl6, el::MinTimePPG, 0},
+                                                         Modifica{t.ValEl7, el::PwmOff, 0},
+                                                         Modifica{t.ValEl8, el::PwmOn, 0},
+                                                         Modifica{t.ValEl36, el::TempoInjMinimo, 0}};
+                        },
+                        ripristino());
 }
 
 void FrmInjSet::CmbMinOn_Click() {
-    if (bloccato()) return;
+    if (InAggiornamento) return;
     if (const auto v = MinimoDellaVoce(CmbMinOn->currentText())) postaModifiche3(*v, el::TempoInjMinimo, 0);
 }
 
 void FrmInjSet::CmbSwtchIsteresi_Click() {
-    if (bloccato()) return;
+    if (InAggiornamento) return;
     if (const auto v = IsteresiDellaVoce(CmbSwtchIsteresi->currentText()))
         postaModifiche3(*v, el::IsteresiGiriDecelerazione, 0);
 }
 
 void FrmInjSet::CmbServizi_Click() {
-    if (bloccato()) return;
+    if (InAggiornamento) return;
     postaModifiche3(CmbServizi->currentIndex() != 0 ? 1 : 0, el::OpzioniConfigurazione, BitAbilServizi);
 }
 
 void FrmInjSet::CmbTipoSensTemp_Click() {
-    if (bloccato() || CmbTipoSensTemp->currentIndex() < 0) return;
+    if (InAggiornamento || CmbTipoSensTemp->currentIndex() < 0) return;
     postaModifiche3(CmbTipoSensTemp->currentIndex(), el::TipoSensoreTemperatura, 0);
 }
 
 void FrmInjSet::HScrTime_Change(int i) {
-    if (bloccato() || i < 0 || i > 7) return;
+    if (InAggiornamento || i < 0 || i > 7) return;
     HScrTime[i]->setEnabled(false);
-    ModBlck::ModificheBlocco3 = UnaModifica(OffsetDaBarra(HScrTime[i]->value()), el::OffsetIniettore0 - i, 0);
+    const int32_t offset = OffsetDaBarra(HScrTime[i]->value());
     HScrTime[i]->setEnabled(true);
-    ModMain::RichiediComando(RicScriviBlocco3);
+    postaModifiche3(offset, el::OffsetIniettore0 - i, 0);
 }
 
 void FrmInjSet::CmdDefaultTime_Click(int i) {
-    if (bloccato() || i < 0 || i > 7) return;
+    if (InAggiornamento || i < 0 || i > 7) return;
     postaModifiche3(0, el::OffsetIniettore0 - i, 0);
 }
 
 void FrmInjSet::Check2_Click(int i) {
-    if (bloccato() || i < 0 || i > 7) return;
+    if (InAggiornamento || i < 0 || i > 7) return;
     postaModifiche3(Check2[i]->isChecked() ? 1 : 0, el::OpzioniConfigurazione, 1 << i);
 }
 
 void FrmInjSet::Check3_Click(int i) {
-    if (bloccato() || i < 0 || i > 6) return;
-    ModBlck::ModificheBlocco2 = UnaModifica(Check3[i]->isChecked() ? 1 : 0, el::OpzioniFunzionamento, 1 << i);
-    ModMain::RichiediComando(RicScriviBlocco2);
+    if (InAggiornamento || i < 0 || i > 6) return;
+    const int32_t valore = Check3[i]->isChecked() ? 1 : 0;
+    ModMain::PostChange(RicScriviBlocco2,
+                        [&] { ModBlck::ModificheBlocco2 = UnaModifica(valore, el::OpzioniFunzionamento, 1 << i); },
+                        ripristino());
 }
 
 void FrmInjSet::Form_KeyUp(int key, Qt::KeyboardModifiers modifiers) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -103,7 +104,8 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    bool bloccato() const;
+    // What puts the page back on the unit's values where a change is not stored.
+    std::function<void()> ripristino();
     void postaModifiche3(int32_t valore, int32_t indice, int32_t maschera);
 
     // The chord acts when its key is really let go, once, and only for a press seen on this page.

@@ -5,6 +5,7 @@
 #include "link/ModBlck.h"
 #include "pages/injectors/InjectorLogic.h"
 #include "startup/ModMain.h"
+#include "startup/WriteNotices.h"
 #include "ui/FontFit.h"
 #include "ui/Geometry.h"
 #include "ui/LanguageFont.h"
@@ -168,50 +169,66 @@ void FrmParam::AggiornaSelezioni() {
     InAggiornamento = 0;
 }
 
-bool FrmParam::bloccato() const { return InAggiornamento != 0 || ModMain::RichiestaPendente != RicNessuna; }
+std::function<void()> FrmParam::ripristino() {
+    return [this] { AggiornaSelezioni(); };
+}
 
 void FrmParam::scriviByte(int indice, uint8_t valore) {
-    ModBlck::ParametriMappa[indice] = valore;
-    ModMain::RichiediComando(RicScriviMappa);
+    ModMain::PostChange(RicScriviMappa, [&] { ModBlck::ParametriMappa[indice] = valore; }, ripristino());
 }
 
 void FrmParam::optionHigh_Click() {
-    if (bloccato()) return;
+    if (InAggiornamento) return;
     const int k = indiceSelezionato(optionHigh);
     if (k < 0) return;
     scriviByte(ByteStrategie, static_cast<uint8_t>((ModBlck::ParametriMappa[ByteStrategie] & 0xF0) + k));
 }
 
 void FrmParam::optionLow_Click() {
-    if (bloccato()) return;
+    if (InAggiornamento) return;
     const int k = indiceSelezionato(optionLow);
     if (k < 0) return;
     scriviByte(ByteStrategie, static_cast<uint8_t>((ModBlck::ParametriMappa[ByteStrategie] & 0x0F) + 16 * k));
 }
 
 void FrmParam::cmbGiriMinimo_Click() {
-    if (bloccato()) return;
+    if (InAggiornamento) return;
     if (const auto b = ByteDellaVoce(cmbGiriMinimo->currentText(), ScalaParametro::Giri50)) scriviByte(ByteGiriMinimo, *b);
 }
 
+void FrmParam::finestra(QComboBox* lista, int byte, const SceltaFinestra& s, WriteNotices::Text perche, int altroByte) {
+    if (!ByteDellaVoce(lista->currentText(), ScalaParametro::Giri100)) {
+        AggiornaSelezioni();   // an item that is no number writes nothing
+        return;
+    }
+    if (!s.scrivi) {
+        // No item keeps the order with what the unit holds at the other end: nothing is written, and the
+        // list shows the unit's value again.
+        AggiornaSelezioni();
+        WriteNotices::SayRefused(
+            WriteNotices::Message(perche).arg(100 * int(ModBlck::ParametriMappa[static_cast<size_t>(altroByte)])));
+        return;
+    }
+    lista->setCurrentIndex(s.indice);
+    if (const auto b = ByteDellaVoce(lista->currentText(), ScalaParametro::Giri100)) scriviByte(byte, *b);
+}
+
 void FrmParam::cmbGiriDa_Click() {
-    if (bloccato()) return;
-    const SceltaFinestra s = RegolaInizio(cmbGiriDa->currentIndex(), cmbGiriA->currentIndex());
-    cmbGiriDa->setCurrentIndex(s.indice);
-    if (!s.scrivi) return;
-    if (const auto b = ByteDellaVoce(cmbGiriDa->currentText(), ScalaParametro::Giri100)) scriviByte(ByteGiriDa, *b);
+    if (InAggiornamento) return;
+    finestra(cmbGiriDa, ByteGiriDa,
+             RegolaInizio(vociDi(cmbGiriDa), cmbGiriDa->currentIndex(), ModBlck::ParametriMappa[ByteGiriA]),
+             WriteNotices::Text::WindowStartBelowEnd, ByteGiriA);
 }
 
 void FrmParam::cmbGiriA_Click() {
-    if (bloccato()) return;
-    const SceltaFinestra s = RegolaFine(cmbGiriDa->currentIndex(), cmbGiriA->currentIndex(), cmbGiriA->count());
-    cmbGiriA->setCurrentIndex(s.indice);
-    if (!s.scrivi) return;
-    if (const auto b = ByteDellaVoce(cmbGiriA->currentText(), ScalaParametro::Giri100)) scriviByte(ByteGiriA, *b);
+    if (InAggiornamento) return;
+    finestra(cmbGiriA, ByteGiriA,
+             RegolaFine(vociDi(cmbGiriA), cmbGiriA->currentIndex(), ModBlck::ParametriMappa[ByteGiriDa]),
+             WriteNotices::Text::WindowEndAboveStart, ByteGiriDa);
 }
 
 void FrmParam::cmbTempoInjBen_Click() {
-    if (bloccato()) return;
+    if (InAggiornamento) return;
     if (const auto b = ByteDellaVoce(cmbTempoInjBen->currentText(), ScalaParametro::Millisecondi256))
         scriviByte(ByteTempoInj, *b);
 }

@@ -5,12 +5,19 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QRadioButton;
 class Shape;
+namespace injectors {
+struct SceltaFinestra;
+}
+namespace WriteNotices {
+enum class Text : int;
+}
 
 class FrmParam : public QWidget {
     Q_OBJECT
@@ -56,6 +63,11 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    bool bloccato() const;
+    // What puts the page back on the unit's values where a change is not stored.
+    std::function<void()> ripristino();
     void scriviByte(int indice, uint8_t valore);
+    // One end of the rpm window chosen in `lista` (its byte `byte`): written as the window rule `s` says,
+    // or refused with `perche` and the other end's value (byte `altroByte`).
+    void finestra(QComboBox* lista, int byte, const injectors::SceltaFinestra& s, WriteNotices::Text perche,
+                  int altroByte);
 };

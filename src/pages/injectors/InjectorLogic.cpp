@@ -87,19 +87,27 @@ ListaModifiche UnaModifica(int32_t valore, int32_t indice, int32_t maschera) {
     return ListaModifiche{Modifica{valore, indice, maschera}};
 }
 
-EsitoComandoIniettore DecidiComando(int iniettore, int voce, int32_t stato, int32_t carburante) {
+EsitoComandoIniettore DecidiComando(int iniettore, int voce, int32_t stato, int32_t carburante, bool chiave) {
     using E = EsitoComandoIniettore;
+    // The branches of the unit's injector sequence: on gas; changing over with the key on (nothing is
+    // done); on petrol or with the key off.
+    const bool gas = carburante == CarburanteGas;
+    const bool inCommutazione = !gas && carburante != CarburanteBenzina && chiave;
     switch (voce) {
     case 0:
+        if (inCommutazione) return {E::RifiutoInCommutazione, 0};
+        if (!gas && stato == 4) return {E::RifiutoBenzinaSoloSuGas, 0};
         return {E::Comando, 3};
     case 1:
         if (stato == 4) return {};
-        if (carburante == CarburanteGas) return {E::Comando, 4};
+        if (gas) return {E::Comando, 4};
         return {E::RifiutoNonGas, 0};
     case 2:
         if (iniettore == 0) return {E::RifiutoSpegniPrimo, 0};
-        if (stato != 0) return {E::Comando, 0};
-        return {};
+        if (stato == 0) return {};
+        if (inCommutazione) return {E::RifiutoInCommutazione, 0};
+        if (gas && stato != 3 && stato != 4) return {E::RifiutoSpegniInServizio, 0};
+        return {E::Comando, 0};
     default:
         return {};
     }
@@ -142,16 +150,22 @@ std::optional<QString> VoceMillisecondi(const QString& microsecondi) {
     return TestoNumero(*n / 1000.0);
 }
 
-SceltaFinestra RegolaInizio(int inizio, int fine) {
-    if (inizio < fine) return {inizio, true};
-    if (fine > 0) return {fine - 1, true};
-    return {-1, false};
+SceltaFinestra RegolaInizio(const QStringList& voci, int scelta, uint8_t fineTenuta) {
+    auto byteDi = [&](int k) { return ByteDellaVoce(voci.value(k), ScalaParametro::Giri100); };
+    if (const auto b = byteDi(scelta); b && *b < fineTenuta) return {scelta, true};
+    SceltaFinestra s;
+    for (int k = 0; k < voci.size(); ++k)
+        if (const auto b = byteDi(k); b && *b < fineTenuta && (!s.scrivi || *b > *byteDi(s.indice))) s = {k, true};
+    return s;
 }
 
-SceltaFinestra RegolaFine(int inizio, int fine, int numeroVoci) {
-    if (fine > inizio) return {fine, true};
-    if (inizio != numeroVoci - 1) return {inizio + 1, true};
-    return {-1, false};
+SceltaFinestra RegolaFine(const QStringList& voci, int scelta, uint8_t inizioTenuto) {
+    auto byteDi = [&](int k) { return ByteDellaVoce(voci.value(k), ScalaParametro::Giri100); };
+    if (const auto b = byteDi(scelta); b && *b > inizioTenuto) return {scelta, true};
+    SceltaFinestra s;
+    for (int k = 0; k < voci.size(); ++k)
+        if (const auto b = byteDi(k); b && *b > inizioTenuto && (!s.scrivi || *b < *byteDi(s.indice))) s = {k, true};
+    return s;
 }
 
 }  // namespace injectors

@@ -14,6 +14,7 @@ namespace injectors {
 namespace el {
 constexpr int TempoInjGas0 = 7;              // block 1, injector i at 7 - i
 constexpr int TempoInjBenzina0 = 15;         // block 1, injector i at 15 - i
+constexpr int StatoEcu = 37;                 // block 1
 constexpr int CarburanteAttivo = 1;          // block 2
 constexpr int OpzioniFunzionamento = 2;      // block 2
 constexpr int NumCilindri = 1;               // block 3
@@ -31,6 +32,8 @@ constexpr int TipoSensoreTemperatura = 45;
 
 constexpr int32_t BitAccDec = 0x02;
 constexpr int32_t BitAbilServizi = 0x08;
+constexpr int32_t BitChiave = 0x01;           // block 1, StatoEcu
+constexpr int32_t CarburanteBenzina = 0;
 constexpr int32_t CarburanteGas = 3;
 // One step of an offset bar, in microseconds; the bar runs from -50 to 50.
 constexpr int PassoOffset_us = 64;
@@ -69,12 +72,23 @@ int32_t OffsetDaBarra(int posizione);
 // A list of exactly one edit.
 ListaModifiche UnaModifica(int32_t valore, int32_t indice, int32_t maschera);
 
-// What picking an item of an injector's mode list leads to.
+// What picking an item of an injector's mode list leads to. A choice the unit's injector sequence would
+// not carry out in the state the unit is in (the fuel it runs on, the key, the injector's state) is
+// refused at once with the reason, rather than posted to write nothing.
 struct EsitoComandoIniettore {
-    enum Tipo { Niente, Comando, RifiutoNonGas, RifiutoSpegniPrimo } tipo = Niente;
+    enum Tipo {
+        Niente,                  // the unit already holds it
+        Comando,                 // posted
+        RifiutoNonGas,           // gas only while the engine runs on gas
+        RifiutoSpegniPrimo,      // injector 1 stays on
+        RifiutoInCommutazione,   // the unit is changing over: the sequence changes nothing then
+        RifiutoBenzinaSoloSuGas, // from gas to petrol only while the engine runs on gas
+        RifiutoSpegniInServizio, // on gas only an injector in service (3 or 4) is switched off
+    } tipo = Niente;
     int16_t modo = 0;   // the mode to switch to, for Comando
 };
-EsitoComandoIniettore DecidiComando(int iniettore, int voce, int32_t stato, int32_t carburante);
+// `carburante` is the fuel the unit runs on (block 2), `chiave` whether the ignition key is on.
+EsitoComandoIniettore DecidiComando(int iniettore, int voce, int32_t stato, int32_t carburante, bool chiave);
 
 // ---- Petrol-contribution parameters (bytes 10..15 of the map parameters)
 // How a list's item maps onto its byte.
@@ -86,12 +100,15 @@ std::optional<uint8_t> ByteDellaVoce(const QString& testo, ScalaParametro scala)
 // A time item of the scale file (microseconds) as shown in the list (milliseconds).
 std::optional<QString> VoceMillisecondi(const QString& microsecondi);
 
-// The rpm window keeps its start strictly below its end by list position.
+// The rpm window keeps its start strictly below its end, as the unit would hold them: the start chosen
+// against the end the unit holds, the end chosen against the start the unit holds (bytes 12 and 13).
 struct SceltaFinestra {
-    int indice = -1;      // the index the moved list ends on (-1: no selection)
-    bool scrivi = false;  // whether that item is written and posted
+    int indice = -1;      // the item written: the one chosen, or the nearest that keeps the order
+    bool scrivi = false;  // false: no item keeps the order, nothing is written
 };
-SceltaFinestra RegolaInizio(int inizio, int fine);
-SceltaFinestra RegolaFine(int inizio, int fine, int numeroVoci);
+// A start item too high moves to the highest item below the unit's end.
+SceltaFinestra RegolaInizio(const QStringList& voci, int scelta, uint8_t fineTenuta);
+// An end item too low moves to the lowest item above the unit's start.
+SceltaFinestra RegolaFine(const QStringList& voci, int scelta, uint8_t inizioTenuto);
 
 }  // namespace injectors

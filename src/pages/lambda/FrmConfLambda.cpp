@@ -276,46 +276,50 @@ void FrmConfLambda::AggiornaSelezioni() {
 
 // ---------------------------------------------------------------- combos
 
-bool FrmConfLambda::Occupato() const { return InAggiornamento != 0 || ModMain::RichiestaPendente != 0; }
+std::function<void()> FrmConfLambda::Ripristino() {
+    return [this] { AggiornaSelezioni(); };
+}
 
 void FrmConfLambda::CmbAbilEmula_Click() {
-    if (Occupato()) return;
-    ModBlck::ModificheBlocco2 = {ModificaAbilEmula(CmbAbilEmula->currentIndex())};
-    ModMain::RichiediComando(RicScriviBlocco2);
+    if (InAggiornamento) return;
+    const Modifica m = ModificaAbilEmula(CmbAbilEmula->currentIndex());
+    ModMain::PostChange(RicScriviBlocco2, [&] { ModBlck::ModificheBlocco2 = {m}; }, Ripristino());
 }
 
 void FrmConfLambda::CmbRitardo_Click() {
-    if (Occupato() || CmbRitardo->currentIndex() < 0) return;
+    if (InAggiornamento || CmbRitardo->currentIndex() < 0) return;
     const auto m = ModificaRitardo(CmbRitardo->currentText());
     if (!m) return;   // an item that is not a number names no delay
-    ModBlck::ModificheBlocco11 = {*m};
-    ModMain::RichiediComando(RicScriviEmulazione);
+    ModMain::PostChange(RicScriviEmulazione, [&] { ModBlck::ModificheBlocco11 = {*m}; }, Ripristino());
 }
 
 void FrmConfLambda::CmbSonda1_Click() {
-    if (Occupato() || CmbSonda1->currentIndex() < 0) return;
-    ModBlck::ModificheBlocco11 = {ModificaSonda(1, CmbSonda1->currentIndex())};
-    ModMain::RichiediComando(RicScriviEmulazione);
+    if (InAggiornamento || CmbSonda1->currentIndex() < 0) return;
+    const Modifica m = ModificaSonda(1, CmbSonda1->currentIndex());
+    ModMain::PostChange(RicScriviEmulazione, [&] { ModBlck::ModificheBlocco11 = {m}; }, Ripristino());
 }
 
 void FrmConfLambda::CmbSonda2_Click() {
-    if (Occupato() || CmbSonda2->currentIndex() < 0) return;
-    ModBlck::ModificheBlocco11 = {ModificaSonda(2, CmbSonda2->currentIndex())};
-    ModMain::RichiediComando(RicScriviEmulazione);
+    if (InAggiornamento || CmbSonda2->currentIndex() < 0) return;
+    const Modifica m = ModificaSonda(2, CmbSonda2->currentIndex());
+    ModMain::PostChange(RicScriviEmulazione, [&] { ModBlck::ModificheBlocco11 = {m}; }, Ripristino());
 }
 
 void FrmConfLambda::CmbSondaSel_Click() {
-    if (Occupato() || CmbSondaSel->currentIndex() < 0) return;
+    if (InAggiornamento || CmbSondaSel->currentIndex() < 0) return;
     const auto scelta = ModificheSceltaSonda(CmbSondaSel->currentIndex(), ModBlck::SondeLambda);
     if (!scelta) {
         // No defaults for this type: nothing is written and the list shows the unit's type again.
         AggiornaSelezioni();
         return;
     }
-    ModBlck::ModificheBlocco3 = scelta->Blocco3;
-    ModBlck::ModificheBlocco11 = scelta->Blocco11;
-    GrdEmulTag = scelta->Modo == CelleOffset ? QStringLiteral("1") : QStringLiteral("0");
-    ModMain::RichiediComando(RicScriviBlocco3Emulazione);
+    ModMain::PostChange(RicScriviBlocco3Emulazione,
+                        [&] {
+                            ModBlck::ModificheBlocco3 = scelta->Blocco3;
+                            ModBlck::ModificheBlocco11 = scelta->Blocco11;
+                            GrdEmulTag = scelta->Modo == CelleOffset ? QStringLiteral("1") : QStringLiteral("0");
+                        },
+                        Ripristino());
 }
 
 // ---------------------------------------------------------------- grids
@@ -373,22 +377,26 @@ bool FrmConfLambda::ModificaAsse(FlexGrid* grid, int keyCode, int shift, bool ba
     });
 }
 
+// A step taken while another change is being written could not be stored: the page shows the unit's
+// values again instead.
+bool FrmConfLambda::PassoPossibile(int keyCode, bool asse) {
+    return DirezioneTasto(keyCode, asse) != Tasto::Nessuno && ModMain::ChangeAllowed(Ripristino());
+}
+
 void FrmConfLambda::GrdBar_KeyDown(int keyCode, int shift) {
-    if (ModMain::RichiestaPendente != 0 || DirezioneTasto(keyCode, true) == Tasto::Nessuno) return;
-    if (!ModificaAsse(GrdBar, keyCode, shift, true)) return;
+    if (!PassoPossibile(keyCode, true) || !ModificaAsse(GrdBar, keyCode, shift, true)) return;
     QStringList testi;
     for (int r = 0; r < NumRighe; ++r) testi << GrdBar->TextMatrix(r, 0);
-    ModBlck::ModificheBlocco11 = CodaAsse(testi, ElAssePressione);
-    ModMain::RichiediComando(RicScriviEmulazione);
+    ModMain::PostChange(RicScriviEmulazione, [&] { ModBlck::ModificheBlocco11 = CodaAsse(testi, ElAssePressione); },
+                        Ripristino());
 }
 
 void FrmConfLambda::GrdRpm_KeyDown(int keyCode, int shift) {
-    if (ModMain::RichiestaPendente != 0 || DirezioneTasto(keyCode, true) == Tasto::Nessuno) return;
-    if (!ModificaAsse(GrdRpm, keyCode, shift, false)) return;
+    if (!PassoPossibile(keyCode, true) || !ModificaAsse(GrdRpm, keyCode, shift, false)) return;
     QStringList testi;
     for (int c = 0; c < NumColonne; ++c) testi << GrdRpm->TextMatrix(0, c);
-    ModBlck::ModificheBlocco11 = CodaAsse(testi, ElAsseGiri);
-    ModMain::RichiediComando(RicScriviEmulazione);
+    ModMain::PostChange(RicScriviEmulazione, [&] { ModBlck::ModificheBlocco11 = CodaAsse(testi, ElAsseGiri); },
+                        Ripristino());
 }
 
 bool FrmConfLambda::ModificaCelleEmulazione(FlexGrid* grid, int keyCode, int shift) {
@@ -402,26 +410,26 @@ bool FrmConfLambda::ModificaCelleEmulazione(FlexGrid* grid, int keyCode, int shi
             for (int c = c1; c <= c2; ++c)
                 grid->setTextMatrix(r, c, PassoCella(grid->TextMatrix(r, c), t, grande, Modo(), sonda));
     });
-    if (rilasciato) AccodaMappa();
     return rilasciato;
 }
 
 void FrmConfLambda::GrdEmul_KeyDown(int keyCode, int shift) {
-    if (ModMain::RichiestaPendente != 0 || DirezioneTasto(keyCode, false) == Tasto::Nessuno) return;
-    if (ModificaCelleEmulazione(GrdEmul, keyCode, shift)) ModMain::RichiediComando(RicScriviEmulazione);
+    if (!PassoPossibile(keyCode, false) || !ModificaCelleEmulazione(GrdEmul, keyCode, shift)) return;
+    ModMain::PostChange(RicScriviEmulazione, [this] { AccodaMappa(); }, Ripristino());
 }
 
 void FrmConfLambda::GrdEmul_KeyUp(int keyCode) {
     TastoPremuto.release();
-    if (keyCode != 13 || ModMain::RichiestaPendente != 0) return;
+    if (keyCode != 13 || !ModMain::ChangeAllowed(Ripristino())) return;
     InAggiornamento = -1;
     OperazioneSceltaLambda = OpAnnullata;
     ValoreSceltoLambda = 0;
     MostraDialogoValore();
     InAggiornamento = 0;
     if (OperazioneSceltaLambda != OpAnnullata) {
-        ApplicaOperazioneCelle(GrdEmul, ValoreSceltoLambda, OperazioneSceltaLambda);
-        ModMain::RichiediComando(RicScriviEmulazione);
+        ModMain::PostChange(RicScriviEmulazione,
+                            [this] { ApplicaOperazioneCelle(GrdEmul, ValoreSceltoLambda, OperazioneSceltaLambda); },
+                            Ripristino());
     } else {
         Beep(600, 100);
     }
@@ -501,18 +509,24 @@ void FrmConfLambda::Livello_KeyUp(QLineEdit* box, int keyCode) {
         box->setText(corretto);
         box->setCursorPosition(s);
     }
-    if (keyCode != 13 || ModMain::RichiestaPendente != 0) return;
+    if (keyCode != 13 || !ModMain::ChangeAllowed(Ripristino())) return;
     if (!VerificaValore(box)) return;
     RipristinaTesto(box);
     const int caret = box->cursorPosition();
-    const ConfermaLivello c = ConfermaLivelloTesto(l, box->text(), Livello(Partner(l))->text());
+    // The partner level as the unit holds it (its box may show a value typed but never confirmed).
+    const auto& emulazione = static_cast<size_t>(BloccoEmulazioneLambda) < ModBlck::Blocchi.size()
+                                 ? ModBlck::Blocchi[BloccoEmulazioneLambda].Val
+                                 : std::vector<int32_t>{};
+    const size_t partner = static_cast<size_t>(ElLivelli + Partner(l));
+    const QString testoPartner =
+        partner < emulazione.size() ? TestoVolt(emulazione[partner]) : Livello(Partner(l))->text();
+    const ConfermaLivello c = ConfermaLivelloTesto(l, box->text(), testoPartner);
     InAggiornamento = -1;
     box->setText(c.TestoFinale);
     box->setCursorPosition(std::min(caret, static_cast<int>(c.TestoFinale.size())));
     InAggiornamento = 0;
-    ModBlck::ModificheBlocco11 = {c.Voce};
     ValorePrecedente = LeggiNumero(box->text()).value_or(0);
-    ModMain::RichiediComando(RicScriviEmulazione);
+    ModMain::PostChange(RicScriviEmulazione, [&] { ModBlck::ModificheBlocco11 = {c.Voce}; }, Ripristino());
 }
 
 // ---------------------------------------------------------------- working point

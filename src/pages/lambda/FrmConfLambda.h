@@ -98,7 +98,10 @@ private:
     int LivelloDi(const QLineEdit* box) const;
     QLineEdit* Livello(int l) const;
     lambda::ModoCelle Modo() const;
-    bool Occupato() const;
+    // What puts the page back on the unit's values where a change is not stored.
+    std::function<void()> Ripristino();
+    // Whether a key steps a grid now (an up or down key, and no other change being written).
+    bool PassoPossibile(int keyCode, bool asse);
 
     // Real releases on the level boxes (a held Enter confirms once, when let go).
     ui::KeyReleaseGate rilasciLivelli_;

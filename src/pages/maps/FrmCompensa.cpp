@@ -207,9 +207,24 @@ std::array<int32_t, ColonneGriglia> FrmCompensa::ValoriAsse(const Tavola& t) con
 
 // ---------------------------------------------------------------- edits
 
+std::function<void()> FrmCompensa::Ripristino() {
+    return [this] { AggiornaTabelledaVettori(); };
+}
+
+void FrmCompensa::PostaTavola(int32_t selettore) {
+    ModMain::PostChange(RicScriviCompensazioni,
+                        [&] {
+                            AggiornaVettoridaTabelle();
+                            ModBlck::SelezioneCompensazione = selettore;
+                        },
+                        Ripristino());
+}
+
 void FrmCompensa::Grd_KeyDown(FlexGrid* grd, int keyCode, int shift) {
     const auto su = TastoPasso(keyCode);
-    if (!su || ModMain::RichiestaPendente != RicNessuna) return;
+    // A step taken while another change is being written could not be stored: the tables show the unit's
+    // values again instead.
+    if (!su || !ModMain::ChangeAllowed(Ripristino())) return;
     const auto t = TavolaDi(grd);
     if (!t) return;
     const Tavola tav = *t;
@@ -218,7 +233,7 @@ void FrmCompensa::Grd_KeyDown(FlexGrid* grd, int keyCode, int shift) {
     else if (grd->Row() == 0)
         rilasciato = Modifica(tav, tav.asse == Asse::Pressione ? Stepper::Pressione : Stepper::Temperatura, keyCode,
                               shift);
-    if (rilasciato) ModMain::RichiediComando(RicScriviCompensazioni);
+    if (rilasciato) PostaTavola(tav.selettore);
 }
 
 bool FrmCompensa::Modifica(const Tavola& t, Stepper s, int keyCode, int shift) {
@@ -230,23 +245,18 @@ bool FrmCompensa::Modifica(const Tavola& t, Stepper s, int keyCode, int shift) {
             t.grd->setTextMatrix(r, c, TestoPasso(s, v));
         }))
         return false;
-    AggiornaVettoridaTabelle();
-    ModBlck::SelezioneCompensazione = t.selettore;
     return true;
 }
 
 void FrmCompensa::Chk_Click(QCheckBox* box) {
-    if (InAggiornamento || ModMain::RichiestaPendente != RicNessuna) return;
+    if (InAggiornamento) return;
     const auto t = TavolaDi(box);
     if (!t) return;
-    const int32_t selettore = t->selettore;
-    AggiornaVettoridaTabelle();
-    ModBlck::SelezioneCompensazione = selettore;
-    ModMain::RichiediComando(RicScriviCompensazioni);
+    PostaTavola(t->selettore);
 }
 
 void FrmCompensa::CmdZeroset_MouseDown() {
-    if (ModMain::RichiestaPendente != RicNessuna) return;
+    if (!ModMain::ChangeAllowed(Ripristino())) return;
     GrdPres->setFocus();
     if (prompt::show(Lingue.VoceDizionario(Lingue.IdLingua(), 87), prompt::Buttons::YesNo, prompt::Icon::None,
                      prompt::applicationTitle(), prompt::Answer::No) != prompt::Answer::Yes)
@@ -254,9 +264,7 @@ void FrmCompensa::CmdZeroset_MouseDown() {
     const Tavola pres = Tavole()[2];
     const auto percento = ZeroSet(ValoriAsse(pres), GrdPres->Col());
     for (int c = 1; c < ColonneGriglia; ++c) GrdPres->setTextMatrix(1, c, QString::number(percento[c]));
-    AggiornaVettoridaTabelle();
-    ModBlck::SelezioneCompensazione = CompPressione;
-    ModMain::RichiediComando(RicScriviCompensazioni);
+    PostaTavola(CompPressione);
 }
 
 void FrmCompensa::EvidenziaCella(FlexGrid* grd) {

@@ -88,4 +88,8 @@ private:
     std::array<int32_t, compensa::ColonneGriglia> ValoriAsse(const Tavola& t) const;
     // Steps the current cell while the key is held; false when the key was a repeat of a held one.
     bool Modifica(const Tavola& t, compensa::Stepper s, int keyCode, int shift);
+    // What puts the tables back on the unit's values where a change is not stored.
+    std::function<void()> Ripristino();
+    // Posts the write of the tables as they stand, naming the one changed.
+    void PostaTavola(int32_t selettore);
 };

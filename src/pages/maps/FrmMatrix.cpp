@@ -301,17 +301,16 @@ void FrmMatrix::DisabilitaTasti(QPushButton* premuto) {
 }
 
 void FrmMatrix::MemorizzaEPosta() {
-    if (TipoMat == ModoMappaObd) {
-        CaricaGrigliaInMatrice(GrdInj, ModBlck::MappaObd);
-        ModMain::RichiediComando(RicScriviMappaObd);
-    } else {
-        CaricaGrigliaInMatrice(GrdInj, ModBlck::MappaCorrezione);
-        ModMain::RichiediComando(RicScriviMappa);
-    }
+    // Every edit of the grid is checked before it is made, so nothing is left to put back here.
+    if (TipoMat == ModoMappaObd)
+        ModMain::PostChange(RicScriviMappaObd, [this] { CaricaGrigliaInMatrice(GrdInj, ModBlck::MappaObd); }, nullptr);
+    else
+        ModMain::PostChange(RicScriviMappa, [this] { CaricaGrigliaInMatrice(GrdInj, ModBlck::MappaCorrezione); }, nullptr);
 }
 
 void FrmMatrix::Passo(bool su) {
-    if (ModMain::RichiestaPendente != RicNessuna) return;
+    // The grid and the maps are touched only when the change can be written.
+    if (!ModMain::ChangeAllowed(nullptr)) return;
     DisabilitaTasti(su ? CmdUp : CmdDw);
     if (TipoMat == ModoMappaFasce && ChkAbilitaAll->isChecked()) CaricaMatriceInGriglia(GrdInj, ModBlck::MappaCorrezione);
     if (TipoMat == ModoMappaObd) AggiornaUndoObd();
@@ -349,14 +348,16 @@ void FrmMatrix::GrdInj_KeyUp(int keyCode) {
     const bool modificabile = Selezione == SelFascia1 || Selezione == SelFascia2 || Selezione == SelFascia3 ||
                               Selezione == SelFascia4 || Selezione == SelLibera;
     if (keyCode != 13 || !modificabile) return;
-    if (ModMain::RichiestaPendente != RicNessuna) return;
+    if (!ModMain::ChangeAllowed(nullptr)) return;
     OperazioneScelta = OpAnnullata;
     ValoreScelto = 0;
     if (MostraDialogoValore) MostraDialogoValore();
     if (TipoMat == ModoMappaFasce && ChkAbilitaAll->isChecked()) CaricaMatriceInGriglia(GrdInj, ModBlck::MappaCorrezione);
-    // The main window kept ticking while the dialog was open: a request it took meanwhile owns the slot,
-    // and an edit applied now could never be written.
-    if (OperazioneScelta != OpAnnullata && ModMain::RichiestaPendente == RicNessuna) {
+    // The main window kept ticking while the dialog was open: another change it took meanwhile owns the
+    // slot, and an edit applied now could not be written (the installer is told so).
+    if (OperazioneScelta == OpAnnullata) {
+        QApplication::beep();
+    } else if (ModMain::ChangeAllowed(nullptr)) {
         // The undo copy is the map right before the edit that is applied: a dialog that is cancelled, or
         // opened again and again by a key, leaves the copy of the last real change alone.
         if (TipoMat == ModoMappaObd) AggiornaUndoObd();
@@ -364,8 +365,6 @@ void FrmMatrix::GrdInj_KeyUp(int keyCode) {
         if (Selezione == SelLibera) ModificaValoriGrigliaLibera(GrdInj, OperazioneScelta, ValoreScelto);
         else ModificaValoriGrigliaFascie(GrdInj, Selezione, OperazioneScelta, ValoreScelto);
         MemorizzaEPosta();
-    } else {
-        QApplication::beep();
     }
     GrdInj->setFocus();
 }
@@ -377,18 +376,16 @@ void FrmMatrix::AggiornaUndoObd() { mappe::AggiornaUndoObd(); }
 
 void FrmMatrix::ReplaceUndo() {
     DisabilitaTasti(CmdUndo);
-    ScambiaUndo();
-    ModMain::RichiediComando(RicScriviMappa);
+    ModMain::PostChange(RicScriviMappa, [] { ScambiaUndo(); }, nullptr);
 }
 
 void FrmMatrix::ReplaceUndoObd() {
     DisabilitaTasti(CmdUndo);
-    RipristinaUndoObd();
-    ModMain::RichiediComando(RicScriviMappaObd);
+    ModMain::PostChange(RicScriviMappaObd, [] { RipristinaUndoObd(); }, nullptr);
 }
 
 void FrmMatrix::CmdUndo_Click() {
-    if (ModMain::RichiestaPendente != RicNessuna) return;
+    if (!ModMain::ChangeAllowed(nullptr)) return;
     if (TipoMat == ModoMappaObd) {
         ReplaceUndoObd();
         CaricaMatriceInGriglia(GrdInj, ModBlck::MappaObd);
@@ -428,14 +425,15 @@ void FrmMatrix::AbilitaTasti() {
 void FrmMatrix::CmdResMap_Click() {
     // The question names everything the fuel's default file replaces: in the unit, more than the maps.
     const bool metano = (ValoreBlocco(BloccoConfigurazione, 33) & 0x20) != 0;
+    if (!ModMain::ChangeAllowed(nullptr)) return;
     const QString domanda = ChangeNotices::DomandaRipristinoMappe(
         Voce(metano ? 21 : 20), ModMain::StatoComunicazione == StatoScollegato);
     if (prompt::show(domanda, prompt::Buttons::YesNo, prompt::Icon::None, QString(), prompt::Answer::No) !=
         prompt::Answer::Yes)
         return;
-    ModMain::FileDaCaricare = metano ? ModMain::PathXarCng : ModMain::PathXarGpl;
-    if (ModMain::FileDaCaricare.isEmpty()) return;
-    ModMain::RichiediComando(RicRipristinaMappe);
+    const QString file = metano ? ModMain::PathXarCng : ModMain::PathXarGpl;
+    if (file.isEmpty()) return;
+    if (!ModMain::PostChange(RicRipristinaMappe, [&] { ModMain::FileDaCaricare = file; }, nullptr)) return;
     if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->LoadedFile.clear();
 }
 

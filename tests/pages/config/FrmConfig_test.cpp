@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -88,8 +89,9 @@ TEST_F(FrmConfigTest, RefreshShowsTheTableAndPostsNothing) {
     EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
 }
 
-TEST_F(FrmConfigTest, ChoicesPostBlock3EditsAndASecondChoiceWaits) {
+TEST_F(FrmConfigTest, ChoicesPostBlock3EditsAndASecondChoiceGoesBackToTheUnit) {
     page_->AggiornaSelezioni();
+    const int giri = page_->CmbSwtchRpm->currentIndex();
     page_->CmbSwtchBar->setCurrentIndex(2);
     page_->CmbSwtchBar_Click();
     EXPECT_EQ(ModMain::RichiestaPendente, RicScriviBlocco3);
@@ -98,13 +100,21 @@ TEST_F(FrmConfigTest, ChoicesPostBlock3EditsAndASecondChoiceWaits) {
     page_->CmbSwtchRpm->setCurrentIndex(0);
     page_->CmbSwtchRpm_Click();   // pending: the list belongs to the first request
     EXPECT_EQ(Edits(), (std::vector<std::array<int32_t, 3>>{{1500, 39, 0}}));
+    EXPECT_EQ(page_->CmbSwtchRpm->currentIndex(), giri) << "the rpm the unit holds, not the choice it never got";
 }
 
 TEST_F(FrmConfigTest, CylinderChoiceIsRefusedWhileTheKeyIsOn) {
     page_->AggiornaSelezioni();
     B1(el::StatoEcu) = BitChiave;
     page_->CmbNumCilindri->setCurrentIndex(5);
+    int mostratoSottoIlBox = -1;
+    prompt::setPresenter([this, &mostratoSottoIlBox](const prompt::Box& b) {
+        mostratoSottoIlBox = page_->CmbNumCilindri->currentIndex();
+        boxes_.push_back(b);
+        return answer_;
+    });
     page_->CmbNumCilindri_Click();
+    EXPECT_EQ(mostratoSottoIlBox, 3) << "while the refusal is up the list shows the count the unit keeps";
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].icon, prompt::Icon::Critical);
     EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
@@ -129,14 +139,15 @@ TEST_F(FrmConfigTest, FuelChangeNeedsConfirmation) {
         int32_t atteso;
     } casi[] = {{prompt::Answer::No, RicNessuna, RicNessuna},
                 {prompt::Answer::Yes, RicNessuna, RicAlimentazioneCng},
-                {prompt::Answer::Yes, RicLeggiBlocco3, RicLeggiBlocco3}};
+                {prompt::Answer::Yes, RicLeggiBlocco3, RicAlimentazioneCng},   // a read gives way
+                {prompt::Answer::Yes, RicScriviBlocco6, RicScriviBlocco6}};    // another change keeps the slot
     for (const Caso& c : casi) {
         answer_ = c.risposta;
         ModMain::RichiestaPendente = c.pendente;
         page_->CmbTipoAlim->setCurrentIndex(1);
         page_->CmbTipoAlim_Click();
         EXPECT_EQ(ModMain::RichiestaPendente, c.atteso);
-        if (c.risposta == prompt::Answer::No) { EXPECT_EQ(page_->CmbTipoAlim->currentIndex(), 0); }
+        if (c.atteso != RicAlimentazioneCng) { EXPECT_EQ(page_->CmbTipoAlim->currentIndex(), 0); }
     }
 }
 
@@ -172,6 +183,33 @@ TEST_F(FrmConfigTest, LevelBarIsClampedAndPosted) {
     EXPECT_EQ(Edits(), (std::vector<std::array<int32_t, 3>>{{600, 29, 0}}));
     EXPECT_EQ(page_->LblLevelVal[1]->text(), "2.93");
     EXPECT_EQ(B3(29), 400);   // the table is changed only by the write
+}
+
+// A bar is kept between its neighbours as the unit holds them: a neighbour left showing a threshold the
+// unit never got does not let the moved bar past the unit's own.
+TEST_F(FrmConfigTest, ALevelBarKeepsItsOrderAgainstTheUnitsThresholds) {
+    page_->SelezionaSensoreLivello();
+    page_->CaricaSoglieLivello();
+    {
+        const QSignalBlocker zitto(page_->HScrLevel[2]);
+        page_->HScrLevel[2]->setValue(900);   // the unit holds 600 there
+    }
+    page_->HScrLevel[1]->setValue(850);
+    EXPECT_EQ(page_->HScrLevel[1]->value(), 600);
+    EXPECT_EQ(Edits(), (std::vector<std::array<int32_t, 3>>{{600, 29, 0}}));
+}
+
+// A coil count keeps the changeover rpm the unit holds (1500: threshold 10013), also when the rpm list
+// shows another item that was never stored.
+TEST_F(FrmConfigTest, ACoilChangeKeepsTheRpmTheUnitHolds) {
+    page_->AggiornaSelezioni();
+    {
+        const QSignalBlocker zitto(page_->CmbSwtchRpm);
+        page_->CmbSwtchRpm->setCurrentIndex(2);   // 2000
+    }
+    page_->CmbNumBobine->setCurrentIndex(1);   // 2 coils
+    page_->CmbNumBobine_Click();
+    EXPECT_EQ(Edits(), (std::vector<std::array<int32_t, 3>>{{2, 0, 0}, {5006, 3, 0}}));   // 7 500 000 / 1498
 }
 
 TEST_F(FrmConfigTest, LiveLevelVoltages) {

@@ -119,9 +119,13 @@ TEST_F(Diagnostics, ClearingNeedsTheKeyAndAFreeSlot) {
     B(BloccoMisure, 37) = 0x01;
     f.CmdErrInjCanc_Click();
     EXPECT_EQ(ModMain::RichiestaPendente, RicCancellaErrori);
+    // The page's own freeze-frame read gives way to it; another change waiting keeps the slot.
     ModMain::RichiestaPendente = RicLeggiFreezeFrame;
     f.CmdErrInjCanc_Click();
-    EXPECT_EQ(ModMain::RichiestaPendente, RicLeggiFreezeFrame);
+    EXPECT_EQ(ModMain::RichiestaPendente, RicCancellaErrori);
+    ModMain::RichiestaPendente = RicScriviBlocco2;
+    f.CmdErrInjCanc_Click();
+    EXPECT_EQ(ModMain::RichiestaPendente, RicScriviBlocco2);
     EXPECT_EQ(boxes_.size(), 1u);
 }
 
@@ -140,11 +144,17 @@ TEST_F(Diagnostics, TheDiagnosisBoxPostsOnlyTheUsersChange) {
     EXPECT_EQ(ModBlck::ModificheBlocco2[0].Indice, 2);
     EXPECT_EQ(ModBlck::ModificheBlocco2[0].Maschera, 0x40);
 
-    // A click while another request is pending posts nothing; the box shows the unwritten state.
-    ModMain::RichiestaPendente = RicLeggiFreezeFrame;
+    // A click while another change is pending posts nothing; the box goes back to the unit's state.
+    ModMain::RichiestaPendente = RicScriviBlocco3;
     f.ChkAbilDiag->click();
     EXPECT_EQ(f.ChkAbilDiag->checkState(), Qt::Checked);
-    EXPECT_EQ(ModMain::RichiestaPendente, RicLeggiFreezeFrame);
+    EXPECT_EQ(ModMain::RichiestaPendente, RicScriviBlocco3);
+    EXPECT_EQ(ModBlck::ModificheBlocco2[0].Valore, 0);
+
+    // The page's own freeze-frame read waiting in the slot gives way to the click.
+    ModMain::RichiestaPendente = RicLeggiFreezeFrame;
+    f.ChkAbilDiag->click();
+    EXPECT_EQ(ModMain::RichiestaPendente, RicScriviBlocco2);
     EXPECT_EQ(ModBlck::ModificheBlocco2[0].Valore, 0);
 }
 

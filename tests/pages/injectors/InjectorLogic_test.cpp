@@ -45,30 +45,45 @@ TEST_F(InjectorLogic, ModeItemsAndStoredModesMatchBothWays) {
     EXPECT_EQ(ModoDellaVoce(2), 0);
 }
 
-TEST_F(InjectorLogic, InjectorCommandsFollowFuelAndInjectorRules) {
+// What a mode choice leads to in each state of the unit, as its injector sequence would carry it out: a
+// choice the sequence would not write is refused at once with its reason.
+TEST_F(InjectorLogic, InjectorCommandsFollowWhatTheUnitsSequenceCanDo) {
     using E = EsitoComandoIniettore;
     struct Case {
         int iniettore, voce;
         int32_t stato, carburante;
+        bool chiave;
         E::Tipo tipo;
         int16_t modo;
     };
     const Case cases[] = {
-        {2, 0, 3, 0, E::Comando, 3},       // mode 3 again: posted all the same
-        {2, 0, 0, 0, E::Comando, 3},       // from off, no fuel condition
-        {1, 1, 3, 3, E::Comando, 4},       // mode 4 on gas
-        {1, 1, 3, 0, E::RifiutoNonGas, 0}, // mode 4 on petrol
-        {1, 1, 3, 1, E::RifiutoNonGas, 0}, // still changing over
-        {1, 1, 4, 0, E::Niente, 0},        // already in mode 4: nothing, not even a refusal
-        {2, 2, 3, 0, E::Comando, 0},       // injector 3 off
-        {2, 2, 0, 3, E::Niente, 0},        // already off
-        {0, 2, 3, 3, E::RifiutoSpegniPrimo, 0},
-        {0, 2, 0, 3, E::RifiutoSpegniPrimo, 0},
-        {3, -1, 3, 3, E::Niente, 0},       // no item picked
+        {2, 0, 3, 0, true, E::Comando, 3},       // mode 3 again: posted all the same
+        {2, 0, 0, 0, true, E::Comando, 3},       // from off on petrol: made ready for gas
+        {2, 0, 1, 0, true, E::Comando, 3},
+        {2, 0, 4, 3, true, E::Comando, 3},       // from gas to petrol on gas
+        {2, 0, 4, 0, true, E::RifiutoBenzinaSoloSuGas, 0},   // on petrol the unit keeps it on gas
+        {2, 0, 4, 0, false, E::RifiutoBenzinaSoloSuGas, 0},  // key off: the petrol branch too
+        {2, 0, 3, 1, true, E::RifiutoInCommutazione, 0},     // changing over: nothing would be done
+        {2, 0, 3, 1, false, E::Comando, 3},                  // key off: the petrol branch
+        {1, 1, 3, 3, true, E::Comando, 4},       // mode 4 on gas
+        {1, 1, 1, 3, true, E::Comando, 4},
+        {1, 1, 3, 0, true, E::RifiutoNonGas, 0}, // mode 4 on petrol
+        {1, 1, 3, 1, true, E::RifiutoNonGas, 0}, // still changing over
+        {1, 1, 4, 0, true, E::Niente, 0},        // already in mode 4: nothing, not even a refusal
+        {2, 2, 3, 0, true, E::Comando, 0},       // injector 3 off
+        {2, 2, 1, 0, true, E::Comando, 0},       // on petrol any state goes off
+        {2, 2, 4, 3, true, E::Comando, 0},       // on gas from a running mode
+        {2, 2, 1, 3, true, E::RifiutoSpegniInServizio, 0},   // on gas, not yet in service
+        {2, 2, 2, 3, true, E::RifiutoSpegniInServizio, 0},
+        {2, 2, 3, 2, true, E::RifiutoInCommutazione, 0},
+        {2, 2, 0, 3, true, E::Niente, 0},        // already off
+        {0, 2, 3, 3, true, E::RifiutoSpegniPrimo, 0},
+        {0, 2, 0, 3, true, E::RifiutoSpegniPrimo, 0},
+        {3, -1, 3, 3, true, E::Niente, 0},       // no item picked
     };
     for (const Case& c : cases) {
-        const E e = DecidiComando(c.iniettore, c.voce, c.stato, c.carburante);
-        EXPECT_EQ(e.tipo, c.tipo) << c.iniettore << " item " << c.voce << " mode " << c.stato;
+        const E e = DecidiComando(c.iniettore, c.voce, c.stato, c.carburante, c.chiave);
+        EXPECT_EQ(e.tipo, c.tipo) << c.iniettore << " item " << c.voce << " mode " << c.stato << " fuel " << c.carburante;
         if (c.tipo == E::Comando) { EXPECT_EQ(e.modo, c.modo) << c.iniettore << " item " << c.voce; }
     }
 }
@@ -159,28 +174,32 @@ TEST_F(InjectorLogic, TimeItemsAreShownInMilliseconds) {
     EXPECT_FALSE(VoceMillisecondi(QStringLiteral("n/a")));
 }
 
-TEST_F(InjectorLogic, TheRpmWindowKeepsItsStartBelowItsEnd) {
+// The window's order is kept against what the unit holds at the other end, whatever the lists show:
+// an end the unit holds that no item writes (2700) still counts.
+TEST_F(InjectorLogic, TheRpmWindowKeepsItsStartBelowTheEndTheUnitHolds) {
+    const QStringList voci = {"2000", "2500", "3000", "abc", "3500", "4000"};
     struct Case {
-        int inizio, fine, voci;
         bool regolaInizio;
+        int scelta;
+        uint8_t altro;   // the other end as the unit holds it, rpm / 100
         int indice;
         bool scrivi;
     };
     const Case cases[] = {
-        {1, 3, 5, true, 1, true},    // start below end: written as picked
-        {3, 3, 5, true, 2, true},    // start at end: moves below it
-        {4, 2, 5, true, 1, true},
-        {2, 0, 5, true, -1, false},  // end on its first item: start cleared
-        {2, -1, 5, true, -1, false}, // end without selection
-        {1, 3, 5, false, 3, true},   // end above start
-        {3, 3, 5, false, 4, true},   // end at start: moves above it
-        {4, 2, 5, false, -1, false}, // start on the last item: end cleared
-        {-1, 0, 5, false, 0, true},  // no start yet
+        {true, 1, 30, 1, true},     // start below the end: written as picked
+        {true, 2, 30, 1, true},     // start at the end: the highest item below it
+        {true, 5, 27, 1, true},     // an end no item shows
+        {true, 2, 20, -1, false},   // no item below the end: nothing written
+        {true, 2, 0, -1, false},    // the unit holds no end
+        {false, 4, 27, 4, true},    // end above the start
+        {false, 0, 27, 2, true},    // the lowest item above a start no item shows
+        {false, 2, 30, 4, true},    // end at the start: the item above, past one that is no number
+        {false, 1, 40, -1, false},  // no item above the start
     };
     for (const Case& c : cases) {
-        const SceltaFinestra s = c.regolaInizio ? RegolaInizio(c.inizio, c.fine) : RegolaFine(c.inizio, c.fine, c.voci);
-        EXPECT_EQ(s.indice, c.indice) << c.inizio << "-" << c.fine << (c.regolaInizio ? " start" : " end");
-        EXPECT_EQ(s.scrivi, c.scrivi) << c.inizio << "-" << c.fine << (c.regolaInizio ? " start" : " end");
+        const SceltaFinestra s = c.regolaInizio ? RegolaInizio(voci, c.scelta, c.altro) : RegolaFine(voci, c.scelta, c.altro);
+        EXPECT_EQ(s.indice, c.indice) << c.scelta << " against " << int(c.altro) << (c.regolaInizio ? " start" : " end");
+        EXPECT_EQ(s.scrivi, c.scrivi) << c.scelta << " against " << int(c.altro) << (c.regolaInizio ? " start" : " end");
     }
 }
 

@@ -78,13 +78,19 @@ protected:
         ModBlck::ParametriMappa.fill(0);
         ModBlck::SequenzaTipo = 0;
         ModBlck::SequenzaModo = -1;
+        ModMain::RunningRequest = ModMain::ChangeAfterRead = RicNessuna;
         boxes_ = std::make_shared<std::vector<prompt::Box>>();
         prompt::setPresenter([b = boxes_, this](const prompt::Box& box) {
             b->push_back(box);
             return risposta_;
         });
+        avvisi_ = std::make_shared<std::vector<prompt::Box>>();
+        prompt::setNotifier([a = avvisi_](const prompt::Box& box) { a->push_back(box); });
     }
-    void TearDown() override { prompt::setPresenter({}); }
+    void TearDown() override {
+        prompt::setPresenter({});
+        prompt::setNotifier({});
+    }
 
     void ScriviDizionario(bool conMarcatori) {
         QByteArray testi = "###\r\n#English&1&\r\n";
@@ -116,8 +122,20 @@ protected:
 
     QTemporaryDir dir_;
     std::shared_ptr<std::vector<prompt::Box>> boxes_;
+    std::shared_ptr<std::vector<prompt::Box>> avvisi_;   // notices: they hold nothing up
     prompt::Answer risposta_ = prompt::Answer::Ok;
 };
+
+// What every control of the injector page shows, to compare before and after a choice.
+std::vector<int> Mostrato(const FrmInjSet& p) {
+    std::vector<int> v;
+    for (const QComboBox* c : {p.CmbTipoInj, p.CmbMinOn, p.CmbSwtchIsteresi, p.CmbServizi, p.CmbTipoSensTemp})
+        v.push_back(c->currentIndex());
+    for (int i = 0; i < 8; ++i) v.push_back(p.CmbSelect[i]->currentIndex()), v.push_back(p.HScrTime[i]->value());
+    for (const QCheckBox* c : p.Check2) v.push_back(c->isChecked());
+    for (const QCheckBox* c : p.Check3) v.push_back(c->isChecked());
+    return v;
+}
 
 // ---------------- Injector page
 
@@ -218,10 +236,10 @@ TEST_F(InjectorPages, RefreshSetsChannelsFromBlockThree) {
     // The refresh fired no edit of its own.
     EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
 
-    // A list the installer changed is rewritten only when the unit's value moves.
+    // A list that shows something else (a choice the unit never got) shows the unit's mode again at once.
     p.CmbSelect[1]->setCurrentIndex(2);
     p.AggiornaSelezioni(false);
-    EXPECT_EQ(p.CmbSelect[1]->currentIndex(), 2);
+    EXPECT_EQ(p.CmbSelect[1]->currentIndex(), 1);
     B3(16 - 1) = 3;
     p.AggiornaSelezioni(false);
     EXPECT_EQ(p.CmbSelect[1]->currentIndex(), 0);
@@ -333,14 +351,28 @@ TEST_F(InjectorPages, EachSettingPostsOneEdit) {
         EXPECT_TRUE(Uguali(c.blocco2 ? ModBlck::ModificheBlocco2 : ModBlck::ModificheBlocco3, c.attesa)) << c.nome;
         EXPECT_TRUE(p.HScrTime[2]->isEnabled()) << c.nome;
 
-        // The same choice while a request waits changes nothing.
-        const ListaModifiche prima3 = ModBlck::ModificheBlocco3, prima2 = ModBlck::ModificheBlocco2;
+        // The same choice while the page's own read of block 3 waits in the slot takes its place.
         ModMain::RichiestaPendente = RicLeggiBlocco3;
+        ModBlck::ModificheBlocco3 = ModBlck::ModificheBlocco2 = ModBlck::ListaVuota();
         FrmInjSet q;
         q.AggiornaSelezioni(true);
         c.scelta(q);
-        EXPECT_EQ(ModMain::RichiestaPendente, RicLeggiBlocco3) << c.nome;
+        EXPECT_EQ(ModMain::RichiestaPendente, c.blocco2 ? RicScriviBlocco2 : RicScriviBlocco3) << c.nome;
+        EXPECT_TRUE(Uguali(c.blocco2 ? ModBlck::ModificheBlocco2 : ModBlck::ModificheBlocco3, c.attesa)) << c.nome;
+
+        // While another change waits to be written: nothing is prepared, the page shows the unit's values
+        // again and the installer is told.
+        const ListaModifiche prima3 = ModBlck::ModificheBlocco3, prima2 = ModBlck::ModificheBlocco2;
+        ModMain::RichiestaPendente = RicScriviMappa;
+        FrmInjSet r;
+        r.AggiornaSelezioni(true);
+        const std::vector<int> unita = Mostrato(r);
+        avvisi_->clear();
+        c.scelta(r);
+        EXPECT_EQ(ModMain::RichiestaPendente, RicScriviMappa) << c.nome;
         EXPECT_TRUE(Uguali(ModBlck::ModificheBlocco3, prima3) && Uguali(ModBlck::ModificheBlocco2, prima2)) << c.nome;
+        EXPECT_EQ(Mostrato(r), unita) << c.nome;
+        EXPECT_EQ(avvisi_->size(), 1u) << c.nome;
         ModMain::RichiestaPendente = RicNessuna;
     }
 }
@@ -379,23 +411,29 @@ TEST_F(InjectorPages, ModeCommandsPostTheSequenceOrRefuse) {
         int32_t stato, carburante;
         bool posta;
         int16_t modo;
-        int testo;   // refusal text, 0 for none
+        int testo;            // refusal text, 0 for none
+        const char* avviso;   // the refusal's notice, none when empty
     };
     const Case cases[] = {
-        {"mode 4 on petrol", 2, 1, 3, 0, false, 0, 22},
-        {"mode 4 on gas", 2, 1, 3, 3, true, 4, 0},
-        {"mode 4 again", 2, 1, 4, 3, false, 0, 0},
-        {"injector 1 off", 0, 2, 3, 3, false, 0, 89},
-        {"injector 3 off", 2, 2, 3, 0, true, 0, 0},
-        {"mode 3 again", 5, 0, 3, 0, true, 3, 0},
+        {"mode 4 on petrol", 2, 1, 3, 0, false, 0, 22, ""},
+        {"mode 4 on gas", 2, 1, 3, 3, true, 4, 0, ""},
+        {"mode 4 again", 2, 1, 4, 3, false, 0, 0, ""},
+        {"injector 1 off", 0, 2, 3, 3, false, 0, 89, ""},
+        {"injector 3 off", 2, 2, 3, 0, true, 0, 0, ""},
+        {"mode 3 again", 5, 0, 3, 0, true, 3, 0, ""},
+        {"mode 3 from gas on petrol", 5, 0, 4, 0, false, 0, 0, "INJ 6 was not set to [Frm_InjSet]+5"},
+        {"off on gas before service", 3, 2, 1, 3, false, 0, 0, "INJ 4 was not switched off: it is still coming into service (state 1)"},
+        {"off while changing over", 3, 2, 3, 2, false, 0, 0, "INJ 4 was not changed: the control unit is changing over"},
     };
     for (const Case& c : cases) {
         B3(1) = 8;
         B3(16 - c.iniettore) = c.stato;
         B2(1) = c.carburante;
+        B1(37) = 1;   // the ignition key on
         FrmInjSet p;
         p.AggiornaSelezioni(true);
         boxes_->clear();
+        avvisi_->clear();
         ModMain::RichiestaPendente = RicNessuna;
         ModBlck::SequenzaTipo = 0;
         Scegli(p.CmbSelect[c.iniettore], c.voce, [&] { p.CmbSelect_Click(c.iniettore); });
@@ -410,10 +448,17 @@ TEST_F(InjectorPages, ModeCommandsPostTheSequenceOrRefuse) {
         if (c.testo) {
             ASSERT_EQ(boxes_->size(), 1u) << c.nome;
             EXPECT_EQ(boxes_->at(0).text, QStringLiteral("text %1").arg(c.testo)) << c.nome;
-            EXPECT_EQ(p.CmbSelect[c.iniettore]->currentIndex(), injectors::VoceDelModo(c.stato)) << c.nome;
         } else {
             EXPECT_TRUE(boxes_->empty()) << c.nome;
         }
+        if (*c.avviso) {
+            ASSERT_EQ(avvisi_->size(), 1u) << c.nome;
+            EXPECT_TRUE(avvisi_->at(0).text.startsWith(QLatin1String(c.avviso))) << avvisi_->at(0).text.toStdString();
+        } else {
+            EXPECT_TRUE(avvisi_->empty()) << c.nome;
+        }
+        // A choice not posted leaves the list on the unit's mode at once.
+        if (!c.posta) EXPECT_EQ(p.CmbSelect[c.iniettore]->currentIndex(), injectors::VoceDelModo(c.stato)) << c.nome;
         EXPECT_EQ(p.InAggiornamento, 0) << c.nome;
     }
 }
@@ -605,7 +650,7 @@ TEST_F(InjectorPages, ParameterChoicesWriteTheirByteAndPostTheMap) {
         EXPECT_EQ(ModBlck::ParametriMappa[c.byte], c.valore) << c.nome;
         EXPECT_EQ(ModMain::RichiestaPendente, RicScriviMappa) << c.nome;
 
-        // While a request waits nothing changes.
+        // While another change waits nothing changes, and the page shows the unit's values again.
         ModBlck::ParametriMappa.fill(0);
         ModBlck::ParametriMappa[10] = 0x20;
         ModBlck::ParametriMappa[12] = 25;
@@ -613,26 +658,39 @@ TEST_F(InjectorPages, ParameterChoicesWriteTheirByteAndPostTheMap) {
         const auto prima = ModBlck::ParametriMappa;
         FrmParam q;
         q.AggiornaSelezioni();
-        ModMain::RichiestaPendente = RicLeggiBlocco3;
+        const std::vector<int> unita = {q.cmbGiriMinimo->currentIndex(), q.cmbGiriDa->currentIndex(),
+                                        q.cmbGiriA->currentIndex(), q.cmbTempoInjBen->currentIndex(),
+                                        q.optionHigh[2]->isChecked(), q.optionLow[0]->isChecked()};
+        ModMain::RichiestaPendente = RicScriviBlocco3;
+        avvisi_->clear();
         c.scelta(q);
         EXPECT_EQ(ModBlck::ParametriMappa, prima) << c.nome;
-        EXPECT_EQ(ModMain::RichiestaPendente, RicLeggiBlocco3) << c.nome;
+        EXPECT_EQ(ModMain::RichiestaPendente, RicScriviBlocco3) << c.nome;
+        EXPECT_EQ((std::vector<int>{q.cmbGiriMinimo->currentIndex(), q.cmbGiriDa->currentIndex(),
+                                    q.cmbGiriA->currentIndex(), q.cmbTempoInjBen->currentIndex(),
+                                    q.optionHigh[2]->isChecked(), q.optionLow[0]->isChecked()}),
+                  unita)
+            << c.nome;
+        EXPECT_EQ(avvisi_->size(), 1u) << c.nome;
         ModMain::RichiestaPendente = RicNessuna;
     }
 }
 
-TEST_F(InjectorPages, AWindowThatCannotKeepItsOrderIsClearedAndNothingPosted) {
+TEST_F(InjectorPages, AWindowThatCannotKeepItsOrderShowsTheUnitsValueAndSaysWhy) {
     FrmParam p;
     ModBlck::ParametriMappa[12] = 40;   // start on the last item
     ModBlck::ParametriMappa[13] = 25;   // end on the first
     p.AggiornaSelezioni();
-    Scegli(p.cmbGiriA, 1, [&] { p.cmbGiriA_Click(); });   // at or below the last item
-    EXPECT_EQ(p.cmbGiriA->currentIndex(), -1);
-    Scegli(p.cmbGiriDa, 2, [&] { p.cmbGiriDa_Click(); });   // end has no selection
-    EXPECT_EQ(p.cmbGiriDa->currentIndex(), -1);
+    Scegli(p.cmbGiriA, 1, [&] { p.cmbGiriA_Click(); });   // no item above the start
+    EXPECT_EQ(p.cmbGiriA->currentText(), "2500");
+    Scegli(p.cmbGiriDa, 2, [&] { p.cmbGiriDa_Click(); });   // no item below the end
+    EXPECT_EQ(p.cmbGiriDa->currentText(), "4000");
     EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
     EXPECT_EQ(ModBlck::ParametriMappa[12], 40);
     EXPECT_EQ(ModBlck::ParametriMappa[13], 25);
+    ASSERT_EQ(avvisi_->size(), 2u);
+    EXPECT_TRUE(avvisi_->at(0).text.endsWith(QLatin1String("above its start, 4000 rpm."))) << avvisi_->at(0).text.toStdString();
+    EXPECT_TRUE(avvisi_->at(1).text.endsWith(QLatin1String("below its end, 2500 rpm."))) << avvisi_->at(1).text.toStdString();
 }
 
 TEST_F(InjectorPages, ParameterLayoutSplitsTheLeftHalf) {

@@ -222,6 +222,19 @@ TEST_F(LambdaPage, ConfirmedLevelIsRoundedCheckedAndSent) {
     EXPECT_DOUBLE_EQ(page->ValorePrecedente, 0.45);
 }
 
+// A level keeps its order against its partner as the unit holds it, not against a value typed into the
+// partner's box and never confirmed.
+TEST_F(LambdaPage, ALevelIsCheckedAgainstThePartnerTheUnitHolds) {
+    page->TxtEmulLevBassoAnte->setText("0.9");   // typed, no Enter: the unit keeps 9 counts (0.18 V)
+    QLineEdit* box = page->TxtEmulLevAltoAnte;
+    page->Livello_GotFocus(box);
+    box->setText("0.5");
+    page->Livello_KeyUp(box, 13);
+    ASSERT_EQ(ModBlck::ModificheBlocco11.size(), 1u);
+    EXPECT_EQ(ModBlck::ModificheBlocco11[0].Indice, 65);
+    EXPECT_LT(ModBlck::ModificheBlocco11[0].Valore, 30) << "0.5 V written, not raised to the box's 0.9 V";
+}
+
 TEST_F(LambdaPage, RefusedAndAbandonedLevelsRestoreThePreviousValue) {
     QLineEdit* box = page->TxtEmulLevBassoAnte;
     page->Livello_GotFocus(box);

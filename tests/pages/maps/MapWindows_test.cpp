@@ -153,19 +153,30 @@ TEST_F(Pagine, EnterEditUsesTheDialogResult) {
     m.GrdInj_KeyUp(13);   // pending: no dialog
     EXPECT_EQ(mostrato, 2);
 
-    // A request the main window took while the dialog was open keeps the slot: nothing is applied.
+    // Another change the main window took while the dialog was open keeps the slot: nothing is applied.
     ModMain::RichiestaPendente = RicNessuna;
     m.MostraDialogoValore = [&] {
         OperazioneScelta = OpAssoluta;
         ValoreScelto = 3;
-        ModMain::RichiestaPendente = RicLeggiBlocco3;
+        ModMain::RichiestaPendente = RicScriviBlocco6;
     };
     const Mappa prima = ModBlck::MappaCorrezione, undoPrima = ModBlck::MappaCorrezioneUndo;
     m.GrdInj_KeyUp(13);
     EXPECT_EQ(ModBlck::MappaCorrezione, prima);
     EXPECT_EQ(ModBlck::MappaCorrezioneUndo, undoPrima);
     EXPECT_EQ(m.GrdInj->TextMatrix(2, 3), "-7");
-    EXPECT_EQ(ModMain::RichiestaPendente, RicLeggiBlocco3);
+    EXPECT_EQ(ModMain::RichiestaPendente, RicScriviBlocco6);
+
+    // A read the page posted by itself meanwhile gives way to the edit.
+    ModMain::RichiestaPendente = RicNessuna;
+    m.MostraDialogoValore = [&] {
+        OperazioneScelta = OpAssoluta;
+        ValoreScelto = 3;
+        ModMain::RichiestaPendente = RicLeggiBlocco3;
+    };
+    m.GrdInj_KeyUp(13);
+    EXPECT_EQ(m.GrdInj->TextMatrix(2, 3), "3");
+    EXPECT_EQ(ModMain::RichiestaPendente, RicScriviMappa);
 }
 
 TEST_F(Pagine, CursorAndClickOnIt) {
@@ -288,13 +299,13 @@ TEST_F(Pagine, CompensationPageLoadsAndStepsWithHeldKey) {
     EXPECT_EQ(ModBlck::TramaBlocco8, compensa::Trama(atteso, 0x3A));
     EXPECT_EQ(ModBlck::Blocchi[BloccoCompensazioneGas].Val[5], 3);   // the table itself is not touched
 
-    // Pending: keys, boxes and Zero Set do nothing.
+    // Pending: keys, boxes and Zero Set write nothing; the tables show the unit's values again.
     const ByteString prima = ModBlck::TramaBlocco9;
     f.Grd_KeyDown(f.GrdTemp, 107, 0);
     f.ChkGrdPres->setChecked(true);
     f.Chk_Click(f.ChkGrdPres);
     f.CmdZeroset_MouseDown();
-    EXPECT_EQ(f.GrdTemp->TextMatrix(1, 3), "6");
+    EXPECT_EQ(f.GrdTemp->TextMatrix(1, 3), "3");
     EXPECT_EQ(ModBlck::TramaBlocco9, prima);
     EXPECT_TRUE(messaggi.empty());
 }
