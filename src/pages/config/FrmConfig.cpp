@@ -694,7 +694,7 @@ void FrmConfig::CmdSensPressPannello_Click() {
 }
 
 void FrmConfig::Form_KeyUp(int keyCode, int shift) {
-    if (keyCode == 'J' && (shift & 7) == 7) {
+    if (ui::panelKeyOf(keyCode, shift) == ui::PanelKey::Chord) {
         if (!FrmHiddenConfig->isHidden()) {
             FrmHiddenConfig->hide();
         } else {
@@ -721,8 +721,7 @@ void FrmConfig::keyReleaseEvent(QKeyEvent* e) {
 void FrmConfig::TastoRilasciato(QKeyEvent* e) {
     // The page sees a release before its controls; a release passed on from a control to the page is
     // the same event, and the gate counts it once.
-    if (!rilasci_.realRelease(*e)) return;
-    Form_KeyUp(FlexGrid::keyCodeOf(*e), FlexGrid::shiftOf(e->modifiers()));
+    if (const auto r = rilasci_.released(*e)) Form_KeyUp(r->keyCode, r->shift);
 }
 
 void FrmConfig::resizeEvent(QResizeEvent*) { Form_Resize(); }

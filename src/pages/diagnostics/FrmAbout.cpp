@@ -4,19 +4,19 @@
 #include "link/ModBlck.h"
 #include "pages/diagnostics/AboutLogic.h"
 #include "pages/service/RecoveryMessages.h"
+#include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
+#include "ui/FlexGrid.h"
 #include "ui/FontFit.h"
 #include "ui/Geometry.h"
 #include "ui/LanguageFont.h"
 #include "ui/WaitCursor.h"
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 
 namespace {
 
-constexpr int KeyEnter = 13;
-constexpr int KeyChord = 'J';
-constexpr int ModShift = 1, ModCtrl = 2, ModAlt = 4;
 constexpr uint32_t ColoreModifica = 0xFFFF;   // yellow
 
 // Designed size of the production-data panel, twips.
@@ -27,18 +27,6 @@ constexpr int AltezzaPannello = 8 * AltezzaRiga + 450;
 const char* const DidascaliePannello[8] = {"### S/N Lotto", "### Lotto",           "### Week",
                                            "### Year",      "### Client",          "### SL",
                                            "### Num_Cilinder", "### ConfigHw"};
-
-int ShiftDi(Qt::KeyboardModifiers m) {
-    return (m & Qt::ShiftModifier ? ModShift : 0) | (m & Qt::ControlModifier ? ModCtrl : 0) |
-           (m & Qt::AltModifier ? ModAlt : 0);
-}
-
-int CodiceTasto(int qtKey) {
-    if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) return KeyEnter;
-    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return 'A' + (qtKey - Qt::Key_A);
-    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return '0' + (qtKey - Qt::Key_0);
-    return qtKey & 0xFFFF;
-}
 
 }  // namespace
 
@@ -62,6 +50,8 @@ FrmAbout::FrmAbout(QWidget* parent) : QWidget(parent) {
         connect(Text1[k], &QLineEdit::textChanged, this, [this, k] { Text1_Change(k); });
     }
     Frame1->hide();
+    RtbAbout->installEventFilter(this);
+    CmdExitfromAbout->installEventFilter(this);
     connect(CmdExitfromAbout, &QPushButton::clicked, this, &FrmAbout::CmdExitfromAbout_Click);
     ModMain::ImpostaFontForm(this);
 }
@@ -113,16 +103,20 @@ void FrmAbout::CmdExitfromAbout_Click() {
 // ---------------------------------------------------------------- hidden panel
 
 void FrmAbout::Form_KeyUp(int keyCode, int shift) {
-    if ((shift & (ModShift | ModCtrl | ModAlt)) == (ModShift | ModCtrl | ModAlt)) {
-        if (keyCode == KeyChord && ModMain::PannelloServizioVisibile == 0) {
+    switch (ui::panelKeyOf(keyCode, shift)) {
+    case ui::PanelKey::Chord:
+        if (ModMain::PannelloServizioVisibile == 0) {
             ModMain::PannelloServizioVisibile = 1;
             Frame1->show();
             Frame1->raise();
-        } else if (keyCode != 16 && keyCode != 17 && keyCode != 18) {
-            // Releasing one of the modifiers themselves is not a key of the chord.
-            ModMain::PannelloServizioVisibile = 0;
-            Frame1->hide();
+            break;
         }
+        [[fallthrough]];
+    case ui::PanelKey::OtherKey:
+        ModMain::PannelloServizioVisibile = 0;
+        Frame1->hide();
+        break;
+    case ui::PanelKey::None: break;
     }
     ModMain::GestisciTasto(static_cast<int16_t>(keyCode));
 }
@@ -140,7 +134,7 @@ void FrmAbout::Text1_Change(int index) {
 
 void FrmAbout::Text1_KeyUp(int index, int keyCode) {
     QLineEdit* box = Text1[index];
-    if (keyCode != KeyEnter) {
+    if (keyCode != flexkey::Return) {
         if (diagnostics::TestoNumerico(box->text())) TestoValido = box->text();
         if (box->text() != TestoValido) {
             const int cursore = box->cursorPosition();
@@ -149,20 +143,32 @@ void FrmAbout::Text1_KeyUp(int index, int keyCode) {
         }
         return;
     }
-    const std::optional<int32_t> valore = diagnostics::TestoInIntero(box->text());
-    if (!valore) {
-        // A text that is no 32-bit number (pasted, or beyond the range) is not written.
-        box->setText(TestoPrecedente);
-        TestoValido = TestoPrecedente;
+    if (BloccoProduzione >= static_cast<int>(ModBlck::Blocchi.size())) return;
+    const Blocco& blocco5 = ModBlck::Blocchi[BloccoProduzione];
+    const diagnostics::Conferma c = diagnostics::ValutaConferma(blocco5, index, box->text());
+    if (c.esito != diagnostics::Conferma::Esito::Scrivi) {
+        // Nothing is written: the box shows the unit's value again, and a text the field cannot carry
+        // to the unit is said, with the field's name and range.
+        const bool prima = InAggiornamento;
+        InAggiornamento = true;
+        box->setText(index < static_cast<int>(blocco5.Val.size()) ? QString::number(blocco5.Val[size_t(index)]) : QString());
+        InAggiornamento = prima;
         ColoraBox(index, false);
+        TestoPrecedente = TestoValido = box->text();
+        if (c.esito == diagnostics::Conferma::Esito::Rifiutato) {
+            const QString campo = Label1[index]->text().remove(QStringLiteral("### "));
+            prompt::show(diagnostics::MessaggioFuoriIntervallo(campo, c.intervallo), prompt::Buttons::Ok,
+                         prompt::Icon::Warning, prompt::applicationTitle());
+        }
         return;
     }
     // A frame already waiting for its write must not be replaced by one built from a block table
     // that does not hold that first edit yet.
-    if (ModMain::RichiestaPendente == RicNessuna && BloccoProduzione < static_cast<int>(ModBlck::Blocchi.size())) {
-        ModBlck::TramaBlocco5 =
-            diagnostics::TramaScritturaBlocco5(ModBlck::Blocchi[BloccoProduzione], index, *valore);
-        ModMain::RichiediComando(RicScriviBlocco5);
+    if (ModMain::RichiestaPendente == RicNessuna) {
+        if (const auto trama = diagnostics::TramaScritturaBlocco5(blocco5, index, c.valore)) {
+            ModBlck::TramaBlocco5 = *trama;
+            ModMain::RichiediComando(RicScriviBlocco5);
+        }
     }
     ColoraBox(index, false);
     TestoPrecedente = TestoValido = box->text();
@@ -195,6 +201,8 @@ void FrmAbout::ColoraBox(int index, bool inModifica) {
 }
 
 bool FrmAbout::eventFilter(QObject* watched, QEvent* event) {
+    // A control that keeps a key's press for itself still lets the page see it go down.
+    if (event->type() == QEvent::KeyPress) tastiPagina_.pressed(*static_cast<QKeyEvent*>(event));
     for (int k = 0; k < 8; ++k) {
         if (watched != Text1[k]) continue;
         switch (event->type()) {
@@ -202,12 +210,11 @@ bool FrmAbout::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusOut: Text1_LostFocus(k); break;
         case QEvent::KeyPress:
             rilasciTesti_.pressed(*static_cast<QKeyEvent*>(event));
-            rilasciPagina_.pressed(*static_cast<QKeyEvent*>(event));
             Text1_KeyDown(k);
             break;
         case QEvent::KeyRelease: {
             auto* e = static_cast<QKeyEvent*>(event);
-            if (rilasciTesti_.realRelease(*e)) Text1_KeyUp(k, CodiceTasto(e->key()));
+            if (rilasciTesti_.realRelease(*e)) Text1_KeyUp(k, FlexGrid::keyCodeOf(e->key()));
             break;
         }
         default: break;
@@ -216,13 +223,20 @@ bool FrmAbout::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+// The page lies over the service page's button that brought it up, which keeps the keyboard: the report
+// takes it, so that the page's keys (its chord) reach the page and not the page under it.
+void FrmAbout::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!isAncestorOf(QApplication::focusWidget())) RtbAbout->setFocus();
+}
+
 void FrmAbout::keyPressEvent(QKeyEvent* e) {
-    rilasciPagina_.pressed(*e);
+    tastiPagina_.pressed(*e);
     QWidget::keyPressEvent(e);
 }
 
 void FrmAbout::keyReleaseEvent(QKeyEvent* e) {
-    if (rilasciPagina_.realRelease(*e)) Form_KeyUp(CodiceTasto(e->key()), ShiftDi(e->modifiers()));
+    if (const auto r = tastiPagina_.released(*e)) Form_KeyUp(r->keyCode, r->shift);
 }
 
 // ---------------------------------------------------------------- layout

@@ -204,9 +204,13 @@ protected:
         Diagnostics::SetUp();
         Blocco& b5 = ModBlck::Blocchi[BloccoProduzione];
         b5.Tipi.assign(8, QStringLiteral("SW"));
-        b5.Posizioni = {0, 2, 4, 6, 8, 10, 12, 14};
+        b5.Posizioni = {6, 8, 10, 12, 14, 16, 18, 20};
         b5.Fattori.assign(8, 1);
         b5.Val = {-12, 0, 7, 2009, 3, 1, 8, 5};
+        // The unit's reply these values came from: a write keeps its bytes for the fields not edited.
+        ByteString dati;
+        ModBlck::CodificaMessaggio(dati, b5);
+        b5.Risposta = ModBlck::CreaTrama(0x42, 0x01, 0x2B, ByteString(1, '\0') + dati);
         ModMain::PannelloServizioVisibile = 0;
         ModBlck::TramaBlocco5.clear();
     }
@@ -309,7 +313,10 @@ TEST_F(AboutPage, AKeyActsOnceWhenLetGoAndOnlyWhenItWentDownOnThePage) {
         ModMain::RichiestaPendente = RicNessuna;
         FrmAbout a;
         a.VisualizzaDatiCentralina(ByteString(), ByteString());
-        if (c.suUnBox) a.Form_KeyUp('J', 1 | 2 | 4);   // the boxes are on the panel
+        if (c.suUnBox) {
+            a.Form_KeyUp('J', 1 | 2 | 4);   // the boxes are on the panel
+            a.Text1[2]->setText("8");        // a week the unit does not hold yet
+        }
         QWidget* dove = c.suUnBox ? static_cast<QWidget*>(a.Text1[2]) : &a;
         const Qt::Key tasto = c.accordo ? Qt::Key_J : Qt::Key_Return;
         const Qt::KeyboardModifiers mod = c.accordo ? Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier
@@ -401,12 +408,15 @@ TEST_F(AboutPage, LeavingAnUnconfirmedBoxRestoresItsText) {
     EXPECT_FALSE(a.BoxInModifica(1));
     EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
 
-    // A text that is no 32-bit number is not written.
+    // A number beyond what the field carries is not written, and said.
     a.Text1_GotFocus(1);
     a.Text1[1]->setText("99999999999");
     a.Text1_KeyUp(1, 13);
     EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
     EXPECT_EQ(a.Text1[1]->text(), "0");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(boxes_[0].text.contains("\"Lotto\"")) << boxes_[0].text.toStdString();
+    EXPECT_TRUE(boxes_[0].text.contains("from -32768 to 32767")) << boxes_[0].text.toStdString();
 }
 
 }  // namespace
