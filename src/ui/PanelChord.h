@@ -4,6 +4,7 @@
 #include <optional>
 
 class QKeyEvent;
+class QWidget;
 
 namespace ui {
 
@@ -34,5 +35,10 @@ public:
 private:
     KeyReleaseGate gate_;
 };
+
+// A page with a chord takes the keyboard when it is shown, unless it has it already: the keys the installer
+// presses then reach the page in view, not a control of the window around it (the tab strip's button) or
+// one the hidden page left the keyboard to, whichever had it before.
+void takeKeyboardWhenShown(QWidget* page);
 
 }  // namespace ui

@@ -238,6 +238,7 @@ FrmConfig::FrmConfig(QWidget* parent) : QWidget(parent) {
 
     // Key preview: every control's key releases pass the page first.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+    ui::takeKeyboardWhenShown(this);
 
     // Load: captions, lists, the grid's geometry and titles, the level-sensor list.
     CaricaLingua();

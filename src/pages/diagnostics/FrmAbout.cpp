@@ -11,7 +11,6 @@
 #include "ui/Geometry.h"
 #include "ui/LanguageFont.h"
 #include "ui/WaitCursor.h"
-#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 
@@ -52,6 +51,8 @@ FrmAbout::FrmAbout(QWidget* parent) : QWidget(parent) {
     Frame1->hide();
     RtbAbout->installEventFilter(this);
     CmdExitfromAbout->installEventFilter(this);
+    // It lies over the service page's button that brought it up, which would keep the keyboard.
+    ui::takeKeyboardWhenShown(this);
     connect(CmdExitfromAbout, &QPushButton::clicked, this, &FrmAbout::CmdExitfromAbout_Click);
     ModMain::ImpostaFontForm(this);
 }
@@ -221,13 +222,6 @@ bool FrmAbout::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-// The page lies over the service page's button that brought it up, which keeps the keyboard: the report
-// takes it, so that the page's keys (its chord) reach the page and not the page under it.
-void FrmAbout::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (!isAncestorOf(QApplication::focusWidget())) RtbAbout->setFocus();
 }
 
 void FrmAbout::keyPressEvent(QKeyEvent* e) {

@@ -48,7 +48,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override;
-    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

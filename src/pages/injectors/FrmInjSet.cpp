@@ -197,6 +197,7 @@ FrmInjSet::FrmInjSet(QWidget* parent) : QWidget(parent) {
     }
     RiempiCmbSwtch(righe);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+    ui::takeKeyboardWhenShown(this);
     // The minimum-time group takes its caption from the configuration page's text loader; when that page
     // was made first, it captions the group now.
     if (FrmConfig* config = parent ? parent->findChild<FrmConfig*>(QString(), Qt::FindDirectChildrenOnly) : nullptr)
