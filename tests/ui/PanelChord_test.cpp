@@ -15,7 +15,8 @@ Qt::KeyboardModifier ModificatoreDi(Qt::Key k) {
     switch (k) {
     case Qt::Key_Shift: return Qt::ShiftModifier;
     case Qt::Key_Control: return Qt::ControlModifier;
-    case Qt::Key_Alt: return Qt::AltModifier;
+    case Qt::Key_Alt:
+    case Qt::Key_Meta: return Qt::AltModifier;   // the Alt key, as X names it with Shift held
     default: return Qt::NoModifier;
     }
 }
@@ -49,6 +50,7 @@ TEST(PanelChord, OneChordWhateverOrderItsKeysAreLetGo) {
         {"J first, then Alt, Shift, Ctrl", {C, S, A, J}, {J, A, S, C}, {Ch, N, N, N}},
         {"J first, then Ctrl, Shift, Alt", {C, S, A, J}, {J, C, S, A}, {Ch, N, N, N}},
         {"Ctrl before J", {C, S, A, J}, {C, J, A, S}, {N, Ch, N, N}},
+        {"Alt pressed after Shift, named Meta", {C, S, Qt::Key_Meta, J}, {J, Qt::Key_Meta, S, C}, {Ch, N, N, N}},
         {"every modifier before J", {C, S, A, J}, {S, A, C, J}, {N, N, N, Ch}},
         {"J down first, the modifiers after it", {J, C, S, A}, {J, A, S, C}, {Ch, N, N, N}},
         {"another letter with the three", {C, S, A, Qt::Key_K}, {Qt::Key_K, A, S, C}, {O, N, N, N}},
