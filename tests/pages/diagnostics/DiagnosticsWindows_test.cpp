@@ -384,16 +384,20 @@ TEST_F(AboutPage, EditingABox) {
     ModBlck::CodificaMessaggio(dati, atteso);
     EXPECT_EQ(ModBlck::TramaBlocco5, ModBlck::CreaTrama(0x41, 0x02, EcuScriviBlocco5, dati));
 
-    // A second Enter while the write waits keeps the waiting frame.
+    // A second Enter while the write waits keeps the waiting frame; the box it was typed in shows the
+    // unit's value again, and says that the value was not written.
     const ByteString inAttesa = ModBlck::TramaBlocco5;
     a.Text1_GotFocus(4);
     a.Text1_KeyDown(4);
     a.Text1[4]->setText("9");
     a.Text1_KeyUp(4, '9');
+    ASSERT_TRUE(boxes_.empty());
     a.Text1_KeyUp(4, 13);
     EXPECT_EQ(ModBlck::TramaBlocco5, inAttesa);
     EXPECT_FALSE(a.BoxInModifica(4));
-    EXPECT_EQ(a.Text1[4]->text(), "9");
+    EXPECT_EQ(a.Text1[4]->text(), "3");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(boxes_[0].text.startsWith("\"Client\": 9 was not written")) << boxes_[0].text.toStdString();
 }
 
 TEST_F(AboutPage, LeavingAnUnconfirmedBoxRestoresItsText) {
