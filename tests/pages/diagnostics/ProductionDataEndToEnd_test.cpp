@@ -2,7 +2,8 @@
 // the simulated unit served by ecusim, on the test's clock; a value typed into a box of the panel and
 // confirmed with Enter, judged from the unit's own block 5. Only what was typed reaches the unit, as the
 // installer's language writes it; a value the field cannot carry is refused with the field's range, and
-// every field not edited keeps the unit's own bytes (a cylinder count the program reads as 8 stays 2).
+// every field not edited keeps the unit's own bytes (a cylinder count the program reads as 8 stays 2); a value
+// confirmed while the last one is still on its way is not written, and said.
 #include "comm/MDIFrm.h"
 #include "link/ModBlck.h"
 #include "pages/diagnostics/FrmAbout.h"
@@ -98,6 +99,20 @@ TEST(ProductionDataEndToEnd, OnlyWhatWasTypedReachesTheUnitAsTheInstallersLangua
             EXPECT_TRUE(testo.contains(QLatin1String(c.intervallo))) << testo.toStdString();
         }
     }
+
+    // A second value confirmed before the first one's write has run: the first reaches the unit, the
+    // second does not, its box shows the unit's value again and says so.
+    ModMain::SeparatoreDecimale = QStringLiteral(".");
+    const size_t avvisi = unit.prompts->shown.size();
+    ASSERT_NO_FATAL_FAILURE(ScriviEConferma(a->Text1[2], QStringLiteral("20"), false));
+    ASSERT_EQ(ModMain::RichiestaPendente, RicScriviBlocco5);
+    ASSERT_NO_FATAL_FAILURE(ScriviEConferma(a->Text1[4], QStringLiteral("18"), false));
+    ASSERT_TRUE(hands::Eseguito(unit));
+    atteso[2] = 20;
+    EXPECT_EQ(b5(), atteso);
+    EXPECT_EQ(a->Text1[4]->text(), QStringLiteral("17"));
+    ASSERT_EQ(unit.prompts->shown.size() - avvisi, 1u);
+    EXPECT_TRUE(unit.prompts->shown.back().text.contains(QStringLiteral("18 was not written")));
 }
 
 }  // namespace
