@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
@@ -57,6 +58,8 @@ protected:
 
     bool Clic(QWidget* w, const QRect& zona) {
         const QPoint p = w->mapToGlobal(zona.center());
+        // A move to where the pointer already is brings no motion for xdotool to wait for.
+        if (QCursor::pos() == p) return xdotoolDone({"click", "1"});
         return xdotoolDone({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()), "click", "1"});
     }
     bool Clic(QWidget* w) { return Clic(w, w->rect()); }
