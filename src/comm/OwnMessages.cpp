@@ -5,6 +5,7 @@
 #include "comm/PortChoice.h"
 #include "link/IdentitaCentralina.h"
 #include "link/ModPipe.h"
+#include "pages/diagnostics/AboutLogic.h"
 #include "pages/autotuning/EseguiTaratura.h"
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/logger/FrmLogger.h"
@@ -30,6 +31,7 @@ std::vector<SezioneLetta> SezioniMessaggiProprie() {
     lette.push_back(ChangeNotices::SezioneMessaggi());
     lette.push_back(PortChoice::SezioneMessaggi());
     lette.push_back(WriteNotices::MessagesSection());
+    lette.push_back(diagnostics::SezioneMessaggiPannelli());
     // Modules that share a section each read it as far as their own table goes.
     std::vector<SezioneLetta> sezioni;
     for (const SezioneLetta& l : lette) {

@@ -168,8 +168,8 @@ void recordFrame() {
     if (ModMain::PaginaAttiva == PaginaLogger && DrawLineeRunMode) DrawLineeRunMode();
 }
 
-// The values of a reply, with the live block's conversions and the production block's rule.
-bool decodeValues(const ByteString& frame, Blocco& block) {
+// The values of a reply; with `readings`, the live block's conversions and the production block's rule.
+bool decodeValues(const ByteString& frame, Blocco& block, bool readings = true) {
     std::vector<uint8_t> bytes;
     if (!ModGlobFunct::ConvertiStringaInByte(frame, bytes)) return false;
     if (bytes.size() < neededFrameLength(block)) return false;
@@ -185,6 +185,7 @@ bool decodeValues(const ByteString& frame, Blocco& block) {
         if (auto v = as32(rawValue(bytes, type, static_cast<size_t>(p)) * factorOf(block, i))) block.Val[i] = *v;
     }
 
+    if (!readings) return true;
     if (block.Id == 1) {
         convertLiveValues(block);
     } else if (block.Id == 5 && block.Val.size() > 6) {
@@ -209,6 +210,27 @@ bool DecodificaMessaggio(const ByteString& frame, Blocco& block) {
 }
 
 bool DecodificaValori(const ByteString& frame, Blocco& block) { return decodeValues(frame, block); }
+
+bool DecodificaValoriGrezzi(const ByteString& frame, Blocco& block) { return decodeValues(frame, block, false); }
+
+std::optional<Intervallo> IntervalloValore(const Blocco& block, int32_t element) {
+    if (element < 0) return std::nullopt;
+    int64_t lo = 0, hi = 0;
+    switch (typeOf(block, static_cast<size_t>(element))) {
+        case Tipo::UB: hi = 255; break;
+        case Tipo::SB: lo = -128, hi = 127; break;
+        case Tipo::UW: hi = 65535; break;
+        case Tipo::SW: lo = -32768, hi = 32767; break;
+        case Tipo::SL: lo = Int32Min, hi = Int32Max; break;
+        case Tipo::Ignoto: return std::nullopt;
+    }
+    const int64_t f = factorOf(block, static_cast<size_t>(element));
+    Intervallo r{std::min(lo * f, hi * f), std::max(lo * f, hi * f)};
+    // A value is one 32-bit number, whatever the factor.
+    r.minimo = std::max<int64_t>(r.minimo, Int32Min);
+    r.massimo = std::min<int64_t>(r.massimo, Int32Max);
+    return r;
+}
 
 void CodificaMessaggio(ByteString& data, const Blocco& block) {
     data.clear();

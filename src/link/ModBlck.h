@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One unit block as described by a "[MSG]" record of SetCom.ini.
@@ -141,6 +142,15 @@ int32_t LunghezzaTramaRisposta(const Blocco& block);
 // Every variable of a known type gives its full width, so the payload always has the unit's
 // layout; a quotient beyond the type's conversion range is limited to it.
 void CodificaMessaggio(ByteString& data, const Blocco& block);
+// The values a reply holds as the unit keeps them, without the decoder's readings (the live block's
+// units, the production block's cylinder rule): encoded again, they give back the reply's data bytes.
+bool DecodificaValoriGrezzi(const ByteString& frame, Blocco& block);
+// The values an element can carry to the unit without being cut: its type's range times its factor.
+// Nothing for an element of no known type.
+struct Intervallo {
+    int64_t minimo = 0, massimo = 0;
+};
+std::optional<Intervallo> IntervalloValore(const Blocco& block, int32_t element);
 float CalcolaCostanteGiri(int32_t cylinders, int32_t coils);
 int32_t CostantePeriodoGiri(int32_t rpmFactor);
 // Recomputes CostanteGiri from block 3 (elements 1 and 0).

@@ -46,7 +46,10 @@ int FlexGrid::keyCodeOf(int qtKey) {
     case Qt::Key_Enter: return flexkey::Return;
     case Qt::Key_Shift: return flexkey::Shift;
     case Qt::Key_Control: return flexkey::Control;
-    case Qt::Key_Alt: return flexkey::Menu;
+    case Qt::Key_Alt:
+    // The same key as X reports it with Shift held (Meta), and the right one on many layouts (AltGr).
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr: return flexkey::Menu;
     case Qt::Key_Escape: return flexkey::Escape;
     case Qt::Key_Space: return flexkey::Space;
     case Qt::Key_PageUp: return flexkey::PageUp;

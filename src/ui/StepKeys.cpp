@@ -121,15 +121,17 @@ KeyReleaseGate::KeyReleaseGate() { useDetectableAutoRepeat(); }
 bool KeyReleaseGate::pressed(const QKeyEvent& e) {
     if (e.isAutoRepeat()) return false;
     const quint32 id = identity(e);
-    if (std::find(down_.begin(), down_.end(), id) != down_.end()) return false;
-    down_.push_back(id);
+    if (std::any_of(down_.begin(), down_.end(), [id](const Down& d) { return d.id == id; })) return false;
+    down_.push_back({id, e.modifiers()});
     return true;
 }
 
-bool KeyReleaseGate::realRelease(const QKeyEvent& e) {
+bool KeyReleaseGate::realRelease(const QKeyEvent& e, Qt::KeyboardModifiers* heldAtPress) {
     if (e.isAutoRepeat()) return false;
-    const auto it = std::find(down_.begin(), down_.end(), identity(e));
+    const quint32 id = identity(e);
+    const auto it = std::find_if(down_.begin(), down_.end(), [id](const Down& d) { return d.id == id; });
     if (it == down_.end()) return false;
+    if (heldAtPress) *heldAtPress = it->modifiers;
     down_.erase(it);
     return true;
 }

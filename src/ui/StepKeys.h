@@ -3,6 +3,7 @@
 // once per period while the key stays down and hands back after the release.
 #pragma once
 #include <QtGlobal>
+#include <qnamespace.h>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -43,13 +44,18 @@ public:
     KeyReleaseGate();
     // Notes a press; false when it is a repeat of a key already down.
     bool pressed(const QKeyEvent& e);
-    // True once for each real release of a key whose press was seen.
-    bool realRelease(const QKeyEvent& e);
+    // True once for each real release of a key whose press was seen; `heldAtPress`, when given, gets the
+    // modifiers that were held when the key went down.
+    bool realRelease(const QKeyEvent& e, Qt::KeyboardModifiers* heldAtPress = nullptr);
     void forget() { down_.clear(); }
 
 private:
+    struct Down {
+        quint32 id;
+        Qt::KeyboardModifiers modifiers;
+    };
     static quint32 identity(const QKeyEvent& e);
-    std::vector<quint32> down_;
+    std::vector<Down> down_;
 };
 
 // Asks the X server to report a held key as presses only, without the release of each repeat, on the

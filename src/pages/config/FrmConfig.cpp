@@ -238,6 +238,7 @@ FrmConfig::FrmConfig(QWidget* parent) : QWidget(parent) {
 
     // Key preview: every control's key releases pass the page first.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+    ui::takeKeyboardWhenShown(this);
 
     // Load: captions, lists, the grid's geometry and titles, the level-sensor list.
     CaricaLingua();
@@ -718,7 +719,7 @@ void FrmConfig::CmdSensPressPannello_Click() {
 }
 
 void FrmConfig::Form_KeyUp(int keyCode, int shift) {
-    if (keyCode == 'J' && (shift & 7) == 7) {
+    if (ui::panelKeyOf(keyCode, shift) == ui::PanelKey::Chord) {
         if (!FrmHiddenConfig->isHidden()) {
             FrmHiddenConfig->hide();
         } else {
@@ -745,8 +746,7 @@ void FrmConfig::keyReleaseEvent(QKeyEvent* e) {
 void FrmConfig::TastoRilasciato(QKeyEvent* e) {
     // The page sees a release before its controls; a release passed on from a control to the page is
     // the same event, and the gate counts it once.
-    if (!rilasci_.realRelease(*e)) return;
-    Form_KeyUp(FlexGrid::keyCodeOf(*e), FlexGrid::shiftOf(e->modifiers()));
+    if (const auto r = rilasci_.released(*e)) Form_KeyUp(r->keyCode, r->shift);
 }
 
 void FrmConfig::resizeEvent(QResizeEvent*) { Form_Resize(); }

@@ -2,6 +2,7 @@
 // changeover-delay grid; every choice is queued as a block-3 or block-6 write for the main window.
 #pragma once
 #include "link/ModBlck.h"
+#include "ui/PanelChord.h"
 #include "ui/StepKeys.h"
 #include <QPixmap>
 #include <QStringList>
@@ -128,5 +129,5 @@ private:
 
     QPixmap spannerOn_, spannerOff_;
     // The page previews its controls' keys: each real release reaches Form_KeyUp once.
-    ui::KeyReleaseGate rilasci_;
+    ui::PageKeys rilasci_;
 };

@@ -2,8 +2,7 @@
 #include "pages/diagnostics/AboutLogic.h"
 #include "startup/ModGlobFunct.h"
 #include "startup/ModMain.h"
-#include <cmath>
-#include <limits>
+#include <iterator>
 
 namespace diagnostics {
 
@@ -55,36 +54,107 @@ void CompilaReport(const DocumentoReport& doc, const std::array<std::optional<QS
 }
 
 namespace {
-bool LeggiNumero(const QString& testo, double& valore) {
-    QString t = testo.trimmed();
-    if (t.isEmpty()) return false;
-    t.replace(ModMain::SeparatoreDecimale, QStringLiteral("."));
-    bool ok = false;
-    valore = t.toDouble(&ok);
-    return ok && std::isfinite(valore);
+
+const QString MarcatorePannelli = QStringLiteral("[Msg_Pannelli]");
+const char* const TestiPannelliInglesi[] = {
+    "\"%1\" takes a whole number from %2 to %3. Nothing was written to the control unit.",
+    "\"%1\": %2 was not written to the control unit, which is still taking the previous change. Confirm it "
+    "again once that is done.",
+};
+
+// The digit-group separator the installer's language writes: the locale's, unless it is the decimal
+// separator in use, in which case the other of "." and ",".
+QString SeparatoreGruppi() {
+    const QString decimale = ModMain::SeparatoreDecimale;
+    const QString locale = ModGlobFunct::LeggiInfoLocale(0, 15);
+    if (!locale.isEmpty() && locale != decimale) return locale;
+    return decimale == QLatin1String(",") ? QStringLiteral(".") : QStringLiteral(",");
 }
+
+// The text without the blanks around it and its sign; `negativo` says which sign it had.
+QString SenzaSegno(const QString& testo, bool& negativo) {
+    QString t = testo.trimmed();
+    negativo = t.startsWith(u'-');
+    if (negativo || t.startsWith(u'+')) t.remove(0, 1);
+    return t;
+}
+
 }  // namespace
 
 bool TestoNumerico(const QString& testo) {
-    double v = 0;
-    return LeggiNumero(testo, v);
+    bool negativo = false;
+    const QString t = SenzaSegno(testo, negativo);
+    const QString gruppi = SeparatoreGruppi(), decimale = ModMain::SeparatoreDecimale;
+    bool cifra = false;
+    for (int i = 0; i < t.size();) {
+        if (t[i].isDigit() && t[i].unicode() < 128) {
+            cifra = true;
+            ++i;
+        } else if (!gruppi.isEmpty() && QStringView(t).mid(i).startsWith(gruppi)) {
+            i += static_cast<int>(gruppi.size());
+        } else if (!decimale.isEmpty() && QStringView(t).mid(i).startsWith(decimale)) {
+            i += static_cast<int>(decimale.size());
+        } else {
+            return false;
+        }
+    }
+    return cifra;
 }
 
-std::optional<int32_t> TestoInIntero(const QString& testo) {
-    double v = 0;
-    if (!LeggiNumero(testo, v)) return std::nullopt;
-    const int64_t r = ModGlobFunct::Arrotonda(v);
-    if (std::fabs(v) > 4e9 || r < std::numeric_limits<int32_t>::min() || r > std::numeric_limits<int32_t>::max())
-        return std::nullopt;
-    return static_cast<int32_t>(r);
+std::optional<int64_t> LeggiIntero(const QString& testo) {
+    bool negativo = false;
+    const QString t = SenzaSegno(testo, negativo);
+    const QString separatore = SeparatoreGruppi();
+    const QStringList gruppi = separatore.isEmpty() ? QStringList{t} : t.split(separatore);
+    QString cifre;
+    for (int g = 0; g < gruppi.size(); ++g) {
+        const QString& gruppo = gruppi[g];
+        // Grouped, the first group has one to three digits and every later one three.
+        if (gruppi.size() > 1 && (g == 0 ? gruppo.isEmpty() || gruppo.size() > 3 : gruppo.size() != 3))
+            return std::nullopt;
+        for (const QChar c : gruppo)
+            if (!c.isDigit() || c.unicode() >= 128) return std::nullopt;
+        cifre += gruppo;
+    }
+    // Eighteen digits are beyond every field and still a 64-bit number.
+    if (cifre.isEmpty() || cifre.size() > 18) return std::nullopt;
+    const int64_t v = cifre.toLongLong();
+    return negativo ? -v : v;
 }
 
-ByteString TramaScritturaBlocco5(const Blocco& blocco5, int indice, int32_t valore) {
+Conferma ValutaConferma(const Blocco& blocco5, int indice, const QString& testo) {
+    Conferma c;
+    if (const auto r = ModBlck::IntervalloValore(blocco5, indice)) c.intervallo = *r;
+    else return c;
+    const std::optional<int64_t> v = LeggiIntero(testo);
+    if (!v || *v < c.intervallo.minimo || *v > c.intervallo.massimo) return c;
+    c.valore = static_cast<int32_t>(*v);
+    const bool comeMostrato = indice < static_cast<int>(blocco5.Val.size()) && blocco5.Val[size_t(indice)] == c.valore;
+    c.esito = comeMostrato ? Conferma::Esito::Invariato : Conferma::Esito::Scrivi;
+    return c;
+}
+
+std::optional<ByteString> TramaScritturaBlocco5(const Blocco& blocco5, int indice, int32_t valore) {
     Blocco copia = blocco5;
-    if (indice >= 0 && indice < static_cast<int>(copia.Val.size())) copia.Val[indice] = valore;
+    if (!ModBlck::DecodificaValoriGrezzi(blocco5.Risposta, copia)) return std::nullopt;
+    if (indice < 0 || indice >= static_cast<int>(copia.Val.size())) return std::nullopt;
+    copia.Val[size_t(indice)] = valore;
     ByteString dati;
     ModBlck::CodificaMessaggio(dati, copia);
     return ModBlck::CreaTrama(0x41, 0x02, EcuScriviBlocco5, dati);
+}
+
+QString MessaggioFuoriIntervallo(const QString& campo, const ModBlck::Intervallo& intervallo) {
+    return Lingue.VoceSezioneOppure(MarcatorePannelli, 1, QString::fromUtf8(TestiPannelliInglesi[0]))
+        .arg(campo, QString::number(intervallo.minimo), QString::number(intervallo.massimo));
+}
+
+QString MessaggioNonScritto(const QString& campo, const QString& valore) {
+    return Lingue.VoceSezioneOppure(MarcatorePannelli, 2, QString::fromUtf8(TestiPannelliInglesi[1])).arg(campo, valore);
+}
+
+SezioneLetta SezioneMessaggiPannelli() {
+    return {MarcatorePannelli, static_cast<int>(std::size(TestiPannelliInglesi))};
 }
 
 }  // namespace diagnostics

@@ -2,6 +2,7 @@
 // the placeholder values, the filling of the report and the block-5 write frame.
 #pragma once
 #include "link/ModBlck.h"
+#include "lingue/ClsLingue.h"
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -33,14 +34,35 @@ std::array<std::optional<QString>, 11> ValoriSegnaposto(const std::vector<int32_
 void CompilaReport(const DocumentoReport& doc, const std::array<std::optional<QString>, 11>& valori,
                    const QStringList& voci, int indiceAbout);
 
-// A text of a production-data box that reads as a number (surrounding blanks allowed, either
-// decimal separator the locale uses).
+// A text a production-data box may hold while the installer types: blanks around it, a sign, then digits
+// with the locale's separators among them (a whole number is checked only when Enter confirms it).
 bool TestoNumerico(const QString& testo);
-// The box's text as a 32-bit integer (halves to even), or nothing when it does not fit.
-std::optional<int32_t> TestoInIntero(const QString& testo);
+// The box's text as a whole number, as the installer's language writes it: blanks around it, a sign,
+// digits, and the locale's digit-group separator only between groups of three ("1.234" in Italian,
+// "1,234" in English). Nothing for anything else: a decimal part, a group of another size, a letter.
+std::optional<int64_t> LeggiIntero(const QString& testo);
 
-// The block-5 write frame: a copy of block 5 with element `indice` := `valore`, encoded and framed
-// with the write command. The block table is not changed.
-ByteString TramaScritturaBlocco5(const Blocco& blocco5, int indice, int32_t valore);
+// What Enter does with the text of production-data box `indice`: write the value, write nothing
+// because it is the value the box was filled with, or refuse a text that is no whole number within
+// the range the field carries to the unit (`intervallo`).
+struct Conferma {
+    enum class Esito { Scrivi, Invariato, Rifiutato };
+    Esito esito = Esito::Rifiutato;
+    int32_t valore = 0;
+    ModBlck::Intervallo intervallo;
+};
+Conferma ValutaConferma(const Blocco& blocco5, int indice, const QString& testo);
+
+// The block-5 write frame that changes element `indice` to `valore` and nothing else: every other field
+// keeps the unit's own bytes of its last reply, also where the decoder reads them otherwise (the
+// cylinder count). Nothing when that reply cannot be read. The block table is not changed.
+std::optional<ByteString> TramaScritturaBlocco5(const Blocco& blocco5, int indice, int32_t valore);
+
+// The refusal of a box's text, naming the field as its label does and the range it takes.
+QString MessaggioFuoriIntervallo(const QString& campo, const ModBlck::Intervallo& intervallo);
+// A value confirmed while the previous change is still on its way to the unit: not written.
+QString MessaggioNonScritto(const QString& campo, const QString& valore);
+// The dictionary section of the panels' own messages, as far as they are read.
+SezioneLetta SezioneMessaggiPannelli();
 
 }  // namespace diagnostics

@@ -4,7 +4,9 @@
 #include "link/ModBlck.h"
 #include "pages/diagnostics/AboutLogic.h"
 #include "pages/service/RecoveryMessages.h"
+#include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
+#include "ui/FlexGrid.h"
 #include "ui/FontFit.h"
 #include "ui/Geometry.h"
 #include "ui/LanguageFont.h"
@@ -14,9 +16,6 @@
 
 namespace {
 
-constexpr int KeyEnter = 13;
-constexpr int KeyChord = 'J';
-constexpr int ModShift = 1, ModCtrl = 2, ModAlt = 4;
 constexpr uint32_t ColoreModifica = 0xFFFF;   // yellow
 
 // Designed size of the production-data panel, twips.
@@ -27,18 +26,6 @@ constexpr int AltezzaPannello = 8 * AltezzaRiga + 450;
 const char* const DidascaliePannello[8] = {"### S/N Lotto", "### Lotto",           "### Week",
                                            "### Year",      "### Client",          "### SL",
                                            "### Num_Cilinder", "### ConfigHw"};
-
-int ShiftDi(Qt::KeyboardModifiers m) {
-    return (m & Qt::ShiftModifier ? ModShift : 0) | (m & Qt::ControlModifier ? ModCtrl : 0) |
-           (m & Qt::AltModifier ? ModAlt : 0);
-}
-
-int CodiceTasto(int qtKey) {
-    if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) return KeyEnter;
-    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return 'A' + (qtKey - Qt::Key_A);
-    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return '0' + (qtKey - Qt::Key_0);
-    return qtKey & 0xFFFF;
-}
 
 }  // namespace
 
@@ -62,6 +49,10 @@ FrmAbout::FrmAbout(QWidget* parent) : QWidget(parent) {
         connect(Text1[k], &QLineEdit::textChanged, this, [this, k] { Text1_Change(k); });
     }
     Frame1->hide();
+    RtbAbout->installEventFilter(this);
+    CmdExitfromAbout->installEventFilter(this);
+    // It lies over the service page's button that brought it up, which would keep the keyboard.
+    ui::takeKeyboardWhenShown(this);
     connect(CmdExitfromAbout, &QPushButton::clicked, this, &FrmAbout::CmdExitfromAbout_Click);
     ModMain::ImpostaFontForm(this);
 }
@@ -113,16 +104,20 @@ void FrmAbout::CmdExitfromAbout_Click() {
 // ---------------------------------------------------------------- hidden panel
 
 void FrmAbout::Form_KeyUp(int keyCode, int shift) {
-    if ((shift & (ModShift | ModCtrl | ModAlt)) == (ModShift | ModCtrl | ModAlt)) {
-        if (keyCode == KeyChord && ModMain::PannelloServizioVisibile == 0) {
+    switch (ui::panelKeyOf(keyCode, shift)) {
+    case ui::PanelKey::Chord:
+        if (ModMain::PannelloServizioVisibile == 0) {
             ModMain::PannelloServizioVisibile = 1;
             Frame1->show();
             Frame1->raise();
-        } else if (keyCode != 16 && keyCode != 17 && keyCode != 18) {
-            // Releasing one of the modifiers themselves is not a key of the chord.
-            ModMain::PannelloServizioVisibile = 0;
-            Frame1->hide();
+            break;
         }
+        [[fallthrough]];
+    case ui::PanelKey::OtherKey:
+        ModMain::PannelloServizioVisibile = 0;
+        Frame1->hide();
+        break;
+    case ui::PanelKey::None: break;
     }
     ModMain::GestisciTasto(static_cast<int16_t>(keyCode));
 }
@@ -140,7 +135,7 @@ void FrmAbout::Text1_Change(int index) {
 
 void FrmAbout::Text1_KeyUp(int index, int keyCode) {
     QLineEdit* box = Text1[index];
-    if (keyCode != KeyEnter) {
+    if (keyCode != flexkey::Return) {
         if (diagnostics::TestoNumerico(box->text())) TestoValido = box->text();
         if (box->text() != TestoValido) {
             const int cursore = box->cursorPosition();
@@ -149,23 +144,35 @@ void FrmAbout::Text1_KeyUp(int index, int keyCode) {
         }
         return;
     }
-    const std::optional<int32_t> valore = diagnostics::TestoInIntero(box->text());
-    if (!valore) {
-        // A text that is no 32-bit number (pasted, or beyond the range) is not written.
-        box->setText(TestoPrecedente);
-        TestoValido = TestoPrecedente;
+    if (BloccoProduzione >= static_cast<int>(ModBlck::Blocchi.size())) return;
+    const Blocco& blocco5 = ModBlck::Blocchi[BloccoProduzione];
+    const diagnostics::Conferma c = diagnostics::ValutaConferma(blocco5, index, box->text());
+    using Esito = diagnostics::Conferma::Esito;
+    // A frame already waiting for its write must not be replaced by one built from a block table that
+    // does not hold that first edit yet: the second edit waits for the installer to confirm it again.
+    const bool occupato = ModMain::RichiestaPendente != RicNessuna;
+    std::optional<ByteString> trama;
+    if (c.esito == Esito::Scrivi && !occupato) trama = diagnostics::TramaScritturaBlocco5(blocco5, index, c.valore);
+    if (trama) {
+        ModBlck::TramaBlocco5 = *trama;
+        ModMain::RichiediComando(RicScriviBlocco5);
         ColoraBox(index, false);
+        TestoPrecedente = TestoValido = box->text();
         return;
     }
-    // A frame already waiting for its write must not be replaced by one built from a block table
-    // that does not hold that first edit yet.
-    if (ModMain::RichiestaPendente == RicNessuna && BloccoProduzione < static_cast<int>(ModBlck::Blocchi.size())) {
-        ModBlck::TramaBlocco5 =
-            diagnostics::TramaScritturaBlocco5(ModBlck::Blocchi[BloccoProduzione], index, *valore);
-        ModMain::RichiediComando(RicScriviBlocco5);
-    }
+    // Nothing is written: the box shows the unit's value again, and why, unless it was the unit's value.
+    const QString digitato = box->text();
+    const bool prima = InAggiornamento;
+    InAggiornamento = true;
+    box->setText(index < static_cast<int>(blocco5.Val.size()) ? QString::number(blocco5.Val[size_t(index)]) : QString());
+    InAggiornamento = prima;
     ColoraBox(index, false);
     TestoPrecedente = TestoValido = box->text();
+    const QString campo = Label1[index]->text().remove(QStringLiteral("### "));
+    QString perche;
+    if (c.esito == Esito::Rifiutato) perche = diagnostics::MessaggioFuoriIntervallo(campo, c.intervallo);
+    else if (c.esito == Esito::Scrivi && occupato) perche = diagnostics::MessaggioNonScritto(campo, digitato.trimmed());
+    if (!perche.isEmpty()) prompt::show(perche, prompt::Buttons::Ok, prompt::Icon::Warning, prompt::applicationTitle());
 }
 
 void FrmAbout::Text1_LostFocus(int index) {
@@ -195,6 +202,8 @@ void FrmAbout::ColoraBox(int index, bool inModifica) {
 }
 
 bool FrmAbout::eventFilter(QObject* watched, QEvent* event) {
+    // A control that keeps a key's press for itself still lets the page see it go down.
+    if (event->type() == QEvent::KeyPress) tastiPagina_.pressed(*static_cast<QKeyEvent*>(event));
     for (int k = 0; k < 8; ++k) {
         if (watched != Text1[k]) continue;
         switch (event->type()) {
@@ -202,12 +211,11 @@ bool FrmAbout::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusOut: Text1_LostFocus(k); break;
         case QEvent::KeyPress:
             rilasciTesti_.pressed(*static_cast<QKeyEvent*>(event));
-            rilasciPagina_.pressed(*static_cast<QKeyEvent*>(event));
             Text1_KeyDown(k);
             break;
         case QEvent::KeyRelease: {
             auto* e = static_cast<QKeyEvent*>(event);
-            if (rilasciTesti_.realRelease(*e)) Text1_KeyUp(k, CodiceTasto(e->key()));
+            if (rilasciTesti_.realRelease(*e)) Text1_KeyUp(k, FlexGrid::keyCodeOf(e->key()));
             break;
         }
         default: break;
@@ -217,12 +225,12 @@ bool FrmAbout::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FrmAbout::keyPressEvent(QKeyEvent* e) {
-    rilasciPagina_.pressed(*e);
+    tastiPagina_.pressed(*e);
     QWidget::keyPressEvent(e);
 }
 
 void FrmAbout::keyReleaseEvent(QKeyEvent* e) {
-    if (rilasciPagina_.realRelease(*e)) Form_KeyUp(CodiceTasto(e->key()), ShiftDi(e->modifiers()));
+    if (const auto r = tastiPagina_.released(*e)) Form_KeyUp(r->keyCode, r->shift);
 }
 
 // ---------------------------------------------------------------- layout

@@ -4,7 +4,7 @@
 #include "startup/ModGlobFunct.h"
 #include "ui/RichTextBox.h"
 #include "ui/Shape.h"
-#include "ui/StepKeys.h"
+#include "ui/PanelChord.h"
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,5 +58,6 @@ private:
 
     // A held key acts once, when it is really let go: Enter in a box (which writes the unit) and the
     // chord on the page each judge the release on their own, since the box's release reaches the page too.
-    ui::KeyReleaseGate rilasciTesti_, rilasciPagina_;
+    ui::KeyReleaseGate rilasciTesti_;
+    ui::PageKeys tastiPagina_;
 };

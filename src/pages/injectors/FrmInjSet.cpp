@@ -199,6 +199,7 @@ FrmInjSet::FrmInjSet(QWidget* parent) : QWidget(parent) {
     }
     RiempiCmbSwtch(righe);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+    ui::takeKeyboardWhenShown(this);
     // The minimum-time group takes its caption from the configuration page's text loader; when that page
     // was made first, it captions the group now.
     if (FrmConfig* config = parent ? parent->findChild<FrmConfig*>(QString(), Qt::FindDirectChildrenOnly) : nullptr)
@@ -475,10 +476,10 @@ void FrmInjSet::Check3_Click(int i) {
                         ripristino());
 }
 
-void FrmInjSet::Form_KeyUp(int key, Qt::KeyboardModifiers modifiers) {
-    const Qt::KeyboardModifiers accordo = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
-    if ((modifiers & accordo) == accordo) {
-        const bool apri = key == Qt::Key_J && ModMain::PannelloServizioVisibile == 0;
+void FrmInjSet::Form_KeyUp(int keyCode, int shift) {
+    const ui::PanelKey tasto = ui::panelKeyOf(keyCode, shift);
+    if (tasto != ui::PanelKey::None) {
+        const bool apri = tasto == ui::PanelKey::Chord && ModMain::PannelloServizioVisibile == 0;
         ModMain::PannelloServizioVisibile = apri ? 1 : 0;
         MostraParametriInj(apri);
         Frame1->setVisible(apri);
@@ -487,13 +488,13 @@ void FrmInjSet::Form_KeyUp(int key, Qt::KeyboardModifiers modifiers) {
             Frame1->raise();
         }
     }
-    ModMain::GestisciTasto(static_cast<int16_t>(key));
+    ModMain::GestisciTasto(static_cast<int16_t>(keyCode));
 }
 
 // The controls leave key releases (other than their own activation keys) to the page, so the chord
 // works whichever control has the focus.
 void FrmInjSet::keyReleaseEvent(QKeyEvent* e) {
-    if (rilasci_.realRelease(*e)) Form_KeyUp(e->key(), e->modifiers());
+    if (const auto r = rilasci_.released(*e)) Form_KeyUp(r->keyCode, r->shift);
     QWidget::keyReleaseEvent(e);
 }
 

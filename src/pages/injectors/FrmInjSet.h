@@ -1,7 +1,7 @@
 // The injector page (page 9): per-injector live times, modes and offsets, and the installation's
 // injector type, minimum time, services, temperature sensor and deceleration hysteresis.
 #pragma once
-#include "ui/StepKeys.h"
+#include "ui/PanelChord.h"
 #include <QStringList>
 #include <QWidget>
 #include <array>
@@ -94,7 +94,8 @@ public:
     void CmdDefaultTime_Click(int i);
     void Check2_Click(int i);
     void Check3_Click(int i);
-    void Form_KeyUp(int key, Qt::KeyboardModifiers modifiers);
+    // A key let go on the page: the model's key code and modifier mask (1 Shift, 2 Ctrl, 4 Alt).
+    void Form_KeyUp(int keyCode, int shift);
     void Form_Resize();
 
 protected:
@@ -109,5 +110,5 @@ private:
     void postaModifiche3(int32_t valore, int32_t indice, int32_t maschera);
 
     // The chord acts when its key is really let go, once, and only for a press seen on this page.
-    ui::KeyReleaseGate rilasci_;
+    ui::PageKeys rilasci_;
 };

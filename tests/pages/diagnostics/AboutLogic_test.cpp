@@ -80,41 +80,98 @@ TEST(AboutLogic, ReportFilling) {
     }
 }
 
-TEST(AboutLogic, BoxNumbers) {
-    ModMain::SeparatoreDecimale = QStringLiteral(",");
+// What a box may hold while the installer types, and the whole number Enter reads from it, as the
+// installer's language writes numbers: Italian groups digits with "." and English with ",".
+TEST(AboutLogic, BoxNumbersAsTheInstallersLanguageWritesThem) {
     struct Case {
+        const char* decimale;
         const char* testo;
         bool numerico;
-        std::optional<int32_t> intero;
+        std::optional<int64_t> intero;
     };
     const Case cases[] = {
-        {"12", true, 12},          {" -7 ", true, -7},       {"2,5", true, 2},          {"3,5", true, 4},
-        {"", false, std::nullopt}, {"a", false, std::nullopt}, {"1-", false, std::nullopt},
-        {"2147483647", true, 2147483647}, {"2147483648", true, std::nullopt}, {"1e12", true, std::nullopt},
+        {",", "12", true, 12},
+        {",", " -7 ", true, -7},
+        {",", "+7", true, 7},
+        {",", "1.234", true, 1234},
+        {",", "1.234.567", true, 1234567},
+        {",", "1.234.5", true, std::nullopt},     // on its way to a longer number while typed
+        {",", "12.34", true, std::nullopt},       // a group of two digits
+        {",", "1.2345", true, std::nullopt},
+        {",", ".123", true, std::nullopt},
+        {",", "1,5", true, std::nullopt},          // a decimal part
+        {",", "1,234", true, std::nullopt},
+        {".", "1,234", true, 1234},
+        {".", "1.234", true, std::nullopt},
+        {".", "2147483648", true, 2147483648},     // a whole number; whether the field takes it is the range's
+        {".", "1234567890123456789", true, std::nullopt},
+        {".", "", false, std::nullopt},
+        {".", "-", false, std::nullopt},
+        {".", "a", false, std::nullopt},
+        {".", "1-", false, std::nullopt},
+        {".", "1e12", false, std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TestoNumerico(QString::fromLatin1(c.testo)), c.numerico) << c.testo;
-        EXPECT_EQ(TestoInIntero(QString::fromLatin1(c.testo)), c.intero) << c.testo;
+        ModMain::SeparatoreDecimale = QString::fromLatin1(c.decimale);
+        EXPECT_EQ(TestoNumerico(QString::fromLatin1(c.testo)), c.numerico) << c.decimale << " " << c.testo;
+        EXPECT_EQ(LeggiIntero(QString::fromLatin1(c.testo)), c.intero) << c.decimale << " " << c.testo;
+    }
+    ModMain::SeparatoreDecimale = QStringLiteral(".");
+}
+
+// Block 5 as the message definitions lay it out, read from a reply whose cylinder byte is 2.
+Blocco Blocco5(const ByteString& dati) {
+    Blocco b5;
+    b5.Id = 5;
+    b5.Tipi = {"UW", "UW", "UB", "UB", "UW", "UW", "UB", "UB"};
+    b5.Posizioni = {6, 8, 10, 11, 12, 14, 16, 17};
+    b5.Fattori.assign(8, 1);
+    b5.Val.assign(8, 0);
+    b5.Risposta = ModBlck::CreaTrama(0x42, 0x01, 0x2B, ByteString(1, '\0') + dati);
+    return b5;
+}
+const ByteString DatiUnita("\x4D\x00\x2A\x00\x03\x09\x11\x00\x00\x00\x02\x25", 12);
+
+TEST(AboutLogic, EnterWritesAWholeNumberTheFieldCarriesAndOnlyWhenItChangesTheField) {
+    Blocco b5 = Blocco5(DatiUnita);
+    ASSERT_TRUE(ModBlck::DecodificaMessaggio(b5.Risposta, b5));
+    ASSERT_EQ(b5.Val[6], 8) << "the cylinder byte 2 is read as 8";
+    ModMain::SeparatoreDecimale = QStringLiteral(".");
+    using E = Conferma::Esito;
+    struct Case {
+        int campo;
+        const char* testo;
+        E esito;
+        int64_t minimo, massimo;
+    };
+    const Case cases[] = {
+        {2, "300", E::Rifiutato, 0, 255},       {1, "70000", E::Rifiutato, 0, 65535}, {3, "-1", E::Rifiutato, 0, 255},
+        {2, "1.5", E::Rifiutato, 0, 255},       {2, "12", E::Scrivi, 0, 255},         {2, "3", E::Invariato, 0, 255},
+        {6, "8", E::Invariato, 0, 255},         {6, "6", E::Scrivi, 0, 255},          {1, "65535", E::Scrivi, 0, 65535},
+    };
+    for (const Case& c : cases) {
+        const Conferma r = ValutaConferma(b5, c.campo, QString::fromLatin1(c.testo));
+        EXPECT_EQ(r.esito, c.esito) << c.campo << " " << c.testo;
+        EXPECT_EQ(r.intervallo.minimo, c.minimo) << c.testo;
+        EXPECT_EQ(r.intervallo.massimo, c.massimo) << c.testo;
     }
 }
 
-TEST(AboutLogic, TheWriteFrameCarriesTheEditedElementOnly) {
-    Blocco b5;
-    b5.Tipi.assign(8, QStringLiteral("UB"));
-    b5.Posizioni = {0, 1, 2, 3, 4, 5, 6, 7};
-    b5.Fattori.assign(8, 1);
-    b5.Val = {1, 2, 3, 4, 5, 6, 4, 9};
+TEST(AboutLogic, TheWriteFrameChangesTheEditedFieldAndKeepsTheUnitsOwnBytes) {
+    Blocco b5 = Blocco5(DatiUnita);
+    ASSERT_TRUE(ModBlck::DecodificaMessaggio(b5.Risposta, b5));
     const Blocco prima = b5;
-    const ByteString trama = TramaScritturaBlocco5(b5, 3, 77);
+    const auto trama = TramaScritturaBlocco5(b5, 2, 12);
+    ASSERT_TRUE(trama);
     EXPECT_EQ(b5.Val, prima.Val);   // the table's block is not changed
+    ByteString attesi = DatiUnita;
+    attesi[4] = 12;
+    EXPECT_EQ(*trama, ModBlck::CreaTrama(0x41, 0x02, EcuScriviBlocco5, attesi)) << "the cylinder byte stays 2";
+    EXPECT_EQ(static_cast<uint8_t>((*trama)[3]), 0x2C) << "the command follows the address and length bytes";
 
-    Blocco atteso = b5;
-    atteso.Val[3] = 77;
-    ByteString dati;
-    ModBlck::CodificaMessaggio(dati, atteso);
-    EXPECT_EQ(trama, ModBlck::CreaTrama(0x41, 0x02, EcuScriviBlocco5, dati));
-    EXPECT_NE(trama, TramaScritturaBlocco5(b5, 3, 4));
-    EXPECT_EQ(static_cast<uint8_t>(trama[3]), 0x2C) << "the command follows the address and length bytes";
+    // Without the unit's reply there are no bytes of its own to keep: nothing is written.
+    b5.Risposta.clear();
+    EXPECT_FALSE(TramaScritturaBlocco5(b5, 2, 12));
 }
 
 }  // namespace

@@ -214,9 +214,13 @@ protected:
         Diagnostics::SetUp();
         Blocco& b5 = ModBlck::Blocchi[BloccoProduzione];
         b5.Tipi.assign(8, QStringLiteral("SW"));
-        b5.Posizioni = {0, 2, 4, 6, 8, 10, 12, 14};
+        b5.Posizioni = {6, 8, 10, 12, 14, 16, 18, 20};
         b5.Fattori.assign(8, 1);
         b5.Val = {-12, 0, 7, 2009, 3, 1, 8, 5};
+        // The unit's reply these values came from: a write keeps its bytes for the fields not edited.
+        ByteString dati;
+        ModBlck::CodificaMessaggio(dati, b5);
+        b5.Risposta = ModBlck::CreaTrama(0x42, 0x01, 0x2B, ByteString(1, '\0') + dati);
         ModMain::PannelloServizioVisibile = 0;
         ModBlck::TramaBlocco5.clear();
     }
@@ -319,7 +323,10 @@ TEST_F(AboutPage, AKeyActsOnceWhenLetGoAndOnlyWhenItWentDownOnThePage) {
         ModMain::RichiestaPendente = RicNessuna;
         FrmAbout a;
         a.VisualizzaDatiCentralina(ByteString(), ByteString());
-        if (c.suUnBox) a.Form_KeyUp('J', 1 | 2 | 4);   // the boxes are on the panel
+        if (c.suUnBox) {
+            a.Form_KeyUp('J', 1 | 2 | 4);   // the boxes are on the panel
+            a.Text1[2]->setText("8");        // a week the unit does not hold yet
+        }
         QWidget* dove = c.suUnBox ? static_cast<QWidget*>(a.Text1[2]) : &a;
         const Qt::Key tasto = c.accordo ? Qt::Key_J : Qt::Key_Return;
         const Qt::KeyboardModifiers mod = c.accordo ? Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier
@@ -387,16 +394,20 @@ TEST_F(AboutPage, EditingABox) {
     ModBlck::CodificaMessaggio(dati, atteso);
     EXPECT_EQ(ModBlck::TramaBlocco5, ModBlck::CreaTrama(0x41, 0x02, EcuScriviBlocco5, dati));
 
-    // A second Enter while the write waits keeps the waiting frame.
+    // A second Enter while the write waits keeps the waiting frame; the box it was typed in shows the
+    // unit's value again, and says that the value was not written.
     const ByteString inAttesa = ModBlck::TramaBlocco5;
     a.Text1_GotFocus(4);
     a.Text1_KeyDown(4);
     a.Text1[4]->setText("9");
     a.Text1_KeyUp(4, '9');
+    ASSERT_TRUE(boxes_.empty());
     a.Text1_KeyUp(4, 13);
     EXPECT_EQ(ModBlck::TramaBlocco5, inAttesa);
     EXPECT_FALSE(a.BoxInModifica(4));
-    EXPECT_EQ(a.Text1[4]->text(), "9");
+    EXPECT_EQ(a.Text1[4]->text(), "3");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(boxes_[0].text.startsWith("\"Client\": 9 was not written")) << boxes_[0].text.toStdString();
 }
 
 TEST_F(AboutPage, LeavingAnUnconfirmedBoxRestoresItsText) {
@@ -411,12 +422,15 @@ TEST_F(AboutPage, LeavingAnUnconfirmedBoxRestoresItsText) {
     EXPECT_FALSE(a.BoxInModifica(1));
     EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
 
-    // A text that is no 32-bit number is not written.
+    // A number beyond what the field carries is not written, and said.
     a.Text1_GotFocus(1);
     a.Text1[1]->setText("99999999999");
     a.Text1_KeyUp(1, 13);
     EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
     EXPECT_EQ(a.Text1[1]->text(), "0");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(boxes_[0].text.contains("\"Lotto\"")) << boxes_[0].text.toStdString();
+    EXPECT_TRUE(boxes_[0].text.contains("from -32768 to 32767")) << boxes_[0].text.toStdString();
 }
 
 }  // namespace

@@ -465,27 +465,28 @@ TEST_F(InjectorPages, ModeCommandsPostTheSequenceOrRefuse) {
 
 TEST_F(InjectorPages, TheChordOpensAndClosesTheServicePanel) {
     FrmInjSet p;
-    const auto tutti = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
-    p.Form_KeyUp(Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);   // not the whole chord
+    const int tutti = 1 | 2 | 4;   // Shift, Ctrl, Alt
+    p.Form_KeyUp('J', 2 | 4);   // not the whole chord
     EXPECT_TRUE(p.Frame1->isHidden());
-    p.Form_KeyUp(Qt::Key_J, tutti);
+    p.Form_KeyUp('J', tutti);
     EXPECT_EQ(ModMain::PannelloServizioVisibile, 1);
     EXPECT_FALSE(p.Frame1->isHidden());
     EXPECT_FALSE(p.FrmPilotaggioInj->isHidden());
     EXPECT_FALSE(p.LblStatoInj[7]->isHidden());
-    p.Form_KeyUp(Qt::Key_J, tutti);
+    p.Form_KeyUp('J', tutti);
     EXPECT_EQ(ModMain::PannelloServizioVisibile, 0);
     EXPECT_TRUE(p.Frame1->isHidden());
     EXPECT_TRUE(p.LblStatoInj[7]->isHidden());
     // Pressed and released over a control that has the focus, the chord still reaches the page, once.
-    QKeyEvent pressione(QEvent::KeyPress, Qt::Key_J, tutti);
+    const auto modificatori = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    QKeyEvent pressione(QEvent::KeyPress, Qt::Key_J, modificatori);
     QCoreApplication::sendEvent(p.CmbSelect[2], &pressione);
-    QKeyEvent rilascio(QEvent::KeyRelease, Qt::Key_J, tutti);
+    QKeyEvent rilascio(QEvent::KeyRelease, Qt::Key_J, modificatori);
     QCoreApplication::sendEvent(p.CmbSelect[2], &rilascio);
     EXPECT_EQ(ModMain::PannelloServizioVisibile, 1);
     QCoreApplication::sendEvent(p.CmbSelect[2], &rilascio);   // no second release without a press
     EXPECT_EQ(ModMain::PannelloServizioVisibile, 1);
-    p.Form_KeyUp(Qt::Key_K, tutti);   // any other key with the three modifiers closes
+    p.Form_KeyUp('K', tutti);   // any other key with the three modifiers closes
     EXPECT_EQ(ModMain::PannelloServizioVisibile, 0);
     EXPECT_TRUE(p.FrmPilotaggioInj->isHidden());
 }

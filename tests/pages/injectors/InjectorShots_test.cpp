@@ -68,9 +68,9 @@ TEST(InjectorShots, GrabBothPages) {
         p.AggiornaSelezioni(true);
         p.AggiornaTempiInj();
         Salva(&p, dir, QStringLiteral("FrmInjSet-%1").arg(QLatin1String(m.nome)));
-        p.Form_KeyUp(Qt::Key_J, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        p.Form_KeyUp('J', 1 | 2 | 4);
         Salva(&p, dir, QStringLiteral("FrmInjSet-panel-%1").arg(QLatin1String(m.nome)));
-        p.Form_KeyUp(Qt::Key_J, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        p.Form_KeyUp('J', 1 | 2 | 4);
         FrmParam q;
         q.resize(m.param);
         q.show();

@@ -58,7 +58,7 @@ inline void DatiPropri(live::LiveUnit& unit) {
     ModMain::FileDaCaricare = unit.path("own.var");
     Richiedi(unit, RicCaricaFile);
     ASSERT_TRUE(unit.waitConnected(60));
-    ModBlck::TramaBlocco5 = diagnostics::TramaScritturaBlocco5(ModBlck::Blocchi[BloccoProduzione], 0, 4711);
+    ModBlck::TramaBlocco5 = diagnostics::TramaScritturaBlocco5(ModBlck::Blocchi[BloccoProduzione], 0, 4711).value();
     Richiedi(unit, RicScriviBlocco5);
     ASSERT_EQ(ModBlck::Blocchi[BloccoProduzione].Val[0], 4711);
     ASSERT_TRUE(unit.prompts->shown.size() <= 2u);   // the save's and the load's own boxes

@@ -722,7 +722,7 @@ TEST_F(UnfinishedUpdate, AUnitThatCannotBeToldIsNeverTakenForTheRightOne) {
         // A's own data, which show where they go; blank production data stay blank.
         ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
         if (c.bianche) {
-            ModBlck::TramaBlocco5 = diagnostics::TramaScritturaBlocco5(ModBlck::Blocchi[BloccoProduzione], 0, 0);
+            ModBlck::TramaBlocco5 = diagnostics::TramaScritturaBlocco5(ModBlck::Blocchi[BloccoProduzione], 0, 0).value();
             ASSERT_NO_FATAL_FAILURE(reflashtest::Richiedi(*unit, RicScriviBlocco5));
             ASSERT_FALSE(IdentitaDaTabella().Identificabile());
         }
@@ -1240,7 +1240,7 @@ TEST_F(UnfinishedUpdate, AUnitThatCannotBeToldIsSaidToMaybeBeTheOneAndOfferedThe
         SCOPED_TRACE(annuncio == prompt::Answer::No ? "left for later" : "finished at start-up");
         ASSERT_NO_FATAL_FAILURE(Avvia("0", QSize(1100, 820), {QStringLiteral("production=0:0:0:0")}));
         ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));   // so that factory settings show
-        ModBlck::TramaBlocco5 = diagnostics::TramaScritturaBlocco5(ModBlck::Blocchi[BloccoProduzione], 0, 0);
+        ModBlck::TramaBlocco5 = diagnostics::TramaScritturaBlocco5(ModBlck::Blocchi[BloccoProduzione], 0, 0).value();
         ASSERT_NO_FATAL_FAILURE(reflashtest::Richiedi(*unit, RicScriviBlocco5));
         ASSERT_FALSE(IdentitaDaTabella().Identificabile());
         prima = DatiDaConservare(unit->unitReport());
@@ -1774,7 +1774,7 @@ TEST_F(UnfinishedUpdateShots, WhileTheUpdateWaits) {
 
             ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura, {QStringLiteral("production=0:0:0:0")}));
             ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
-            ModBlck::TramaBlocco5 = diagnostics::TramaScritturaBlocco5(ModBlck::Blocchi[BloccoProduzione], 0, 0);
+            ModBlck::TramaBlocco5 = diagnostics::TramaScritturaBlocco5(ModBlck::Blocchi[BloccoProduzione], 0, 0).value();
             ASSERT_NO_FATAL_FAILURE(reflashtest::Richiedi(*unit, RicScriviBlocco5));
             ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("reset=15:1", Reflash::ErroreRipristino));
             ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::No}));
