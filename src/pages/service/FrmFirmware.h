@@ -158,6 +158,8 @@ private:
     // The port the finish opened itself, no unit being connected (one waiting in its loader answers nothing
     // there): the update runs on it, and the page and the title say so.
     std::optional<int32_t> portaAperta_;
+    // The firmware the unit on that port said it runs (nothing while it has said none).
+    std::optional<ByteString> firmwarePorta_;
     // The panel shows how the last run ended (else it is ready to start).
     bool esitoMostrato_ = false;
     // The record of the update under way or left unfinished: the unit's port and identity, its stage.
