@@ -124,12 +124,14 @@ TEST(WorkingOffline, TheMissingDeviceIsNamedAndNothingShowsAsLiveAfterStop) {
     const QString perduta =
         Fino(StatusTexts::Messaggio(StatusTexts::Testo::UnitaMuta).arg(QStringLiteral("USB"), QStringLiteral("\x01")),
              QStringLiteral("\x01"));
-    // The search runs inside one tick: what it says is read, and Stop pressed, from a timer within its waits.
+    // The search runs inside one tick: what it says is read, and Stop pressed, from a timer within its waits;
+    // round after round of every port, or (it never says it) ten rounds.
     QString nota;
     const auto guarda = unit.every(20, [&] {
         if (!nota.isEmpty() || !unit.mdi->frmRicercaPorta->isVisible()) return;
         const QString ora = unit.mdi->frmRicercaPorta->LblNote->text();
-        if (!ora.contains(manca) || unit.portsOpened().size() < 60) return;   // said round after round
+        const size_t aperture = unit.portsOpened().size();
+        if (aperture < 60 || (!ora.contains(manca) && aperture < 200)) return;
         nota = ora;
         unit.mdi->frmRicercaPorta->CmdStop->click();
     });
