@@ -465,10 +465,9 @@ void MDIFrm::Tick() {
 }
 
 void MDIFrm::MotivoRiconnessione(ModPipe::Perdita perdita) {
-    // Only a unit the program worked with can be lost; a reconnection asked for (a port chosen, a file written,
+    // Only a unit the program works with can be lost; a reconnection asked for (a port chosen, a file written,
     // an update ended) needs no word and ends on the general page.
-    const bool persa = perdita != ModPipe::Perdita::Nessuna &&
-                       (StatoComunicazione == StatoConnesso || StatoComunicazione == StatoAggiornamentoFirmware);
+    const bool persa = perdita != ModPipe::Perdita::Nessuna && StatoComunicazione == StatoConnesso;
     mantieniPagina_ = persa;
     motivoRicerca_.clear();
     if (!persa) return;

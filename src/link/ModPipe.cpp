@@ -422,7 +422,7 @@ int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutU
                 continue;
             }
             ModMain::FlagCollegamentoPerso = 1;
-            UltimaPerdita = Perdita::UnitaMuta;
+            if (linkLostMattersNow()) UltimaPerdita = Perdita::UnitaMuta;
             return EsitoTimeout;
         }
         t->waitReadable(deadline - now);
