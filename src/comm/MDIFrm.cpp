@@ -423,9 +423,7 @@ void MDIFrm::Tick() {
         BlockWriters::ImpostaModo(2);
         ImpostaCaption(true);
         AggiornaAvvisoAggiornamento();
-        // The service page in view no longer offers an update, which needs the unit, nor keeps the installer there.
-        if (!dalPannello && PaginaAttiva == PaginaServizio)
-            frmFirmware->CaricaVersioneCentralina(RispostaBlocco(BloccoFirmware), IdFirmwareImmagine);
+        if (!dalPannello && PaginaAttiva == PaginaServizio) frmFirmware->LavoroScollegato();
         if (PrimoAvvio == 1) {
             FileDaCaricare = PathXarGpl;
             // The default configuration is what the installer works on: it must not be lost to a

@@ -8,7 +8,7 @@ namespace {
 
 const QString Marcatore = QStringLiteral("[Msg_Scollegato]");
 
-constexpr std::array<const char*, 7> TestiInglesi = {
+constexpr std::array<const char*, 8> TestiInglesi = {
     "%1: its device %2 does not exist. Plug in the interface, or set the port's device in %3.",
     "The control unit stopped answering on %1 at %2. The program is looking for it again; once it is found, the "
     "page you were on comes back.",
@@ -23,6 +23,7 @@ constexpr std::array<const char*, 7> TestiInglesi = {
     "this page.",
     "The control unit data could not be saved in the folder %1 (%2), so the update has been stopped before "
     "anything was changed in the control unit. Make that folder writable, then try again.",
+    "it cannot be created",
 };
 
 }  // namespace

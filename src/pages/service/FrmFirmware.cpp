@@ -315,14 +315,8 @@ void FrmFirmware::CaricaVersioneCentralina(const ByteString& Firmware, const Byt
         CmdUpdate->setEnabled(false);
         return;
     }
-    // Working without the unit nothing can be updated, and nothing holds the installer on this page for it:
-    // the unit is to be connected first.
     if (StatoComunicazione == StatoScollegato) {
-        LblMsg->setText(StatusTexts::Messaggio(StatusTexts::Testo::AggiornamentoSenzaCentralina));
-        CmdUpdate->setEnabled(false);
-        CmdOk->setEnabled(false);
-        CmdCancel->setEnabled(false);
-        if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->AbilitaNavigazione(true);
+        MostraSenzaCentralina();
         return;
     }
     const int16_t Mu = LeggiFwVersione(Firmware), mu = LeggiFwRevisione(Firmware);
@@ -370,6 +364,20 @@ void FrmFirmware::CaricaVersioneCentralina(const ByteString& Firmware, const Byt
         CmdOk->setEnabled(false);
     }
     CmdCancel->setEnabled(false);
+}
+
+void FrmFirmware::LavoroScollegato() {
+    if (!Reflash::LeggiSospeso()) MostraSenzaCentralina();
+}
+
+void FrmFirmware::MostraSenzaCentralina() {
+    // Working without the unit nothing can be updated, and nothing holds the installer on this page for it:
+    // the unit is to be connected first.
+    LblMsg->setText(StatusTexts::Messaggio(StatusTexts::Testo::AggiornamentoSenzaCentralina));
+    CmdUpdate->setEnabled(false);
+    CmdOk->setEnabled(false);
+    CmdCancel->setEnabled(false);
+    if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->AbilitaNavigazione(true);
 }
 
 void FrmFirmware::ElencaSelezionaLingue() {

@@ -478,6 +478,17 @@ std::vector<std::string> ConfrontaConBackup(const Backup& b) {
 
 // ---- The whole run
 
+namespace {
+
+// The folder of a file the update could not write, and why: where the folder itself could not be made, the
+// writer names it as its reason.
+Esito::FileNonScritto CartellaNonScritta(const QString& path, const QString& errore) {
+    const QString cartella = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    return {cartella, errore == cartella ? StatusTexts::Messaggio(StatusTexts::Testo::CartellaNonCreabile) : errore};
+}
+
+}  // namespace
+
 Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool programmazioneGiaIniziata,
              const std::optional<IdentitaCentralina>& accettata) {
     Esito e;
@@ -517,7 +528,7 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
             const QString path = NomeFileBackup(CartellaBackup(b), QDateTime::currentDateTime());
             QString errore;
             ok = ScriviFileBackup(b, path, errore);
-            if (!ok) e.nonScritto = Esito::FileNonScritto{QDir::toNativeSeparators(QFileInfo(path).absolutePath()), errore};
+            if (!ok) e.nonScritto = CartellaNonScritta(path, errore);
             if (ok) {
                 b.percorso = path;
                 registro.backup = path;
@@ -555,7 +566,7 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
             if (!ok) {
                 prompt::show(Messaggio(Testo::BackupNonScritto).arg(QDir::toNativeSeparators(PathSospeso()), errore),
                              prompt::Buttons::Ok, prompt::Icon::Warning, v.Titolo());
-                e.nonScritto = Esito::FileNonScritto{QDir::toNativeSeparators(QFileInfo(PathSospeso()).absolutePath()), errore};
+                e.nonScritto = CartellaNonScritta(PathSospeso(), errore);
             }
             fallisce(ok, ErroreBackup);
         }
