@@ -5,6 +5,7 @@
 #include "comm/FrmRicercaPorta.h"
 #include "comm/FrmSchermate.h"
 #include "comm/PortChoice.h"
+#include "comm/StatusTexts.h"
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
 #include "lingue/ClsLingue.h"
@@ -50,6 +51,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTime>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -392,6 +394,7 @@ void MDIFrm::Tick() {
     }
     if (FlagCollegamentoPerso == 1) {
         FlagCollegamentoPerso = 0;
+        MotivoRiconnessione(std::exchange(ModPipe::UltimaPerdita, ModPipe::Perdita::Nessuna));
         // A reconnection leaves the update panel, whoever asked for it (the panel's end, or a communication
         // program started again while the panel waited for Start): the tabs and the refresh come back.
         if (StatoComunicazione == StatoAggiornamentoFirmware) {
@@ -412,7 +415,8 @@ void MDIFrm::Tick() {
     if (FlagLavoraScollegato == 1) {
         FlagLavoraScollegato = 0;
         // No Start reaches a unit the program no longer works with: the update panel is left, saying so.
-        if (StatoComunicazione == StatoAggiornamentoFirmware) {
+        const bool dalPannello = StatoComunicazione == StatoAggiornamentoFirmware;
+        if (dalPannello) {
             frmFirmware->LasciaPannelloPerLavoroScollegato();
             Timer2->start();
         }
@@ -420,6 +424,7 @@ void MDIFrm::Tick() {
         BlockWriters::ImpostaModo(2);
         ImpostaCaption(true);
         AggiornaAvvisoAggiornamento();
+        if (!dalPannello && PaginaAttiva == PaginaServizio) frmFirmware->LavoroScollegato();
         if (PrimoAvvio == 1) {
             FileDaCaricare = PathXarGpl;
             // The default configuration is what the installer works on: it must not be lost to a
@@ -456,6 +461,20 @@ void MDIFrm::Tick() {
         case StatoScollegato: ServiScollegato(); break;
         default: break;
     }
+}
+
+void MDIFrm::MotivoRiconnessione(ModPipe::Perdita perdita) {
+    // Only a unit the program works with can be lost; a reconnection asked for (a port chosen, a file written,
+    // an update ended) needs no word and ends on the general page.
+    const bool persa = perdita != ModPipe::Perdita::Nessuna && StatoComunicazione == StatoConnesso;
+    mantieniPagina_ = persa;
+    motivoRicerca_.clear();
+    if (!persa) return;
+    using StatusTexts::Testo;
+    const QString ora = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    motivoRicerca_ = perdita == ModPipe::Perdita::ProcessoRiavviato
+                         ? StatusTexts::Messaggio(Testo::ProcessoRiavviato).arg(ora)
+                         : StatusTexts::Messaggio(Testo::UnitaMuta).arg(PortChoice::NomePorta(portaCollegata_), ora);
 }
 
 void MDIFrm::ServiFlagAggiornaFirmware() {
@@ -553,7 +572,10 @@ void MDIFrm::CollegaCentralina() {
         frmSchermate->show();
         frmRicercaPorta->hide();
         frmRicercaPorta->Timer1->stop();
-        if (PaginaAttiva == PaginaMappaFasce) {
+        if (std::exchange(mantieniPagina_, false)) {
+            // Lost and looked for again: the installer goes on where they were.
+            SelezioneScheda(PaginaAttiva);
+        } else if (PaginaAttiva == PaginaMappaFasce) {
             SelezioneScheda(PaginaMappaFasce);
             frmSchermate->SSTab1->setTab(6);
         } else if (PaginaAttiva == PaginaMappaLibera) {
@@ -585,7 +607,11 @@ void MDIFrm::CollegaCentralina() {
 
     int lettureFallite = 0;
     PortChoice::NoteRicerca note;
+    note.ImpostaMotivo(std::exchange(motivoRicerca_, QString()));
     note.ImpostaPremessa(frmFirmware->TestoRicercaSospeso());
+    // The port chosen for this connection is one whose device the search expects to find.
+    const std::optional<int32_t> portaScelta =
+        ricerca.portaSalvata ? std::optional<int32_t>(ricerca.porta) : std::nullopt;
     for (;;) {
         if (!frmRicercaPorta->Timer1->isActive()) frmRicercaPorta->Timer1->start();
         QString titolo;
@@ -618,6 +644,8 @@ void MDIFrm::CollegaCentralina() {
 
         if (FlagLavoraScollegato == 1 || FlagUscita == 1) return;
 
+        note.DispositivoProvato(ricerca.porta, trovata ? std::nullopt
+                                                       : PortChoice::DispositivoMancante(ricerca.porta, portaScelta == ricerca.porta));
         if (!trovata) {
             note.NessunaRisposta(ricerca.porta);
             lettureFallite = 0;
@@ -661,6 +689,7 @@ void MDIFrm::CollegaCentralina() {
         }
         StatoComunicazione = StatoConnesso;
         PrimoAvvio = 0;
+        portaCollegata_ = ricerca.porta;
         return;
     }
 }

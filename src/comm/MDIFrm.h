@@ -4,6 +4,7 @@
 #pragma once
 #include "comm/ConfigFile.h"
 #include "link/IdentitaCentralina.h"
+#include "link/ModPipe.h"
 #include "platform/Timer.h"
 #include "startup/ModGlobFunct.h"
 #include <QMargins>
@@ -149,6 +150,8 @@ protected:
 private:
     void MDIForm_Load();
     void Tick();
+    // What the reconnection about to run says first, and where it ends, by why the link asked for it.
+    void MotivoRiconnessione(ModPipe::Perdita perdita);
     void ServiFlagAggiornaFirmware();
     void ServiScollegato();
     void Scarica();
@@ -165,6 +168,13 @@ private:
     // from what lies below it, 0 when it is hidden.
     double PostoPerAvviso(double larghezza);
     void Traccia(const char* chiamata);
+
+    // A reconnection because the link lost the unit: what the search says first of why it looks again, and
+    // whether the page the installer was on comes back afterwards (else the general page, as after any
+    // connection). The port the unit was last connected on names it.
+    QString motivoRicerca_;
+    bool mantieniPagina_ = false;
+    int32_t portaCollegata_ = 0;
 
     bool chiusuraDalProgramma_ = false;
     int processiTerminatiPrima_ = 0;   // ModPipe::ProcessiTerminati when the request began

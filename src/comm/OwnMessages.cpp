@@ -3,6 +3,7 @@
 #include "comm/ChangeNotices.h"
 #include "comm/ConfigFile.h"
 #include "comm/PortChoice.h"
+#include "comm/StatusTexts.h"
 #include "link/IdentitaCentralina.h"
 #include "link/ModPipe.h"
 #include "pages/diagnostics/AboutLogic.h"
@@ -32,6 +33,7 @@ std::vector<SezioneLetta> SezioniMessaggiProprie() {
     lette.push_back(PortChoice::SezioneMessaggi());
     lette.push_back(WriteNotices::MessagesSection());
     lette.push_back(diagnostics::SezioneMessaggiPannelli());
+    lette.push_back(StatusTexts::SezioneMessaggi());
     // Modules that share a section each read it as far as their own table goes.
     std::vector<SezioneLetta> sezioni;
     for (const SezioneLetta& l : lette) {

@@ -1,11 +1,14 @@
 // The saved port, the order of the port search and the list of existing ports (see PortChoice.h).
 #include "comm/PortChoice.h"
 #include "comm/ConfigFile.h"
+#include "comm/StatusTexts.h"
 #include "lingue/ClsLingue.h"
 #include "link/ModPipe.h"
 #include "platform/Ports.h"
 #include "startup/OneProgram.h"
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
 #include <algorithm>
@@ -89,6 +92,22 @@ void NoteRicerca::PortaProvata(int32_t porta, bool occupata, bool disturbata) {
     if (disturbata) disturbi_ = ModPipe::TestoRispostaDisturbata(NomePorta(porta));
 }
 
+std::optional<QString> DispositivoMancante(int32_t porta, bool scelta) {
+    if (porta != 0 && !scelta) return std::nullopt;
+    const QString dispositivo = ports::deviceForPort(porta);
+    if (ports::isSimulated(dispositivo) || QFileInfo::exists(dispositivo)) return std::nullopt;
+    return dispositivo;
+}
+
+void NoteRicerca::DispositivoProvato(int32_t porta, const std::optional<QString>& mancante) {
+    if (!mancante) {
+        mancanti_.erase(porta);
+        return;
+    }
+    mancanti_[porta] = StatusTexts::Messaggio(StatusTexts::Testo::DispositivoMancante)
+                           .arg(NomePorta(porta), *mancante, QDir::toNativeSeparators(ports::mapPath()));
+}
+
 void NoteRicerca::NessunaRisposta(int32_t porta) {
     if (porta != portaLettura_) return;
     portaLettura_ = -1;
@@ -116,8 +135,10 @@ QString NoteRicerca::Testo() const {
     QString illeggibile;
     if (PortaIlleggibile())
         illeggibile = TestoCentralinaIlleggibile(NomePorta(portaLettura_), NomeDati(lettura_), Lingue.Voce(50));
-    for (const QString& nota : {premessa_, occupata_, disturbi_, illeggibile})
+    for (const QString& nota : {motivo_, premessa_, occupata_, disturbi_})
         if (!nota.isEmpty()) righe << nota;
+    for (const auto& [porta, nota] : mancanti_) righe << nota;
+    if (!illeggibile.isEmpty()) righe << illeggibile;
     // A blank line between two notes, each of which may wrap over several lines.
     return righe.join(QStringLiteral("\n\n"));
 }

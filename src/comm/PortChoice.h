@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,11 @@ struct SequenzaRicerca {
 // How the port search names a port: "USB" for 0, "COM n" for n.
 QString NomePorta(int32_t porta);
 
+// The device of `porta` when the search expects one there and it does not exist: USB (the interface the
+// installation is set up for) or the port chosen for the next connection (`scelta`). Nothing for another COM
+// port the computer simply lacks, the simulated unit, or a device that is there.
+std::optional<QString> DispositivoMancante(int32_t porta, bool scelta);
+
 // The notes the search window shows under the port being tried, from what opening each port told.
 class NoteRicerca {
 public:
@@ -48,6 +54,9 @@ public:
     void PortaProvata(int32_t porta, bool occupata, bool disturbata);
     // No unit answered on `porta` (or the port could not be tried).
     void NessunaRisposta(int32_t porta);
+    // After `porta` was tried: the device the search expected there and that does not exist (see
+    // DispositivoMancante), or nothing. Named until the port is tried again and its device is there.
+    void DispositivoProvato(int32_t porta, const std::optional<QString>& mancante);
     // A unit answered on `porta`, and the connection's reads stopped at the one of this configuration-file
     // section ("[COLL]"): once the same read has failed this many times running there, the unit is said to
     // be one whose data cannot be read, until that port answers no more or another read fails there.
@@ -55,15 +64,17 @@ public:
     static constexpr int LettureFalliteDaDire = 3;
     // The port of a unit said to be unreadable; nothing while none is.
     std::optional<int32_t> PortaIlleggibile() const;
-    // What the search is to say first, whatever port it tries: an unfinished update it cannot finish by
-    // itself (empty: nothing).
+    // What the search is to say first, whatever port it tries: why it looks for the unit again, then an
+    // unfinished update it cannot finish by itself (empty: nothing).
+    void ImpostaMotivo(const QString& testo) { motivo_ = testo; }
     void ImpostaPremessa(const QString& testo) { premessa_ = testo; }
     // The notes, a blank line between two.
     QString Testo() const;
 
 private:
     int32_t portaOccupata_ = -1;
-    QString occupata_, disturbi_, premessa_;
+    QString occupata_, disturbi_, motivo_, premessa_;
+    std::map<int32_t, QString> mancanti_;   // port -> what is said of its missing device
     // The read that failed last on the port of a unit that answers, and how many times running.
     int32_t portaLettura_ = -1;
     std::string lettura_;

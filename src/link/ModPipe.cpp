@@ -20,6 +20,7 @@ int32_t RispostaCodice = -1, RispostaStato = 0, RispostaModo = 0, RispostaPorta 
         RispostaPortaOccupata = 0;
 ByteString RispostaDati;
 int ProcessiTerminati = 0;
+Perdita UltimaPerdita = Perdita::Nessuna;
 std::function<void(const ByteString&)> OsservatoreRichieste;
 
 namespace {
@@ -193,7 +194,9 @@ void processoTerminato() {
     switch (ModMain::StatoComunicazione) {
     case StatoNonConnesso:   // the search goes on with the new process by itself
     case StatoScollegato: break;
-    default: ModMain::FlagCollegamentoPerso = 1;
+    default:
+        ModMain::FlagCollegamentoPerso = 1;
+        UltimaPerdita = Perdita::ProcessoRiavviato;
     }
 }
 
@@ -419,6 +422,7 @@ int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutU
                 continue;
             }
             ModMain::FlagCollegamentoPerso = 1;
+            if (linkLostMattersNow()) UltimaPerdita = Perdita::UnitaMuta;
             return EsitoTimeout;
         }
         t->waitReadable(deadline - now);
@@ -444,7 +448,10 @@ int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutU
     }
     if (result != EsitoOk)
         prompt::show(linkFailureText(), prompt::Buttons::Ok, prompt::Icon::Critical, linkTitle());
-    if (RispostaStato != 1 && linkLostMattersNow()) ModMain::FlagCollegamentoPerso = 1;
+    if (RispostaStato != 1 && linkLostMattersNow()) {
+        ModMain::FlagCollegamentoPerso = 1;
+        UltimaPerdita = Perdita::UnitaMuta;
+    }
     return result;
 }
 

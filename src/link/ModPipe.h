@@ -79,6 +79,11 @@ int32_t WritePipe(uint8_t command, uint8_t b3, uint8_t b4, uint8_t b5, uint8_t b
 // How many times the communication program was found dead (each time the user was told); a caller
 // that sees it change across a transaction knows its failure has been reported already.
 extern int ProcessiTerminati;
+// Why the link last asked the main window to reconnect (FlagCollegamentoPerso): the unit stopped answering (a
+// reply without it, or a wait given up), or the communication program stopped and was started again. The
+// main window takes it, and puts Nessuna back, when it reconnects.
+enum class Perdita { Nessuna, UnitaMuta, ProcessoRiavviato };
+extern Perdita UltimaPerdita;
 // Told every request frame as it is written (tests watch the traffic with it).
 extern std::function<void(const ByteString&)> OsservatoreRichieste;
 

@@ -17,15 +17,11 @@ namespace ports {
 
 QString mapFile(const QString& binDir) { return binDir + QStringLiteral("/Ports.ini"); }
 
-namespace {
-
-QString mapIn(const QString& binDir) {
+QString mapPath(const QString& binDir) {
     if (!binDir.isEmpty()) return mapFile(binDir);
     const QByteArray named = qgetenv("PRJCOM_PORTS");
     return named.isEmpty() ? mapFile(platform::executableDir()) : QFile::decodeName(named);
 }
-
-}  // namespace
 
 QMap<int, QString> readMap(const QString& path) {
     QMap<int, QString> map;
@@ -52,7 +48,7 @@ QString defaultDevice(int port) {
 }
 
 QString deviceForPort(int port, const QString& binDir) {
-    const QMap<int, QString> map = readMap(mapIn(binDir));
+    const QMap<int, QString> map = readMap(mapPath(binDir));
     return map.value(port, defaultDevice(port));
 }
 

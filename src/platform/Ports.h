@@ -13,6 +13,9 @@ constexpr int HighestPort = 19;
 
 // The file that holds the map, in the given bin folder.
 QString mapFile(const QString& binDir);
+// The map file the program and PrjCom read: in binDir, or when that is empty the installation's (the
+// executable's folder, or the file PRJCOM_PORTS names).
+QString mapPath(const QString& binDir = QString());
 
 // Reads a map file; lines that are not "N=device" (comments, blanks, bad numbers) are skipped.
 // A missing file gives an empty map.

@@ -3,6 +3,7 @@
 
 #include "link/ModBlck.h"
 #include "startup/WriteNotices.h"
+#include "link/ModPipe.h"
 
 namespace ModMain {
 
@@ -106,5 +107,16 @@ int32_t CalcolaMediaTBenz() {
 }
 
 void GestisciTasto(int16_t) {}
+
+bool ValoriLiveAttuali(int32_t statoComunicazione, int32_t rispostaStato) {
+    switch (statoComunicazione) {
+        case StatoConnesso:
+        case StatoEsecuzioneRichiesta:
+        case StatoTaratura: return rispostaStato == 1;
+        default: return false;
+    }
+}
+
+bool ValoriLiveAttuali() { return ValoriLiveAttuali(StatoComunicazione, ModPipe::RispostaStato); }
 
 }  // namespace ModMain

@@ -98,6 +98,12 @@ inline int32_t PannelloServizioVisibile = 0;
 // Files named by the pages for the load/save requests.
 extern QString FileDaCaricare, FileDaSalvare, FileLogger;
 
+// Whether the live block and the unit's live state in the status block (the fuel in use) hold what a unit
+// reports now: connected, and the last exchange answered. Otherwise they hold an earlier reading, the
+// last unit's or a configuration file's, which no page may show as current.
+bool ValoriLiveAttuali(int32_t statoComunicazione, int32_t rispostaStato);
+bool ValoriLiveAttuali();
+
 void RichiediComando(int32_t code);
 
 // ---- The installer's changes and the reads that run by themselves, through the one request slot.

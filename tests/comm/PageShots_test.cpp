@@ -7,11 +7,14 @@
 #include "support/Screens.h"
 #include "comm/FrmRicercaPorta.h"
 #include "comm/FrmSchermate.h"
+#include "comm/PortChoice.h"
+#include "comm/StatusTexts.h"
 #include "pages/diagnostics/FrmAbout.h"
 #include "pages/injectors/FrmInjSet.h"
 #include "lingue/ClsLingue.h"
 #include "link/ModBlck.h"
 #include "pages/service/FrmFirmware.h"
+#include "pages/service/RecoveryMessages.h"
 #include "startup/ModMain.h"
 #include "ui/TwoRowTabStrip.h"
 #include "ui/WrapButton.h"
@@ -20,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -192,11 +196,55 @@ TEST_F(PageShots, TheMinimumInjectionTimeIsCaptionedInTheUnitItsListShows) {
     }
 }
 
+// What the port search says under its Stop button shows whole, inside the search window, in both languages on
+// the small and the large screen: a unit whose data cannot be read (alone, and after what an unfinished update
+// makes the search say first), and why the search looks for the unit again with a port's device that is missing.
+TEST_F(PageShots, TheSearchNotesShowWholeInsideTheSearchWindow) {
+    mdi->show();
+    for (int lingua : {1, 0}) {
+        Lingue.SetIdLingua(lingua);
+        mdi->RicaricaLingua();
+        const QString illeggibile =
+            PortChoice::TestoCentralinaIlleggibile(QStringLiteral("USB"), PortChoice::NomeDati("[COLL]"), Lingue.Voce(50));
+        const QString premessa = Recupero::Messaggio(Recupero::Testo::RicercaProgrammazione)
+                                     .arg(QStringLiteral("/home/installer/GasTool/Kest/ConfigLPG/Backup_2024-05-01_14-30-05.var"),
+                                          QStringLiteral("serial number 1234 of batch 42, week 3 of 2009"), Lingue.Voce(50),
+                                          mdi->frmFirmware->CmdUpdate->text());
+        const QString perduta = StatusTexts::Messaggio(StatusTexts::Testo::UnitaMuta).arg(QStringLiteral("USB"), QStringLiteral("10:42:13"));
+        const QString manca = StatusTexts::Messaggio(StatusTexts::Testo::DispositivoMancante)
+                                  .arg(QStringLiteral("USB"), QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"),
+                                       QStringLiteral("/home/installer/GasTool/bin/Ports.ini"));
+        const QString sep = QStringLiteral("\n\n");
+        for (const schermi::Schermo& s : schermi::Schermi) {
+            mdi->resize(s.client);
+            FrmRicercaPorta* ricerca = mdi->frmRicercaPorta;
+            ricerca->show();
+            ricerca->raise();
+            for (const QString& note : {illeggibile, premessa + sep + illeggibile, perduta + sep + manca}) {
+                ricerca->LblNote->setText(note);
+                for (int i = 0; i < 3; ++i) QApplication::processEvents();
+                const QString dove = QStringLiteral("%1 %2: %3").arg(lingua == 1 ? "it" : "en", QString::fromLatin1(s.nome), note.left(40));
+                EXPECT_EQ(Eccesso(ricerca->LblNote).value_or(QString()).toStdString(), "") << dove.toStdString();
+                EXPECT_LE(ricerca->LblNote->geometry().bottom(), ricerca->height() - 1) << dove.toStdString();
+            }
+            ricerca->hide();
+        }
+    }
+}
+
 // The port search as it runs, in English and Italian, at both screen sizes (pictures only).
 TEST_F(PageShots, ThePortSearch) {
     const QString dir = qEnvironmentVariable("PAGE_SHOTS_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "set PAGE_SHOTS_DIR to take the pictures";
     QDir().mkpath(dir);
+    // USB's interface unplugged: the search names its device.
+    const QString mappa = Radice(QStringLiteral("bin/Ports.ini"));
+    QFile f(mappa);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("0=/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\r\n");
+    f.close();
+    const QByteArray primaMappa = qgetenv("PRJCOM_PORTS");
+    qputenv("PRJCOM_PORTS", mappa.toLocal8Bit());
     mdi->show();
     for (int lingua : {0, 1}) {
         Lingue.SetIdLingua(lingua);
@@ -222,6 +270,8 @@ TEST_F(PageShots, ThePortSearch) {
             EXPECT_EQ(mdi->frmRicercaPorta->CmdStop->text(), lingua == 1 ? QStringLiteral("Interrompi") : QStringLiteral("Stop"));
         }
     }
+    if (primaMappa.isNull()) qunsetenv("PRJCOM_PORTS");
+    else qputenv("PRJCOM_PORTS", primaMappa);
 }
 
 }  // namespace

@@ -344,8 +344,9 @@ TEST_F(MainWindowTest, TheTabStripAlwaysShowsThePageInView) {
     }
 }
 
-TEST_F(MainWindowTest, LiveDisplaysShowTheTableConnectedOrUnconnectedAndNothingWhileTheLinkIsDown) {
-    // A file loaded without a unit: its speed and switch state are in the table as a unit's would be.
+TEST_F(MainWindowTest, LiveDisplaysShowTheTableOnlyWhileAUnitAnswers) {
+    // A file loaded without a unit: its speed and switch state are in the table as a unit's would be, but
+    // they are one reading of long ago, not what any unit does now.
     ModMain::FlagCollegamentoPerso = 0;
     ModMain::FlagLavoraScollegato = 1;
     Tick();
@@ -355,7 +356,7 @@ TEST_F(MainWindowTest, LiveDisplaysShowTheTableConnectedOrUnconnectedAndNothingW
     b1[47] = 0x0300;     // switch LED 0 lit
     struct Caso { const char* what; int32_t stato; const char* giri; uint32_t led; };
     const Caso casi[] = {
-        {"unconnected work on the loaded file", StatoScollegato, "1234", 65280},
+        {"unconnected work on the loaded file", StatoScollegato, "---", 0},
         {"connected", StatoConnesso, "1234", 65280},
         {"link lost or searched", StatoNonConnesso, "---", 0},
     };

@@ -1,11 +1,13 @@
 // The saved port (PortCom.ini), the order in which the search tries ports and settings, and the
 // list of ports the service page offers.
 #include "comm/PortChoice.h"
+#include "comm/StatusTexts.h"
 #include "lingue/ClsLingue.h"
 #include "link/ModPipe.h"
 #include "platform/Ports.h"
 #include "startup/OneProgram.h"
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <string>
@@ -171,6 +173,61 @@ TEST(PortChoice, AUnitWhoseDataCannotBeReadIsSaidAfterTheSameReadFailedAFewTimes
         EXPECT_EQ(note.Testo(), s.note) << &s - steps;
         EXPECT_EQ(note.PortaIlleggibile().has_value(), !s.note.isEmpty()) << &s - steps;
     }
+}
+
+// The device the search expects on a port (USB, or the port chosen for the connection) that does not exist is
+// named with the map that gives it, until that port is tried again and its device is there; a COM port the
+// computer simply lacks, the simulated unit and a device that is there are not named.
+TEST(PortChoice, SearchNotesNameAnExpectedDeviceThatDoesNotExist) {
+    QTemporaryDir dir;
+    const QString tty7 = dir.filePath(QStringLiteral("tty7")), mappa = dir.filePath(QStringLiteral("Ports.ini"));
+    QFile(tty7).open(QIODevice::WriteOnly);
+    QFile f(mappa);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("0=/nonexistent/usb\r\n3=/nonexistent/com3\r\n5=sim\r\n7=" + tty7.toLocal8Bit() + "\r\n");
+    f.close();
+    const QByteArray primaMappa = qgetenv("PRJCOM_PORTS");
+    qputenv("PRJCOM_PORTS", mappa.toLocal8Bit());
+
+    const struct {
+        int32_t porta;
+        bool scelta;
+        std::optional<QString> mancante;
+    } decisioni[] = {
+        {0, false, QStringLiteral("/nonexistent/usb")},
+        {3, false, std::nullopt},   // a COM port the computer lacks, not chosen
+        {3, true, QStringLiteral("/nonexistent/com3")},
+        {5, true, std::nullopt},    // the simulated unit
+        {7, true, std::nullopt},    // there
+    };
+    for (const auto& d : decisioni)
+        EXPECT_EQ(PortChoice::DispositivoMancante(d.porta, d.scelta), d.mancante) << d.porta << " " << d.scelta;
+
+    auto nota = [&](const char* porta, const char* dispositivo) {
+        return StatusTexts::Messaggio(StatusTexts::Testo::DispositivoMancante)
+            .arg(QLatin1String(porta), QLatin1String(dispositivo), QDir::toNativeSeparators(mappa));
+    };
+    const struct {
+        int32_t porta;
+        std::optional<QString> mancante;
+        QStringList note;
+    } passi[] = {
+        {3, QStringLiteral("/nonexistent/com3"), {nota("COM 3", "/nonexistent/com3")}},
+        {0, QStringLiteral("/nonexistent/usb"), {nota("USB", "/nonexistent/usb"), nota("COM 3", "/nonexistent/com3")}},
+        {4, std::nullopt, {nota("USB", "/nonexistent/usb"), nota("COM 3", "/nonexistent/com3")}},
+        {3, std::nullopt, {nota("USB", "/nonexistent/usb")}},   // plugged in
+    };
+    PortChoice::NoteRicerca note;
+    for (const auto& p : passi) {
+        note.DispositivoProvato(p.porta, p.mancante);
+        EXPECT_EQ(note.Testo(), p.note.join(QStringLiteral("\n\n"))) << &p - passi;
+    }
+    // Why the search looks again comes first, then what it has to say of the ports.
+    note.ImpostaMotivo(QStringLiteral("lost"));
+    EXPECT_EQ(note.Testo(), QStringLiteral("lost\n\n") + nota("USB", "/nonexistent/usb"));
+
+    if (primaMappa.isNull()) qunsetenv("PRJCOM_PORTS");
+    else qputenv("PRJCOM_PORTS", primaMappa);
 }
 
 TEST(PortChoice, ComCaptionsHaveTwoDigits) {

@@ -547,6 +547,12 @@ void FrmConfig::CaricaSoglieLivello() {
 }
 
 void FrmConfig::CaricaLivelliAttuale() {
+    // Without a unit that answers, the levels in the table are an earlier reading: none is shown.
+    if (!ModMain::ValoriLiveAttuali()) {
+        LblSensValFiltrato->setText(QStringLiteral("- - -"));
+        LblSensValNoFiltrato->setText(QStringLiteral("- - -"));
+        return;
+    }
     const auto& b1 = Valori(BloccoMisure);
     if (Elemento(b1, el::StatoEcu).value_or(0) & BitChiave) {
         if (auto v = Elemento(b1, el::LivelloFiltrato)) {

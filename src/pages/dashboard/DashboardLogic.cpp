@@ -22,15 +22,6 @@ bool UnitaInLinea(int32_t statoComunicazione) {
            statoComunicazione == StatoTaratura;
 }
 
-bool MostraTabella(int32_t statoComunicazione) {
-    return UnitaInLinea(statoComunicazione) || statoComunicazione == StatoScollegato;
-}
-
-bool MostraValoriLive() {
-    const int32_t stato = ModMain::StatoComunicazione;
-    return MostraTabella(stato) && (!UnitaInLinea(stato) || ModPipe::RispostaStato == 1);
-}
-
 int32_t Intero(double v) {
     if (std::isnan(v)) return 0;
     const double lim = std::clamp(v, double(std::numeric_limits<int32_t>::min()),
@@ -59,7 +50,7 @@ const std::vector<int32_t>& ValoriBlocco(int indice) {
 IngressiLive LeggiIngressiLive() {
     IngressiLive in;
     in.InLinea = UnitaInLinea(ModMain::StatoComunicazione);
-    in.Valori = MostraValoriLive();
+    in.Valori = ModMain::ValoriLiveAttuali();
     in.RispostaStato = ModPipe::RispostaStato;
     in.B1 = ValoriBlocco(BloccoMisure);
     in.B2 = ValoriBlocco(BloccoStato);
@@ -328,7 +319,7 @@ VistaTempi CalcolaTempi(const IngressiLive& in, int iniettore, const QString& te
     VistaTempi t;
     t.NumeroBarre = std::clamp<int32_t>(Elemento(in.B3, el::NumCilindri).value_or(0), 0, 8);
     if (!in.Valori) {
-        // Nothing while the link is lost or searched: empty bars, no times.
+        // Nothing without a unit that answers now: empty bars, no times.
         t.Benzina = t.Gas = NonDisponibile;
         for (int i = 0; i < t.NumeroBarre; ++i) t.Benzine[i] = t.Gasi[i] = 0;
         return t;

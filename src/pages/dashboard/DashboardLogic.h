@@ -20,16 +20,8 @@ inline const QString NonDisponibile = QStringLiteral("---");
 // Element i of a block's values; empty when the block is too short to hold it.
 std::optional<int32_t> Elemento(const std::vector<int32_t>& val, int i);
 
-// True while the unit answers and the live values in the tables are current.
+// True while a unit is connected (the link lamp then follows whether it answered the last exchange).
 bool UnitaInLinea(int32_t statoComunicazione);
-// True while the live displays show the block table: the unit answers, or a file is worked on without
-// a unit. While the link is lost or being searched they show nothing, so that stale values never pass
-// for live ones.
-bool MostraTabella(int32_t statoComunicazione);
-// Whether the live displays show the table now: as MostraTabella, and while connected only as long as
-// the unit answered the last exchange (a unit fallen silent, or a communication program that stopped,
-// leaves only the last values read, which must not pass for live ones).
-bool MostraValoriLive();
 
 // Round to nearest with halves to even, held inside the 32-bit range.
 int32_t Intero(double v);
@@ -70,7 +62,9 @@ constexpr int ConfigSonda1 = 69, ConfigSonda2 = 70;  // block 11
 // Everything the live displays read, taken from the tables in one go.
 struct IngressiLive {
     bool InLinea = false;        // the unit answers (communication state)
-    bool Valori = false;         // the displays show the table's values (MostraTabella)
+    // The live values in the tables are current (ModMain::ValoriLiveAttuali): without a unit that answers,
+    // the live displays show nothing but what the configuration says (which gauges and bars exist).
+    bool Valori = false;
     int32_t RispostaStato = 0;   // status byte of the last link reply
     std::vector<int32_t> B1, B2, B3, B11, Filtrati;
     // The probe record of block 3's probe type: its index (-1 none) and its scale ends.

@@ -93,8 +93,9 @@ void Commutatore::ColoraLed(const std::array<uint32_t, 7>& colori) {
 void Commutatore::VisualizzaStatoCommutatore() {
     Stato.Avanza([] { return ModGlobFunct::TempoAttuale_usec(); });
     std::optional<int32_t> led, stato;
-    // While the link is lost or searched, the LEDs show nothing: every one is black.
-    if (MostraValoriLive() && ModBlck::Blocchi.size() > static_cast<size_t>(BloccoMisure)) {
+    // Without a unit that answers (the link lost or searched, or work without the unit), the LEDs show
+    // nothing: every one is black.
+    if (ModMain::ValoriLiveAttuali() && ModBlck::Blocchi.size() > static_cast<size_t>(BloccoMisure)) {
         const auto& val = ModBlck::Blocchi[BloccoMisure].Val;
         led = Elemento(val, el::LedCommutatore);
         stato = Elemento(val, el::StatoEcu);

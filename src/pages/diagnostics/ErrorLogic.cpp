@@ -35,10 +35,10 @@ int32_t ValoreErrore(const std::vector<int32_t>& blocco4, int e) {
     return e >= 0 && e < static_cast<int>(blocco4.size()) ? blocco4[e] : 0;
 }
 
-bool ErroriPresenti(const std::vector<int32_t>& blocco4, int numeroErrori) {
+bool ErroriPresenti(const std::vector<int32_t>& blocco4, int numeroErrori, bool contaPresenti) {
     for (int k = 0; k < numeroErrori; ++k) {
         if (k == ElementoSenzaFreeze) continue;
-        const int32_t p = ValoreErrore(blocco4, k);
+        const int32_t p = contaPresenti ? ValoreErrore(blocco4, k) : 0;
         const int32_t s = ValoreErrore(blocco4, k + InizioMemorizzati);
         const bool segnalato = k == ElementoIniettore ? (p > 0 || s > 0)
                                                       : (p == 1 || p == 2 || s == 1 || s == 2);

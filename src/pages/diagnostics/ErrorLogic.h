@@ -40,8 +40,9 @@ QString TestoStato(int riga, int32_t valore, const std::array<QString, 3>& stati
 // Block 4 element `e`, or 0 when the block is too short to hold it.
 int32_t ValoreErrore(const std::vector<int32_t>& blocco4, int e);
 
-// Whether any of the first `numeroErrori` errors is present or stored (the freeze indicator).
-bool ErroriPresenti(const std::vector<int32_t>& blocco4, int numeroErrori);
+// Whether any of the first `numeroErrori` errors is present or stored (the freeze indicator); only the
+// stored ones count when `contaPresenti` is false (no unit answers, so none is known to be present now).
+bool ErroriPresenti(const std::vector<int32_t>& blocco4, int numeroErrori, bool contaPresenti = true);
 
 // ---- Freeze frame
 

@@ -25,6 +25,8 @@ constexpr int32_t BitAbilDiagnosi = 0x40;
 constexpr int ElementoOpzioniConfigurazione = 33;
 constexpr int32_t BitNoFiloRpm = 0x01;
 constexpr int ElementoFattoreGiri = 42;
+// An error's state now, while no unit answers.
+const QString NonNoto = QStringLiteral("---");
 
 int32_t Elemento(int blocco, int e) {
     if (blocco < 0 || blocco >= static_cast<int>(ModBlck::Blocchi.size())) return 0;
@@ -146,8 +148,13 @@ void FrmError::CaricaLingua() {
 // ---------------------------------------------------------------- refresh
 
 void FrmError::VisualizzaErrori() {
+    // Without a unit that answers, the gas pressure and the errors present now are not known: the table holds
+    // an earlier reading (the last unit's, or a file's). The errors stored are the memory as it was read.
+    const bool live = ModMain::ValoriLiveAttuali();
     const auto& filtrati = ModBlck::Blocco1Filtrato.Val;
-    if (ElementoPressioneGas < static_cast<int>(filtrati.size()))
+    if (!live)
+        lblPressGas->setText(DidaPressioneGas + QStringLiteral(": ----"));
+    else if (ElementoPressioneGas < static_cast<int>(filtrati.size()))
         lblPressGas->setText(DidaPressioneGas + QStringLiteral(": ") +
                              ModGlobFunct::FormattaDecimali(filtrati[ElementoPressioneGas], 2));
 
@@ -158,11 +165,11 @@ void FrmError::VisualizzaErrori() {
         for (int r = 1; r < GrdErr->Rows(); ++r) {
             const std::array<QString, 3> stati = {GrdErr->TextMatrix(r, 4), GrdErr->TextMatrix(r, 5),
                                                   GrdErr->TextMatrix(r, 6)};
-            ScriviCella(GrdErr, r, 2, TestoStato(r, ValoreErrore(b4, r - 1), stati));
+            ScriviCella(GrdErr, r, 2, live ? TestoStato(r, ValoreErrore(b4, r - 1), stati) : NonNoto);
             ScriviCella(GrdErr, r, 3, TestoStato(r, ValoreErrore(b4, r - 1 + InizioMemorizzati), stati));
         }
     }
-    ImpostaColorePulsante(ErroriPresenti(b4, NumeroErroriEcu) ? ColoreArancio : ColoreFacciaPulsante);
+    ImpostaColorePulsante(ErroriPresenti(b4, NumeroErroriEcu, live) ? ColoreArancio : ColoreFacciaPulsante);
 }
 
 void FrmError::AggiornaAbilitazioni() {

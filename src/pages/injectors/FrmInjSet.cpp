@@ -309,11 +309,16 @@ void FrmInjSet::AggiornaSelezioni(bool Tutte) {
 }
 
 void FrmInjSet::AggiornaTempiInj() {
+    // Without a unit that answers, the times in the table are an earlier reading: none is shown.
+    const bool live = ModMain::ValoriLiveAttuali();
     for (int i = 0; i < 8; ++i) {
         const auto stato = ValoreBlocco(BloccoConfigurazione, el::StatoIniettore0 - i);
         if (!stato) continue;
         LblStatoInj[i]->setText(QString::number(*stato));
-        if (*stato != 0) {
+        if (!live) {
+            LblTimeGas[i]->setText(QStringLiteral("---"));
+            LblTimeBenz[i]->setText(QStringLiteral("---"));
+        } else if (*stato != 0) {
             const auto gas = ValoreBlocco(BloccoMisure, el::TempoInjGas0 - i);
             const auto benz = ValoreBlocco(BloccoMisure, el::TempoInjBenzina0 - i);
             if (gas) LblTimeGas[i]->setText(ModGlobFunct::FormattaDecimali(*gas, 2));

@@ -545,6 +545,8 @@ void FrmConfLambda::CalcolaCellaLavoro(int& riga, int& colonna) const {
 }
 
 void FrmConfLambda::AggiornaVisualizzazioni() {
+    // The working point follows the unit's live speed and pressure: without a unit that answers none is shown.
+    PicMtx->setVisible(ModMain::ValoriLiveAttuali());
     CalcolaCellaLavoro(rigaLavoro_, colonnaLavoro_);
     const double w = GrdEmul->ColWidth(0), h = GrdEmul->RowHeight(0);
     const double left = geom::twips(GrdEmul->x()) + w * colonnaLavoro_ + (w - geom::widthTw(PicMtx)) / 2 + 15;

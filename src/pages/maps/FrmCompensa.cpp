@@ -287,9 +287,13 @@ void FrmCompensa::RipristinaCella(FlexGrid* grd) {
 // ---------------------------------------------------------------- live markers
 
 void FrmCompensa::VisualizzaPuntoTabella() {
+    // The markers follow the unit's live temperatures and pressure: without a unit that answers none is shown
+    // (each still stands on a column, ready for the next live value).
+    const bool live = ModMain::ValoriLiveAttuali();
     for (const auto& t : Tavole()) {
         const bool abilitata = t.chk->checkState() == Qt::Checked;
         t.grd->setBackColorBkg(abilitata ? 0x008000 : 0x000080);
+        t.marker->setVisible(live);
         Colora(t.marker, abilitata ? 0x00FF00 : 0x0000FF);
         const int c = ColonnaMarker(ValoriAsse(t), Live(t.elementoLive));
         const double left = geom::twips(t.grd->x()) + t.grd->ColWidth(0) + (c - 1) * t.grd->ColWidth(1);

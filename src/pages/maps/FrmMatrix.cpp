@@ -438,6 +438,8 @@ void FrmMatrix::CmdResMap_Click() {
 }
 
 void FrmMatrix::VisualizzaPuntoMatrice(int32_t rw, int32_t cl) {
+    // The working point follows the unit's live data: without a unit that answers none is shown.
+    PicMtx->setVisible(ModMain::ValoriLiveAttuali());
     const bool chiave = (ValoreBlocco(BloccoMisure, 37) & 0x01) != 0;
     const auto punto = PuntoMatrice(rw, cl, chiave, ValoreBlocco(BloccoStato, 1));
     QPalette pal = PicMtx->palette();

@@ -7,6 +7,7 @@
 #include "comm/FrmSchermate.h"
 #include "comm/PortChoice.h"
 #include "comm/PortPanel.h"
+#include "comm/StatusTexts.h"
 #include "link/IdentitaCentralina.h"
 #include "pages/diagnostics/FrmAbout.h"
 #include "pages/service/RecoveryMessages.h"
@@ -99,6 +100,14 @@ std::optional<QString> DatiNonRipristinati(const Reflash::Sospeso& sospeso) {
     return ConfigFile::NomiSezioni(*dati).join(QStringLiteral(", "));
 }
 
+// The data a unit running its new firmware is still without, as the record names them; nothing where all of
+// them are on factory settings, or the record does not say which.
+std::optional<QString> DatiAncoraDiFabbrica(const Reflash::Sospeso& sospeso) {
+    const std::optional<QString> nonRipristinati = DatiNonRipristinati(sospeso);
+    if (!nonRipristinati || nonRipristinati->isEmpty()) return std::nullopt;
+    return nonRipristinati;
+}
+
 enum class Dimentica { Conferma, Fatto };
 // What forgetting an unfinished update leaves, in the text chosen by its stage: where the unit runs its
 // new firmware without its data, those stay factory settings (only those not back yet, where a restore the
@@ -133,10 +142,13 @@ prompt::RecoveryQuestion OffertaRecupero(const Reflash::Sospeso& sospeso, bool a
         testo = avvio ? Reflash::Messaggio(Testo::AnnuncioDanneggiato)
                             .arg(QDir::toNativeSeparators(Reflash::PathSospeso()), sospeso.danno, backup)
                       : Reflash::Messaggio(Testo::DomandaRecuperoDanneggiato).arg(backup);
-    else if (avvio)
-        testo = Reflash::Messaggio(sospeso.ripresa == Reflash::Inizio::Ripristino ? Testo::AnnuncioRipristino
-                                                                                  : Testo::AnnuncioProgrammazione)
-                    .arg(backup);
+    else if (avvio && sospeso.ripresa == Reflash::Inizio::Ripristino) {
+        // What the unit runs without, as the record says: all its data, or those a restore it stored did not give back.
+        const auto mancano = DatiAncoraDiFabbrica(sospeso);
+        testo = mancano ? StatusTexts::Messaggio(StatusTexts::Testo::AnnuncioRipristinoParziale).arg(backup, *mancano)
+                        : Reflash::Messaggio(Testo::AnnuncioRipristino).arg(backup);
+    } else if (avvio)
+        testo = Reflash::Messaggio(Testo::AnnuncioProgrammazione).arg(backup);
     else
         testo = Reflash::Messaggio(dimenticabile ? Testo::DomandaRecupero : Testo::DomandaRecuperoObbligato).arg(backup);
     testo += QLatin1Char(' ') + Reflash::Messaggio(avvio ? Testo::BottoniAvvio : Testo::BottoniPagina);
@@ -303,6 +315,10 @@ void FrmFirmware::CaricaVersioneCentralina(const ByteString& Firmware, const Byt
         CmdUpdate->setEnabled(false);
         return;
     }
+    if (StatoComunicazione == StatoScollegato) {
+        MostraSenzaCentralina();
+        return;
+    }
     const int16_t Mu = LeggiFwVersione(Firmware), mu = LeggiFwRevisione(Firmware);
     const int16_t Mi = LeggiFwVersione(FirmwareFile), mi = LeggiFwRevisione(FirmwareFile);
     // An image that cannot be written offers nothing, and must not keep the installer on this page
@@ -348,6 +364,20 @@ void FrmFirmware::CaricaVersioneCentralina(const ByteString& Firmware, const Byt
         CmdOk->setEnabled(false);
     }
     CmdCancel->setEnabled(false);
+}
+
+void FrmFirmware::LavoroScollegato() {
+    if (!Reflash::LeggiSospeso()) MostraSenzaCentralina();
+}
+
+void FrmFirmware::MostraSenzaCentralina() {
+    // Working without the unit nothing can be updated, and nothing holds the installer on this page for it:
+    // the unit is to be connected first.
+    LblMsg->setText(StatusTexts::Messaggio(StatusTexts::Testo::AggiornamentoSenzaCentralina));
+    CmdUpdate->setEnabled(false);
+    CmdOk->setEnabled(false);
+    CmdCancel->setEnabled(false);
+    if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->AbilitaNavigazione(true);
 }
 
 void FrmFirmware::ElencaSelezionaLingue() {
@@ -555,8 +585,11 @@ QString FrmFirmware::TestoRicercaSospeso() const {
     const QString backup = QDir::toNativeSeparators(sospeso->backup);
     const QString unita = sospeso->centralina.Descrizione();
     // A damaged record's stage is not known: the unit may wait in its loader as well.
-    if (sospeso->ripresa == Reflash::Inizio::Ripristino && !sospeso->Danneggiato())
+    if (sospeso->ripresa == Reflash::Inizio::Ripristino && !sospeso->Danneggiato()) {
+        if (const auto mancano = DatiAncoraDiFabbrica(*sospeso))
+            return StatusTexts::Messaggio(StatusTexts::Testo::RicercaRipristinoParziale).arg(backup, unita, *mancano);
         return Recupero::Messaggio(Recupero::Testo::RicercaRipristino).arg(backup, unita);
+    }
     return Recupero::Messaggio(Recupero::Testo::RicercaProgrammazione).arg(backup, unita, stop, CmdUpdate->text());
 }
 
@@ -576,6 +609,7 @@ bool FrmFirmware::PreparaRecupero(QString& motivo) {
     recupero_ = false;
     accettata_.reset();
     portaAperta_.reset();
+    firmwarePorta_.reset();
     const auto sospeso = Reflash::LeggiSospeso();
     if (!sospeso) return false;
     if (sospeso->backup.isEmpty()) {
@@ -634,7 +668,10 @@ bool FrmFirmware::PreparaRecupero(QString& motivo) {
     esito_.programmazioneIniziata = true;
     registro_ = *sospeso;
     registro_.porta = porta;
-    if (ModMain::StatoComunicazione != StatoConnesso) portaAperta_ = porta;
+    if (ModMain::StatoComunicazione != StatoConnesso) {
+        portaAperta_ = porta;
+        if (collegata && !collegata->firmware.empty()) firmwarePorta_ = collegata->firmware;
+    }
     return true;
 }
 
@@ -669,6 +706,9 @@ void FrmFirmware::CmdOk_Click() {
     if (mdi) mdi->AggiornaAvvisoAggiornamento();
     esitoMostrato_ = true;
     LblMsg->setText(TestoPannello());
+    // The firmware the unit runs now, as it said once its new firmware ran (or that it is not known).
+    if (!esito_.firmwareDopo.empty()) firmwarePorta_ = esito_.firmwareDopo;
+    MostraFirmwareCentralina(FirmwareLetto());
     if (esito_.classe == Reflash::NessunErrore) {
         ripresa_ = Reflash::Inizio::Backup;
         if (mdi) mdi->AbilitaNavigazione(true);
@@ -743,21 +783,30 @@ void FrmFirmware::CmdCancel_Click() {
 }
 
 void FrmFirmware::MostraFirmwareCentralina(const ByteString& firmware) {
-    // No unit has answered yet (one waiting in its loader answers nothing): no firmware of its own to show. Where
-    // a finish holds the unit's port without a connection, nothing answers there, whatever a file loaded for
-    // work without the unit holds.
-    const bool portaTenuta = portaAperta_ && ModMain::StatoComunicazione == StatoAggiornamentoFirmware;
-    LblRelEcu_Val->setText(portaTenuta       ? Recupero::Messaggio(Recupero::Testo::NessunaRisposta).arg(PortChoice::NomePorta(*portaAperta_))
-                           : firmware.empty() ? Recupero::Messaggio(Recupero::Testo::NonCollegata)
-                                              : ModMain::FormattaVersioneFw(firmware));
+    const bool pannello = ModMain::StatoComunicazione == StatoAggiornamentoFirmware;
+    QString testo;
+    if (pannello && esitoMostrato_ && esito_.FirmwareIgnoto()) {
+        // The run may have changed the unit's firmware, and the unit has not said which one it runs since.
+        testo = QStringLiteral("---");
+    } else if (pannello && portaAperta_) {
+        // A finish that holds the unit's port without a connection shows what answered there, whatever a file
+        // loaded for work without the unit holds; one waiting in its loader answers nothing.
+        testo = firmwarePorta_ ? ModMain::FormattaVersioneFw(*firmwarePorta_)
+                               : Recupero::Messaggio(Recupero::Testo::NessunaRisposta).arg(PortChoice::NomePorta(*portaAperta_));
+    } else {
+        // No unit has answered yet: no firmware of its own to show.
+        testo = firmware.empty() ? Recupero::Messaggio(Recupero::Testo::NonCollegata) : ModMain::FormattaVersioneFw(firmware);
+    }
+    LblRelEcu_Val->setText(testo);
 }
 
 void FrmFirmware::LasciaPannello() {
     ripresa_ = Reflash::Inizio::Backup;
     esitoMostrato_ = false;
     accettata_.reset();
-    if (std::exchange(portaAperta_, std::nullopt))
-        MostraFirmwareCentralina(FirmwareLetto());
+    portaAperta_.reset();
+    firmwarePorta_.reset();
+    MostraFirmwareCentralina(FirmwareLetto());
     if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->AbilitaNavigazione(true);
     AbilitaRestoDellaPagina(true);
     ShpBarUpDate->hide();
@@ -768,9 +817,9 @@ void FrmFirmware::LasciaPannelloPerLavoroScollegato() {
     LasciaPannello();
     CmdOk->setEnabled(false);
     CmdCancel->setEnabled(false);
-    CmdUpdate->setEnabled(true);
     // Update works without the unit only for an unfinished update, which finds its unit on its own port.
     const bool sospeso = Reflash::LeggiSospeso().has_value();
+    CmdUpdate->setEnabled(sospeso);
     LblMsg->setText(Recupero::Messaggio(sospeso ? Recupero::Testo::ScollegatoRecupero : Recupero::Testo::ScollegatoAggiornamento)
                         .arg(CmdUpdate->text()));
 }

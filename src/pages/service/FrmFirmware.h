@@ -100,6 +100,10 @@ public:
     // come back; an unfinished update keeps its record and is offered again by Update.
     void LasciaPannello();
     void LasciaPannelloPerLavoroScollegato();
+    // The program went to work without the unit while this page was shown (not from the update panel): a new
+    // update, which needs the unit, is offered no more, nor holds the installer here. An unfinished update is
+    // still offered (Update finds its unit on its own port), and what the page says of it stays.
+    void LavoroScollegato();
     // At start-up, before the first search for the unit: says that an update did not finish and, when
     // the installer chooses to finish it, brings up this page and asks for it (true: no search then).
     // A unit that runs its new firmware answers the search: it is connected first, and the update asked
@@ -139,6 +143,8 @@ protected:
 
 private:
     void AbilitaRestoDellaPagina(bool abilita);
+    // The page while the program works without the unit and no update is unfinished.
+    void MostraSenzaCentralina();
     // The unit's firmware as the page shows it (LblRelEcu_Val).
     void MostraFirmwareCentralina(const ByteString& firmware);
     // What the update panel says while it is open: ready to start, or how the last run ended.
@@ -158,6 +164,8 @@ private:
     // The port the finish opened itself, no unit being connected (one waiting in its loader answers nothing
     // there): the update runs on it, and the page and the title say so.
     std::optional<int32_t> portaAperta_;
+    // The firmware the unit on that port said it runs (nothing while it has said none).
+    std::optional<ByteString> firmwarePorta_;
     // The panel shows how the last run ended (else it is ready to start).
     bool esitoMostrato_ = false;
     // The record of the update under way or left unfinished: the unit's port and identity, its stage.

@@ -6,6 +6,7 @@
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
 #include "comm/PortChoice.h"
+#include "comm/StatusTexts.h"
 #include "pages/maps/MapLogic.h"
 #include "pages/service/RecoveryMessages.h"
 #include "platform/UserPrompt.h"
@@ -477,6 +478,17 @@ std::vector<std::string> ConfrontaConBackup(const Backup& b) {
 
 // ---- The whole run
 
+namespace {
+
+// The folder of a file the update could not write, and why: where the folder itself could not be made, the
+// writer names it as its reason.
+Esito::FileNonScritto CartellaNonScritta(const QString& path, const QString& errore) {
+    const QString cartella = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    return {cartella, errore == cartella ? StatusTexts::Messaggio(StatusTexts::Testo::CartellaNonCreabile) : errore};
+}
+
+}  // namespace
+
 Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool programmazioneGiaIniziata,
              const std::optional<IdentitaCentralina>& accettata) {
     Esito e;
@@ -516,6 +528,7 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
             const QString path = NomeFileBackup(CartellaBackup(b), QDateTime::currentDateTime());
             QString errore;
             ok = ScriviFileBackup(b, path, errore);
+            if (!ok) e.nonScritto = CartellaNonScritta(path, errore);
             if (ok) {
                 b.percorso = path;
                 registro.backup = path;
@@ -550,9 +563,11 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
             registro.ripresa = Inizio::Programmazione;
             QString errore;
             const bool ok = ScriviSospeso(registro, &errore);
-            if (!ok)
+            if (!ok) {
                 prompt::show(Messaggio(Testo::BackupNonScritto).arg(QDir::toNativeSeparators(PathSospeso()), errore),
                              prompt::Buttons::Ok, prompt::Icon::Warning, v.Titolo());
+                e.nonScritto = CartellaNonScritta(PathSospeso(), errore);
+            }
             fallisce(ok, ErroreBackup);
         }
         if (classe == NessunErrore) {
@@ -599,6 +614,11 @@ Esito Esegui(Vista& v, Inizio inizio, Backup& b, Sospeso& registro, bool program
     if (classe == NessunErrore) {
         const std::optional<IdentitaCentralina> trovata = ChiediIdentita();
         e.senzaIdentita = !trovata;
+        // The firmware the unit says it runs now is the one every page shows of it from here on.
+        if (trovata && !trovata->firmware.empty()) {
+            e.firmwareDopo = trovata->firmware;
+            if (Blocchi.size() > size_t(BloccoFirmware)) Blocchi[BloccoFirmware].Risposta = trovata->firmware;
+        }
         fallisce(trovata && riconosciuta(*trovata), ErroreRipristino);
     }
     if (classe == NessunErrore && (registro.ripresa != Inizio::Ripristino || registro.daRipristinare)) {
@@ -662,12 +682,15 @@ QString MessaggioEsito(const Esito& e, const Backup& b, const Sospeso& registro,
         const QString rimasto = TestoRecordRimasto(e);
         return a_capo + Lingue.Voce(36) + (rimasto.isEmpty() ? QString() : a_capo + rimasto);
     }
-    // A failure before programming leaves the unit as it was, unless an earlier run had begun it.
+    // A failure before programming leaves the unit as it was, unless an earlier run had begun it; one that
+    // could not write a file before changing anything names the folder rather than the connection.
+    if (!e.programmazioneIniziata && e.nonScritto)
+        return a_capo + Lingue.Voce(30) + a_capo +
+               StatusTexts::Messaggio(StatusTexts::Testo::BackupNonSalvato).arg(e.nonScritto->cartella, e.nonScritto->motivo);
     if (!e.programmazioneIniziata) return coppia(30, 31);
     // A unit refused before programming (only the check before it ends a run as entering programming
     // does) was sent nothing that changes it.
-    const bool rifiutataPrima = e.classe == ErroreAvvio && e.AltraONonConfermata();
-    QString testo = rifiutataPrima                                                     ? coppia(30, 31)
+    QString testo = e.RifiutataPrima()                                                 ? coppia(30, 31)
                     : e.classe == ErroreAttesaDopoFine || e.classe == ErroreRipristino ? coppia(34, 35)
                                                                                        : coppia(32, 33);
     // Another unit gets nothing: its update ends here, and the data wait for their own unit.

@@ -186,7 +186,22 @@ struct Esito {
     std::optional<IdentitaCentralina> nonConfermata;
     // The update finished but its record could not be removed: why (a later start would offer it again).
     std::optional<QString> recordRimasto;
+    // The file the run could not write before it changed anything (the backup or the update's record): its
+    // folder and why.
+    struct FileNonScritto {
+        QString cartella, motivo;
+    };
+    std::optional<FileNonScritto> nonScritto;
+    // The identification the unit gave once its new firmware ran; empty when it gave none.
+    ByteString firmwareDopo;
     bool AltraONonConfermata() const { return altraCentralina || nonConfermata; }
+    // A unit refused before programming: nothing that changes a unit was sent to it.
+    bool RifiutataPrima() const { return classe == ErroreAvvio && AltraONonConfermata(); }
+    // The unit may no longer run the firmware it had (it was told to enter programming), and has not said
+    // which one it runs now.
+    bool FirmwareIgnoto() const {
+        return classe != NessunErrore && programmazioneIniziata && !RifiutataPrima() && firmwareDopo.empty();
+    }
 };
 // Runs the update from `inizio`. `b` must hold the saved data unless the run starts with the backup.
 // `registro` is the unfinished update's record: a new update fills it (its port given) and writes it

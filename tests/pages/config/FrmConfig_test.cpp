@@ -3,6 +3,7 @@
 #include "pages/config/FrmConfig.h"
 #include "lingue/ClsLingue.h"
 #include "link/ModBlck.h"
+#include "link/ModPipe.h"
 #include "pages/config/ConfigLogic.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
@@ -215,12 +216,14 @@ TEST_F(FrmConfigTest, ACoilChangeKeepsTheRpmTheUnitHolds) {
 TEST_F(FrmConfigTest, LiveLevelVoltages) {
     B1(el::LivelloFiltrato) = 64;
     B1(el::LivelloImmediato) = 1023;
+    ModPipe::RispostaStato = 1;   // the unit answers: the levels are live
     page_->CaricaLivelliAttuale();
     EXPECT_EQ(page_->LblSensValFiltrato->text(), "- - -");
     EXPECT_EQ(page_->LblSensValNoFiltrato->text(), " 4.995");
     B1(el::StatoEcu) = BitChiave;
     page_->CaricaLivelliAttuale();
     EXPECT_EQ(page_->LblSensValFiltrato->text(), " 0.312");
+    ModPipe::RispostaStato = 0;
 }
 
 TEST_F(FrmConfigTest, DelayListSetsEveryDelayAndWritesBlock6) {

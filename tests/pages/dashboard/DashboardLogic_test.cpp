@@ -13,17 +13,18 @@ protected:
     void SetUp() override { ModMain::SeparatoreDecimale = QStringLiteral("."); }
 };
 
-// The displays' view of a communication state: connected, unconnected work on a file, link lost.
-void Stato(IngressiLive& in, int32_t statoComunicazione) {
+// The displays' view of a communication state and of the last reply's status byte: connected, unconnected
+// work on a file, link lost.
+void Stato(IngressiLive& in, int32_t statoComunicazione, int32_t rispostaStato = 1) {
     in.InLinea = UnitaInLinea(statoComunicazione);
-    in.Valori = MostraTabella(statoComunicazione);
+    in.RispostaStato = rispostaStato;
+    in.Valori = ModMain::ValoriLiveAttuali(statoComunicazione, rispostaStato);
 }
 
 // A unit answering, idling on petrol with the key on and a known probe (record 1, 0..1000 mV).
 IngressiLive Unita() {
     IngressiLive in;
     Stato(in, StatoConnesso);
-    in.RispostaStato = 1;
     in.B1.assign(50, 0);
     in.B2.assign(7, 0);
     in.B3.assign(43, 0);
@@ -232,7 +233,7 @@ TEST_F(Dashboard, GasTimeWarning) {
         {"gas phase 1", 1, 2000, 500, 9999, connessa, 0},
         {"gas phase 2", 2, 2000, 500, 9999, connessa, 0},
         {"link lost", 3, 2000, 500, 9999, StatoNonConnesso, 0},
-        {"a loaded file worked on without a unit", 3, 2000, 500, 9999, StatoScollegato, 255},
+        {"working without the unit, a file loaded", 3, 2000, 500, 9999, StatoScollegato, 0},
         {"sum beyond 32 bits", 3, std::numeric_limits<int32_t>::max(), 10, std::numeric_limits<int32_t>::max(),
          connessa, 0},
     };
@@ -288,12 +289,13 @@ TEST_F(Dashboard, TimeTextsAndBarInputs) {
     EXPECT_EQ(t.Benzine[0], 0);
     EXPECT_EQ(t.Gasi[3], 0);
 
-    // Unconnected work: the loaded file's times, as if a unit had reported them.
+    // Working without the unit: a file's times (or the last unit's) are no injection going on now.
     Stato(in, StatoScollegato);
     t = CalcolaTempi(in, 0, QStringLiteral("n/a"));
-    EXPECT_EQ(t.Benzina, QStringLiteral("3.45"));
-    EXPECT_EQ(t.Benzine[0], 3456);
-    EXPECT_EQ(t.Gasi[3], 4030);
+    EXPECT_EQ(t.Benzina, NonDisponibile);
+    EXPECT_EQ(t.Benzine[0], 0);
+    EXPECT_EQ(t.Gasi[3], 0);
+    EXPECT_EQ(t.NumeroBarre, 4);   // the file's cylinders still say how many bars there are
 }
 
 TEST_F(Dashboard, NumberOfBarsFollowsTheCylinderCount) {
@@ -336,16 +338,15 @@ TEST_F(Dashboard, LampsAndCaptionsOverLinkKeyAndFuel) {
          D::KeyON, D::Gas, "1.20"},
         {"key on, valve open, on gas", connessa, 1, 3, 3, L::Ciano, L::Gialla, L::Rossa, L::Verde, D::ECUPlugON,
          D::EVGAsON, D::KeyON, D::Gas, "1.20"},
-        {"connected state but the last reply failed", connessa, 0, 1, 0, L::Grigia, L::Grigia, L::Rossa, L::Rossa,
-         D::ECUPlugOFF, D::EVGAsOFF, D::KeyON, D::Petrol, "---"},
-        {"a loaded file worked on without a unit: no link, the file's state", scollegata, 1, 3, 3, L::Grigia, L::Gialla,
-         L::Rossa, L::Verde, D::ECUPlugOFF, D::EVGAsON, D::KeyON, D::Gas, "1.20"},
+        {"connected state but the last reply failed: the last values are no live ones", connessa, 0, 1, 0, L::Grigia,
+         L::Grigia, L::Grigia, L::Grigia, D::ECUPlugOFF, D::Nessuna, D::Nessuna, D::Nessuna, "---"},
+        {"working without the unit, a file loaded: no link, and nothing of the file's live block", scollegata, 1, 3, 3,
+         L::Grigia, L::Grigia, L::Grigia, L::Grigia, D::ECUPlugOFF, D::Nessuna, D::Nessuna, D::Nessuna, "---"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.what);
         IngressiLive in = Unita();
-        Stato(in, c.link);
-        in.RispostaStato = c.risposta;
+        Stato(in, c.link, c.risposta);
         in.B1[el::StatoEcu] = c.stato;
         in.B2[el::CarburanteAttivo] = c.carburante;
         in.Filtrati[el::PressioneGas] = 1205;
@@ -362,7 +363,7 @@ TEST_F(Dashboard, LampsAndCaptionsOverLinkKeyAndFuel) {
     }
 }
 
-TEST_F(Dashboard, ValuesFromTheTableExceptWhileTheLinkIsLostOrSearched) {
+TEST_F(Dashboard, LiveValuesFromTheTableOnlyWhileAUnitAnswers) {
     IngressiLive in = Unita();
     in.B1[el::Giri] = 812;
     in.B1[el::TemperaturaRiduttore] = 45;
@@ -373,7 +374,7 @@ TEST_F(Dashboard, ValuesFromTheTableExceptWhileTheLinkIsLostOrSearched) {
     const Caso casi[] = {
         {"connected", StatoConnesso, true},
         {"executing a request", StatoEsecuzioneRichiesta, true},
-        {"unconnected work on a loaded file", StatoScollegato, true},
+        {"unconnected work on a loaded file", StatoScollegato, false},
         {"link lost or searched", StatoNonConnesso, false},
         {"closing", StatoUscita, false},
     };
@@ -477,7 +478,7 @@ TEST_F(Dashboard, StatusBarHighlightsAndPressure) {
         {"key on, gas phase 2", connessa, 1, 2, false, true, "1.10"},
         {"key on, on gas", connessa, 1, 3, false, true, "1.10"},
         {"link lost", StatoNonConnesso, 1, 3, false, false, "---"},
-        {"a loaded file worked on without a unit", StatoScollegato, 1, 3, false, true, "1.10"},
+        {"working without the unit, a file loaded", StatoScollegato, 1, 3, false, false, "---"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.what);

@@ -204,17 +204,21 @@ TEST_F(DashboardWindows, LedsAreDarkWhileTheLinkIsDownOrTheBlockIsShort) {
     FrmCommutatore c;
     B1(el::StatoEcu) = BitChiave;
     B1(el::LedCommutatore) = 0x3FFF;
-    for (int32_t stato : {int32_t(StatoNonConnesso), int32_t(StatoAggiornamentoFirmware), int32_t(StatoUscita)}) {
+    // Without a unit that answers (work without the unit included, whatever file the table holds), dark.
+    for (int32_t stato : {int32_t(StatoNonConnesso), int32_t(StatoScollegato), int32_t(StatoAggiornamentoFirmware),
+                          int32_t(StatoUscita)}) {
         ModMain::StatoComunicazione = stato;
         c.VisualizzaStatoCommutatore();
         EXPECT_EQ(Colori(c.ShpLevAct), (std::array<uint32_t, 7>{})) << stato;
     }
-    // Connected, and in unconnected work on a loaded file, the LEDs show the table.
-    for (int32_t stato : {int32_t(StatoConnesso), int32_t(StatoScollegato)}) {
-        ModMain::StatoComunicazione = stato;
+    // Connected, the LEDs show the table; while the unit answers, and only then.
+    ModMain::StatoComunicazione = StatoConnesso;
+    for (int32_t risposta : {1, 0}) {
+        ModPipe::RispostaStato = risposta;
         c.VisualizzaStatoCommutatore();
-        EXPECT_EQ(c.ShpLevAct[5]->backColor(), 255u) << stato;
+        EXPECT_EQ(c.ShpLevAct[5]->backColor(), risposta == 1 ? 255u : 0u) << risposta;
     }
+    ModPipe::RispostaStato = 1;
     ModBlck::Blocchi[BloccoMisure].Val.resize(47);
     c.VisualizzaStatoCommutatore();
     EXPECT_EQ(Colori(c.ShpLevAct), (std::array<uint32_t, 7>{}));

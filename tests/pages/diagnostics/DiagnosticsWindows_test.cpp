@@ -6,6 +6,7 @@
 #include "pages/diagnostics/FrmError.h"
 #include "lingue/ClsLingue.h"
 #include "link/ModBlck.h"
+#include "link/ModPipe.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
 #include <QApplication>
@@ -91,6 +92,9 @@ TEST_F(Diagnostics, RefreshShowsStatesPressureAndTheIndicator) {
     B(BloccoErrori, 1 + 32) = 2;
     B(BloccoErrori, 2) = 3;
     ModBlck::Blocco1Filtrato.Val[33] = 1250;
+    // A unit that answers: what the table holds is what it reports now.
+    ModMain::StatoComunicazione = StatoConnesso;
+    ModPipe::RispostaStato = 1;
     f.VisualizzaErrori();
     EXPECT_EQ(f.GrdErr->TextMatrix(21, 2), " Inj 5" + Stato(f, 21, 1));
     EXPECT_EQ(f.GrdErr->TextMatrix(21, 3), Stato(f, 21, 0));
@@ -106,6 +110,22 @@ TEST_F(Diagnostics, RefreshShowsStatesPressureAndTheIndicator) {
     f.VisualizzaErrori();
     EXPECT_EQ(f.GrdErr->TextMatrix(20, 2), Stato(f, 20, 1));
     EXPECT_EQ(f.ColorePulsantePagina(), ColoreFacciaPulsante);
+
+    // Without a unit that answers (working offline on the last unit's table, or a file's) no error is known to be
+    // present now, nor the gas pressure; the stored ones are the memory as it was read, and light the indicator.
+    for (const bool memorizzato : {false, true}) {
+        ModBlck::Blocchi[BloccoErrori].Val.assign(64, 0);
+        B(BloccoErrori, 0) = 1;
+        if (memorizzato) B(BloccoErrori, 2 + 32) = 1;
+        ModMain::StatoComunicazione = StatoScollegato;
+        f.VisualizzaErrori();
+        EXPECT_EQ(f.GrdErr->TextMatrix(1, 2), QStringLiteral("---"));
+        EXPECT_EQ(f.GrdErr->TextMatrix(3, 3), Stato(f, 3, memorizzato ? 1 : 0));
+        EXPECT_EQ(f.lblPressGas->text(), "Gas pressure (bar): ----");
+        EXPECT_EQ(f.ColorePulsantePagina(), memorizzato ? ColoreArancio : ColoreFacciaPulsante) << memorizzato;
+    }
+    ModMain::StatoComunicazione = StatoNonConnesso;
+    ModPipe::RispostaStato = 0;
 }
 
 TEST_F(Diagnostics, ClearingNeedsTheKeyAndAFreeSlot) {
@@ -189,7 +209,11 @@ TEST_F(Diagnostics, FreezeFrameReadCycleAndRedraw) {
 
     // An error present and a new reply: values are shown.
     B(BloccoErrori, 0) = 1;
+    ModMain::StatoComunicazione = StatoConnesso;
+    ModPipe::RispostaStato = 1;
     f.VisualizzaErrori();
+    ModMain::StatoComunicazione = StatoNonConnesso;
+    ModPipe::RispostaStato = 0;
     ModBlck::Blocchi[BloccoFreezeFrame].Risposta = "reply-2";
     B(BloccoFreezeFrame, 4) = 500;
     B(BloccoFreezeFrame, 7) = 1023;

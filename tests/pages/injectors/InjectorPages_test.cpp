@@ -5,6 +5,7 @@
 #include "pages/injectors/InjectorLogic.h"
 #include "lingue/ClsLingue.h"
 #include "link/ModBlck.h"
+#include "link/ModPipe.h"
 #include "platform/UserPrompt.h"
 #include "platform/VirtualTime.h"
 #include "startup/ModMain.h"
@@ -310,7 +311,9 @@ TEST_F(InjectorPages, LiveTimesShowZeroForAnInjectorThatIsOff) {
     B1(7 - 1) = 4567;
     B1(15 - 1) = 3210;
     B3(24 - 0) = -3200;
+    ModPipe::RispostaStato = 1;   // the unit answers: the times are live
     p.AggiornaTempiInj();
+    ModPipe::RispostaStato = 0;
     EXPECT_EQ(p.LblTimeGas[0]->text(), ModGlobFunct::FormattaDecimali(4567, 2));
     EXPECT_EQ(p.LblTimeBenz[0]->text(), ModGlobFunct::FormattaDecimali(3210, 2));
     EXPECT_EQ(p.LblTimeGas[1]->text(), "0");

@@ -3,6 +3,7 @@
 // the permission and image checks, a failure at every step with its message, running the update
 // again after a failure, and the main window kept off the link while it runs.
 #include "ReflashFixture.h"
+#include "comm/StatusTexts.h"
 #include "comm/ConfigFile.h"
 #include "comm/FrmSchermate.h"
 #include "ui/TwoRowTabStrip.h"
@@ -346,7 +347,11 @@ TEST_F(Aggiornamento, ABackupThatCannotBeWrittenStopsBeforeTheUnitIsTouched) {
     Aggiorna();
     EXPECT_EQ(pagina()->UltimoEsito().classe, ::Reflash::ErroreBackup);
     EXPECT_EQ(Sequenza(), LettureBackup());
-    EXPECT_EQ(Messaggio(), CRLF + Lingue.Voce(30) + CRLF + Lingue.Voce(31));
+    // The page names the folder, not the connection: nothing was changed in the unit.
+    EXPECT_EQ(Messaggio(), CRLF + Lingue.Voce(30) + CRLF +
+                               StatusTexts::Messaggio(StatusTexts::Testo::BackupNonSalvato)
+                                   .arg(QDir::toNativeSeparators(Radice(QStringLiteral("Kest/ConfigLPG"))),
+                                        StatusTexts::Messaggio(StatusTexts::Testo::CartellaNonCreabile)));
     ASSERT_EQ(prompts->shown.size(), 1u);
     EXPECT_EQ(prompts->shown[0].icon, prompt::Icon::Warning);
     EXPECT_TRUE(prompts->shown[0].text.contains(QStringLiteral("Backup_")));

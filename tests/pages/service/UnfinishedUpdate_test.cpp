@@ -10,12 +10,14 @@
 #include "comm/ConfigFile.h"
 #include "comm/FrmRicercaPorta.h"
 #include "comm/FrmSchermate.h"
+#include "comm/StatusTexts.h"
 #include "pages/autotuning/TaraturaSospesa.h"
 #include "pages/dashboard/FrmCommutatore.h"
 #include "pages/diagnostics/FrmAbout.h"
 #include "link/ModBlck.h"
 #include "pages/service/RecoveryMessages.h"
 #include "pages/service/Reflash.h"
+#include "support/InstallerAccount.h"
 #include "support/LiveUnit.h"
 #include "support/BoxShots.h"
 #include "ui/MessageBoxes.h"
@@ -284,18 +286,20 @@ TEST_F(UnfinishedUpdate, StartedAgainTheProgramGoesStraightToFinishingTheUpdate)
         const char* nome;
         const char* guasto;
         int32_t classe;
-        Testo annuncio, pronto;
+        Testo pronto;
         bool programma;
     } casi[] = {
-        {"the unit erased in its loader", "refuse=08:4", Reflash::ErroreScrittura, Testo::AnnuncioProgrammazione,
-         Testo::ProntoProgrammazione, true},
-        {"only the data left out", "refuse=3A:1", Reflash::ErroreRipristino, Testo::AnnuncioRipristino,
-         Testo::ProntoRipristino, false},
+        {"the unit erased in its loader", "refuse=08:4", Reflash::ErroreScrittura, Testo::ProntoProgrammazione, true},
+        {"only one table left out", "refuse=3A:1", Reflash::ErroreRipristino, Testo::ProntoRipristino, false},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
         if (&c != casi) ASSERT_NO_FATAL_FAILURE(Avvia());
         ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto(c.guasto, c.classe));
+        // The panel of the failed run shows the firmware the unit runs now: not known while it waits in its
+        // loader, the new one where it said so once that ran.
+        EXPECT_EQ(pagina()->LblRelEcu_Val->text(),
+                  c.programma ? QStringLiteral("---") : ModMain::FormattaVersioneFw(ModMain::IdFirmwareImmagine));
         ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
         bool cercato = false;
         QString nota;
@@ -311,16 +315,21 @@ TEST_F(UnfinishedUpdate, StartedAgainTheProgramGoesStraightToFinishingTheUpdate)
         auto datiMancanti = [&] {
             return Recupero::Messaggio(Recupero::Testo::AvvisoRipristinoParziale).arg(percorso, ConfigFile::NomeSezione("[COM_GAS]"));
         };
-        // The search, where there is one, says which update waits for the unit it looks for.
+        // The search, where there is one, says which update waits for the unit it looks for, and, as the offer
+        // does, what the record says the unit is still without.
+        const QString tabella = ConfigFile::NomeSezione("[COM_GAS]");
         if (cercato)
-            EXPECT_EQ(nota.toStdString(), Recupero::Messaggio(Recupero::Testo::RicercaRipristino)
-                                              .arg(percorso, QStringLiteral("serial number 1234 of batch 42, week 3 of 2009"))
+            EXPECT_EQ(nota.toStdString(), StatusTexts::Messaggio(StatusTexts::Testo::RicercaRipristinoParziale)
+                                              .arg(percorso, QStringLiteral("serial number 1234 of batch 42, week 3 of 2009"), tabella)
                                               .toStdString());
         ASSERT_EQ(unit->prompts->shown.size(), 1u);
         // Forgetting is offered only where the unit surely runs its new firmware. Finishing is what Enter chooses
         // at either stage: the search No leads to cannot find a unit in its loader.
-        EXPECT_EQ(unit->prompts->shown[0].text,
-                  Offerta(Reflash::Messaggio(c.annuncio).arg(percorso), Reflash::Testo::BottoniAvvio, !c.programma));
+        const QString annuncio =
+            c.programma ? Reflash::Messaggio(Testo::AnnuncioProgrammazione).arg(percorso)
+                        : StatusTexts::Messaggio(StatusTexts::Testo::AnnuncioRipristinoParziale).arg(percorso, tabella);
+        EXPECT_EQ(unit->prompts->shown[0].text.toStdString(),
+                  Offerta(annuncio, Reflash::Testo::BottoniAvvio, !c.programma).toStdString());
         EXPECT_EQ(unit->prompts->shown[0].buttons, c.programma ? prompt::Buttons::YesNo : prompt::Buttons::YesNoForget);
         EXPECT_EQ(unit->prompts->shown[0].predefinita, prompt::Answer::Yes);
         EXPECT_EQ(ModMain::PaginaAttiva, PaginaServizio);
@@ -1218,16 +1227,110 @@ TEST_F(UnfinishedUpdate, WorkingOfflineLeavesTheReadyPanelSayingWhy) {
         EXPECT_TRUE(unit->mdi->frmSchermate->isEnabled());
         EXPECT_TRUE(unit->mdi->Timer2->isActive());
         if (!recupero) {
-            Clic(pagina()->CmdUpdate);   // nothing without the unit
+            // Nothing can be updated without the unit: Update offers nothing until it is connected again.
+            EXPECT_FALSE(pagina()->CmdUpdate->isEnabled());
+            Clic(pagina()->CmdUpdate);
             unit->waitFor([] { return false; }, 2);
             EXPECT_EQ(ModMain::StatoComunicazione, StatoScollegato);
             EXPECT_EQ(unit->unitFrames(EcuAvviaProgrammazione, scollegato), 0u);
             continue;
         }
+        EXPECT_TRUE(pagina()->CmdUpdate->isEnabled());
         unit->prompts->answers.assign({prompt::Answer::Yes});
         Clic(pagina()->CmdUpdate);
         ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10)) << Messaggio().toStdString();
+        // The unit answered on its own port, which the finish holds: the page shows the firmware it said it runs.
+        EXPECT_EQ(pagina()->LblRelEcu_Val->text(), ModMain::FormattaVersioneFw(ModMain::IdFirmwareImmagine));
         ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+    }
+}
+
+// With the update panel ready to finish an update on the port it opened itself (the program working without the
+// unit), the installer chooses to search every port instead, and forgets the update once the unit is connected.
+// Another car's unit, plugged in and connected, is then updated: nothing of the panel left before holds, neither
+// its port nor its stage nor what answered there. The page says what a new update says, and shows the unit's own
+// firmware.
+TEST_F(UnfinishedUpdate, AReconnectionFromTheFinishingPanelLeavesNothingOfItToTheNextUpdate) {
+    ASSERT_NO_FATAL_FAILURE(PannelloPronto(true));
+    Clic(pagina()->CmdRun);
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 10));
+    unit->prompts->answers.assign({prompt::Answer::Yes});
+    Clic(pagina()->CmdUpdate);
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10)) << Messaggio().toStdString();
+    ASSERT_TRUE(Messaggio().contains(Recupero::Messaggio(Recupero::Testo::PortaAggiornamento).arg(QStringLiteral("USB"))));
+
+    Clic(pagina()->FrmCom->CmdSearchCom);
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagCollegamentoPerso == 0 && ModMain::StatoComunicazione == StatoConnesso; }, 60));
+    unit->mdi->frmSchermate->SSTab1->setTab(8);
+    unit->prompts->answers.assign({prompt::Answer::Forget, prompt::Answer::Yes});
+    Clic(pagina()->CmdUpdate);
+    ASSERT_FALSE(Reflash::LeggiSospeso().has_value());
+
+    ASSERT_NO_FATAL_FAILURE(unit->serveFromEcusim(0, {QStringLiteral("production=555:7:30:11"), QStringLiteral("stamp=older"),
+                                                      QStringLiteral("key=off"), QStringLiteral("rpm=0")}));
+    ASSERT_NO_FATAL_FAILURE(Riconnetti());
+    ASSERT_EQ(ModMain::PaginaAttiva, PaginaServizio);
+    const ByteString firmware = ModBlck::Blocchi[BloccoFirmware].Risposta;
+    ASSERT_NE(firmware, ModMain::IdFirmwareImmagine);
+    Clic(pagina()->CmdUpdate);
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10)) << Messaggio().toStdString();
+    EXPECT_EQ(Messaggio().toStdString(), (Lingue.Voce(27) + CRLF + CRLF + Lingue.Voce(28)).toStdString());
+    EXPECT_EQ(pagina()->LblRelEcu_Val->text(), ModMain::FormattaVersioneFw(firmware));
+}
+
+// Connected to a unit one version older, the service page holds the installer for its update; the installer
+// chooses to work without the unit instead: Update offers nothing (it needs the unit), the page says to connect
+// the unit first, and the tabs let the installer go, also when the page is shown again.
+TEST_F(UnfinishedUpdate, WorkingOfflineFromTheServicePageOffersNoUpdate) {
+    ASSERT_TRUE(pagina()->CmdUpdate->isEnabled());
+    ASSERT_FALSE(unit->mdi->frmSchermate->isEnabled());
+    Clic(pagina()->CmdRun);
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 10));
+    for (int volta = 0; volta < 2; ++volta) {
+        SCOPED_TRACE(volta == 0 ? "at once" : "shown again");
+        if (volta == 1) unit->mdi->SelezioneScheda(PaginaServizio);
+        EXPECT_FALSE(pagina()->CmdUpdate->isEnabled());
+        EXPECT_TRUE(unit->mdi->frmSchermate->isEnabled());
+        EXPECT_TRUE(unit->mdi->frmCommutatore->isEnabled());
+        EXPECT_EQ(Messaggio(), StatusTexts::Messaggio(StatusTexts::Testo::AggiornamentoSenzaCentralina));
+    }
+}
+
+// The folder the update writes into before it changes the unit is read-only (the installer's account may not
+// write there): the backup's, or the installation's Kest where the update keeps its record. The update stops
+// before anything reaches the unit, and the page says so, naming that folder, rather than sending the installer
+// to check the connection.
+TEST_F(UnfinishedUpdate, AFolderThatCannotBeWrittenIsNamedAndTheUnitIsLeftAsItWas) {
+    const struct {
+        const char* nome;
+        const char* cartella;
+    } casi[] = {{"the update's record", "Kest"}, {"the backup", "Kest/ConfigLPG"}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (&c != casi) ASSERT_NO_FATAL_FAILURE(Avvia());
+        const auto primaTutto = Tutto(unit->unitReport());
+        const QString cartella = unit->path(c.cartella);
+        const auto permessi = QFile::permissions(cartella);
+        ASSERT_TRUE(QFile::setPermissions(cartella, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                        QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        {
+            fake::ComeInstallatore installatore;
+            Clic(pagina()->CmdUpdate);
+            ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+            const size_t inizio = unit->requests.size();
+            Clic(pagina()->CmdOk);
+            EXPECT_EQ(pagina()->UltimoEsito().classe, Reflash::ErroreBackup);
+            EXPECT_EQ(unit->unitFrames(EcuAvviaProgrammazione, inizio), 0u);
+        }
+        QFile::setPermissions(cartella, permessi);
+        const QStringList attesa = (CRLF + Lingue.Voce(30) + CRLF +
+                                    StatusTexts::Messaggio(StatusTexts::Testo::BackupNonSalvato)
+                                        .arg(QDir::toNativeSeparators(cartella), QStringLiteral("\x01")))
+                                       .split(QLatin1Char('\x01'));
+        EXPECT_TRUE(Messaggio().startsWith(attesa[0])) << Messaggio().toStdString();
+        EXPECT_TRUE(Messaggio().endsWith(attesa[1])) << Messaggio().toStdString();
+        EXPECT_EQ(Tutto(unit->unitReport()), primaTutto);
+        EXPECT_FALSE(Reflash::LeggiSospeso().has_value());
     }
 }
 
@@ -1487,6 +1590,50 @@ TEST_F(UnfinishedUpdateShots, TheUnfinishedUpdate) {
                                                 QStringLiteral("key=off"), QStringLiteral("rpm=0")}));
             EXPECT_FALSE(pagina()->CmdUpdate->isEnabled());
             Salva(QStringLiteral("another-unit-") + m);
+            prompt::setPresenter(nullptr);
+        }
+    }
+}
+
+// Pictures of what the service page and the update say of how things stand now: the page working offline, the
+// panel of an update a read-only folder stopped, the panel of a restore that left one table out (the unit running
+// its new firmware), and the offer at start-up that names that table.
+TEST_F(UnfinishedUpdateShots, WhatTheUpdateSaysNow) {
+    for (const QByteArray lingua : {QByteArray("0"), QByteArray("1")}) {
+        for (const QSize misura : {QSize(1024, 768), QSize(1920, 1080)}) {
+            const QString m = (lingua == "0" ? QStringLiteral("en-") : QStringLiteral("it-")) + QString::number(misura.width());
+            ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura));
+            const QString offerta = StatusTexts::Messaggio(StatusTexts::Testo::AnnuncioRipristinoParziale).section(QLatin1Char('%'), 0, 0);
+            const auto risponde = fake::FotografaBox([&](const QMessageBox& box) {
+                if (box.text().startsWith(offerta))
+                    return fake::RispostaBox{dir + QStringLiteral("/startup-offer-partial-") + m + QStringLiteral(".png"), QMessageBox::No};
+                return fake::RispostaBox{QString(), box.standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok};
+            });
+
+            Clic(pagina()->CmdRun);
+            ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoScollegato; }, 10));
+            Salva(QStringLiteral("offline-service-") + m);
+            ModMain::FlagCollegamentoPerso = 1;
+            ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagCollegamentoPerso == 0 && ModMain::StatoComunicazione == StatoConnesso; }, 60));
+
+            const QString kest = unit->path("Kest");
+            const auto permessi = QFile::permissions(kest);
+            QFile::setPermissions(kest, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther);
+            {
+                fake::ComeInstallatore installatore;
+                Clic(pagina()->CmdUpdate);
+                ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 10));
+                Clic(pagina()->CmdOk);
+            }
+            QFile::setPermissions(kest, permessi);
+            Salva(QStringLiteral("folder-not-written-") + m);
+            Clic(pagina()->CmdCancel);
+            ASSERT_TRUE(unit->waitFor([] { return ModMain::FlagAggiornaFirmware == 0 && ModMain::StatoComunicazione == StatoConnesso; }, 60));
+
+            ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=3A:1", Reflash::ErroreRipristino));
+            Salva(QStringLiteral("restore-left-out-") + m);
+            ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({}));
+            ASSERT_TRUE(unit->waitConnected(60));
             prompt::setPresenter(nullptr);
         }
     }

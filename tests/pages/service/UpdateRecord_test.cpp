@@ -5,6 +5,7 @@
 #include "ReflashFixture.h"
 #include "comm/BlockWriters.h"
 #include "comm/ConfigFile.h"
+#include "comm/StatusTexts.h"
 #include "lingue/ClsLingue.h"
 #include "link/ModBlck.h"
 #include "pages/service/Reflash.h"
@@ -263,7 +264,12 @@ TEST_F(RecordAggiornamento, TheRecordIsOnDiskBeforeTheUnitIsToldToEnterProgrammi
     EXPECT_EQ(Conta(EcuAvviaProgrammazione) + Conta(EcuCancellaFlash) + Conta(EcuScriviFlash), 0);
     ASSERT_FALSE(prompts->shown.empty());
     EXPECT_TRUE(prompts->shown[0].text.contains(QDir::toNativeSeparators(record))) << prompts->shown[0].text.toStdString();
-    EXPECT_EQ(Messaggio(), CRLF + Lingue.Voce(30) + CRLF + Lingue.Voce(31));
+    // The page names the record's folder, not the connection: nothing was changed in the unit.
+    const QString cartella = QDir::toNativeSeparators(QFileInfo(record).absolutePath());
+    const QString senzaMotivo = StatusTexts::Messaggio(StatusTexts::Testo::BackupNonSalvato).arg(cartella, QStringLiteral("%2"));
+    EXPECT_TRUE(Messaggio().startsWith(CRLF + Lingue.Voce(30) + CRLF + senzaMotivo.left(senzaMotivo.indexOf(QStringLiteral("%2")))))
+        << Messaggio().toStdString();
+    EXPECT_FALSE(Messaggio().contains(Lingue.Voce(31))) << Messaggio().toStdString();
 }
 
 // While it runs the page says what the update does to the unit (not "press Start"): saving its data,
