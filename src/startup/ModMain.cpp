@@ -2,8 +2,8 @@
 #include "startup/ModMain.h"
 
 #include "link/ModBlck.h"
-#include "startup/WriteNotices.h"
 #include "link/ModPipe.h"
+#include "startup/WriteNotices.h"
 
 namespace ModMain {
 
