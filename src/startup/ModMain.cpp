@@ -57,6 +57,14 @@ bool IsPeriodicRead(int32_t code) { return code == RicLeggiBlocco3 || code == Ri
 
 namespace {
 
+// Working offline the requests that open or save a configuration file are served, and the maps' editors
+// change the program's own copy of the maps (the loaded file's) before they post their write; every other
+// change would be dropped with nothing changed anywhere.
+bool HasEffectOffline(int32_t code) {
+    return code == RicCaricaFile || code == RicRipristinaMappe || code == RicSalvaFile || code == RicScriviMappa ||
+           code == RicScriviMappaObd;
+}
+
 // Where a change posted now would go; nowhere while another change waits or is being written.
 int32_t* SlotForChange() {
     if (RichiestaPendente == RicNessuna) return &RichiestaPendente;
@@ -65,21 +73,19 @@ int32_t* SlotForChange() {
     return ChangeAfterRead == RicNessuna ? &ChangeAfterRead : nullptr;
 }
 
-void NotStored(const std::function<void()>& restore) {
-    if (restore) restore();
-    WriteNotices::SayNotStored();
-}
-
 }  // namespace
 
-bool ChangeAllowed(const std::function<void()>& restore) {
-    if (SlotForChange()) return true;
-    NotStored(restore);
+bool ChangeAllowed(const std::function<void()>& restore, int32_t code) {
+    const bool offline = StatoComunicazione == StatoScollegato && !HasEffectOffline(code);
+    if (!offline && SlotForChange()) return true;
+    if (restore) restore();
+    if (offline) WriteNotices::SayNotStoredOffline();
+    else WriteNotices::SayNotStored();
     return false;
 }
 
 bool PostChange(int32_t code, const std::function<void()>& prepare, const std::function<void()>& restore) {
-    if (!ChangeAllowed(restore)) return false;
+    if (!ChangeAllowed(restore, code)) return false;
     if (prepare) prepare();
     *SlotForChange() = code;
     return true;

@@ -117,9 +117,12 @@ extern int32_t RunningRequest;
 extern int32_t ChangeAfterRead;
 // Whether an installer's change can be posted now: the slot is empty, holds a periodic read still
 // waiting, or one that runs with no change queued after it. Otherwise (another change waits or is being
-// written) nothing may be prepared for it: `restore` puts the page's controls back on what the unit
-// holds, the installer is told that the change was not stored, and the answer is false.
-bool ChangeAllowed(const std::function<void()>& restore);
+// written, or the program works offline, where only opening and saving a configuration file and the maps'
+// editors change anything)
+// nothing may be prepared for it: `restore` puts the page's controls back on what the unit (or the loaded
+// file) holds, the installer is told that the change was not stored and why, and the answer is false.
+// `code` is the request the change will post, where the caller knows it already.
+bool ChangeAllowed(const std::function<void()>& restore, int32_t code = RicNessuna);
 // Posts an installer's change where ChangeAllowed lets it: `prepare` first fills what the request reads
 // (an edit list, a frame, the sequence's parameters), then the change takes the empty slot, takes the
 // place of a periodic read still waiting there, or is queued to run right after one that is running.

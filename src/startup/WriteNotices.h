@@ -32,6 +32,7 @@ enum class Text : int {
     OffWhileComingIntoService, // "%1" the injector's number, "%2" its state, "%3" the gas mode's name, "%4" the off mode's name
     WindowStartBelowEnd,       // "%1" the end, rpm
     WindowEndAboveStart,       // "%1" the start, rpm
+    NotStoredOffline,          // working offline: no unit to store a change in
 };
 QString Message(Text t);
 // The dictionary's section of these texts.
@@ -44,6 +45,8 @@ Text NotDone(int32_t code, int job = 0);
 // Tells the installer, in a notice that holds nothing up, that the change just made was not stored
 // because another change is still being written.
 void SayNotStored();
+// The same when the program works offline: there is no unit to store it in.
+void SayNotStoredOffline();
 // A notice about a choice the unit cannot take now (one of the texts above, its blanks filled).
 void SayRefused(const QString& text);
 

@@ -79,6 +79,37 @@ TEST(PostChange, AChangeNeverGivesWayToAPeriodicRead) {
     ModMain::RichiestaPendente = ModMain::RunningRequest = ModMain::ChangeAfterRead = RicNessuna;
 }
 
+// Working offline there is no unit to take a change: only what changes the loaded file (opening one, the
+// map reset, the maps' editors) or says why nothing is saved is posted; every other change is refused at
+// once, the page put back on the loaded file's values, and the installer told why.
+TEST(PostChange, WorkingOfflineOnlyWhatActsOnTheLoadedFileIsPosted) {
+    const std::pair<int32_t, bool> cases[] = {
+        {RicScriviBlocco3, false},  {RicSequenzaBlocco3, false}, {RicScriviBlocco2, false},
+        {RicScriviBlocco5, false},  {RicScriviBlocco6, false},   {RicScriviCompensazioni, false},
+        {RicScriviEmulazione, false}, {RicCancellaErrori, false}, {RicCommutazione, false},
+        {RicAlimentazioneGpl, false}, {RicScriviMappa, true},     {RicScriviMappaObd, true},
+        {RicCaricaFile, true},      {RicRipristinaMappe, true},  {RicSalvaFile, true},
+    };
+    std::vector<prompt::Box> notices;
+    prompt::setNotifier([&](const prompt::Box& b) { notices.push_back(b); });
+    ModMain::StatoComunicazione = StatoScollegato;
+    for (const auto& [code, posted] : cases) {
+        SCOPED_TRACE(code);
+        ModMain::RichiestaPendente = ModMain::RunningRequest = ModMain::ChangeAfterRead = RicNessuna;
+        notices.clear();
+        int prepared = 0, restored = 0;
+        EXPECT_EQ(ModMain::PostChange(code, [&] { ++prepared; }, [&] { ++restored; }), posted);
+        EXPECT_EQ(ModMain::RichiestaPendente, posted ? code : RicNessuna);
+        EXPECT_EQ(prepared, posted ? 1 : 0);
+        EXPECT_EQ(restored, posted ? 0 : 1);
+        ASSERT_EQ(notices.size(), posted ? 0u : 1u);
+        if (!posted) EXPECT_TRUE(notices[0].text.contains(QStringLiteral("offline"))) << notices[0].text.toStdString();
+    }
+    prompt::setNotifier(nullptr);
+    ModMain::StatoComunicazione = StatoNonConnesso;
+    ModMain::RichiestaPendente = RicNessuna;
+}
+
 TEST(CalcolaMediaTBenz, MeanOverRunningInjectors) {
     struct Case {
         int cylinders;

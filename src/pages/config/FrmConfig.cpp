@@ -573,17 +573,16 @@ void FrmConfig::CaricaLivelliAttuale() {
 }
 
 void FrmConfig::PostaSensore(const ListaModifiche& l) {
-    ModMain::PostChange(RicScriviBlocco3,
-                        [&] {
-                            ModBlck::ModificheBlocco3 = l;
-                            // Working offline the level panel changes the program's copy at once.
-                            if (ModMain::StatoComunicazione == StatoScollegato &&
-                                BloccoConfigurazione < static_cast<int>(ModBlck::Blocchi.size())) {
-                                ModBlck::ApplicaModifiche(ModBlck::Blocchi[BloccoConfigurazione], l);
-                                CaricaSoglieLivello();
-                            }
-                        },
-                        Ripristino());
+    // Working offline the level panel changes the program's copy (the loaded file's) at once: there is no
+    // unit to write it to.
+    if (ModMain::StatoComunicazione == StatoScollegato) {
+        if (BloccoConfigurazione < static_cast<int>(ModBlck::Blocchi.size())) {
+            ModBlck::ApplicaModifiche(ModBlck::Blocchi[BloccoConfigurazione], l);
+            CaricaSoglieLivello();
+        }
+        return;
+    }
+    ModMain::PostChange(RicScriviBlocco3, [&] { ModBlck::ModificheBlocco3 = l; }, Ripristino());
 }
 
 void FrmConfig::CmbTipoLev_Click() {

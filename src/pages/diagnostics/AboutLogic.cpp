@@ -58,8 +58,6 @@ namespace {
 const QString MarcatorePannelli = QStringLiteral("[Msg_Pannelli]");
 const char* const TestiPannelliInglesi[] = {
     "\"%1\" takes a whole number from %2 to %3. Nothing was written to the control unit.",
-    "\"%1\": %2 was not written to the control unit, which is still taking the previous change. Confirm it "
-    "again once that is done.",
 };
 
 // The digit-group separator the installer's language writes: the locale's, unless it is the decimal
@@ -147,10 +145,6 @@ std::optional<ByteString> TramaScritturaBlocco5(const Blocco& blocco5, int indic
 QString MessaggioFuoriIntervallo(const QString& campo, const ModBlck::Intervallo& intervallo) {
     return Lingue.VoceSezioneOppure(MarcatorePannelli, 1, QString::fromUtf8(TestiPannelliInglesi[0]))
         .arg(campo, QString::number(intervallo.minimo), QString::number(intervallo.massimo));
-}
-
-QString MessaggioNonScritto(const QString& campo, const QString& valore) {
-    return Lingue.VoceSezioneOppure(MarcatorePannelli, 2, QString::fromUtf8(TestiPannelliInglesi[1])).arg(campo, valore);
 }
 
 SezioneLetta SezioneMessaggiPannelli() {

@@ -60,8 +60,6 @@ std::optional<ByteString> TramaScritturaBlocco5(const Blocco& blocco5, int indic
 
 // The refusal of a box's text, naming the field as its label does and the range it takes.
 QString MessaggioFuoriIntervallo(const QString& campo, const ModBlck::Intervallo& intervallo);
-// A value confirmed while the previous change is still on its way to the unit: not written.
-QString MessaggioNonScritto(const QString& campo, const QString& valore);
 // The dictionary section of the panels' own messages, as far as they are read.
 SezioneLetta SezioneMessaggiPannelli();
 

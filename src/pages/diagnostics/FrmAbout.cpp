@@ -148,31 +148,33 @@ void FrmAbout::Text1_KeyUp(int index, int keyCode) {
     const Blocco& blocco5 = ModBlck::Blocchi[BloccoProduzione];
     const diagnostics::Conferma c = diagnostics::ValutaConferma(blocco5, index, box->text());
     using Esito = diagnostics::Conferma::Esito;
-    // A frame already waiting for its write must not be replaced by one built from a block table that
-    // does not hold that first edit yet: the second edit waits for the installer to confirm it again.
-    const bool occupato = ModMain::RichiestaPendente != RicNessuna;
-    std::optional<ByteString> trama;
-    if (c.esito == Esito::Scrivi && !occupato) trama = diagnostics::TramaScritturaBlocco5(blocco5, index, c.valore);
-    if (trama) {
-        ModBlck::TramaBlocco5 = *trama;
-        ModMain::RichiediComando(RicScriviBlocco5);
+    // Nothing is written: the box shows the unit's value again.
+    auto rimetti = [&] {
+        const bool prima = InAggiornamento;
+        InAggiornamento = true;
+        box->setText(index < static_cast<int>(blocco5.Val.size()) ? QString::number(blocco5.Val[size_t(index)])
+                                                                   : QString());
+        InAggiornamento = prima;
         ColoraBox(index, false);
         TestoPrecedente = TestoValido = box->text();
-        return;
+    };
+    if (c.esito == Esito::Scrivi) {
+        if (const auto trama = diagnostics::TramaScritturaBlocco5(blocco5, index, c.valore)) {
+            // A frame already waiting for its write is not replaced by one built from a block table that does
+            // not hold that first edit yet: the request slot refuses the second edit, puts the box back and
+            // says why (as it does when working offline).
+            if (ModMain::PostChange(RicScriviBlocco5, [&] { ModBlck::TramaBlocco5 = *trama; }, rimetti)) {
+                ColoraBox(index, false);
+                TestoPrecedente = TestoValido = box->text();
+            }
+            return;
+        }
     }
-    // Nothing is written: the box shows the unit's value again, and why, unless it was the unit's value.
-    const QString digitato = box->text();
-    const bool prima = InAggiornamento;
-    InAggiornamento = true;
-    box->setText(index < static_cast<int>(blocco5.Val.size()) ? QString::number(blocco5.Val[size_t(index)]) : QString());
-    InAggiornamento = prima;
-    ColoraBox(index, false);
-    TestoPrecedente = TestoValido = box->text();
-    const QString campo = Label1[index]->text().remove(QStringLiteral("### "));
-    QString perche;
-    if (c.esito == Esito::Rifiutato) perche = diagnostics::MessaggioFuoriIntervallo(campo, c.intervallo);
-    else if (c.esito == Esito::Scrivi && occupato) perche = diagnostics::MessaggioNonScritto(campo, digitato.trimmed());
-    if (!perche.isEmpty()) prompt::show(perche, prompt::Buttons::Ok, prompt::Icon::Warning, prompt::applicationTitle());
+    rimetti();
+    if (c.esito == Esito::Rifiutato)
+        prompt::show(diagnostics::MessaggioFuoriIntervallo(Label1[index]->text().remove(QStringLiteral("### ")),
+                                                           c.intervallo),
+                     prompt::Buttons::Ok, prompt::Icon::Warning, prompt::applicationTitle());
 }
 
 void FrmAbout::Text1_LostFocus(int index) {

@@ -300,6 +300,8 @@ void FrmMatrix::DisabilitaTasti(QPushButton* premuto) {
     SetTag(premuto, true);
 }
 
+int32_t FrmMatrix::CodiceScrittura() const { return TipoMat == ModoMappaObd ? RicScriviMappaObd : RicScriviMappa; }
+
 void FrmMatrix::MemorizzaEPosta() {
     // Every edit of the grid is checked before it is made, so nothing is left to put back here.
     if (TipoMat == ModoMappaObd)
@@ -310,7 +312,7 @@ void FrmMatrix::MemorizzaEPosta() {
 
 void FrmMatrix::Passo(bool su) {
     // The grid and the maps are touched only when the change can be written.
-    if (!ModMain::ChangeAllowed(nullptr)) return;
+    if (!ModMain::ChangeAllowed(nullptr, CodiceScrittura())) return;
     DisabilitaTasti(su ? CmdUp : CmdDw);
     if (TipoMat == ModoMappaFasce && ChkAbilitaAll->isChecked()) CaricaMatriceInGriglia(GrdInj, ModBlck::MappaCorrezione);
     if (TipoMat == ModoMappaObd) AggiornaUndoObd();
@@ -348,7 +350,7 @@ void FrmMatrix::GrdInj_KeyUp(int keyCode) {
     const bool modificabile = Selezione == SelFascia1 || Selezione == SelFascia2 || Selezione == SelFascia3 ||
                               Selezione == SelFascia4 || Selezione == SelLibera;
     if (keyCode != 13 || !modificabile) return;
-    if (!ModMain::ChangeAllowed(nullptr)) return;
+    if (!ModMain::ChangeAllowed(nullptr, CodiceScrittura())) return;
     OperazioneScelta = OpAnnullata;
     ValoreScelto = 0;
     if (MostraDialogoValore) MostraDialogoValore();
@@ -357,7 +359,7 @@ void FrmMatrix::GrdInj_KeyUp(int keyCode) {
     // slot, and an edit applied now could not be written (the installer is told so).
     if (OperazioneScelta == OpAnnullata) {
         QApplication::beep();
-    } else if (ModMain::ChangeAllowed(nullptr)) {
+    } else if (ModMain::ChangeAllowed(nullptr, CodiceScrittura())) {
         // The undo copy is the map right before the edit that is applied: a dialog that is cancelled, or
         // opened again and again by a key, leaves the copy of the last real change alone.
         if (TipoMat == ModoMappaObd) AggiornaUndoObd();
@@ -385,7 +387,7 @@ void FrmMatrix::ReplaceUndoObd() {
 }
 
 void FrmMatrix::CmdUndo_Click() {
-    if (!ModMain::ChangeAllowed(nullptr)) return;
+    if (!ModMain::ChangeAllowed(nullptr, CodiceScrittura())) return;
     if (TipoMat == ModoMappaObd) {
         ReplaceUndoObd();
         CaricaMatriceInGriglia(GrdInj, ModBlck::MappaObd);
@@ -425,7 +427,7 @@ void FrmMatrix::AbilitaTasti() {
 void FrmMatrix::CmdResMap_Click() {
     // The question names everything the fuel's default file replaces: in the unit, more than the maps.
     const bool metano = (ValoreBlocco(BloccoConfigurazione, 33) & 0x20) != 0;
-    if (!ModMain::ChangeAllowed(nullptr)) return;
+    if (!ModMain::ChangeAllowed(nullptr, RicRipristinaMappe)) return;
     const QString domanda = ChangeNotices::DomandaRipristinoMappe(
         Voce(metano ? 21 : 20), ModMain::StatoComunicazione == StatoScollegato);
     if (prompt::show(domanda, prompt::Buttons::YesNo, prompt::Icon::None, QString(), prompt::Answer::No) !=

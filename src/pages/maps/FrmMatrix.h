@@ -87,6 +87,8 @@ private:
     void AggiornaTastoUndo();
     void RicaricaGriglia();
     void MemorizzaEPosta();
+    // The request that writes the map in view.
+    int32_t CodiceScrittura() const;
     void ApplicaColori(FlexGrid* Grd, const mappe::Colori& k);
     mappe::Testi LeggiTesti(FlexGrid* Grd) const;
     void ScriviDati(FlexGrid* Grd, const mappe::Testi& t);

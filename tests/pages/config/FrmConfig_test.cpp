@@ -167,7 +167,7 @@ TEST_F(FrmConfigTest, LevelPanelUnconnectedWritesTheTable) {
     EXPECT_EQ(B3(25), 9);
     EXPECT_EQ(B3(28), 2);
     EXPECT_EQ(page_->HScrLevel[3]->value(), 2);   // direction 0: el. 28 on the bottom bar
-    EXPECT_EQ(ModMain::RichiestaPendente, RicScriviBlocco3);
+    EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna) << "nothing is posted for a unit that is not there";
 
     // An unknown sensor code is reported.
     B3(25) = 99;

@@ -44,8 +44,12 @@ protected:
             boxes_.push_back(b);
             return prompt::Answer::Ok;
         });
+        prompt::setNotifier([this](const prompt::Box& b) { boxes_.push_back(b); });
     }
-    void TearDown() override { prompt::setPresenter(nullptr); }
+    void TearDown() override {
+        prompt::setPresenter(nullptr);
+        prompt::setNotifier(nullptr);
+    }
 
     static int32_t& B(int blocco, int e) { return ModBlck::Blocchi[blocco].Val[e]; }
     static QString Stato(const FrmError& f, int riga, int stato) { return f.GrdErr->TextMatrix(riga, 4 + stato); }
@@ -146,7 +150,8 @@ TEST_F(Diagnostics, ClearingNeedsTheKeyAndAFreeSlot) {
     ModMain::RichiestaPendente = RicScriviBlocco2;
     f.CmdErrInjCanc_Click();
     EXPECT_EQ(ModMain::RichiestaPendente, RicScriviBlocco2);
-    EXPECT_EQ(boxes_.size(), 1u);
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_TRUE(boxes_[1].text.contains("was not stored")) << "the click refused is said";
 }
 
 TEST_F(Diagnostics, TheDiagnosisBoxPostsOnlyTheUsersChange) {
@@ -431,7 +436,7 @@ TEST_F(AboutPage, EditingABox) {
     EXPECT_FALSE(a.BoxInModifica(4));
     EXPECT_EQ(a.Text1[4]->text(), "3");
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_TRUE(boxes_[0].text.startsWith("\"Client\": 9 was not written")) << boxes_[0].text.toStdString();
+    EXPECT_TRUE(boxes_[0].text.contains("was not stored")) << boxes_[0].text.toStdString();
 }
 
 TEST_F(AboutPage, LeavingAnUnconfirmedBoxRestoresItsText) {

@@ -112,7 +112,8 @@ TEST(ProductionDataEndToEnd, OnlyWhatWasTypedReachesTheUnitAsTheInstallersLangua
     EXPECT_EQ(b5(), atteso);
     EXPECT_EQ(a->Text1[4]->text(), QStringLiteral("17"));
     ASSERT_EQ(unit.prompts->shown.size() - avvisi, 1u);
-    EXPECT_TRUE(unit.prompts->shown.back().text.contains(QStringLiteral("18 was not written")));
+    EXPECT_TRUE(unit.prompts->shown.back().text.contains(QStringLiteral("was not stored")))
+        << unit.prompts->shown.back().text.toStdString();
 }
 
 }  // namespace
