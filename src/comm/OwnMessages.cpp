@@ -2,6 +2,7 @@
 #include "comm/OwnMessages.h"
 #include "comm/ChangeNotices.h"
 #include "comm/ConfigFile.h"
+#include "comm/FileNotices.h"
 #include "comm/PortChoice.h"
 #include "link/IdentitaCentralina.h"
 #include "link/ModPipe.h"
@@ -28,6 +29,7 @@ std::vector<SezioneLetta> SezioniMessaggiProprie() {
     lette.push_back(Recupero::SezioneMessaggi());
     lette.push_back(ChangeNotices::SezioneMessaggi());
     lette.push_back(PortChoice::SezioneMessaggi());
+    lette.push_back(FileNotices::SezioneMessaggi());
     // Modules that share a section each read it as far as their own table goes.
     std::vector<SezioneLetta> sezioni;
     for (const SezioneLetta& l : lette) {
