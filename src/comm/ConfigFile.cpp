@@ -747,18 +747,22 @@ QString NomeSezione(const std::string& header) {
 }
 
 QStringList NomiSezioniMancanti(const std::vector<std::string>& headers) {
+    const auto pezzo = [](const std::string& h) {
+        const Sezione* s = TrovaSezione(h);
+        return s && (s->genere == Genere::Mappa || s->genere == Genere::MappaObd) ? s : nullptr;
+    };
     QStringList nomi;
     for (const std::string& h : headers) {
-        const bool pezzo = h.rfind("[MAP_", 0) == 0 || h.rfind("[ADAT_", 0) == 0;
-        const QString nome = NomeSezione(h);
-        if (!pezzo) {
-            nomi << nome;
+        const Sezione* s = pezzo(h);
+        if (!s) {
+            nomi << NomeSezione(h);
             continue;
         }
         // A map's missing parts, numbered from 1, once for the map; all five missing: the map.
+        const QString nome = NomeSezione(h);
         QStringList parti;
         for (const std::string& altro : headers)
-            if (NomeSezione(altro) == nome) parti << QString::number(altro[altro.size() - 2] - '0' + 1);
+            if (const Sezione* a = pezzo(altro); a && a->genere == s->genere) parti << QString::number(a->indice + 1);
         const QString voce = parti.size() == NumeroPezzi ? nome
                              : parti.size() == 1
                                  ? FileNotices::Messaggio(FileNotices::Testo::ParteMappa).arg(nome, parti.first())

@@ -402,6 +402,8 @@ void LinkTest::SetUp() {
     link = FakeLink::install();
     prompts = ScriptedPrompt::install();
     ModBlck::CaricaSetCom(installedFile("bin/SetCom.ini"));
+    pauseScale_ = ModBlck::PauseScale;
+    attesaPipe_usec_ = ModBlck::AttesaPipe_usec;
     ModBlck::AttesaPipe_usec = 30000;   // a silent request gives up quickly
     ModBlck::PauseScale = 0.01;         // the transactions' fixed pauses, shortened
     link->answerBlocksOfTable();
@@ -411,6 +413,9 @@ void LinkTest::TearDown() {
     ModPipe::ImpostaTrasporto(nullptr);
     prompt::setPresenter(nullptr);
     prompt::setNotifier(nullptr);
+    // The next test's transactions pause and wait as long as they would have without this one.
+    ModBlck::PauseScale = pauseScale_;
+    ModBlck::AttesaPipe_usec = attesaPipe_usec_;
 }
 
 }  // namespace fake

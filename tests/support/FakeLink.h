@@ -176,6 +176,10 @@ protected:
 
     std::shared_ptr<FakeLink> link;
     std::shared_ptr<ScriptedPrompt> prompts;
+
+private:
+    double pauseScale_ = 1.0;
+    int32_t attesaPipe_usec_ = 0;
 };
 
 }  // namespace fake

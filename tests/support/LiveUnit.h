@@ -80,6 +80,7 @@ public:
 
     ~LiveUnit() {
         mdi.reset();
+        ForgetRecording();
         for (const auto& ecusim : ecusims_) {
             ecusim->kill();
             ecusim->waitForFinished(5000);
@@ -88,6 +89,13 @@ public:
         ModPipe::ImpostaTrasporto(nullptr);
         prompt::setPresenter(nullptr);
         prompt::setNotifier(nullptr);
+    }
+
+    // The logger's recording lives as long as the program's process, not its window: a program that
+    // ends takes it along.
+    static void ForgetRecording() {
+        ModBlck::StatoLogger = 0;
+        ModBlck::TrameRegistrate.Svuota();
     }
 
     LiveUnit(const LiveUnit&) = delete;
@@ -200,6 +208,7 @@ public:
     // and is started again on the same installation, holding what a program starting afresh holds.
     void restart() {
         mdi.reset();
+        ForgetRecording();
         ModPipe::ImpostaTrasporto(nullptr);
         QElapsedTimer t;
         t.start();

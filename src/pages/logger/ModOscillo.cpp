@@ -193,10 +193,11 @@ std::vector<QByteArrayView> RigheLog(const QByteArray& dati) {
     return righe;
 }
 
-// A log begins with the header its writer always writes, or (a log whose header was lost) holds the
-// marker of a record at least.
+// A log begins with the header its writer always writes (as much of it as a log cut short within it
+// holds), or, a log whose header was lost, holds the marker of a record at least.
 bool DiUnLog(const QByteArray& dati, const std::vector<QByteArrayView>& righe) {
-    return dati.startsWith(IntestazioneLog) || std::any_of(righe.begin(), righe.end(), Marcatore);
+    return dati.startsWith(IntestazioneLog) || (!dati.isEmpty() && IntestazioneLog.startsWith(dati)) ||
+           std::any_of(righe.begin(), righe.end(), Marcatore);
 }
 
 }  // namespace
