@@ -89,6 +89,7 @@ public:
         ModPipe::ImpostaTrasporto(nullptr);
         prompt::setPresenter(nullptr);
         prompt::setNotifier(nullptr);
+        trovato_.Ripristina();
     }
 
     // The logger's recording lives as long as the program's process, not its window: a program that
@@ -271,6 +272,9 @@ public:
     static pid_t prjcomPid() { return fake::childProcessNamed("PrjCom"); }
 
 private:
+    // The main window's shared state as the process had it before this program ran (first: taken before
+    // the constructor sets its own), given back when the program ends.
+    const fake::StatoPrincipale trovato_;
     Clock clock_;
     std::unique_ptr<QTemporaryDir> own_;   // the installation this test laid out, when it did
 

@@ -28,7 +28,6 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
-#include <random>
 #include <gtest/gtest.h>
 
 using namespace loggertest;
@@ -79,13 +78,6 @@ protected:
     static QString Aperto(const QString& log) {
         return FileNotices::Messaggio(FileNotices::Testo::LogConConfigurazione)
             .arg(QDir::toNativeSeparators(log), QDir::toNativeSeparators(log + QStringLiteral(".var")));
-    }
-    // Bytes that are no log: the same every run.
-    static QByteArray Casuali() {
-        std::mt19937 g(40);
-        QByteArray b(4096, '\0');
-        for (char& c : b) c = static_cast<char>(g() & 0xFF);
-        return b;
     }
 };
 
@@ -381,7 +373,7 @@ TEST_F(LoggerPageTest, AFileThatIsNoLogIsRefusedAndNothingChanges) {
         QByteArray contenuto;   // written there, unless it is the configuration file itself
     };
     const Caso casi[] = {
-        {"random bytes", Log("rumore.vfl"), Casuali()},
+        {"random bytes", Log("rumore.vfl"), ByteCasuali()},
         {"an empty file", Log("vuoto.vfl"), QByteArray()},
         {"a configuration file", configurazione, QByteArray()},
     };
@@ -417,7 +409,7 @@ TEST_F(LoggerPageTest, ALogWithoutSamplesLeavesNoValueOfThePreviousOneOnTheLabel
     };
     const Caso casi[] = {
         {"a log of one frame: its header only", "0 TimerApi_uSec 1000 Now x\r\n", true},
-        {"random bytes in place of the log chosen", Casuali(), false},
+        {"random bytes in place of the log chosen", ByteCasuali(), false},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -449,7 +441,7 @@ TEST_F(LoggerPageTest, ALogWithoutSamplesLeavesNoValueOfThePreviousOneOnTheLabel
 TEST_F(LoggerPageTest, ABoxWithoutATitleOfItsOwnIsTitledInTheLanguageChosenLast) {
     const QString titoloPrima = prompt::applicationTitle();
     const QString p = Log("rumore.vfl");
-    ScriviFile(p, Casuali());
+    ScriviFile(p, ByteCasuali());
     for (int lingua : {1, 0}) {
         SCOPED_TRACE(lingua);
         mdi->frmFirmware->OptLng_Click(lingua);
