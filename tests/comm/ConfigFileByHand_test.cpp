@@ -4,6 +4,7 @@
 #include "comm/ConfigFile.h"
 #include "comm/FileNotices.h"
 #include "pages/service/FrmFirmware.h"
+#include "support/BoxShots.h"
 #include "support/LiveUnit.h"
 #include "ui/FileDialogs.h"
 #include <QDir>
@@ -33,6 +34,46 @@ QByteArray Pezzo(const QByteArray& mappa, int k) {
     return mappa.mid(2 * inizio[k], 2 * (inizio[k + 1] - inizio[k]));
 }
 
+// What the unit held when it was saved, and the OBD map it was given since.
+struct Mappe {
+    QByteArray delFile, obdDelFile, obdCambiata;
+};
+
+// The unit saved to a file, which is then changed by hand (MAP_2's header behind a blank, ADAT_3 left
+// out); the unit's maps changed since, so that what the file writes shows; then the file opened from the
+// service page and written, and the unit read again.
+Mappe ScriviFileAMano(live::LiveUnit& unit, const QString& salvato, const QString& aMano) {
+    Mappe m;
+    auto richiestaFinita = [] { return ModMain::RichiestaPendente == RicNessuna; };
+    dialogs::setChooser([&](const dialogs::FileRequest&) { return salvato; });
+    unit.mdi->frmFirmware->CmdSave_Click();
+    EXPECT_TRUE(unit.waitFor(richiestaFinita, 30));
+    m.delFile = unit.unitReport()["map"];
+    m.obdDelFile = unit.unitReport()["obd"];
+    ModificaAMano(salvato, aMano, "[MAP_2]", "[ADAT_3]");
+
+    for (auto& riga : ModBlck::MappaCorrezione) riga.fill(7);
+    ModBlck::MappaCorrezioneUndo = Mappa{};
+    ModMain::RichiediComando(RicScriviMappa);
+    EXPECT_TRUE(unit.waitFor(richiestaFinita, 30));
+    for (auto& riga : ModBlck::MappaObd) riga.fill(9);
+    ModBlck::MappaObdUndo = Mappa{};
+    ModMain::RichiediComando(RicScriviMappaObd);
+    EXPECT_TRUE(unit.waitFor(richiestaFinita, 30));
+    m.obdCambiata = QByteArray(552, 9).toHex().toUpper();
+    EXPECT_EQ(unit.unitReport()["obd"], m.obdCambiata);
+
+    unit.prompts->shown.clear();
+    dialogs::setChooser([&](const dialogs::FileRequest&) { return aMano; });
+    unit.mdi->frmFirmware->CmdApriTutto_Click();
+    dialogs::setChooser(nullptr);
+    EXPECT_TRUE(unit.waitFor(richiestaFinita, 60));
+    // Written, the unit is read again whole.
+    EXPECT_TRUE(unit.waitFor([] { return ModMain::FlagCollegamentoPerso == 0; }, 10));
+    EXPECT_TRUE(unit.waitConnected());
+    return m;
+}
+
 TEST(ConfigFileByHand, AHeaderBehindABlankIsWrittenAndASectionLeftOutIsNamedAndKept) {
     live::LiveUnit unit(live::Clock::Virtual);
     unit.serveFromEcusim(0);
@@ -40,35 +81,13 @@ TEST(ConfigFileByHand, AHeaderBehindABlankIsWrittenAndASectionLeftOutIsNamedAndK
     ASSERT_TRUE(unit.waitConnected());
     auto richiestaFinita = [] { return ModMain::RichiestaPendente == RicNessuna; };
     const QString salvato = unit.path("Kest/ConfigLPG/cliente.var"), aMano = unit.path("Kest/ConfigLPG/a-mano.var");
-    dialogs::setChooser([&](const dialogs::FileRequest&) { return salvato; });
-    unit.mdi->frmFirmware->CmdSave_Click();
-    ASSERT_TRUE(unit.waitFor(richiestaFinita, 30));
-    const QByteArray mappaDelFile = unit.unitReport()["map"], obdDelFile = unit.unitReport()["obd"];
-    ModificaAMano(salvato, aMano, "[MAP_2]", "[ADAT_3]");
+    const Mappe m = ScriviFileAMano(unit, salvato, aMano);
+    ASSERT_FALSE(HasFailure());
 
-    // The unit's maps changed since, so that what the file writes shows.
-    for (auto& riga : ModBlck::MappaCorrezione) riga.fill(7);
-    ModBlck::MappaCorrezioneUndo = Mappa{};
-    ModMain::RichiediComando(RicScriviMappa);
-    ASSERT_TRUE(unit.waitFor(richiestaFinita, 30));
-    for (auto& riga : ModBlck::MappaObd) riga.fill(9);
-    ModBlck::MappaObdUndo = Mappa{};
-    ModMain::RichiediComando(RicScriviMappaObd);
-    ASSERT_TRUE(unit.waitFor(richiestaFinita, 30));
-    const QByteArray obdCambiata = QByteArray(552, 9).toHex().toUpper();
-    ASSERT_EQ(unit.unitReport()["obd"], obdCambiata);
-
-    unit.prompts->shown.clear();
-    dialogs::setChooser([&](const dialogs::FileRequest&) { return aMano; });
-    unit.mdi->frmFirmware->CmdApriTutto_Click();
-    ASSERT_TRUE(unit.waitFor(richiestaFinita, 60));
-    // Written, the unit is read again whole.
-    ASSERT_TRUE(unit.waitFor([] { return ModMain::FlagCollegamentoPerso == 0; }, 10));
-    ASSERT_TRUE(unit.waitConnected());
     // The unit holds the file's map, the part behind the blank too, and its own OBD map where the file has none.
-    EXPECT_EQ(unit.unitReport()["map"], mappaDelFile);
+    EXPECT_EQ(unit.unitReport()["map"], m.delFile);
     const QByteArray obd = unit.unitReport()["obd"];
-    for (int k = 0; k < 5; ++k) EXPECT_EQ(Pezzo(obd, k), Pezzo(k == 3 ? obdCambiata : obdDelFile, k)) << "part " << k;
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(Pezzo(obd, k), Pezzo(k == 3 ? m.obdCambiata : m.obdDelFile, k)) << "part " << k;
     const QString mancante = QStringLiteral("OBD map (part 4 of 5)");
     ASSERT_EQ(unit.prompts->shown.size(), 1u);
     EXPECT_EQ(unit.prompts->shown[0].text, FileNotices::Messaggio(FileNotices::Testo::MancantiScritte)
@@ -80,19 +99,51 @@ TEST(ConfigFileByHand, AHeaderBehindABlankIsWrittenAndASectionLeftOutIsNamedAndK
     for (auto* mappa : {&ModBlck::MappaCorrezione, &ModBlck::MappaObd})
         for (auto& riga : *mappa) riga.fill(0x55);
     unit.prompts->shown.clear();
+    dialogs::setChooser([&](const dialogs::FileRequest&) { return aMano; });
     unit.mdi->frmFirmware->CmdApriTutto_Click();
     dialogs::setChooser(nullptr);
     ASSERT_TRUE(unit.waitFor(richiestaFinita, 10));
     for (int w = 0; w < 552; ++w) {
         // Wire offset w is row w mod 23, column w div 23.
         const auto byte = [w](const QByteArray& hex) { return static_cast<uint8_t>(QByteArray::fromHex(hex.mid(2 * w, 2))[0]); };
-        EXPECT_EQ(ModBlck::MappaCorrezione[w % 23][w / 23], byte(mappaDelFile)) << w;
-        EXPECT_EQ(ModBlck::MappaObd[w % 23][w / 23], w >= 330 && w < 440 ? 0x55 : byte(obdDelFile)) << w;
+        EXPECT_EQ(ModBlck::MappaCorrezione[w % 23][w / 23], byte(m.delFile)) << w;
+        EXPECT_EQ(ModBlck::MappaObd[w % 23][w / 23], w >= 330 && w < 440 ? 0x55 : byte(m.obdDelFile)) << w;
     }
     ASSERT_EQ(unit.prompts->shown.size(), 2u);
     EXPECT_EQ(unit.prompts->shown[0].text, FileNotices::Messaggio(FileNotices::Testo::MancantiCaricate)
                                                .arg(QDir::toNativeSeparators(aMano), mancante));
     EXPECT_EQ(unit.prompts->shown[1].text, Lingue.Voce(85));
+}
+
+// The box over the main window, in English and Italian, at 1024 x 768 and 1920 x 1080. Run by hand,
+// under a display server as the program runs:
+//   CONFIG_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1200x24"
+//       build/tests/comm_tests --gtest_filter='*ConfigFileByHandShots*'
+TEST(ConfigFileByHandShots, TheBoxOverTheMainWindow) {
+    const QString dir = qEnvironmentVariable("CONFIG_SHOTS_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set CONFIG_SHOTS_DIR to take the pictures";
+    QDir().mkpath(dir);
+    for (int lingua : {0, 1}) {
+        for (const QSize finestra : {QSize(1024, 740), QSize(1920, 1050)}) {
+            live::LiveUnit unit(live::Clock::Virtual);
+            ASSERT_NO_FATAL_FAILURE(live::ConnectedInLanguage(unit, lingua, finestra));
+            const QString nome = QStringLiteral("%1/box-file-sections-missing-%2x%3-%4.png")
+                                     .arg(dir)
+                                     .arg(finestra.width())
+                                     .arg(finestra.height())
+                                     .arg(lingua ? "it" : "en");
+            bool vista = false;
+            auto box = fake::FotografaBox([&](const QMessageBox& b) {
+                if (!b.text().contains(QStringLiteral("a-mano.var"))) return fake::RispostaBox{{}, QMessageBox::Ok};
+                vista = true;
+                return fake::RispostaBox{nome, QMessageBox::Ok};
+            });
+            ScriviFileAMano(unit, unit.path("Kest/ConfigLPG/cliente.var"), unit.path("Kest/ConfigLPG/a-mano.var"));
+            EXPECT_TRUE(vista);
+            box.reset();
+            prompt::setPresenter(nullptr);
+        }
+    }
 }
 
 }  // namespace
