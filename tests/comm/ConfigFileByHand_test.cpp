@@ -4,7 +4,6 @@
 #include "comm/ConfigFile.h"
 #include "comm/FileNotices.h"
 #include "pages/service/FrmFirmware.h"
-#include "support/BoxShots.h"
 #include "support/LiveUnit.h"
 #include "ui/FileDialogs.h"
 #include <QDir>
@@ -123,27 +122,11 @@ TEST(ConfigFileByHandShots, TheBoxOverTheMainWindow) {
     const QString dir = qEnvironmentVariable("CONFIG_SHOTS_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "set CONFIG_SHOTS_DIR to take the pictures";
     QDir().mkpath(dir);
-    for (int lingua : {0, 1}) {
-        for (const QSize finestra : {QSize(1024, 740), QSize(1920, 1050)}) {
-            live::LiveUnit unit(live::Clock::Virtual);
-            ASSERT_NO_FATAL_FAILURE(live::ConnectedInLanguage(unit, lingua, finestra));
-            const QString nome = QStringLiteral("%1/box-file-sections-missing-%2x%3-%4.png")
-                                     .arg(dir)
-                                     .arg(finestra.width())
-                                     .arg(finestra.height())
-                                     .arg(lingua ? "it" : "en");
-            bool vista = false;
-            auto box = fake::FotografaBox([&](const QMessageBox& b) {
-                if (!b.text().contains(QStringLiteral("a-mano.var"))) return fake::RispostaBox{{}, QMessageBox::Ok};
-                vista = true;
-                return fake::RispostaBox{nome, QMessageBox::Ok};
-            });
-            ScriviFileAMano(unit, unit.path("Kest/ConfigLPG/cliente.var"), unit.path("Kest/ConfigLPG/a-mano.var"));
-            EXPECT_TRUE(vista);
-            box.reset();
-            prompt::setPresenter(nullptr);
-        }
-    }
+    live::FotografaBoxInOgniLinguaEMisura(dir, QStringLiteral("box-file-sections-missing"), QStringLiteral("a-mano.var"),
+                                          [](live::LiveUnit& unit) {
+                                              ScriviFileAMano(unit, unit.path("Kest/ConfigLPG/cliente.var"),
+                                                              unit.path("Kest/ConfigLPG/a-mano.var"));
+                                          });
 }
 
 }  // namespace
