@@ -2,6 +2,7 @@
 // unit, loading one without a unit, and the fuel change driven by the default files.
 #include "comm/ConfigFile.h"
 #include "comm/ChangeNotices.h"
+#include "comm/FileNotices.h"
 
 #include "lingue/ClsLingue.h"
 #include "link/LinkSteps.h"
@@ -364,14 +365,35 @@ void RiempiMappa(Mappa& map, const std::map<std::string, ByteString>& trame, con
 
 // ---- Frames written from a file
 
+// Whether request `code` writes the section: 18 the whole configuration, 17 block 2, the parameters
+// and both maps, 9 all but the maps.
+bool ScrittaPerCodice(const Sezione& s, int32_t code) {
+    if (s.scrittura == 0) return false;
+    const bool mappe = s.genere != Genere::Blocco;
+    return code == RicCaricaFile || (code == RicRipristinaMappe && (mappe || s.indice == BloccoStato)) ||
+           (code == 9 && !mappe);
+}
+
+// The sections a reader takes (`usa`) that the file does not have, or whose line is empty, in file order.
+std::vector<std::string> SezioniMancanti(const std::map<std::string, ByteString>& trame,
+                                         const std::function<bool(const Sezione&)>& usa) {
+    std::vector<std::string> mancanti;
+    for (const Sezione& s : Sezioni)
+        if (usa(s) && !trame.count(s.header)) mancanti.push_back(s.header);
+    return mancanti;
+}
+
+// Says which sections of `path` were missing, by the names the pages give them: what they fill kept what
+// it held (in the unit, or in what the program shows).
+void DiSezioniMancanti(FileNotices::Testo testo, const QString& path, const std::vector<std::string>& mancanti) {
+    if (mancanti.empty()) return;
+    MostraErrore(FileNotices::Messaggio(testo).arg(Percorso(path), NomiSezioniMancanti(mancanti).join(QStringLiteral(", "))));
+}
+
 struct TramaDaScrivere {
-    std::string header;
+    const Sezione* sezione;
     ByteString frame;
-    bool perCodice18, perCodice17, perCodice9;
-    bool vale(int32_t code) const {
-        return (code == RicCaricaFile && perCodice18) || (code == RicRipristinaMappe && perCodice17) ||
-               (code == 9 && perCodice9);
-    }
+    bool vale(int32_t code) const { return ScrittaPerCodice(*sezione, code); }
 };
 
 ByteString SostituisciCoda(const ByteString& frame, size_t keep, const ByteString& tail) {
@@ -445,6 +467,8 @@ bool ScriviFileIntero(const QString& path, const QByteArray& bytes, QString& err
 
 // ---- The file format
 
+QString RigaSenzaBianchi(QByteArrayView riga) { return QString::fromUtf8(riga).trimmed(); }
+
 const std::vector<std::string>& IntestazioniSezioni() {
     static const std::vector<std::string> all = [] {
         std::vector<std::string> v;
@@ -472,11 +496,10 @@ bool LeggiContenuto(const QString& path, Contenuto& out, QString& problema) {
         problema = Messaggio(Testo::FileVuoto);
         return false;
     }
+    // A line is read without the blanks around it: a header or a data line indented by hand is still
+    // the same line (the data line's frame is checked whole all the same).
     std::vector<std::string> lines;
-    for (QByteArray line : all.split('\n')) {
-        if (line.endsWith('\r')) line.chop(1);
-        lines.push_back(line.toStdString());
-    }
+    for (const QByteArray& line : all.split('\n')) lines.push_back(RigaSenzaBianchi(line).toStdString());
     bool anyHeader = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (!TrovaSezione(lines[i])) continue;
@@ -600,15 +623,10 @@ std::string LeggiBlocco5DaFile(const QString& path) {
     if (!ModGlobFunct::FileEsiste(path)) return {};
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
-    while (!f.atEnd()) {
-        QByteArray line = f.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-        if (line != "[BLK_5]") continue;
-        if (f.atEnd()) return {};
-        QByteArray next = f.readLine();
-        while (next.endsWith('\n') || next.endsWith('\r')) next.chop(1);
-        return next.toStdString();
-    }
+    // Its lines as every reader of the file takes them.
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        if (RigaSenzaBianchi(lines[i]) == QLatin1String("[BLK_5]")) return RigaSenzaBianchi(lines[i + 1]).toStdString();
     return {};
 }
 
@@ -663,8 +681,7 @@ Esito CaricaFileInCentralina(const QString& path, int32_t codice, Avanzamento* a
             case Genere::MappaObd: frame = TramaCentralina(s.scrittura, PayloadPezzo(s.indice) + dati); break;
             case Genere::Identificazione: break;
         }
-        const bool mappe = s.genere != Genere::Blocco;
-        scritture.push_back({s.header, frame, true, mappe || s.indice == BloccoStato, !mappe});
+        scritture.push_back({&s, frame});
     }
 
     // A unit running on gas is brought to petrol for the writes and back afterwards.
@@ -677,7 +694,8 @@ Esito CaricaFileInCentralina(const QString& path, int32_t codice, Avanzamento* a
 
     Avanzamento fatto;
     for (const TramaDaScrivere& t : scritture)
-        if (t.vale(codice)) fatto.nonScritte.push_back(t.header);
+        if (t.vale(codice)) fatto.nonScritte.push_back(t.sezione->header);
+    fatto.mancanti = SezioniMancanti(trame, [codice](const Sezione& s) { return ScrittaPerCodice(s, codice); });
     const auto fine = [&](Esito e) {
         if (avanzamento) *avanzamento = fatto;
         return e;
@@ -692,7 +710,7 @@ Esito CaricaFileInCentralina(const QString& path, int32_t codice, Avanzamento* a
     for (const TramaDaScrivere& t : scritture) {
         if (!t.vale(codice)) continue;
         if (!scambio([&t] { return ModBlck::steps::sendFrame(t.frame); })) return fine(Esito::Fallito);
-        fatto.scritte.push_back(t.header);
+        fatto.scritte.push_back(t.sezione->header);
         fatto.nonScritte.erase(fatto.nonScritte.begin());
     }
     if (!scambio(ModBlck::steps::store)) return fine(Esito::Fallito);
@@ -722,7 +740,36 @@ QString NomeSezione(const std::string& header) {
     if (header == "[COM_PRESS]") return pagina("[FrmCompensaTbl]", 3, "Gas pressure compensation");
     if (header == "[EMULA_LAMBDA]") return pagina("[Frm_ConfLambda]", 2, "Lambda emulation");
     if (header == "[ERROR_ECU]") return Reflash::Messaggio(Testo::NomeCancellazioneErrori);
+    if (header == "[FW]") return pagina("[Msg_Ricerca]", 2, "Firmware identification");
+    if (header == "[BLK_1]") return pagina("[Msg_Ricerca]", 3, "Live data");
+    if (header == "[FREEZE_FRAME]") return pagina("[FrmErrEcu]", 5, "Freeze frame");
     return Reflash::Messaggio(Testo::NomeComandiFinali);
+}
+
+QStringList NomiSezioniMancanti(const std::vector<std::string>& headers) {
+    const auto pezzo = [](const std::string& h) {
+        const Sezione* s = TrovaSezione(h);
+        return s && (s->genere == Genere::Mappa || s->genere == Genere::MappaObd) ? s : nullptr;
+    };
+    QStringList nomi;
+    for (const std::string& h : headers) {
+        const Sezione* s = pezzo(h);
+        if (!s) {
+            nomi << NomeSezione(h);
+            continue;
+        }
+        // A map's missing parts, numbered from 1, once for the map; all five missing: the map.
+        const QString nome = NomeSezione(h);
+        QStringList parti;
+        for (const std::string& altro : headers)
+            if (const Sezione* a = pezzo(altro); a && a->genere == s->genere) parti << QString::number(a->indice + 1);
+        const QString voce = parti.size() == NumeroPezzi ? nome
+                             : parti.size() == 1
+                                 ? FileNotices::Messaggio(FileNotices::Testo::ParteMappa).arg(nome, parti.first())
+                                 : FileNotices::Messaggio(FileNotices::Testo::PartiMappa).arg(nome, parti.join(QStringLiteral(", ")));
+        if (!nomi.contains(voce)) nomi << voce;
+    }
+    return nomi;
 }
 
 QStringList NomiSezioni(const std::vector<std::string>& headers) {
@@ -850,6 +897,9 @@ Esito CaricaFileScollegato(int32_t /*codice*/, const QString& path) {
     mappe::DimenticaUndo();
 
     if (AggiornaPagineDopoCaricamento) AggiornaPagineDopoCaricamento();
+    // Loaded: what the file had nothing for still shows what it showed before, and is named.
+    DiSezioniMancanti(FileNotices::Testo::MancantiCaricate, path,
+                      SezioniMancanti(trame, [](const Sezione&) { return true; }));
     return Esito::Riuscito;
 }
 
@@ -860,6 +910,13 @@ QString TitoloFile(const QString& path) {
 }
 
 std::optional<LogSalvato> LogDaNominare;
+std::optional<LogInApertura> LogDaAprire;
+
+bool ConfigurazioneDelLog(const QString& path, Esito esito) {
+    if (!LogDaAprire || path != LogDaAprire->path + QStringLiteral(".var")) return false;
+    LogDaAprire->configurazioneCaricata = esito == Esito::Riuscito;
+    return true;
+}
 
 namespace {
 
@@ -876,19 +933,20 @@ QString TestoLogSalvato(const LogSalvato& log, const QString& configurazione) {
 
 }  // namespace
 
-void EseguiRichiestaSalvataggio() {
+QString EseguiRichiestaSalvataggio() {
     const std::optional<LogSalvato> log = std::exchange(LogDaNominare, std::nullopt);
-    const Esito e = SalvaCentralinaSuFile(ModMain::FileDaSalvare);
+    const QString path = std::exchange(ModMain::FileDaSalvare, QString());
+    const Esito e = SalvaCentralinaSuFile(path);
+    const bool delLog = log && path == log->path + QStringLiteral(".var");
     // The box names what was written: the configuration file, or the log it was saved beside.
-    if (e == Esito::Riuscito && log && ModMain::FileDaSalvare == log->path + QStringLiteral(".var"))
-        prompt::show(TestoLogSalvato(*log, ModMain::FileDaSalvare), prompt::Buttons::Ok, prompt::Icon::None,
-                     Lingue.Voce(0));
+    if (e == Esito::Riuscito && delLog)
+        prompt::show(TestoLogSalvato(*log, path), prompt::Buttons::Ok, prompt::Icon::None, Lingue.Voce(0));
     else if (e == Esito::Riuscito)
-        prompt::show(TitoloFile(ModMain::FileDaSalvare) + QStringLiteral(" ") + Lingue.Voce(84), prompt::Buttons::Ok,
-                     prompt::Icon::None, Lingue.Voce(0));
+        prompt::show(TitoloFile(path) + QStringLiteral(" ") + Lingue.Voce(84), prompt::Buttons::Ok, prompt::Icon::None,
+                     Lingue.Voce(0));
     else if (e == Esito::Fallito)
         prompt::show(Lingue.Voce(9));
-    ModMain::FileDaSalvare.clear();
+    return e == Esito::Riuscito && !delLog ? path : QString();
 }
 
 bool EseguiRichiestaCaricamento(int32_t codice) {
@@ -905,6 +963,7 @@ bool EseguiRichiestaCaricamento(int32_t codice) {
         if (incompleta.isEmpty()) prompt::show(Lingue.Voce(9));
         else MostraErrore(incompleta);
     }
+    if (e == Esito::Riuscito) DiSezioniMancanti(FileNotices::Testo::MancantiScritte, ModMain::FileDaCaricare, fatto.mancanti);
     ModMain::FileDaCaricare.clear();
     return e == Esito::Riuscito || fatto.memorizzata;
 }
@@ -946,12 +1005,19 @@ bool CancellaFileSicuro(const QString& path, QString& errore) {
     return true;
 }
 
+QStringList RigheRecord(const QByteArray& testo) {
+    QStringList righe;
+    for (const QByteArray& riga : testo.split('\n'))
+        if (const QString r = RigaSenzaBianchi(riga); !r.isEmpty()) righe << r;
+    return righe;
+}
+
+QString ChiaveRiga(const QString& riga) { return riga.left(riga.indexOf(QLatin1Char('='))); }
+
 QMap<QString, QString> ChiaviRecord(const QByteArray& testo) {
     QMap<QString, QString> chiavi;
-    for (const QByteArray& riga : testo.split('\n')) {
-        const QString r = QString::fromUtf8(riga).trimmed();
+    for (const QString& r : RigheRecord(testo))
         if (const qsizetype uguale = r.indexOf(QLatin1Char('=')); uguale > 0) chiavi.insert(r.left(uguale), r.mid(uguale + 1));
-    }
     return chiavi;
 }
 

@@ -41,8 +41,9 @@ struct Contenuto {
     std::map<std::string, std::string> righe;
 };
 
-// Reads a file by the reading rules (CR LF or LF line ends). False with a reason when the file cannot
-// be opened, is empty or holds no section header at all (a file of another kind).
+// Reads a file by the reading rules (CR LF or LF line ends, each line taken by RigaSenzaBianchi). False
+// with a reason when the file cannot be opened, is empty or holds no section header at all (a file of
+// another kind).
 bool LeggiContenuto(const QString& path, Contenuto& out, QString& problema);
 
 // Checks one data line: hex text of a whole reply frame of the unit (42 01, a length byte that
@@ -88,6 +89,8 @@ Esito SalvaCentralinaSuFile(const QString& path);
 struct Avanzamento {
     std::vector<std::string> scritte, nonScritte;
     bool memorizzata = false;
+    // The sections the request writes that the file does not have: the unit keeps what it holds there.
+    std::vector<std::string> mancanti;
 };
 Esito CaricaFileInCentralina(const QString& path, int32_t codice = ModMain::RichiestaPendente,
                              Avanzamento* avanzamento = nullptr);
@@ -98,6 +101,9 @@ Esito CaricaFileInCentralina(const QString& path, int32_t codice = ModMain::Rich
 QString NomeSezione(const std::string& header);
 // The names of these sections, each once, in their order (a map's five sections give one name).
 QStringList NomiSezioni(const std::vector<std::string>& headers);
+// The same for sections a file lacks: a map missing only some of its five sections is named with the
+// parts it lacks.
+QStringList NomiSezioniMancanti(const std::vector<std::string>& headers);
 
 // What the installer is told of a write that failed after the unit took part of the file: which
 // sections were written and which not, that the unit holds a mix, that writing the file again
@@ -121,7 +127,8 @@ Esito CambiaAlimentazione(int32_t codice);
 // Loads a whole file into the block table, both maps and the map parameters without any link
 // traffic. `codice` (17 or 18) has no effect. Every section present is checked whole first; a bad file
 // is refused with a message and nothing is changed. A missing section (or an empty data line) leaves
-// what it would fill as it is: its block, its map chunk's cells, the parameters.
+// what it would fill as it is: its block, its map chunk's cells, the parameters; once loaded, a box
+// names the sections missing.
 Esito CaricaFileScollegato(int32_t codice, const QString& path);
 
 // Called after a successful unconnected load so that the main window redraws the error page and the
@@ -141,13 +148,28 @@ struct LogSalvato {
 };
 extern std::optional<LogSalvato> LogDaNominare;
 
+// A log its page is opening, whose configuration beside it (its path followed by ".var") the unconnected
+// load reads first: the page says what was opened once the log is shown, so the load says nothing of its
+// own; it notes whether the pages now show that configuration.
+struct LogInApertura {
+    QString path;                          // the frame log
+    bool configurazioneCaricata = false;   // its configuration was loaded
+};
+extern std::optional<LogInApertura> LogDaAprire;
+// Whether the unconnected load of `path`, which ended with `esito`, was that of the log's configuration;
+// if so it is noted for the log's page.
+bool ConfigurazioneDelLog(const QString& path, Esito esito);
+
 // RicSalvaFile while connected: saves to FileDaSalvare, then shows on success the file written
 // (TitoloFile, a blank and dictionary text 84), or, for a log's configuration, the log's files;
-// dictionary text 9 on a failed exchange. Empties FileDaSalvare and forgets the log.
-void EseguiRichiestaSalvataggio();
+// dictionary text 9 on a failed exchange. Empties FileDaSalvare and forgets the log. Gives the file
+// written when it now holds what the pages show, for the caption to name (not a log's configuration);
+// empty when nothing was written.
+QString EseguiRichiestaSalvataggio();
 
 // RicCaricaFile and RicRipristinaMappe while connected: writes FileDaCaricare to the unit; on success
-// sets FlagCollegamentoPerso so that the whole unit is read again; on a failed exchange shows what
+// names the sections the file did not have for it, if any, and sets FlagCollegamentoPerso so that the
+// whole unit is read again; on a failed exchange shows what
 // the unit took of the file (TestoScritturaIncompleta), or dictionary text 9 when it took nothing or
 // took and stored it all; empties FileDaCaricare. True when the unit holds the whole file.
 bool EseguiRichiestaCaricamento(int32_t codice);
@@ -161,6 +183,14 @@ bool ScriviFileSicuro(const QString& path, const QByteArray& bytes, QString& err
 // but its folder could not be synced, true with `errore` saying so (the removal may not outlive a
 // power cut); otherwise `errore` is left empty.
 bool CancellaFileSicuro(const QString& path, QString& errore);
+// A line of one of the program's data files as every reader takes it: UTF-8 text without the blanks
+// around it (every character the text counts as blank, U+00A0 and U+3000 among them). One rule for all,
+// so that a header or a key is the same to each check of it.
+QString RigaSenzaBianchi(QByteArrayView riga);
+// The lines of a small record file of our own, so taken, the empty ones left out.
+QStringList RigheRecord(const QByteArray& testo);
+// The key of such a line: what stands before its first "=" (the whole line when it has none).
+QString ChiaveRiga(const QString& riga);
 // The "key=value" lines of a small record file of our own, by key (the value is all after the first "=").
 QMap<QString, QString> ChiaviRecord(const QByteArray& testo);
 

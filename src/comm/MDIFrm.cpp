@@ -263,6 +263,8 @@ void MDIFrm::AbilitaNavigazione(bool abilita) {
 
 void MDIFrm::RicaricaLingua() {
     ui::UsaTraduzioniQt(Lingue.IdLingua());
+    // The title of every box that has none of its own: the program's name in the language now chosen.
+    prompt::setApplicationTitle(Lingue.Voce(0));
     frmAutotuning->CaricaLingua();
     frmBar->CaricaLingua();
     frmCompensa->CaricaLingua();
@@ -526,7 +528,9 @@ void MDIFrm::ServiScollegato() {
         switch (RichiestaPendente) {
             case RicCaricaFile: {
                 const auto esito = CaricaFileScollegato(RicCaricaFile, FileDaCaricare);
-                if (esito == ConfigFile::Esito::Riuscito && PrimoAvvio != 1) BoxTesto(85);
+                // A log's own configuration: the log's page says what was opened, once the log is shown.
+                const bool delLog = ConfigFile::ConfigurazioneDelLog(FileDaCaricare, esito);
+                if (esito == ConfigFile::Esito::Riuscito && PrimoAvvio != 1 && !delLog) BoxTesto(85);
                 PrimoAvvio = 0;
                 break;
             }
@@ -771,7 +775,13 @@ void MDIFrm::EseguiCodice(int32_t codice) {
         case RicScriviBlocco3:
             if (!ScriviBlocco3()) fallita();
             break;
-        case RicSalvaFile: ConfigFile::EseguiRichiestaSalvataggio(); break;
+        case RicSalvaFile:
+            // The caption names a file only once it holds the unit: a save that failed names nothing new.
+            if (const QString salvato = ConfigFile::EseguiRichiestaSalvataggio(); !salvato.isEmpty()) {
+                LoadedFile = ConfigFile::TitoloFile(salvato);
+                ImpostaCaption(false);
+            }
+            break;
         case RicScriviMappa:
             if (ModBlck::ScriviMappa(ModBlck::MappaCorrezione, ModBlck::MappaCorrezioneUndo, ModBlck::ParametriMappa,
                                      ModBlck::ParametriMappaUndo))

@@ -2,13 +2,14 @@
 #include "comm/OwnMessages.h"
 #include "comm/ChangeNotices.h"
 #include "comm/ConfigFile.h"
+#include "comm/FileNotices.h"
 #include "comm/PortChoice.h"
 #include "comm/StatusTexts.h"
 #include "link/IdentitaCentralina.h"
 #include "link/ModPipe.h"
-#include "pages/diagnostics/AboutLogic.h"
 #include "pages/autotuning/EseguiTaratura.h"
 #include "pages/autotuning/ModTaratura.h"
+#include "pages/diagnostics/AboutLogic.h"
 #include "pages/logger/FrmLogger.h"
 #include "pages/service/RecoveryMessages.h"
 #include "pages/service/Reflash.h"
@@ -34,6 +35,7 @@ std::vector<SezioneLetta> SezioniMessaggiProprie() {
     lette.push_back(WriteNotices::MessagesSection());
     lette.push_back(diagnostics::SezioneMessaggiPannelli());
     lette.push_back(StatusTexts::SezioneMessaggi());
+    lette.push_back(FileNotices::SezioneMessaggi());
     // Modules that share a section each read it as far as their own table goes.
     std::vector<SezioneLetta> sezioni;
     for (const SezioneLetta& l : lette) {

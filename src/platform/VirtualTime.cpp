@@ -111,12 +111,22 @@ bool enable() {
     }
     g_time->usec.store(StartUsec);
     g_ownedPath = path;
-    std::atexit(removeOwnedFile);
+    // Once, however often a test process turns the clock on and off again.
+    static const bool removedAtExit = std::atexit(removeOwnedFile) == 0;
+    (void)removedAtExit;
     qputenv(EnvironmentVariable, path);
     return true;
 }
 
 bool enabled() { return shared() != nullptr; }
+
+void disable() {
+    if (shared()) ::munmap(g_time, CellBytes);
+    g_time = nullptr;
+    removeOwnedFile();
+    g_ownedPath.clear();
+    qunsetenv(EnvironmentVariable);
+}
 
 double now() {
     SharedTime* t = shared();

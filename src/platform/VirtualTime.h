@@ -19,6 +19,10 @@ inline constexpr const char* EnvironmentVariable = "GASTOOL_VIRTUAL_TIME";
 bool enable();
 // Whether this process runs on the virtual clock (also true in a child whose environment named one).
 bool enabled();
+// Turns the virtual clock off again for this process and the children it starts from now on, which
+// run on real time as before enable(); the shared time's file goes when this process made it. A test
+// that ran on the virtual clock leaves the process so for the next one.
+void disable();
 
 // Microseconds of virtual time.
 double now();

@@ -422,7 +422,7 @@ Answer ControlUnit::receive(const ByteString& frame) {
     ByteString bytes = *r;
     if (command == faults_.shortCommand && bytes.size() > 6) {
         const size_t data = bytes.size() - 6;
-        const size_t kept = faults_.shortBy > 0 ? data - std::min(data, size_t(faults_.shortBy)) : data / 2;
+        const size_t kept = faults_.shortBy >= 0 ? data - std::min(data, size_t(faults_.shortBy)) : data / 2;
         bytes = replyFrame(command, bytes.substr(5, kept));
     }
     if (faults_.badChecksum.hits(n)) bytes.back() = char(uint8_t(bytes.back()) ^ 0x5A);
@@ -715,8 +715,10 @@ bool ControlUnit::applyOption(const QString& key, const QString& value, QString*
         const bool shortened = key == QLatin1String("shortcmd");
         bool okHex = false, okBy = true;
         const int c = value.section(QLatin1Char(':'), 0, 0).toInt(&okHex, 16);
-        const int by = shortened && value.contains(QLatin1Char(':')) ? value.section(QLatin1Char(':'), 1).toInt(&okBy) : 0;
-        if (!okHex || !okBy || by < 0 || (!shortened && value.contains(QLatin1Char(':'))))
+        const bool counted = value.contains(QLatin1Char(':'));
+        // Without a count the answer keeps half its data.
+        const int by = shortened && counted ? value.section(QLatin1Char(':'), 1).toInt(&okBy) : -1;
+        if (!okHex || !okBy || (counted && (!shortened || by < 0)))
             return fail(shortened ? QStringLiteral("a command in hex, and a count of bytes") : QStringLiteral("a command in hex"));
         (shortened ? faults_.shortCommand : faults_.muteCommand) = c;
         if (shortened) faults_.shortBy = by;

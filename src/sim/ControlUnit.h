@@ -78,7 +78,7 @@ struct LineFaults {
     int muteFrom = 0;       // silent from this request on (0: never)
     int muteCommand = -1;   // silent for this command
     int shortCommand = -1;  // this command's answers with half their data
-    int shortBy = 0;        // or, when above 0, with that many bytes of their data fewer
+    int shortBy = -1;       // or, from 0 on, with that many bytes of their data fewer
     CommandRule refuse;     // no answer to that one frame
     CommandRule silence;    // no answer to anything from that frame on
     CommandRule reset;      // a power cycle just before that frame

@@ -17,7 +17,8 @@
 // the unit there, as a machine too busy to run it would, until it sends SIGCONT. The control surface is
 // served by a thread of its own, so the line waits for nothing but the line. Among the options,
 // "control=PATH" names a file whose lines act on the unit as control lines do, each before the next
-// request reaches it (the scripted operator of a program run by a test writes there). Like a real
+// request reaches it (the scripted operator of a program run by a test writes there); a "report" line
+// there is answered on standard output, as on the input. Like a real
 // serial port, the line gives its exclusive mode (TIOCEXCL) up once no program has it open any more,
 // also after one that was killed.
 #include "sim/ControlFile.h"
@@ -85,29 +86,6 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
-template <typename Bytes>
-QByteArray hex(const Bytes& bytes) {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())).toHex().toUpper();
-}
-
-// What the unit holds, for a test to judge after a fault (see the header).
-QByteArray report(sim::ControlUnit& unit) {
-    QByteArray line;
-    for (int b = 0; b < unit.layout().count(); ++b) {
-        line += "b" + QByteArray::number(b) + "=";
-        const std::vector<int32_t>& values = unit.values(b);
-        for (size_t i = 0; i < values.size(); ++i) line += (i ? "," : "") + QByteArray::number(values[i]);
-        line += ' ';
-    }
-    quint64 fnv = 1469598103934665603ull;   // FNV-1a: any change of the flash changes it
-    for (uint8_t byte : unit.flash()) fnv = (fnv ^ byte) * 1099511628211ull;
-    line += "map=" + hex(unit.map(false)) + " obd=" + hex(unit.map(true)) + " params=" + hex(unit.mapParameters()) +
-            " id=" + hex(unit.identification()) + " programming=" + QByteArray::number(unit.programming() ? 1 : 0) +
-            " incomplete=" + QByteArray::number(unit.firmwareIncomplete() ? 1 : 0) +
-            " flash=" + QByteArray::number(fnv, 16).toUpper();
-    return line;
-}
-
 // The unit as the line and the control surface share it: one of them at a time.
 struct SharedUnit {
     explicit SharedUnit(sim::ControlUnit& u) : unit(u) {}
@@ -139,7 +117,7 @@ void serveControl(SharedUnit& shared) {
             if (command.isEmpty()) continue;
             const std::lock_guard<std::mutex> held(shared.lock);
             if (command == QLatin1String("report")) {
-                say(report(shared.unit));
+                say(sim::report(shared.unit));
                 continue;
             }
             if (command.startsWith(QLatin1String("halt="))) {
@@ -314,7 +292,7 @@ int main(int argc, char** argv) {
             char buf[512];
             const ssize_t n = read(master, buf, sizeof buf);
             if (n > 0) {
-                controlFile.apply(unit, "ecusim");
+                controlFile.apply(unit, "ecusim", say);
                 line.fromHost(std::string(buf, size_t(n)), now);
                 bytesRead = n;
             }

@@ -97,28 +97,11 @@ TEST(ConfigFilePartWrittenShots, TheBoxOverTheMainWindow) {
     const QString dir = qEnvironmentVariable("CONFIG_SHOTS_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "set CONFIG_SHOTS_DIR to take the pictures";
     QDir().mkpath(dir);
-    for (int lingua : {0, 1}) {
-        for (const QSize finestra : {QSize(1024, 740), QSize(1920, 1050)}) {
-            live::LiveUnit unit(live::Clock::Virtual);
-            ASSERT_NO_FATAL_FAILURE(live::ConnectedInLanguage(unit, lingua, finestra));
-            const QString nome = QStringLiteral("%1/box-file-part-written-%2x%3-%4.png")
-                                     .arg(dir)
-                                     .arg(finestra.width())
-                                     .arg(finestra.height())
-                                     .arg(lingua ? "it" : "en");
-            bool vista = false;
-            auto box = fake::FotografaBox([&](const QMessageBox& b) {
-                // The link's own time-out box is answered Cancel, the saving one Ok; the one about the write is taken.
-                if (!b.text().contains(QStringLiteral("cliente.var"))) return fake::RispostaBox{{}, QMessageBox::Cancel};
-                vista = true;
-                return fake::RispostaBox{nome, QMessageBox::Ok};
-            });
-            ScriviConUnitaMuta(unit, unit.path("Kest/ConfigLPG/cliente.var"));
-            EXPECT_TRUE(vista);
-            box.reset();
-            prompt::setPresenter(nullptr);
-        }
-    }
+    // The link's own time-out box is closed (Cancel), the saving one too; the one about the write is taken.
+    live::FotografaBoxInOgniLinguaEMisura(dir, QStringLiteral("box-file-part-written"), QStringLiteral("cliente.var"),
+                                          [](live::LiveUnit& unit) {
+                                              ScriviConUnitaMuta(unit, unit.path("Kest/ConfigLPG/cliente.var"));
+                                          });
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // default files.
 #include "ConfigFileFixture.h"
 
+#include "comm/FileNotices.h"
 #include "startup/ModMain.h"
+
+#include <QDir>
 
 #include <QFile>
 
@@ -145,7 +148,14 @@ TEST_F(LoadTest, AFileWithoutAMapChunkOrParametersLoadsTheRest) {
     writeLines(file, lines);
 
     ASSERT_EQ(ConfigFile::CaricaFileScollegato(RicCaricaFile, file), Esito::Riuscito);
-    EXPECT_TRUE(prompts->shown.empty());
+    // One box names what the file had nothing for, by the names the pages give it.
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->shown[0].text,
+              FileNotices::Messaggio(FileNotices::Testo::MancantiCaricate)
+                  .arg(QDir::toNativeSeparators(file),
+                       ConfigFile::NomiSezioniMancanti({"[BLK_5]", "[MAP_1]", "[ADAT_4]"}).join(QStringLiteral(", "))));
+    EXPECT_TRUE(prompts->shown[0].text.contains(QStringLiteral("Correction map (part 2 of 5)"))) << prompts->shown[0].text.toStdString();
+    EXPECT_TRUE(prompts->shown[0].text.contains(QStringLiteral("OBD map (part 5 of 5)"))) << prompts->shown[0].text.toStdString();
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(ModBlck::ParametriMappa, oldParameters);
     // Wire offset k is row k mod 23, column k div 23; chunk 1 is offsets 110..219, chunk 4 440..551.
@@ -155,6 +165,36 @@ TEST_F(LoadTest, AFileWithoutAMapChunkOrParametersLoadsTheRest) {
         EXPECT_EQ(ModBlck::MappaObd[k % 23][k / 23], inChunk4 ? 0xDD : link->mapObd[k]) << k;
     }
     EXPECT_EQ(ModBlck::Blocchi[BloccoConfigurazione].Risposta, sections.at("[BLK_3]"));
+}
+
+// A header or a data line with blanks around it, typed or copied by hand, is still its line: the section
+// loads whole and nothing is said missing.
+TEST_F(LoadTest, ASectionWithBlanksAroundItsLinesIsStillRead) {
+    const QStringList intere = readLines(file);
+    const int riga = int(intere.indexOf(QStringLiteral("[MAP_2]")));
+    ASSERT_GE(riga, 0);
+    struct Caso {
+        const char* nome;
+        QString intestazione, dati;   // %1: the line as saved
+    };
+    const Caso casi[] = {
+        {"a blank before the header", QStringLiteral(" %1"), QStringLiteral("%1")},
+        {"a tab before and blanks after the header", QStringLiteral("\t%1  "), QStringLiteral("%1")},
+        {"a no-break space before the header", QStringLiteral("\u00A0%1"), QStringLiteral("%1")},
+        {"the data line indented", QStringLiteral("%1"), QStringLiteral("   %1 ")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QStringList righe = intere;
+        righe[riga] = c.intestazione.arg(intere[riga]);
+        righe[riga + 1] = c.dati.arg(intere[riga + 1]);
+        writeLines(file, righe);
+        for (auto& r : ModBlck::MappaCorrezione) r.fill(0xEE);
+        prompts->shown.clear();
+        ASSERT_EQ(ConfigFile::CaricaFileScollegato(RicCaricaFile, file), Esito::Riuscito);
+        EXPECT_TRUE(prompts->shown.empty());
+        for (int k = 220; k < 330; ++k) EXPECT_EQ(ModBlck::MappaCorrezione[k % 23][k / 23], link->mapCorrection[k]) << k;
+    }
 }
 
 TEST_F(LoadTest, AnEarlierSaveWithTheUnpatchedBlockThreeChecksumLoads) {

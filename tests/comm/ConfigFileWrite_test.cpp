@@ -233,7 +233,8 @@ TEST(ParametersOfTheDefaultFile, TheFirstBlockFiveLineIsTaken) {
         {"bare line feeds", "[BLK_5]\nCC\n", "CC"},
         {"header is the last line", "[INFO]\r\n[BLK_5]\r\n", ""},
         {"no such section", "[INFO]\r\n[BLK_3]\r\nDD\r\n", ""},
-        {"header with a trailing blank is no header", "[BLK_5] \r\nEE\r\n", ""},
+        // Read as every reader reads a line: without the blanks around it.
+        {"header and line with blanks around them", " [BLK_5] \r\n\tEE \r\n", "EE"},
     };
     for (const Case& c : cases) {
         QFile f(p);

@@ -515,6 +515,45 @@ TEST_F(MainWindowTest, OpeningAConfigurationPostsItAndNamesItInTheCaption) {
     }
 }
 
+// The caption names a configuration file once the save has written it, and only then: a save that
+// failed, or that working offline refuses, leaves the caption naming the file the pages show.
+TEST_F(MainWindowTest, TheCaptionNamesASavedFileOnlyOnceItIsWritten) {
+    Connetti();
+    auto salva = [&](const QString& path) {
+        dialogs::setChooser([path](const dialogs::FileRequest&) { return path; });
+        mdi->frmFirmware->CmdSave_Click();
+        dialogs::setChooser(nullptr);
+        Tick();
+    };
+    const QString primo = Radice(QStringLiteral("Kest/ConfigLPG/primo.var"));
+    salva(primo);
+    ASSERT_TRUE(QFile::exists(primo));
+    ASSERT_EQ(mdi->LoadedFile, QStringLiteral(" [primo.var] "));
+    EXPECT_EQ(mdi->windowTitle(), Lingue.Voce(0) + VersioneProgramma + mdi->LoadedFile);
+
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        QString path;
+    };
+    const QString secondo = Radice(QStringLiteral("Kest/ConfigLPG/secondo.var"));
+    const Caso casi[] = {
+        {"the unit does not answer a read", [&] { link->failUnitCommand(EcuLeggiMappa, fake::Fault::StatusZero); }, secondo},
+        // Its folder would have to be made inside a file.
+        {"the file cannot be written", [] {}, primo + QStringLiteral("/secondo.var")},
+        {"working offline", [] { ModMain::StatoComunicazione = StatoScollegato; }, secondo},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        c.prepara();
+        salva(c.path);
+        EXPECT_FALSE(QFile::exists(c.path));
+        EXPECT_EQ(mdi->LoadedFile, QStringLiteral(" [primo.var] "));
+        EXPECT_TRUE(mdi->windowTitle().endsWith(QStringLiteral(" [primo.var] "))) << mdi->windowTitle().toStdString();
+        EXPECT_FALSE(mdi->windowTitle().contains(QStringLiteral("secondo"))) << mdi->windowTitle().toStdString();
+    }
+}
+
 TEST_F(MainWindowTest, CancellingTheDialogChangesNothingAndCngUnitsStartInTheCngFolder) {
     ModBlck::Blocchi[BloccoConfigurazione].Val[33] = 0x20;
     dialogs::FileRequest asked;

@@ -39,7 +39,11 @@ protected:
         ModMain::FlagCollegamentoPerso = 0;
         ModMain::FlagLavoraScollegato = 0;
     }
-    void TearDown() override { ModPipe::ImpostaTrasporto(nullptr); }
+    void TearDown() override {
+        ModPipe::ImpostaTrasporto(nullptr);
+        // A link lost here is not the next test's.
+        trovato.Ripristina();
+    }
 
     // Lets the process send the reply it holds back ("held"): the reply then comes after whatever the
     // program did before, however fast or slow the machine. (Opening the FIFO waits for the process
@@ -64,6 +68,7 @@ protected:
     std::shared_ptr<fake::ScriptedPrompt> prompts;
     QTemporaryDir folder;
     QByteArray releasePath;   // the FIFO that lets a held reply go
+    const fake::StatoPrincipale trovato;
 };
 
 }  // namespace

@@ -2,7 +2,10 @@
 // create one themselves, so the paths without an application are tested too.
 #include <gtest/gtest.h>
 
+#include "main/AsFound.h"
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    testmain::LeaveEachTestsProcessAsFound();
     return RUN_ALL_TESTS();
 }

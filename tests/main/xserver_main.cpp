@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "main/AsFound.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +16,7 @@ int main(int argc, char** argv) {
     bool listing = false;
     for (int i = 1; i < argc; ++i) listing = listing || std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
     ::testing::InitGoogleTest(&argc, argv);
+    testmain::LeaveEachTestsProcessAsFound();
     if (listing) return RUN_ALL_TESTS();
 
     // One CPU for the program and the X server alike, as on a single-core PC: the X server's repeated

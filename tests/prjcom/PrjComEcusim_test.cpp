@@ -64,6 +64,29 @@ TEST_F(EcusimTest, EcusimTakesControlCommandsWhileServing) {
     EXPECT_EQ(value(1, sim::b1::StatoEcu) & sim::b1::BitChiave, 0);
 }
 
+// The control file takes what the input takes: a report asked for there is answered on the output, as on
+// the input, after the lines before it.
+TEST_F(EcusimTest, AReportAskedForInTheControlFileIsAnsweredOnTheOutput) {
+    const QString file = dir.filePath(QStringLiteral("control"));
+    QFile(file).open(QIODevice::WriteOnly);
+    startWithEcusim({QStringLiteral("control=") + file});
+    ASSERT_TRUE(openPort(1));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("key=off\nreport\n");
+    }
+    ASSERT_EQ(ModBlck::LeggiBlocco(1), EsitoOk);   // the file's lines are taken before the next request
+    ASSERT_TRUE(ecusim->canReadLine() || ecusim->waitForReadyRead(5000));
+    const QByteArray report = ecusim->readLine().trimmed();
+    QByteArray live;
+    for (const QByteArray& field : report.split(' '))
+        if (field.startsWith("b1=")) live = field.mid(3);
+    ASSERT_FALSE(live.isEmpty()) << report.toStdString() << ecusim->readAllStandardError().toStdString();
+    EXPECT_EQ(live.split(',').value(sim::b1::StatoEcu).toInt() & sim::b1::BitChiave, 0) << "the key went off first";
+    EXPECT_TRUE(report.contains(" map=")) << report.toStdString();
+}
+
 TEST_F(EcusimTest, AVanishedDeviceGivesStatusZeroAndTheNextOpenFindsTheNewOne) {
     startWithEcusim();
     ASSERT_TRUE(openPort(1));

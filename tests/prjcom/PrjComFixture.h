@@ -27,8 +27,13 @@ protected:
         ASSERT_EQ(ModBlck::Blocchi.size(), 12u);
         ModMain::StatoComunicazione = StatoConnesso;
         ModMain::FlagCollegamentoPerso = 0;
+        pauseScale = ModBlck::PauseScale;
     }
-    void TearDown() override { stop(); }
+    void TearDown() override {
+        stop();
+        // A test that shortened the transactions' pauses leaves the next one the pauses it found.
+        ModBlck::PauseScale = pauseScale;
+    }
 
     // Starts PrjCom; simOptions go to the simulated unit, portsFile replaces root/bin/Ports.ini.
     void start(const QString& simOptions = QString(), const QString& portsFile = QString()) {
@@ -85,6 +90,7 @@ protected:
     }
 
     std::shared_ptr<fake::ScriptedPrompt> prompts;
+    double pauseScale = 1.0;
 };
 
 // PrjCom on a serial path: the simulated unit served by ecusim on a pseudo-terminal.

@@ -250,12 +250,13 @@ TEST_F(UnitTest, LineFaultsShapeTheAnswerOfTheirRequest) {
 }
 
 // A firmware whose reply to one command has another length: every answer to it is a whole frame with half
-// its data, or with the given number of data bytes fewer; the other commands answer as ever.
+// its data, or with the given number of data bytes fewer (none fewer: all of them); the other commands
+// answer as ever.
 TEST_F(UnitTest, AShortCommandIsAnsweredWithAWholeFrameOfLessData) {
     const struct {
         const char* options;
         size_t data;   // of the 12 data bytes of the production data
-    } cases[] = {{"shortcmd=2B", 6}, {"shortcmd=2B:1", 11}, {"shortcmd=2B:12", 0}};
+    } cases[] = {{"shortcmd=2B", 6}, {"shortcmd=2B:0", 12}, {"shortcmd=2B:1", 11}, {"shortcmd=2B:12", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
         make(QString::fromLatin1(c.options));

@@ -402,6 +402,9 @@ void LinkTest::SetUp() {
     link = FakeLink::install();
     prompts = ScriptedPrompt::install();
     ModBlck::CaricaSetCom(installedFile("bin/SetCom.ini"));
+    pauseScale_ = ModBlck::PauseScale;
+    attesaPipe_usec_ = ModBlck::AttesaPipe_usec;
+    statoTrovato_ = StatoPrincipale();
     ModBlck::AttesaPipe_usec = 30000;   // a silent request gives up quickly
     ModBlck::PauseScale = 0.01;         // the transactions' fixed pauses, shortened
     link->answerBlocksOfTable();
@@ -411,6 +414,11 @@ void LinkTest::TearDown() {
     ModPipe::ImpostaTrasporto(nullptr);
     prompt::setPresenter(nullptr);
     prompt::setNotifier(nullptr);
+    // The next test's transactions pause and wait as long as they would have without this one, and
+    // what this one's link and main window went through is not the next one's.
+    ModBlck::PauseScale = pauseScale_;
+    ModBlck::AttesaPipe_usec = attesaPipe_usec_;
+    statoTrovato_.Ripristina();
 }
 
 }  // namespace fake

@@ -4,6 +4,7 @@
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
 #include "platform/UserPrompt.h"
+#include "support/MainState.h"
 #include <gtest/gtest.h>
 #include <QString>
 #include <array>
@@ -176,6 +177,11 @@ protected:
 
     std::shared_ptr<FakeLink> link;
     std::shared_ptr<ScriptedPrompt> prompts;
+
+private:
+    double pauseScale_ = 1.0;
+    int32_t attesaPipe_usec_ = 0;
+    StatoPrincipale statoTrovato_;
 };
 
 }  // namespace fake

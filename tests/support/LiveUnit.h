@@ -13,6 +13,7 @@
 #include "platform/Timer.h"
 #include "platform/VirtualTime.h"
 #include "startup/ModMain.h"
+#include "support/BoxShots.h"
 #include "support/ChildProcesses.h"
 #include "support/FakeLink.h"
 #include "support/TestWindow.h"
@@ -80,6 +81,7 @@ public:
 
     ~LiveUnit() {
         mdi.reset();
+        ForgetRecording();
         for (const auto& ecusim : ecusims_) {
             ecusim->kill();
             ecusim->waitForFinished(5000);
@@ -88,6 +90,14 @@ public:
         ModPipe::ImpostaTrasporto(nullptr);
         prompt::setPresenter(nullptr);
         prompt::setNotifier(nullptr);
+        trovato_.Ripristina();
+    }
+
+    // The logger's recording lives as long as the program's process, not its window: a program that
+    // ends takes it along.
+    static void ForgetRecording() {
+        ModBlck::StatoLogger = 0;
+        ModBlck::TrameRegistrate.Svuota();
     }
 
     LiveUnit(const LiveUnit&) = delete;
@@ -200,6 +210,7 @@ public:
     // and is started again on the same installation, holding what a program starting afresh holds.
     void restart() {
         mdi.reset();
+        ForgetRecording();
         ModPipe::ImpostaTrasporto(nullptr);
         QElapsedTimer t;
         t.start();
@@ -262,6 +273,9 @@ public:
     static pid_t prjcomPid() { return fake::childProcessNamed("PrjCom"); }
 
 private:
+    // The main window's shared state as the process had it before this program ran (first: taken before
+    // the constructor sets its own), given back when the program ends.
+    const fake::StatoPrincipale trovato_;
     Clock clock_;
     std::unique_ptr<QTemporaryDir> own_;   // the installation this test laid out, when it did
 
@@ -309,6 +323,34 @@ inline void ConnectedInLanguage(LiveUnit& unit, int language, const QSize& clien
     unit.mdi->move(0, 0);
     unit.mdi->resize(client);
     ASSERT_TRUE(unit.waitConnected());
+}
+
+// Pictures of the box whose text contains `nelTesto`, over the program connected in English and Italian,
+// its window 1024 x 740 and 1920 x 1050: "<dir>/<nome>-<size>-<en|it>.png". `scenario` brings the box up;
+// every other box is closed unanswered.
+inline void FotografaBoxInOgniLinguaEMisura(const QString& dir, const QString& nome, const QString& nelTesto,
+                                            const std::function<void(LiveUnit&)>& scenario) {
+    for (int lingua : {0, 1}) {
+        for (const QSize finestra : {QSize(1024, 740), QSize(1920, 1050)}) {
+            LiveUnit unit(Clock::Virtual);
+            ASSERT_NO_FATAL_FAILURE(ConnectedInLanguage(unit, lingua, finestra));
+            const QString foto = QStringLiteral("%1/%2-%3x%4-%5.png")
+                                     .arg(dir, nome)
+                                     .arg(finestra.width())
+                                     .arg(finestra.height())
+                                     .arg(lingua ? "it" : "en");
+            bool vista = false;
+            auto box = fake::FotografaBox([&](const QMessageBox& b) {
+                if (!b.text().contains(nelTesto)) return fake::RispostaBox{{}, QMessageBox::Cancel};
+                vista = true;
+                return fake::RispostaBox{foto, QMessageBox::Ok};
+            });
+            scenario(unit);
+            EXPECT_TRUE(vista) << foto.toStdString();
+            box.reset();
+            prompt::setPresenter(nullptr);
+        }
+    }
 }
 
 }  // namespace live

@@ -138,10 +138,10 @@ std::optional<std::array<int32_t, 4>> ProduzioneDalNome(const QString& path) {
 }
 
 // The keys of the lines that come more than once.
-QStringList ChiaviDoppie(const QList<QByteArray>& righe) {
+QStringList ChiaviDoppie(const QStringList& righe) {
     QStringList viste, doppie;
-    for (const QByteArray& riga : righe) {
-        const QString chiave = QString::fromUtf8(riga.left(riga.indexOf('=')));
+    for (const QString& riga : righe) {
+        const QString chiave = ConfigFile::ChiaveRiga(riga);
         if (viste.contains(chiave) && !doppie.contains(chiave)) doppie << chiave;
         viste << chiave;
     }
@@ -260,9 +260,8 @@ Lettura Leggi(const QString& path) {
         return l;
     }
     const QByteArray testo = f.readAll();
-    QList<QByteArray> righe;
-    for (const QByteArray& riga : testo.split('\n'))
-        if (!riga.trimmed().isEmpty()) righe << riga.trimmed();
+    // The lines and their keys as every check below reads them.
+    const QStringList righe = ConfigFile::RigheRecord(testo);
     const QMap<QString, QString> chiavi = ConfigFile::ChiaviRecord(testo);
     const QStringList doppie = ChiaviDoppie(righe);
     // Whose it is, as far as its lines say (a line there twice says nothing): also a damaged file names
@@ -282,7 +281,7 @@ Lettura Leggi(const QString& path) {
     if (righe.isEmpty()) return rifiutata(ModTaratura::Messaggio(Testo::FileVuoto));
     // A whole file ends with the line that counts the lines before it. Only the previous version's
     // file has none: it is read as before, but cannot show whether its map lines were lost.
-    const bool chiusa = righe.last().startsWith(ChiaveFine.toLatin1() + '=');
+    const bool chiusa = righe.last().startsWith(ChiaveFine + QLatin1Char('='));
     const bool precedente = !chiusa && path == PathPrecedente();
     if (!chiusa && !precedente) return rifiutata(ModTaratura::Messaggio(Testo::FileTroncato));
     if (chiusa && chiavi.value(ChiaveFine) != QString::number(righe.size() - 1)) return riga(ChiaveFine);

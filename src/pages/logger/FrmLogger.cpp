@@ -1,6 +1,7 @@
 // The data-logger page (page 12): its controls, the live sweep, the page drawing, the trace
 // controls, the files it saves and opens (see FrmLogger.h; the decisions live in LoggerLogic).
 #include "pages/logger/FrmLogger.h"
+#include "comm/FileNotices.h"
 #include "comm/MDIFrm.h"
 #include "link/ModBlck.h"
 #include "lingue/ClsLingue.h"
@@ -1022,10 +1023,10 @@ ModOscillo::Avanzamento FrmLogger::Barra() {
 // One read at a time: the message loop runs inside a read, and a quantity chosen then asks for a
 // read of its own; that request starts the read under way again with the traces as they are now,
 // so the samples always belong to the quantities the labels name.
-bool FrmLogger::LeggiLog(const QString& path) {
+ModOscillo::LogLetto FrmLogger::LeggiLog(const QString& path) {
     if (letturaInCorso_) {
         rileggi_ = true;
-        return false;
+        return {true, false};
     }
     letturaInCorso_ = true;
     fileInCorso_ = true;
@@ -1046,7 +1047,7 @@ bool FrmLogger::LeggiLog(const QString& path) {
     Frame1->setEnabled(true);
     fileInCorso_ = false;
     letturaInCorso_ = false;
-    return letto.finisceInAnticipo;
+    return letto;
 }
 
 // The first page of the log just read, shown as a log (no recording held any more).
@@ -1058,6 +1059,10 @@ void FrmLogger::MostraLogLetto(double xCursore) {
     ValoreScrollPrecedente = 0;
     CmdSaveLogOsc->setEnabled(false);
     DisegnaPagina();
+    // No value of another log stays under the labels: the cursor gives them this log's, if it has any.
+    for (int k = 0; k < NumTracce; ++k)
+        LblSignal[k]->setText(TracceOscillo[k].Visibile ? TestoNomeZoom(TracceOscillo[k]) : QString());
+    LblTime->clear();
     AggiornaCursore(xCursore);
     for (QWidget* w : std::initializer_list<QWidget*>{CmdPrev, CmdZin, CmdZOut}) w->setEnabled(true);
     ScrlTime->show();
@@ -1120,6 +1125,12 @@ void FrmLogger::CmdOpen_Click() {
     r.filter = QStringLiteral("View Files  (*.vfl);;Text Files  (*.txt)");
     const QString path = dialogs::openFile(this, r);
     if (path.isEmpty() || !ModGlobFunct::FileEsiste(path)) return;
+    // Another kind of file changes nothing: the unit stays connected and the page as it is.
+    if (!ModOscillo::EUnLog(path)) {
+        prompt::show(FileNotices::Messaggio(FileNotices::Testo::NonUnLogNonAperto).arg(QDir::toNativeSeparators(path)),
+                     prompt::Buttons::Ok, prompt::Icon::Warning);
+        return;
+    }
     if (StatoLogger == 2 && !ScartoRegistrazioneConsentito()) return;
 
     // Another page's request is served first: the opening waits for the slot to be free.
@@ -1158,6 +1169,8 @@ void FrmLogger::CompletaApertura() {
     const QString configurazione = fileDaAprire_ + QStringLiteral(".var");
     if (ModGlobFunct::FileEsiste(configurazione)) {
         ModMain::FileDaCaricare = configurazione;
+        // Its load says nothing of its own: the page says what was opened, once the log is shown.
+        ConfigFile::LogDaAprire = ConfigFile::LogInApertura{fileDaAprire_};
         ModMain::RichiediComando(RicCaricaFile);
     } else {
         prompt::show(Lingue.VoceDizionario(Lingue.IdLingua(), IndiceSezione + 14), prompt::Buttons::Ok,
@@ -1173,14 +1186,21 @@ void FrmLogger::ApriFileLogger() {
         return;
     }
     OperazioneLog operazione(this);
-    const bool troncato = LeggiLog(ModMain::FileLogger);
+    const std::optional<ConfigFile::LogInApertura> aperto = std::exchange(ConfigFile::LogDaAprire, std::nullopt);
+    const ModOscillo::LogLetto letto = LeggiLog(ModMain::FileLogger);
     MostraLogLetto(MargineSinistro);
-    // Said over the log it shows, as the other readers say a file cut short.
-    if (troncato) {
-        prompt::show(Messaggio(MsgLogTroncato)
-                         .arg(QDir::toNativeSeparators(ModMain::FileLogger))
-                         .arg(NumCampioni(Campioni))
-                         .arg(SecondiRegistrati(Campioni, Separatore())),
-                     prompt::Buttons::Ok, prompt::Icon::Warning);
-    }
+    // Said over the log it shows, in one box: what is wrong with it, as the other readers say a file
+    // cut short, and what the pages show beside it.
+    const QString log = QDir::toNativeSeparators(ModMain::FileLogger);
+    QStringList detto;
+    if (!letto.log)
+        detto << FileNotices::Messaggio(FileNotices::Testo::NonUnLogNessunCampione).arg(log);
+    else if (letto.finisceInAnticipo)
+        detto << Messaggio(MsgLogTroncato).arg(log).arg(NumCampioni(Campioni)).arg(SecondiRegistrati(Campioni, Separatore()));
+    if (aperto && aperto->path == ModMain::FileLogger && aperto->configurazioneCaricata)
+        detto << FileNotices::Messaggio(FileNotices::Testo::LogConConfigurazione)
+                     .arg(log, QDir::toNativeSeparators(ModMain::FileLogger + QStringLiteral(".var")));
+    if (!detto.isEmpty())
+        prompt::show(detto.join(QStringLiteral("\n\n")), prompt::Buttons::Ok,
+                     letto.log && !letto.finisceInAnticipo ? prompt::Icon::None : prompt::Icon::Warning, Lingue.Voce(0));
 }

@@ -194,8 +194,8 @@ private:
     void ImpostaScroll(int32_t valore);
     void MostraBarra(bool visibile);
     ModOscillo::Avanzamento Barra();
-    // Reads the log into the samples; true when the file ends early (cut short).
-    bool LeggiLog(const QString& path);
+    // Reads the log into the samples: whether the file was a log, and whether it ends early (cut short).
+    ModOscillo::LogLetto LeggiLog(const QString& path);
     void MostraLogLetto(double xCursore);
     void CompletaApertura();
     // One box for what loading the trace set-up and the quantity list found wrong; `tracceSenzaNome` are the

@@ -170,6 +170,45 @@ bool CaricaListaGrandezze(const QString& path, int32_t numElementi, std::vector<
 
 // ---- Frame log
 
+namespace {
+
+const QByteArray IntestazioneLog = "0 TimerApi_uSec ";
+constexpr QByteArrayView MarcatoreMem1("CMD_READ_MEM1"), MarcatoreObd("CMD_READ_OBD_DATA");
+
+bool Marcatore(QByteArrayView riga) { return riga == MarcatoreMem1 || riga == MarcatoreObd; }
+
+// The lines of a log: CR LF ends, a bare LF taken too, as in every text file the program reads (a log
+// whose line ends a copy changed is still shown). A final line end gives a last, empty line.
+std::vector<QByteArrayView> RigheLog(const QByteArray& dati) {
+    std::vector<QByteArrayView> righe;
+    righe.reserve(static_cast<size_t>(dati.size() / 60 + 1));   // a log's lines average about 80 bytes
+    for (qsizetype inizio = 0;;) {
+        const qsizetype fine = dati.indexOf('\n', inizio);
+        QByteArrayView riga(dati.constData() + inizio, (fine < 0 ? dati.size() : fine) - inizio);
+        if (riga.endsWith('\r')) riga.chop(1);
+        righe.push_back(riga);
+        if (fine < 0) break;
+        inizio = fine + 1;
+    }
+    return righe;
+}
+
+// A log begins with the header its writer always writes (as much of it as a log cut short within it
+// holds), or, a log whose header was lost, holds the marker of a record at least.
+bool DiUnLog(const QByteArray& dati, const std::vector<QByteArrayView>& righe) {
+    return dati.startsWith(IntestazioneLog) || (!dati.isEmpty() && IntestazioneLog.startsWith(dati)) ||
+           std::any_of(righe.begin(), righe.end(), Marcatore);
+}
+
+}  // namespace
+
+bool EUnLog(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray dati = f.readAll();
+    return DiUnLog(dati, RigheLog(dati));
+}
+
 uint8_t CalcolaXor(const std::string& bytes) {
     uint8_t x = 0;
     for (char c : bytes) x ^= static_cast<uint8_t>(c);
@@ -182,13 +221,13 @@ bool SalvaFileLogger(const ModBlck::RegistrazioneTrame& trame, const QString& pa
     if (!apri(f, errore)) return false;
     const int32_t ultima = trame.Numero() - 1;
     const int32_t origine = trame.TempoMs(0);
-    QByteArray testo = "0 TimerApi_uSec " + QByteArray::number(origine) + " Now " +
+    QByteArray testo = IntestazioneLog + QByteArray::number(origine) + " Now " +
                        QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toUtf8() + CRLF;
     if (avanzamento.progresso) avanzamento.progresso(0);
     for (int32_t i = 1; i <= ultima; ++i) {
         const QByteArray tempo = QByteArray::number(static_cast<int64_t>(trame.TempoMs(i)) - origine);
         const ByteString risposta = trame.Risposta(i);
-        testo += "CMD_READ_MEM1" + CRLF;
+        testo += MarcatoreMem1.toByteArray() + CRLF;
         testo += tempo + " T 4102032161" + CRLF;
         testo += tempo + " R " + QByteArray(risposta.data(), static_cast<qsizetype>(risposta.size())).toHex().toUpper() + CRLF;
         if (testo.size() > (1 << 20)) {
@@ -210,18 +249,8 @@ LogLetto CaricaFileLogger(CampioniLogger& campioni, const QString& path, const s
         if (!f.open(QIODevice::ReadOnly)) return {};
         dati = f.readAll();
     }
-    // Lines end with CR LF; a bare LF is taken too, as in every text file the program reads, so a log
-    // whose line ends a copy changed is still shown. A final line end gives a last, empty line.
-    std::vector<QByteArrayView> righe;
-    righe.reserve(static_cast<size_t>(dati.size() / 60 + 1));   // a log's lines average about 80 bytes
-    for (qsizetype inizio = 0;;) {
-        const qsizetype fine = dati.indexOf('\n', inizio);
-        QByteArrayView riga(dati.constData() + inizio, (fine < 0 ? dati.size() : fine) - inizio);
-        if (riga.endsWith('\r')) riga.chop(1);
-        righe.push_back(riga);
-        if (fine < 0) break;
-        inizio = fine + 1;
-    }
+    const std::vector<QByteArrayView> righe = RigheLog(dati);
+    if (!DiUnLog(dati, righe)) return {false, false};
 
     Blocco lavoro = ModBlck::Blocchi.size() > BloccoMisure ? ModBlck::Blocchi[BloccoMisure] : Blocco();
     campioni.clear();
@@ -234,8 +263,8 @@ LogLetto CaricaFileLogger(CampioniLogger& campioni, const QString& path, const s
     if (avanzamento.progresso) avanzamento.progresso(0);
 
     for (size_t j = 0; j + 2 <= ultima; ++j) {
-        const bool mem1 = righe[j] == QByteArrayView("CMD_READ_MEM1");
-        if (!mem1 && righe[j] != QByteArrayView("CMD_READ_OBD_DATA")) continue;
+        const bool mem1 = righe[j] == MarcatoreMem1;
+        if (!mem1 && righe[j] != MarcatoreObd) continue;
         if (avanzamento.progresso && (j & 0x3FF) == 0) avanzamento.progresso(passo * static_cast<double>(j));
 
         // "time R reply": three fields split at single spaces, the third taking any further spaces.
@@ -257,7 +286,7 @@ LogLetto CaricaFileLogger(CampioniLogger& campioni, const QString& path, const s
                 if (avanzamento.eventi) avanzamento.eventi();
                 if (avanzamento.interrompi && avanzamento.interrompi()) {
                     campioni.assign(1, 0);
-                    return {};
+                    return {true, false};
                 }
             }
             --contatoreEventi;
@@ -277,13 +306,12 @@ LogLetto CaricaFileLogger(CampioniLogger& campioni, const QString& path, const s
 
     // Cut short: a marker on one of the last two lines has no reply line; a last line without its line
     // end is cut in two unless it is the reply just read.
-    LogLetto letto;
+    LogLetto letto{true, false};
     const bool terminato = dati.endsWith('\n');
     // (A file that ends with a line end has an empty last line past its last line.)
     const size_t senzaRisposta = terminato ? 2 : 1;
     for (size_t j = ultima >= senzaRisposta ? ultima - senzaRisposta : 0; j <= ultima; ++j)
-        if (righe[j] == QByteArrayView("CMD_READ_MEM1") || righe[j] == QByteArrayView("CMD_READ_OBD_DATA"))
-            letto.finisceInAnticipo = true;
+        if (Marcatore(righe[j])) letto.finisceInAnticipo = true;
     if (!dati.isEmpty() && !terminato && !rispostaUltimaLetta) letto.finisceInAnticipo = true;
     return letto;
 }

@@ -88,13 +88,19 @@ uint8_t CalcolaXor(const std::string& bytes);
 // record. False with the reason when the file cannot be written whole.
 bool SalvaFileLogger(const ModBlck::RegistrazioneTrame& trame, const QString& path, const Avanzamento& avanzamento,
                      QString* errore = nullptr);
+// Whether the file is a frame log: it begins with the header the writer always writes, or holds a
+// record's marker at least (a log whose header was damaged). Random bytes, a configuration file or an
+// empty file are none.
+bool EUnLog(const QString& path);
 // Reads a frame log into samples, the values bound to the traces' quantities. Decodes the replies
-// without touching the live data or the recording. A missing or unreadable file gives no sample;
-// a record that fails its checks (marker, three fields, time, reply header, hex, checksum, length)
-// is skipped. A read told to stop gives no sample. Says whether the file ends early: inside a record
-// (its marker with no reply line after it, or a last line without its line end that is not a whole
-// reply), as a file cut short does; the writer always ends a log with a whole record.
+// without touching the live data or the recording. A missing or unreadable file, or one that is no
+// log (EUnLog), gives no sample; a record that fails its checks (marker, three fields, time, reply
+// header, hex, checksum, length) is skipped. A read told to stop gives no sample. Says whether the file
+// was a log, and whether it ends early: inside a record (its marker with no reply line after it, or a
+// last line without its line end that is not a whole reply), as a file cut short does; the writer
+// always ends a log with a whole record.
 struct LogLetto {
+    bool log = false;
     bool finisceInAnticipo = false;
 };
 LogLetto CaricaFileLogger(CampioniLogger& campioni, const QString& path, const std::vector<TracciaOscillo>& tracce,

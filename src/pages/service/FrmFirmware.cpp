@@ -430,8 +430,8 @@ void FrmFirmware::CmdSave_Click() {
     const QString path = dialogs::saveFile(this, RichiestaConfigurazione());
     if (path.isEmpty()) return;
     ModMain::FileDaSalvare = path;
+    // The caption names the file once the save has written it (the main window's request does).
     ModMain::RichiediComando(RicSalvaFile);
-    NominaFileNellaCaption(path);
 }
 
 void FrmFirmware::CmdRipristinaTutto_Click() {

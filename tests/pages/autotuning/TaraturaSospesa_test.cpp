@@ -169,7 +169,7 @@ TEST_F(SalvataggioTaratura, ADamagedOrCutFileIsRefusedNamingTheLineAtFault) {
         std::function<QByteArray(QByteArray)> danneggia;
         QString problema;   // the line named, or the whole reason
     };
-    const std::vector<Caso> casi = {
+    std::vector<Caso> casi = {
         {"production data that do not read", cambia("Produzione=1234:42:3:9", "Produzione=1234:42:x:9"), "Produzione"},
         {"an identification that is no hex", cambia("Identificazione=010222", "Identificazione=01022"), "Identificazione"},
         {"a date that does not read", cambia("Salvata=2009", "Salvata=20x9"), "Salvata"},
@@ -202,6 +202,17 @@ TEST_F(SalvataggioTaratura, ADamagedOrCutFileIsRefusedNamingTheLineAtFault) {
          [=](QByteArray f) { return ricontato(f.replace("Produzione=", "Produzione=1234:42:3:9\r\nProduzione=")); },
          ModTaratura::Messaggio(ModTaratura::Testo::RigaDoppia).arg("Produzione")},
     };
+    // The second copy behind a blank that is not a byte's blank: still the same key, to the count as to
+    // the reader of the values.
+    const std::pair<const char*, const char*> bianchi[] = {{"block 3 twice, a no-break space before the second", "\u00A0"},
+                                                          {"block 3 twice, a next-line before the second", "\u0085"},
+                                                          {"block 3 twice, an em space before the second", "\u2003"},
+                                                          {"block 3 twice, an ideographic space before the second", "\u3000"}};
+    for (const auto& [nome, bianco] : bianchi) {
+        const QByteArray prima(bianco);
+        casi.push_back({nome, [=](QByteArray f) { return ricontato(f.replace("Blocco3=", "Blocco3=1,2\r\n" + prima + "Blocco3=")); },
+                        ModTaratura::Messaggio(ModTaratura::Testo::RigaDoppia).arg("Blocco3")});
+    }
     QString errore;
     ASSERT_TRUE(TaraturaSospesa::Scrivi(Esempio(true), errore));
     const QByteArray integro = Contenuto();

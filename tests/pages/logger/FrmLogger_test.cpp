@@ -4,8 +4,12 @@
 // files that cannot be written or read whole), the trace controls, the cursor and the scroll bar.
 #include "LoggerFixture.h"
 #include "LoggerSupport.h"
+#include "comm/ConfigFile.h"
+#include "comm/FileNotices.h"
 #include "link/ModBlck.h"
 #include "pages/logger/ModOscillo.h"
+#include "pages/service/FrmFirmware.h"
+#include "platform/UserPrompt.h"
 #include "lingue/ClsLingue.h"
 #include "startup/ModMain.h"
 #include "ui/Geometry.h"
@@ -70,6 +74,11 @@ protected:
         Clicca(page->LstVar->viewport(), Qt::LeftButton, page->LstVar->visualItemRect(item).center());
     }
     QString Log(const char* nome) const { return root.filePath(QStringLiteral("Kest/Acquisizioni/") + QLatin1String(nome)); }
+    // The box that says a log was opened with the configuration saved beside it.
+    static QString Aperto(const QString& log) {
+        return FileNotices::Messaggio(FileNotices::Testo::LogConConfigurazione)
+            .arg(QDir::toNativeSeparators(log), QDir::toNativeSeparators(log + QStringLiteral(".var")));
+    }
 };
 
 TEST_F(LoggerPageTest, RunAndStopFollowTheButtonTable) {
@@ -291,7 +300,9 @@ TEST_F(LoggerPageTest, OpeningWaitsForAnotherPagesRequestThenLoadsTheConfigurati
 
     Tick();
     EXPECT_EQ(ModMain::StatoComunicazione, StatoScollegato);
-    EXPECT_EQ(Box(Lingue.Voce(85)), 1);
+    // What was opened is said once the log is shown: the log, with the configuration beside it.
+    EXPECT_EQ(Box(Lingue.Voce(85)), 0);
+    EXPECT_EQ(Box(Aperto(p)), 1);
     EXPECT_EQ(NumCampioni(page->Campioni), 400);
     EXPECT_EQ(StatoLogger, 0);
     EXPECT_EQ(page->TempoInizioPagina, 50);
@@ -334,10 +345,12 @@ TEST_F(LoggerPageTest, ALogCutInsideARecordIsOpenedWithAWordOnWhatWasKept) {
     const qsizetype taglio = intero.indexOf("4050 R ") + 20;   // inside the reply of the 81st record
     ScriviFile(p, intero.left(taglio));
     Apri(p);
-    const QString atteso = Messaggio(21).arg(QDir::toNativeSeparators(p)).arg(80).arg(QStringLiteral("4"));
+    const QString troncato = Messaggio(21).arg(QDir::toNativeSeparators(p)).arg(80).arg(QStringLiteral("4"));
+    // The same box says what the pages show beside the log.
+    const QString atteso = troncato + QStringLiteral("\n\n") + Aperto(p);
     ASSERT_EQ(Box(atteso), 1) << (prompts->shown.empty() ? std::string() : prompts->shown.back().text.toStdString());
     EXPECT_EQ(prompts->shown.back().icon, prompt::Icon::Warning);
-    EXPECT_TRUE(atteso.contains(QStringLiteral("ends early")));
+    EXPECT_TRUE(troncato.contains(QStringLiteral("ends early")));
     EXPECT_EQ(NumCampioni(page->Campioni), 80);
 
     prompts->shown.clear();
@@ -345,6 +358,101 @@ TEST_F(LoggerPageTest, ALogCutInsideARecordIsOpenedWithAWordOnWhatWasKept) {
     Apri(p);
     for (const prompt::Box& b : prompts->shown) EXPECT_FALSE(b.text.contains(QStringLiteral("ends early"))) << b.text.toStdString();
     EXPECT_EQ(NumCampioni(page->Campioni), 100);
+}
+
+// Another kind of file chosen as a log is said to be none, and nothing changes: the unit stays connected,
+// no configuration is loaded, and the recording held is kept without a question.
+TEST_F(LoggerPageTest, AFileThatIsNoLogIsRefusedAndNothingChanges) {
+    Registra(3);
+    const int32_t trame = ModBlck::NumTrameRegistrate();
+    const QString configurazione = Radice(QStringLiteral("Kest/ConfigLPG/cliente.var"));
+    ASSERT_EQ(ConfigFile::SalvaCentralinaSuFile(configurazione), ConfigFile::Esito::Riuscito);
+    struct Caso {
+        const char* nome;
+        QString path;
+        QByteArray contenuto;   // written there, unless it is the configuration file itself
+    };
+    const Caso casi[] = {
+        {"random bytes", Log("rumore.vfl"), ByteCasuali()},
+        {"an empty file", Log("vuoto.vfl"), QByteArray()},
+        {"a configuration file", configurazione, QByteArray()},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (c.path != configurazione) ScriviFile(c.path, c.contenuto);
+        prompts->shown.clear();
+        Scegli(c.path);
+        Clicca(page->CmdOpen);
+        Tick();
+        ASSERT_EQ(prompts->shown.size(), 1u);
+        EXPECT_EQ(prompts->shown[0].text,
+                  FileNotices::Messaggio(FileNotices::Testo::NonUnLogNonAperto).arg(QDir::toNativeSeparators(c.path)));
+        EXPECT_EQ(ModMain::StatoComunicazione, StatoConnesso);
+        EXPECT_EQ(ModMain::FlagApriFileLogger, 0);
+        EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
+        EXPECT_EQ(StatoLogger, 2);
+        EXPECT_EQ(ModBlck::NumTrameRegistrate(), trame);
+        EXPECT_TRUE(Abilitato(page->CmdSaveLogOsc));
+        EXPECT_TRUE(Abilitato(page->OptRun[0]));
+    }
+}
+
+// The labels read the log shown: one with no sample to read, or a file that is none by the time it is
+// read, leaves no value of the log shown before under them.
+TEST_F(LoggerPageTest, ALogWithoutSamplesLeavesNoValueOfThePreviousOneOnTheLabels) {
+    const QString prima = Log("prima.vfl"), dopo = Log("dopo.vfl");
+    ScriviLog(prima, 10, false);
+    struct Caso {
+        const char* nome;
+        QByteArray contenuto;   // of the file by the time it is read
+        bool log;
+    };
+    const Caso casi[] = {
+        {"a log of one frame: its header only", "0 TimerApi_uSec 1000 Now x\r\n", true},
+        {"random bytes in place of the log chosen", ByteCasuali(), false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Apri(prima);
+        page->AggiornaCursore(400);
+        ASSERT_TRUE(page->LblSignal[0]->text().contains(QStringLiteral("\r\n"))) << "a value under the name";
+        ASSERT_FALSE(page->LblTime->text().isEmpty());
+
+        ScriviLog(dopo, 10, false);
+        prompts->shown.clear();
+        Scegli(dopo);
+        Clicca(page->CmdOpen);
+        ScriviFile(dopo, c.contenuto);
+        Tick();
+        EXPECT_EQ(NumCampioni(page->Campioni), 0);
+        for (int k = 0; k < logger::NumTracce; ++k) {
+            const TracciaOscillo& t = page->TracceOscillo[k];
+            EXPECT_EQ(page->LblSignal[k]->text(), t.Visibile ? logger::TestoNomeZoom(t) : QString()) << k;
+        }
+        EXPECT_TRUE(page->LblTime->text().isEmpty()) << page->LblTime->text().toStdString();
+        const QString nessuno =
+            FileNotices::Messaggio(FileNotices::Testo::NonUnLogNessunCampione).arg(QDir::toNativeSeparators(dopo));
+        EXPECT_EQ(Box(nessuno), c.log ? 0 : 1);
+    }
+}
+
+// A box without a title of its own carries the program's name in the language chosen last, also after
+// a change there and back in one run.
+TEST_F(LoggerPageTest, ABoxWithoutATitleOfItsOwnIsTitledInTheLanguageChosenLast) {
+    const QString titoloPrima = prompt::applicationTitle();
+    const QString p = Log("rumore.vfl");
+    ScriviFile(p, ByteCasuali());
+    for (int lingua : {1, 0}) {
+        SCOPED_TRACE(lingua);
+        mdi->frmFirmware->OptLng_Click(lingua);
+        prompts->shown.clear();
+        Scegli(p);
+        Clicca(page->CmdOpen);
+        ASSERT_EQ(prompts->shown.size(), 1u);
+        EXPECT_EQ(prompts->shown[0].title, Lingue.VoceDizionario(lingua, 0));
+    }
+    EXPECT_EQ(prompts->shown[0].title, QStringLiteral("Gas Injection Setup"));
+    prompt::setApplicationTitle(titoloPrima);
 }
 
 TEST_F(LoggerPageTest, OpeningOverAnUnsavedRecordingAsksFirst) {

@@ -4,6 +4,7 @@
 // configuration loaded.
 #include "LoggerFixture.h"
 #include "LoggerSupport.h"
+#include "comm/FileNotices.h"
 #include "comm/FrmSchermate.h"
 #include "comm/MDIFrm.h"
 #include "support/LiveUnit.h"
@@ -112,8 +113,10 @@ TEST_F(LoggerEndToEnd, ARecordingSavedAndOpenedAgainGivesTheSameSamplesAndTheUni
     EXPECT_EQ(ModBlck::Blocchi[BloccoConfigurazione].Val[1], blocco3[1]);
     EXPECT_EQ(ModBlck::Blocchi[BloccoConfigurazione].Val[36], blocco3[36]);
     EXPECT_EQ(ModBlck::MappaCorrezione, mappa);
+    // One box, once the log is shown, says what was opened: the log, and the configuration beside it.
     ASSERT_EQ(prompts->shown.size(), 1u);
-    EXPECT_EQ(prompts->shown[0].text, Lingue.Voce(85));
+    EXPECT_EQ(prompts->shown[0].text, FileNotices::Messaggio(FileNotices::Testo::LogConConfigurazione)
+                                          .arg(QDir::toNativeSeparators(log), QDir::toNativeSeparators(log + ".var")));
     EXPECT_FALSE(page->OptRun[0]->isEnabled());
 
     ASSERT_EQ(NumCampioni(page->Campioni), n - 1);

@@ -1,5 +1,6 @@
 // The logger page's fixture (see LoggerFixture.h).
 #include "LoggerFixture.h"
+#include "support/LiveUnit.h"
 #include "support/TestWindow.h"
 #include "LoggerSupport.h"
 #include "comm/ConfigFile.h"
@@ -97,6 +98,7 @@ void LoggerPage::SetUp() {
 void LoggerPage::TearDown() {
     dialogs::setChooser(nullptr);
     mdi.reset();
+    live::LiveUnit::ForgetRecording();
     LinkTest::TearDown();
 }
 

@@ -7,6 +7,7 @@
 #include "LoggerFixture.h"
 #include "LoggerSupport.h"
 #include "comm/FrmSchermate.h"
+#include "pages/service/FrmFirmware.h"
 #include "lingue/ClsLingue.h"
 #include "ui/TwoRowTabStrip.h"
 #include "startup/ModMain.h"
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace loggertest;
@@ -192,6 +194,57 @@ TEST_F(LoggerShots, ALogCutShort) {
             box.reset();
             prompts = fake::ScriptedPrompt::install();
             EXPECT_TRUE(vista);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A file that is no log, after the language was changed to Italian and back to English in one run: refused
+// at the button over the log shown (its box, then the page as it stays), and found to be none only when
+// it is read (its box, then the page without samples and without the values of the log before).
+TEST_F(LoggerShots, AFileThatIsNoLog) {
+    const QString log = Radice(QStringLiteral("Kest/Acquisizioni/drive.vfl"));
+    const QString rumore = Radice(QStringLiteral("Kest/Acquisizioni/noise.vfl"));
+    const QString dopo = Radice(QStringLiteral("Kest/Acquisizioni/later.vfl"));
+    for (int lingua : {1, 0}) {
+        mdi->frmFirmware->OptLng_Click(lingua);
+        const QString l = lingua == 0 ? QStringLiteral("en") : QStringLiteral("it");
+        for (const schermi::Schermo& m : schermi::Schermi) {
+            mdi->resize(m.client);
+            mdi->show();
+            QCoreApplication::processEvents();
+            ScriviLog(log, 100, true);
+            Apri(log);
+            Muovi(page->Pct, QPoint(page->Pct->width() / 3, 50));
+            const QString coda = QStringLiteral("-%1-%2").arg(l, QLatin1String(m.nome));
+            auto fotografa = [&](const QString& nome, const std::function<void()>& fai) {
+                bool vista = false;
+                auto box = fake::FotografaBox([&](const QMessageBox&) {
+                    vista = true;
+                    return fake::RispostaBox{dir + QLatin1Char('/') + nome + QStringLiteral("-message") + coda +
+                                                 QStringLiteral(".png"),
+                                             QMessageBox::Ok};
+                });
+                fai();
+                Attendi([&] { return vista; });
+                box.reset();
+                prompts = fake::ScriptedPrompt::install();
+                EXPECT_TRUE(vista) << nome.toStdString();
+                Salva(mdi.get(), nome + QStringLiteral("-page") + coda);
+            };
+            ScriviFile(rumore, ByteCasuali());
+            fotografa(QStringLiteral("logger-notalog"), [&] {
+                Scegli(rumore);
+                Clicca(page->CmdOpen);
+            });
+            ScriviLog(dopo, 10, false);
+            Scegli(dopo);
+            Clicca(page->CmdOpen);   // says its configuration is missing
+            ScriviFile(dopo, ByteCasuali());
+            fotografa(QStringLiteral("logger-emptied"), [&] { Tick(); });
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <random>
 #include <utility>
 
 namespace loggertest {
@@ -41,6 +42,14 @@ inline void Registra(int32_t tempoMs, const ByteString& risposta) {
 inline QByteArray LeggiFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Bytes that are no log, the same every run.
+inline QByteArray ByteCasuali(size_t n = 4096) {
+    std::mt19937 g(40);
+    QByteArray b(static_cast<qsizetype>(n), '\0');
+    for (char& c : b) c = static_cast<char>(g() & 0xFF);
+    return b;
 }
 
 inline void ScriviFile(const QString& path, const QByteArray& contenuto) {

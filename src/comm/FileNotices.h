@@ -1,0 +1,27 @@
+// Our own texts about the files the installer opens and writes: a file that is not a log, the log
+// opened with the configuration saved beside it, the sections a configuration file does not have.
+#pragma once
+#include "lingue/ClsLingue.h"
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+namespace FileNotices {
+
+// The texts of the dictionary's "[Msg_FileLog]" section, at these offsets (the English stands in when
+// the dictionary has no usable text).
+enum class Testo {
+    NonUnLogNonAperto = 1,     // "%1" the file
+    NonUnLogNessunCampione,    // "%1" the file
+    LogConConfigurazione,      // "%1" the log, "%2" its configuration file
+    MancantiScritte,           // "%1" the file, "%2" the sections' names
+    MancantiCaricate,          // "%1" the file, "%2" the sections' names
+    ParteMappa,                // "%1" the map's name, "%2" the part's number
+    PartiMappa,                // "%1" the map's name, "%2" the parts' numbers
+};
+QString Messaggio(Testo t);
+// The dictionary's section of these texts.
+SezioneLetta SezioneMessaggi();
+
+}  // namespace FileNotices
