@@ -80,7 +80,7 @@ bool ChangeAllowed(const std::function<void()>& restore, int32_t code) {
     if (!offline && SlotForChange()) return true;
     if (restore) restore();
     if (offline) WriteNotices::SayNotStoredOffline();
-    else WriteNotices::SayNotStored();
+    else WriteNotices::SayNotStored(code);
     return false;
 }
 

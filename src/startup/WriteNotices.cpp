@@ -10,7 +10,7 @@ namespace {
 
 const QString Marker = QStringLiteral("[Msg_Scritture]");
 
-constexpr std::array<const char*, 22> EnglishTexts = {
+constexpr std::array<const char*, 23> EnglishTexts = {
     "This change was not stored: another change is still being written to the control unit. The page shows again "
     "what the control unit holds; make the change once more when that write is over.",
     "The error memory of the control unit was not cleared.",
@@ -39,6 +39,8 @@ constexpr std::array<const char*, 22> EnglishTexts = {
     "The rpm window was not changed: its end must stay above its start, %1 rpm.",
     "This change was not stored: the program works offline, with no control unit to store it in. The page shows "
     "again what the loaded configuration holds; connect the control unit to change it.",
+    "The configuration was not saved: a change is still being written to the control unit. Save again when that "
+    "write is over.",
 };
 
 // One notice for all of these: a second refusal brings the open one up to date instead of piling up.
@@ -73,7 +75,7 @@ Text NotDone(int32_t code, int job) {
     }
 }
 
-void SayNotStored() { SayRefused(Message(Text::NotStored)); }
+void SayNotStored(int32_t code) { SayRefused(Message(code == RicSalvaFile ? Text::SaveNotStarted : Text::NotStored)); }
 
 void SayNotStoredOffline() { SayRefused(Message(Text::NotStoredOffline)); }
 

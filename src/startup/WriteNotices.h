@@ -3,6 +3,7 @@
 // choices a page refuses because the unit cannot take them in its present state.
 #pragma once
 #include "lingue/ClsLingue.h"
+#include "startup/ModMain.h"
 #include <QString>
 #include <cstdint>
 
@@ -33,6 +34,7 @@ enum class Text : int {
     WindowStartBelowEnd,       // "%1" the end, rpm
     WindowEndAboveStart,       // "%1" the start, rpm
     NotStoredOffline,          // working offline: no unit to store a change in
+    SaveNotStarted,            // a save asked for while a change is still being written
 };
 QString Message(Text t);
 // The dictionary's section of these texts.
@@ -42,9 +44,9 @@ SezioneLetta MessagesSection();
 // injector's mode (`job` 1) or the number of cylinders (2).
 Text NotDone(int32_t code, int job = 0);
 
-// Tells the installer, in a notice that holds nothing up, that the change just made was not stored
-// because another change is still being written.
-void SayNotStored();
+// Tells the installer, in a notice that holds nothing up, that the change just made (the request `code`)
+// was not stored because another change is still being written; a save, that it was not made.
+void SayNotStored(int32_t code = RicNessuna);
 // The same when the program works offline: there is no unit to store it in.
 void SayNotStoredOffline();
 // A notice about a choice the unit cannot take now (one of the texts above, its blanks filled).

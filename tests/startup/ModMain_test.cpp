@@ -74,6 +74,13 @@ TEST(PostChange, AChangeNeverGivesWayToAPeriodicRead) {
             EXPECT_TRUE(notices[0].text.contains(QStringLiteral("not stored"))) << notices[0].text.toStdString();
             EXPECT_EQ(notices[0].key, notices[1].key) << "one notice, brought up to date, not a pile";
         }
+        // A save asked for meanwhile is not taken either, and said as a save.
+        if (!c.posted) {
+            notices.clear();
+            EXPECT_FALSE(ModMain::PostChange(RicSalvaFile, nullptr, nullptr));
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_TRUE(notices[0].text.contains(QStringLiteral("not saved"))) << notices[0].text.toStdString();
+        }
     }
     prompt::setNotifier(nullptr);
     ModMain::RichiestaPendente = ModMain::RunningRequest = ModMain::ChangeAfterRead = RicNessuna;

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <utility>
 
 namespace {
 
@@ -420,25 +421,26 @@ static void NominaFileNellaCaption(const QString& path) {
 void FrmFirmware::CmdApriTutto_Click() {
     const QString path = dialogs::openFile(this, RichiestaConfigurazione());
     if (path.isEmpty()) return;
-    ModMain::FileDaCaricare = path;
-    ModMain::RichiediComando(RicCaricaFile);
-    NominaFileNellaCaption(path);
+    if (ModMain::PostChange(RicCaricaFile, [&] { ModMain::FileDaCaricare = path; }, nullptr))
+        NominaFileNellaCaption(path);
 }
 
 void FrmFirmware::CmdSave_Click() {
     QCoreApplication::processEvents();
     const QString path = dialogs::saveFile(this, RichiestaConfigurazione());
     if (path.isEmpty()) return;
-    ModMain::FileDaSalvare = path;
     // The caption names the file once the save has written it (the main window's request does).
-    ModMain::RichiediComando(RicSalvaFile);
+    ModMain::PostChange(RicSalvaFile, [&] { ModMain::FileDaSalvare = path; }, nullptr);
 }
 
 void FrmFirmware::CmdRipristinaTutto_Click() {
+    // The choice names its file in FileDaCaricare; a load already waiting in the slot keeps its own.
+    const QString prima = ModMain::FileDaCaricare;
     FrmSelezAlim scelta(this);
     scelta.exec();
-    if (ModMain::FileDaCaricare.isEmpty()) return;
-    ModMain::RichiediComando(RicCaricaFile);
+    const QString scelto = std::exchange(ModMain::FileDaCaricare, prima);
+    if (scelto.isEmpty()) return;
+    if (!ModMain::PostChange(RicCaricaFile, [&] { ModMain::FileDaCaricare = scelto; }, nullptr)) return;
     if (MDIFrm* mdi = MDIFrm::Istanza()) mdi->LoadedFile.clear();
 }
 
