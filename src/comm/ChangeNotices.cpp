@@ -28,12 +28,9 @@ constexpr std::array<const char*, 12> TestiInglesi = {
 
 }  // namespace
 
-QString Messaggio(Testo t) {
-    const int offset = static_cast<int>(t);
-    return Lingue.VoceSezioneOppure(Marcatore, offset, QString::fromUtf8(TestiInglesi[size_t(offset - 1)]));
-}
+QString Messaggio(Testo t) { return VoceSezionePropria(Marcatore, TestiInglesi, static_cast<int>(t)); }
 
-SezioneLetta SezioneMessaggi() { return {Marcatore, static_cast<int>(TestiInglesi.size())}; }
+SezioneLetta SezioneMessaggi() { return SezionePropria(Marcatore, TestiInglesi); }
 
 QString DomandaRipristinoMappe(const QString& fuel, bool offline) {
     if (offline) return Messaggio(Testo::RipristinoMappeScollegato).arg(fuel);

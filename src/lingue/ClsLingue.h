@@ -2,6 +2,8 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <cstddef>
+#include <iterator>
 #include <vector>
 
 class ClsLingue {
@@ -77,3 +79,14 @@ struct SezioneLetta {
 
 // The one dictionary of the program.
 extern ClsLingue Lingue;
+
+// A section of our own messages read through its module's table of English texts: the text at `offset`
+// (from 1), the English standing in, and the section as far as the table goes.
+template <typename Tabella>
+QString VoceSezionePropria(const QString& marker, const Tabella& inglesi, int offset) {
+    return Lingue.VoceSezioneOppure(marker, offset, QString::fromUtf8(inglesi[static_cast<std::size_t>(offset - 1)]));
+}
+template <typename Tabella>
+SezioneLetta SezionePropria(const QString& marker, const Tabella& inglesi) {
+    return {marker, static_cast<int>(std::size(inglesi))};
+}

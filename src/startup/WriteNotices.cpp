@@ -48,12 +48,9 @@ const QString NoticeKey = QStringLiteral("change not stored");
 
 }  // namespace
 
-QString Message(Text t) {
-    const int offset = static_cast<int>(t);
-    return Lingue.VoceSezioneOppure(Marker, offset, QString::fromUtf8(EnglishTexts[size_t(offset - 1)]));
-}
+QString Message(Text t) { return VoceSezionePropria(Marker, EnglishTexts, static_cast<int>(t)); }
 
-SezioneLetta MessagesSection() { return {Marker, static_cast<int>(EnglishTexts.size())}; }
+SezioneLetta MessagesSection() { return SezionePropria(Marker, EnglishTexts); }
 
 Text NotDone(int32_t code, int job) {
     switch (code) {

@@ -59,11 +59,8 @@ static_assert(std::size(TestiInglesi) == static_cast<size_t>(Testo::AvvisoRipris
 
 }  // namespace
 
-QString Messaggio(Testo t) {
-    const int offset = static_cast<int>(t);
-    return Lingue.VoceSezioneOppure(Marcatore, offset, QString::fromUtf8(TestiInglesi[static_cast<size_t>(offset - 1)]));
-}
+QString Messaggio(Testo t) { return VoceSezionePropria(Marcatore, TestiInglesi, static_cast<int>(t)); }
 
-SezioneLetta SezioneMessaggi() { return {Marcatore, static_cast<int>(std::size(TestiInglesi))}; }
+SezioneLetta SezioneMessaggi() { return SezionePropria(Marcatore, TestiInglesi); }
 
 }  // namespace Recupero
