@@ -51,6 +51,17 @@ void impostaPunti(QWidget* w, double punti) {
     w->setFont(f);
 }
 
+// The service panel's check boxes carry the unit's own short names in boxes drawn for a narrower face:
+// their size gives way, in quarter points, until each caption fits its box whole.
+void adattaCaselle(QWidget* pannello, double punti) {
+    for (QCheckBox* c : pannello->findChildren<QCheckBox*>()) {
+        for (double p = punti; p >= 6; p -= 0.25) {
+            impostaPunti(c, p);
+            if (c->sizeHint().width() <= c->width()) break;
+        }
+    }
+}
+
 // Sets a list's current item; an index the list does not hold selects nothing.
 void selezionaVoce(QComboBox* c, int indice) {
     c->setCurrentIndex(indice >= 0 && indice < c->count() ? indice : -1);
@@ -177,7 +188,6 @@ FrmInjSet::FrmInjSet(QWidget* parent) : QWidget(parent) {
         place(Check2[k], 2070, 330 + 240 * k, 1575, 255);
         connect(Check2[k], &QCheckBox::clicked, this, [this, k] { Check2_Click(k); });
     }
-    for (QCheckBox* c : findChildren<QCheckBox*>()) impostaPunti(c, 8.25);
     Frame1->setAutoFillBackground(true);
     Frame1->hide();
 
@@ -229,6 +239,7 @@ void FrmInjSet::CaricaLingua() {
     LblTipoSensTemp->setText(Lingue.VoceSezione(abil, 15));
     LblHysteresis->setText(Lingue.VoceSezione(QStringLiteral("[Frm_Config]"), 15));
     ModMain::ImpostaFontForm(this);
+    adattaCaselle(Frame1, 8.25);
 }
 
 void FrmInjSet::RiempiCmbSwtch(const QStringList& righe) {
