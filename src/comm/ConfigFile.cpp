@@ -3,6 +3,7 @@
 #include "comm/ConfigFile.h"
 #include "comm/ChangeNotices.h"
 #include "comm/FileNotices.h"
+#include "comm/StatusTexts.h"
 
 #include "lingue/ClsLingue.h"
 #include "link/LinkSteps.h"
@@ -975,7 +976,7 @@ bool ScriviFileSicuro(const QString& path, const QByteArray& bytes, QString& err
     QStringList nuove;
     for (QString c = cartella; !QFileInfo::exists(c); c = QFileInfo(c).absolutePath()) nuove << c;
     if (!QDir().mkpath(cartella)) {
-        errore = QDir::toNativeSeparators(cartella);
+        errore = StatusTexts::Messaggio(StatusTexts::Testo::CartellaNonCreabile);
         return false;
     }
     for (const QString& nuova : nuove) {

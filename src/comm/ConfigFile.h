@@ -176,7 +176,7 @@ bool EseguiRichiestaCaricamento(int32_t codice);
 
 // Writes a file whole or not at all, as saving does (a temporary file beside the target, read back,
 // then renamed over it), its folder made when missing (every folder made synced in its parent); false
-// with the reason (the folder, when it cannot be made), the previous file left as it was.
+// with the reason (that the folder cannot be made, where it cannot), the previous file left as it was.
 bool ScriviFileSicuro(const QString& path, const QByteArray& bytes, QString& errore);
 // Removes a record file whose work is done, so that the removal too outlives a power cut; true when
 // the file is gone (also when it was not there), else false with the system's reason. When it is gone

@@ -23,7 +23,7 @@ constexpr std::array<const char*, 8> TestiInglesi = {
     "this page.",
     "The control unit data could not be saved in the folder %1 (%2), so the update has been stopped before "
     "anything was changed in the control unit. Make that folder writable, then try again.",
-    "it cannot be created",
+    "the folder cannot be created",
 };
 
 }  // namespace

@@ -17,7 +17,7 @@ enum class Testo {
     RicercaRipristinoParziale,   // "%1" backup path, "%2" its unit, "%3" the data not back
     AggiornamentoSenzaCentralina,
     BackupNonSalvato,            // "%1" the folder, "%2" the reason
-    CartellaNonCreabile,         // the reason where the folder itself cannot be made
+    CartellaNonCreabile,         // a file's reason where its folder cannot be made
 };
 QString Messaggio(Testo t);
 // The dictionary's section of these texts.

@@ -114,13 +114,13 @@ int32_t CalcolaMediaTBenz() {
 
 void GestisciTasto(int16_t) {}
 
+bool UnitaCollegata(int32_t statoComunicazione) {
+    return statoComunicazione == StatoConnesso || statoComunicazione == StatoEsecuzioneRichiesta ||
+           statoComunicazione == StatoTaratura;
+}
+
 bool ValoriLiveAttuali(int32_t statoComunicazione, int32_t rispostaStato) {
-    switch (statoComunicazione) {
-        case StatoConnesso:
-        case StatoEsecuzioneRichiesta:
-        case StatoTaratura: return rispostaStato == 1;
-        default: return false;
-    }
+    return UnitaCollegata(statoComunicazione) && rispostaStato == 1;
 }
 
 bool ValoriLiveAttuali() { return ValoriLiveAttuali(StatoComunicazione, ModPipe::RispostaStato); }

@@ -98,6 +98,8 @@ inline int32_t PannelloServizioVisibile = 0;
 // Files named by the pages for the load/save requests.
 extern QString FileDaCaricare, FileDaSalvare, FileLogger;
 
+// Whether a unit is connected: the states in which the program talks to one.
+bool UnitaCollegata(int32_t statoComunicazione);
 // Whether the live block and the unit's live state in the status block (the fuel in use) hold what a unit
 // reports now: connected, and the last exchange answered. Otherwise they hold an earlier reading, the
 // last unit's or a configuration file's, which no page may show as current.
@@ -118,9 +120,9 @@ extern int32_t ChangeAfterRead;
 // Whether an installer's change can be posted now: the slot is empty, holds a periodic read still
 // waiting, or one that runs with no change queued after it. Otherwise (another change waits or is being
 // written, or the program works offline, where only opening and saving a configuration file and the maps'
-// editors change anything)
-// nothing may be prepared for it: `restore` puts the page's controls back on what the unit (or the loaded
-// file) holds, the installer is told that the change was not stored and why, and the answer is false.
+// editors change anything) nothing may be prepared for it: `restore` puts the page's controls back on what
+// the unit (or the loaded file) holds, the installer is told that the change was not stored and why, and
+// the answer is false.
 // `code` is the request the change will post, where the caller knows it already.
 bool ChangeAllowed(const std::function<void()>& restore, int32_t code = RicNessuna);
 // Posts an installer's change where ChangeAllowed lets it: `prepare` first fills what the request reads

@@ -620,7 +620,7 @@ void FrmConfig::HScrLevel_Change(int index) {
     LblLevelVal[index]->setText(TestoVolt(b.Posizione, 2));
     HScrLevel[index]->setEnabled(true);
     HScrLevel[index]->setFocus();
-    PostaBlocco3(ListaModifiche{Modifica{b.Posizione, b.Elemento, 0}});   // offline too the bar only asks
+    PostaBlocco3(ListaModifiche{Modifica{b.Posizione, b.Elemento, 0}});
     InAggiornamentoLivello = false;
 }
 

@@ -17,11 +17,6 @@ std::optional<int32_t> Elemento(const std::vector<int32_t>& val, int i) {
     return val[static_cast<size_t>(i)];
 }
 
-bool UnitaInLinea(int32_t statoComunicazione) {
-    return statoComunicazione == StatoConnesso || statoComunicazione == StatoEsecuzioneRichiesta ||
-           statoComunicazione == StatoTaratura;
-}
-
 int32_t Intero(double v) {
     if (std::isnan(v)) return 0;
     const double lim = std::clamp(v, double(std::numeric_limits<int32_t>::min()),
@@ -49,7 +44,7 @@ const std::vector<int32_t>& ValoriBlocco(int indice) {
 
 IngressiLive LeggiIngressiLive() {
     IngressiLive in;
-    in.InLinea = UnitaInLinea(ModMain::StatoComunicazione);
+    in.InLinea = ModMain::UnitaCollegata(ModMain::StatoComunicazione);
     in.Valori = ModMain::ValoriLiveAttuali();
     in.RispostaStato = ModPipe::RispostaStato;
     in.B1 = ValoriBlocco(BloccoMisure);

@@ -20,8 +20,6 @@ inline const QString NonDisponibile = QStringLiteral("---");
 // Element i of a block's values; empty when the block is too short to hold it.
 std::optional<int32_t> Elemento(const std::vector<int32_t>& val, int i);
 
-// True while a unit is connected (the link lamp then follows whether it answered the last exchange).
-bool UnitaInLinea(int32_t statoComunicazione);
 
 // Round to nearest with halves to even, held inside the 32-bit range.
 int32_t Intero(double v);
@@ -61,7 +59,8 @@ constexpr int ConfigSonda1 = 69, ConfigSonda2 = 70;  // block 11
 
 // Everything the live displays read, taken from the tables in one go.
 struct IngressiLive {
-    bool InLinea = false;        // the unit answers (communication state)
+    bool InLinea = false;        // a unit is connected (ModMain::UnitaCollegata); the link lamp then follows
+                                 // whether it answered the last exchange
     // The live values in the tables are current (ModMain::ValoriLiveAttuali): without a unit that answers,
     // the live displays show nothing but what the configuration says (which gauges and bars exist).
     bool Valori = false;

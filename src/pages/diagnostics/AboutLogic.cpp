@@ -2,7 +2,6 @@
 #include "pages/diagnostics/AboutLogic.h"
 #include "startup/ModGlobFunct.h"
 #include "startup/ModMain.h"
-#include <iterator>
 
 namespace diagnostics {
 
@@ -143,12 +142,10 @@ std::optional<ByteString> TramaScritturaBlocco5(const Blocco& blocco5, int indic
 }
 
 QString MessaggioFuoriIntervallo(const QString& campo, const ModBlck::Intervallo& intervallo) {
-    return Lingue.VoceSezioneOppure(MarcatorePannelli, 1, QString::fromUtf8(TestiPannelliInglesi[0]))
+    return VoceSezionePropria(MarcatorePannelli, TestiPannelliInglesi, 1)
         .arg(campo, QString::number(intervallo.minimo), QString::number(intervallo.massimo));
 }
 
-SezioneLetta SezioneMessaggiPannelli() {
-    return {MarcatorePannelli, static_cast<int>(std::size(TestiPannelliInglesi))};
-}
+SezioneLetta SezioneMessaggiPannelli() { return SezionePropria(MarcatorePannelli, TestiPannelliInglesi); }
 
 }  // namespace diagnostics

@@ -5,6 +5,7 @@
 #include "startup/ModMain.h"
 #include <QLocale>
 #include <cmath>
+#include <functional>
 
 namespace injectors {
 
@@ -150,22 +151,28 @@ std::optional<QString> VoceMillisecondi(const QString& microsecondi) {
     return TestoNumero(*n / 1000.0);
 }
 
-SceltaFinestra RegolaInizio(const QStringList& voci, int scelta, uint8_t fineTenuta) {
+namespace {
+
+// The item chosen when its byte keeps the window's order (`tiene`), else of the items whose byte keeps it
+// the one nearest the other end (`piuVicino(a, b)`: byte a nearer than byte b).
+template <typename Tiene, typename PiuVicino>
+SceltaFinestra RegolaFinestra(const QStringList& voci, int scelta, Tiene tiene, PiuVicino piuVicino) {
     auto byteDi = [&](int k) { return ByteDellaVoce(voci.value(k), ScalaParametro::Giri100); };
-    if (const auto b = byteDi(scelta); b && *b < fineTenuta) return {scelta, true};
+    if (const auto b = byteDi(scelta); b && tiene(*b)) return {scelta, true};
     SceltaFinestra s;
     for (int k = 0; k < voci.size(); ++k)
-        if (const auto b = byteDi(k); b && *b < fineTenuta && (!s.scrivi || *b > *byteDi(s.indice))) s = {k, true};
+        if (const auto b = byteDi(k); b && tiene(*b) && (!s.scrivi || piuVicino(*b, *byteDi(s.indice)))) s = {k, true};
     return s;
 }
 
+}  // namespace
+
+SceltaFinestra RegolaInizio(const QStringList& voci, int scelta, uint8_t fineTenuta) {
+    return RegolaFinestra(voci, scelta, [&](uint8_t b) { return b < fineTenuta; }, std::greater<uint8_t>());
+}
+
 SceltaFinestra RegolaFine(const QStringList& voci, int scelta, uint8_t inizioTenuto) {
-    auto byteDi = [&](int k) { return ByteDellaVoce(voci.value(k), ScalaParametro::Giri100); };
-    if (const auto b = byteDi(scelta); b && *b > inizioTenuto) return {scelta, true};
-    SceltaFinestra s;
-    for (int k = 0; k < voci.size(); ++k)
-        if (const auto b = byteDi(k); b && *b > inizioTenuto && (!s.scrivi || *b < *byteDi(s.indice))) s = {k, true};
-    return s;
+    return RegolaFinestra(voci, scelta, [&](uint8_t b) { return b > inizioTenuto; }, std::less<uint8_t>());
 }
 
 }  // namespace injectors

@@ -304,10 +304,8 @@ int32_t FrmMatrix::CodiceScrittura() const { return TipoMat == ModoMappaObd ? Ri
 
 void FrmMatrix::MemorizzaEPosta() {
     // Every edit of the grid is checked before it is made, so nothing is left to put back here.
-    if (TipoMat == ModoMappaObd)
-        ModMain::PostChange(RicScriviMappaObd, [this] { CaricaGrigliaInMatrice(GrdInj, ModBlck::MappaObd); }, nullptr);
-    else
-        ModMain::PostChange(RicScriviMappa, [this] { CaricaGrigliaInMatrice(GrdInj, ModBlck::MappaCorrezione); }, nullptr);
+    auto& mappa = TipoMat == ModoMappaObd ? ModBlck::MappaObd : ModBlck::MappaCorrezione;
+    ModMain::PostChange(CodiceScrittura(), [this, &mappa] { CaricaGrigliaInMatrice(GrdInj, mappa); }, nullptr);
 }
 
 void FrmMatrix::Passo(bool su) {

@@ -480,11 +480,9 @@ std::vector<std::string> ConfrontaConBackup(const Backup& b) {
 
 namespace {
 
-// The folder of a file the update could not write, and why: where the folder itself could not be made, the
-// writer names it as its reason.
+// The folder of a file the update could not write, and why.
 Esito::FileNonScritto CartellaNonScritta(const QString& path, const QString& errore) {
-    const QString cartella = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
-    return {cartella, errore == cartella ? StatusTexts::Messaggio(StatusTexts::Testo::CartellaNonCreabile) : errore};
+    return {QDir::toNativeSeparators(QFileInfo(path).absolutePath()), errore};
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ protected:
 // The displays' view of a communication state and of the last reply's status byte: connected, unconnected
 // work on a file, link lost.
 void Stato(IngressiLive& in, int32_t statoComunicazione, int32_t rispostaStato = 1) {
-    in.InLinea = UnitaInLinea(statoComunicazione);
+    in.InLinea = ModMain::UnitaCollegata(statoComunicazione);
     in.RispostaStato = rispostaStato;
     in.Valori = ModMain::ValoriLiveAttuali(statoComunicazione, rispostaStato);
 }
