@@ -732,14 +732,18 @@ void MDIFrm::EseguiRichiesta() {
         RunningRequest = RicNessuna;
         ChangeAfterRead = RicNessuna;
         RichiestaPendente = RicNessuna;
+        ModMain::ForgetWaitingEdits();
     });
-    // A change posted while a read ran is the next request: it runs right after the read, before any
-    // other read can be posted in its place.
+    // A change posted while a request ran is the next request: it runs right after it, before any read
+    // can be posted in its place.
     for (int32_t codice = RichiestaPendente; codice != RicNessuna;
          codice = RichiestaPendente = std::exchange(ChangeAfterRead, RicNessuna)) {
         RunningRequest = codice;
         processiTerminatiPrima_ = ModPipe::ProcessiTerminati;
         try {
+            // An edit made with a page's keys hands over what it writes only now, all the steps made
+            // while it waited included.
+            ModMain::HandOverEdit(codice);
             EseguiCodice(codice);
         } catch (const std::exception&) {
             // A fault ends the request at once, without a message; the slot is emptied all the same.
@@ -805,7 +809,7 @@ void MDIFrm::EseguiCodice(int32_t codice) {
             break;
         case RicScriviBlocco6:
             if (!ModBlck::ScriviBlocco6()) fallita();
-            // The delay grid shows what the unit holds now, also when a second edit was dropped.
+            // The page shows what the unit holds now (the grid keeps steps still waiting to be written).
             if (PaginaAttiva == PaginaConfigurazione) {
                 Traccia("FrmConfig.AggiornaSelezioni");
                 frmConfig->AggiornaSelezioni();

@@ -5,6 +5,8 @@
 #include "link/ModPipe.h"
 #include "startup/WriteNotices.h"
 
+#include <algorithm>
+
 namespace ModMain {
 
 QString SeparatoreDecimale = QStringLiteral(".");
@@ -90,6 +92,75 @@ bool PostChange(int32_t code, const std::function<void()>& prepare, const std::f
     *SlotForChange() = code;
     return true;
 }
+
+namespace {
+
+// The edits posted and not yet handed over, one per request at most: the one waiting in the slot, and the
+// one queued after the running request.
+std::vector<std::pair<int32_t, std::function<void()>>>& WaitingEdits() {
+    static std::vector<std::pair<int32_t, std::function<void()>>> edits;
+    return edits;
+}
+
+// Whether the slot holds `code` still to run: waiting in it, or queued after the running request.
+bool SlotHoldsToRun(int32_t code) {
+    return (RichiestaPendente == code && RunningRequest != code) || ChangeAfterRead == code;
+}
+
+std::function<void()>* WaitingEdit(int32_t code) {
+    auto& edits = WaitingEdits();
+    const auto it = std::find_if(edits.begin(), edits.end(), [code](const auto& e) { return e.first == code; });
+    if (it == edits.end()) return nullptr;
+    // An edit whose request has left the slot without running is not waiting any more.
+    if (!SlotHoldsToRun(code)) {
+        edits.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+// Where an edit posted now would go: an empty slot, the place of a periodic read still waiting, or, while a
+// request runs, right after it; nowhere while another change waits or is queued.
+int32_t* SlotForEdit() {
+    if (RichiestaPendente == RicNessuna) return &RichiestaPendente;
+    if (RunningRequest == RicNessuna) return IsPeriodicRead(RichiestaPendente) ? &RichiestaPendente : nullptr;
+    return ChangeAfterRead == RicNessuna ? &ChangeAfterRead : nullptr;
+}
+
+}  // namespace
+
+bool EditAllowed(int32_t code, const std::function<void()>& restore) {
+    const bool offline = StatoComunicazione == StatoScollegato && !HasEffectOffline(code);
+    if (!offline && (WaitingEdit(code) || SlotForEdit())) return true;
+    if (restore) restore();
+    if (offline) WriteNotices::SayNotStoredOffline();
+    else WriteNotices::SayNotStored(code);
+    return false;
+}
+
+bool PostEdit(int32_t code, std::function<void()> prepare, const std::function<void()>& restore) {
+    if (!EditAllowed(code, restore)) return false;
+    if (std::function<void()>* waiting = WaitingEdit(code)) {
+        *waiting = std::move(prepare);
+        return true;
+    }
+    *SlotForEdit() = code;
+    WaitingEdits().emplace_back(code, std::move(prepare));
+    return true;
+}
+
+bool EditWaiting(int32_t code) { return WaitingEdit(code) != nullptr; }
+
+void HandOverEdit(int32_t code) {
+    auto& edits = WaitingEdits();
+    const auto it = std::find_if(edits.begin(), edits.end(), [code](const auto& e) { return e.first == code; });
+    if (it == edits.end()) return;
+    const std::function<void()> prepare = std::move(it->second);
+    edits.erase(it);
+    if (prepare) prepare();
+}
+
+void ForgetWaitingEdits() { WaitingEdits().clear(); }
 
 int32_t CalcolaMediaTBenz() {
     // Elements missing from a short table count as 0, so an injector without data does not count.

@@ -113,8 +113,8 @@ void RichiediComando(int32_t code);
 // by themselves (block 3 when the injector or configuration page is shown and every 2 s on the injector
 // page, the freeze frame every 6 s on the error page).
 bool IsPeriodicRead(int32_t code);
-// The request the dispatcher is running (RicNessuna between requests), and a change posted while that
-// request is a periodic read: the dispatcher runs it right after the read.
+// The request the dispatcher is running (RicNessuna between requests), and the change it runs right after
+// it: one posted while that request is a periodic read, or an edit (below) posted while any request runs.
 extern int32_t RunningRequest;
 extern int32_t ChangeAfterRead;
 // Whether an installer's change can be posted now: the slot is empty, holds a periodic read still
@@ -130,6 +130,24 @@ bool ChangeAllowed(const std::function<void()>& restore, int32_t code = RicNessu
 // place of a periodic read still waiting there, or is queued to run right after one that is running.
 // Otherwise nothing is prepared or posted, and it goes as ChangeAllowed says. True when posted.
 bool PostChange(int32_t code, const std::function<void()>& prepare, const std::function<void()>& restore);
+
+// ---- Edits made with a page's keys on its grids and boxes (the compensation tables, the changeover delays,
+// the lambda emulation): the page shows each step at once, and what the unit is to get is handed over by
+// `prepare` only when the dispatcher is about to run the request. So an edit made while an edit of the same
+// request still waits joins it (its `prepare` takes the place of the earlier one, the page having gathered
+// both), and one made while any request runs is queued right after it, to run as one change. An edit is
+// refused only working offline, or while another change waits with no room after it: then `restore` (when
+// given) puts the page back on what the unit holds, the installer is told in one notice that leaves the
+// keyboard where it is, and the answer is false.
+bool EditAllowed(int32_t code, const std::function<void()>& restore = {});
+bool PostEdit(int32_t code, std::function<void()> prepare, const std::function<void()>& restore);
+// An edit of `code` posted and not yet handed over: a refresh of its page meanwhile leaves what the installer
+// set on the page, which the unit is about to get.
+bool EditWaiting(int32_t code);
+// The dispatcher, right before it runs `code`: the waiting edit's hand-over, if one waits.
+void HandOverEdit(int32_t code);
+// The slot emptied without running what it held: nothing of a waiting edit is handed over later.
+void ForgetWaitingEdits();
 
 int32_t CalcolaMediaTBenz();
 void GestisciTasto(int16_t key);

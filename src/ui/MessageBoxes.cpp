@@ -123,6 +123,9 @@ QMessageBox* openNotice(const QString& key) {
 
 }  // namespace
 
+// A notice holds nothing up, the keyboard included: it shows over the windows and leaves the keys where
+// they were (a grid being stepped, a box being typed into), so that a notice said again at the next key
+// neither takes that key nor piles up.
 void showNotice(const prompt::Box& box) {
     if (QMessageBox* open = openNotice(box.key)) {
         open->setIcon(iconOf(box.icon));
@@ -130,11 +133,11 @@ void showNotice(const prompt::Box& box) {
         open->setText(box.text);
         open->adjustSize();
         open->raise();
-        open->activateWindow();
         return;
     }
     auto* mb = new QMessageBox(iconOf(box.icon), box.title, box.text, QMessageBox::Ok, noticeParent());
     mb->setAttribute(Qt::WA_DeleteOnClose);
+    mb->setAttribute(Qt::WA_ShowWithoutActivating);
     mb->setWindowModality(Qt::NonModal);
     if (!box.key.isEmpty()) openNotices()[box.key] = mb;
     mb->show();

@@ -207,7 +207,9 @@ bool HeldStepKey::hold(int keyCode, double periodUsec, const Step& step) {
         // delivered now: an event loop nested in the press's own delivery need not pick them up by itself.
         QCoreApplication::sendPostedEvents();
         wait_(periodUsec);
-        if (loop.overtaken) break;
+        // A loop of its own started inside this wait and has written, or will write, what the page shows,
+        // these steps included: a second write behind it would only be refused.
+        if (loop.overtaken) return false;
         // Held: one step per wait, but a press counted during the wait stepped when it came, and the
         // next step is a whole wait after it. Let go: the series of taps goes on while each wait brings
         // a new press; a whole wait without one ends it.

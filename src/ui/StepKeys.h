@@ -73,7 +73,8 @@ bool useDetectableAutoRepeat();
 // however long it is, every tap steps, and the page writes once after the last. A press after anything
 // else reached the program (another key, its release, a click, which may have moved the cell or changed
 // the step) is a press of its own: it steps at once in a loop of its own inside that wait, and the loop
-// it came into steps no more.
+// it came into steps no more and does not write: the newer loop's write carries every step the page shows,
+// so a page must gather what its steps touched as it steps, not when its own loop ends.
 class HeldStepKey {
 public:
     using Wait = std::function<void(double usec)>;
@@ -85,9 +86,10 @@ public:
     HeldStepKey(const HeldStepKey&) = delete;
     HeldStepKey& operator=(const HeldStepKey&) = delete;
 
-    // Runs the loop for the step key `keyCode` and returns true once it is over. Returns false
-    // at once, the running loop going on, for a press while a key is held (a repeat of the held key, or
-    // another key) and for a press counted in the running loop, which steps it with that loop's `step`.
+    // Runs the loop for the step key `keyCode` and returns true once it is over: the page writes then.
+    // Returns false at once, the running loop going on, for a press while a key is held (a repeat of the
+    // held key, or another key) and for a press counted in the running loop, which steps it with that
+    // loop's `step`; and false once it is over when a newer loop overtook it (that one writes).
     bool hold(int keyCode, double periodUsec, const Step& step);
     // A real key release on the page's grids, or the grid losing the keyboard (the release will not
     // reach it): the loop ends after the first wait that brings no new press.

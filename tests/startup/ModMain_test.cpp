@@ -117,6 +117,83 @@ TEST(PostChange, WorkingOfflineOnlyWhatActsOnTheLoadedFileIsPosted) {
     ModMain::RichiestaPendente = RicNessuna;
 }
 
+// An edit made with a page's keys against what the slot holds: it takes an empty slot or the place of a
+// periodic read waiting, joins an edit of its own request still waiting (the newer hand-over, gathering
+// both, takes the place of the older), and is queued after any request running; it is refused, with one
+// notice, only while another change waits with no room after it. Nothing is handed over before the
+// dispatcher runs the request.
+TEST(PostEdit, AnEditJoinsItsOwnWaitingWriteOrFollowsTheRunningRequest) {
+    struct Case {
+        const char* slot;
+        int32_t pending, running, after;   // the slot, the request running, the change queued after it
+        bool ownWaiting;                   // an edit of the same request posted before, still waiting
+        int32_t pendingThen, afterThen;
+        bool posted;
+    };
+    constexpr int32_t Own = RicScriviCompensazioni;
+    const Case cases[] = {
+        {"empty", RicNessuna, RicNessuna, RicNessuna, false, Own, RicNessuna, true},
+        {"a periodic read waiting", RicLeggiBlocco3, RicNessuna, RicNessuna, false, Own, RicNessuna, true},
+        {"its own write waiting", Own, RicNessuna, RicNessuna, true, Own, RicNessuna, true},
+        {"its own write running", Own, Own, RicNessuna, false, Own, Own, true},
+        {"its own write running, its next one queued", Own, Own, Own, true, Own, Own, true},
+        {"another change running", RicScriviBlocco5, RicScriviBlocco5, RicNessuna, false, RicScriviBlocco5, Own, true},
+        {"a periodic read running", RicLeggiBlocco3, RicLeggiBlocco3, RicNessuna, false, RicLeggiBlocco3, Own, true},
+        {"another change waiting", RicScriviBlocco5, RicNessuna, RicNessuna, false, RicScriviBlocco5, RicNessuna, false},
+        {"a request running, another change queued", Own, Own, RicScriviBlocco2, false, Own, RicScriviBlocco2, false},
+    };
+    std::vector<prompt::Box> notices;
+    prompt::setNotifier([&](const prompt::Box& b) { notices.push_back(b); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        ModMain::ForgetWaitingEdits();
+        // The slot as it was before the earlier edit of the same request was posted, and that edit.
+        ModMain::RichiestaPendente = c.ownWaiting && c.running == RicNessuna ? RicNessuna : c.pending;
+        ModMain::RunningRequest = c.running;
+        ModMain::ChangeAfterRead = c.ownWaiting ? RicNessuna : c.after;
+        std::vector<int> handedOver;
+        if (c.ownWaiting) ASSERT_TRUE(ModMain::PostEdit(Own, [&] { handedOver.push_back(1); }, nullptr));
+        ASSERT_EQ(ModMain::RichiestaPendente, c.pending);
+        ASSERT_EQ(ModMain::ChangeAfterRead, c.after);
+        notices.clear();
+        int restored = 0;
+        EXPECT_EQ(ModMain::EditAllowed(Own), c.posted);
+        EXPECT_EQ(ModMain::PostEdit(Own, [&] { handedOver.push_back(2); }, [&] { ++restored; }), c.posted);
+        EXPECT_EQ(ModMain::RichiestaPendente, c.pendingThen);
+        EXPECT_EQ(ModMain::ChangeAfterRead, c.afterThen);
+        EXPECT_TRUE(handedOver.empty()) << "nothing is handed over before the request runs";
+        EXPECT_EQ(ModMain::EditWaiting(Own), c.posted);
+        EXPECT_EQ(restored, c.posted ? 0 : 1);
+        ASSERT_EQ(notices.size(), c.posted ? 0u : 2u);
+        if (!c.posted) EXPECT_TRUE(notices[0].text.contains(QStringLiteral("not stored"))) << notices[0].text.toStdString();
+        // The dispatcher about to run it: the newer hand-over alone, once.
+        ModMain::HandOverEdit(Own);
+        ModMain::HandOverEdit(Own);
+        EXPECT_EQ(handedOver, c.posted ? std::vector<int>{2} : std::vector<int>{}) << "the newer edit, once";
+        EXPECT_FALSE(ModMain::EditWaiting(Own));
+    }
+    // An edit whose request left the slot without running waits no more, and is never handed over.
+    ModMain::RichiestaPendente = ModMain::RunningRequest = ModMain::ChangeAfterRead = RicNessuna;
+    int stale = 0;
+    ASSERT_TRUE(ModMain::PostEdit(Own, [&] { ++stale; }, nullptr));
+    ModMain::RichiestaPendente = RicNessuna;
+    EXPECT_FALSE(ModMain::EditWaiting(Own));
+    ModMain::RichiestaPendente = Own;
+    ModMain::HandOverEdit(Own);
+    EXPECT_EQ(stale, 0);
+    // Working offline no edit is taken.
+    ModMain::RichiestaPendente = RicNessuna;
+    ModMain::StatoComunicazione = StatoScollegato;
+    notices.clear();
+    EXPECT_FALSE(ModMain::PostEdit(Own, nullptr, nullptr));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].text.contains(QStringLiteral("offline")));
+    ModMain::StatoComunicazione = StatoNonConnesso;
+    prompt::setNotifier(nullptr);
+    ModMain::RichiestaPendente = ModMain::RunningRequest = ModMain::ChangeAfterRead = RicNessuna;
+    ModMain::ForgetWaitingEdits();
+}
+
 TEST(CalcolaMediaTBenz, MeanOverRunningInjectors) {
     struct Case {
         int cylinders;

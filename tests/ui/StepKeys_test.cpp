@@ -102,6 +102,7 @@ TEST(StepKeys, TheHeldLoopStepsPerWaitAndEveryNewPressOnce) {
         // pressed; 'x' the key let go, another key (no step key) pressed, and the step key pressed again).
         std::string durante;
         int passi, attese, annidati;
+        bool scrive = true;   // the loop first started writes: no newer loop overtook it
     };
     const Caso casi[] = {
         {"released in the first wait", "r", 1, 1, 0},
@@ -118,7 +119,8 @@ TEST(StepKeys, TheHeldLoopStepsPerWaitAndEveryNewPressOnce) {
         // held; the same key after another key reached the program steps in a loop of its own.
         {"let go and another step key pressed within the wait", "br", 101, 2, 0},
         {"let go and another step key pressed and held for a wait", "b0r", 201, 3, 0},
-        {"the step key again after another key", "xr", 2, 2, 1},
+        // ... and that loop writes for both: a second write behind it would only be refused.
+        {"the step key again after another key", "xr", 2, 2, 1, false},
     };
     for (const Caso& c : casi) {
         int passi = 0, attese = 0, annidati = 0;
@@ -142,7 +144,7 @@ TEST(StepKeys, TheHeldLoopStepsPerWaitAndEveryNewPressOnce) {
             if (a == 'o' || a == 'b') premi(189);
         });
         tasto = &h;
-        EXPECT_TRUE(h.hold(187, 150000, passo)) << c.what;
+        EXPECT_EQ(h.hold(187, 150000, passo), c.scrive) << c.what;
         EXPECT_EQ(passi, c.passi) << c.what;
         EXPECT_EQ(attese, c.attese) << c.what;
         EXPECT_EQ(annidati, c.annidati) << c.what;
@@ -215,7 +217,8 @@ private:
 // key or of both in turn, in one series written once, however long (a loop per tap, or per change of
 // key, would nest one inside the other: a depth cap would drop taps, no cap would overflow the stack);
 // the value written is the one the steps made, also when the other key's taps come while the first
-// key's series is still being served. A key that changes the step begins a series of its own.
+// key's series is still being served. A key that changes the step begins a series of its own, inside the
+// first one's wait, and its write carries the first one's steps too: one write, not one behind another.
 TEST(StepKeys, EveryQuickTapStepsOnceAndTheLastWriteHoldsThemAll) {
     struct Caso {
         const char* what;
@@ -231,7 +234,7 @@ TEST(StepKeys, EveryQuickTapStepsOnceAndTheLastWriteHoldsThemAll) {
         {"plus and minus taps mixed in one batch", "+++--+--+", {}, 1, 9, 1},
         {"8001 taps of plus and minus in turn in one batch", alterni + "+", {}, 1, 8001, 1},
         {"minus tapped while plus is served, then plus again", "++", {{1, {"-", "+"}}}, 2, 4, 1},
-        {"a letter that changes the step between two taps", "+x+", {}, 11, 2, 2},
+        {"a letter that changes the step between two taps", "+x+", {}, 11, 2, 1},
         {"held for three waits, tapped in the fourth", "P", {{4, {"R+"}}}, 5, 5, 1},
     };
     for (const Caso& c : casi) {

@@ -10,6 +10,7 @@
 #include "pages/config/FrmConfig.h"
 #include "pages/lambda/FrmConfLambda.h"
 #include "pages/lambda/LambdaLogic.h"
+#include "pages/maps/FrmCompensa.h"
 #include "pages/maps/FrmMatrix.h"
 #include "pages/maps/MapLogic.h"
 #include "comm/FrmSchermate.h"
@@ -486,6 +487,118 @@ TEST_F(TastiVeri, PlusHeldOnTheLambdaMapStepsWhileHeldAndWritesOnceAfterTheRelea
         EXPECT_GE(passi, 2) << "a held key steps again while it is down";
     }
     tasti.VerificaPassi(passi, 1);
+}
+
+// ---------------------------------------------------------------- series of steps and their writes
+
+// The program against a unit that answers every request 60 ms late, as a slow one does: a write and its
+// read-back take long enough for the next key to come while the write waits or runs.
+class UnitaLenta : public TastiVeri {
+protected:
+    void SetUp() override {
+        unit.mapPorts(0, "trace=" + unit.path("trace.txt").toLocal8Bit() + ",delayms=60");
+        unit.start();
+        ASSERT_TRUE(unit.startError.isEmpty()) << unit.startError.toStdString();
+        ASSERT_TRUE(unit.waitConnected(60));
+        unit.mdi->activateWindow();
+        ASSERT_TRUE(unit.waitFor([this] { return unit.mdi->isActiveWindow(); }, 5));
+    }
+
+    // One of the grids stepped with keys, its cell picked with the mouse: the unit command that writes
+    // it, a step and a step with Shift and the range, in the unit's numbers; the value the unit holds
+    // for the cell (as the unit answered the last read-back) and the text the cell shows for a value.
+    struct Griglia {
+        const char* nome;
+        FlexGrid* g;
+        int r, c;
+        uint8_t scrittura;
+        int piccolo, grande, minimo, massimo;
+        std::function<int()> nellUnita;
+        std::function<QString(int)> testo;
+    };
+    enum class Quale { Compensazione, MappaLambda, Ritardi };
+    Griglia Prepara(Quale q) {
+        switch (q) {
+            case Quale::Compensazione: {
+                Pagina(FrmSchermate::SchedaDellaPagina(PaginaCompensazioni), PaginaCompensazioni);
+                FlexGrid* g = unit.mdi->frmCompensa->GrdTemp;
+                Cella(g, 1, 3);
+                return {"a percentage of the gas-temperature table", g, 1, 3, EcuScriviBlocco8, 1, 10, -100, 100,
+                        [] { return ModBlck::Blocchi[BloccoCompensazioneGas].Val.at(5); },
+                        [](int v) { return QString::number(v); }};
+            }
+            case Quale::MappaLambda: {
+                FrmConfLambda* l = MappaLambda();
+                return {"a cell of the lambda map", l->GrdEmul, 2, 4, EcuScriviBlocco11, 1, 5, 0, 255,
+                        [] { return ElementoDellaCella(); }, [](int v) { return lambda::TestoVolt(v); }};
+            }
+            case Quale::Ritardi:
+            default: {
+                FrmConfig* c = GrigliaRitardi();
+                return {"a changeover delay", c->GrdTemp, 1, 3, EcuScriviBlocco6, 1, 10, 0, 180,
+                        [] { return qRound(ModBlck::Blocchi[BloccoRitardoCommutazione].Val.at(5) / 1000.0); },
+                        [](int v) { return QString::number(v); }};
+            }
+        }
+    }
+    // The boxes and notices shown so far: none may say that a change the unit holds was not stored.
+    size_t Avvisi() const { return unit.prompts->shown.size(); }
+    std::string AvvisiDa(size_t da) const {
+        std::string testi;
+        for (size_t i = da; i < unit.prompts->shown.size(); ++i) testi += unit.prompts->shown[i].text.toStdString() + "\n";
+        return testi;
+    }
+};
+
+// Shift and plus tapped three times, Shift let go between the taps, 60 ms apart: three steps of ten in
+// one change, which the unit holds and the cell shows, and nothing says it was not stored.
+TEST_F(UnitaLenta, ThreeTapsOfShiftAndPlusAreOneChangeTheUnitHoldsAndNothingSaysOtherwise) {
+    for (Quale q : {Quale::Compensazione, Quale::MappaLambda, Quale::Ritardi}) {
+        const Griglia g = Prepara(q);
+        ASSERT_FALSE(HasFailure());
+        SCOPED_TRACE(g.nome);
+        const int prima = g.nellUnita();
+        const int verso = prima + 3 * g.grande <= g.massimo ? 1 : -1;
+        const char* tasto = verso > 0 ? "KP_Add" : "KP_Subtract";
+        const size_t inizio = Ricevute().size(), avvisi = Avvisi();
+        const TastiConsegnati tasti(150);
+        QStringList tocchi;
+        for (int i = 0; i < 3; ++i) tocchi << "keydown" << "Shift_L" << "key" << tasto << "keyup" << "Shift_L" << "sleep" << "0.06";
+        ASSERT_TRUE(xdotoolDone(tocchi));
+        ASSERT_TRUE(DopoIlRilascio(tasti, g.scrittura, inizio, 1));
+        EXPECT_EQ((g.nellUnita() - prima) * verso, 3 * g.grande) << "each tap a step of Shift, in the unit";
+        EXPECT_LE(Trame(g.scrittura, inizio), 1 + tasti.Pause()) << "a write within a series of taps";
+        EXPECT_EQ(Avvisi(), avvisi) << AvvisiDa(avvisi);
+        EXPECT_EQ(g.g->TextMatrix(g.r, g.c), g.testo(g.nellUnita())) << "the cell shows what the unit holds";
+    }
+}
+
+// A key tapped again, or held, while the grid's own write waits or runs: every tap is a step the unit holds,
+// written right after that write, with no box at any key; the cell ends showing what the unit holds.
+TEST_F(UnitaLenta, StepsMadeWhileTheGridsWriteIsOnItsWayAreAllStoredWithoutABox) {
+    for (Quale q : {Quale::Compensazione, Quale::MappaLambda, Quale::Ritardi}) {
+        const Griglia g = Prepara(q);
+        ASSERT_FALSE(HasFailure());
+        for (int ms : {60, 200, 400, 0}) {   // taps that far apart; 0: held for 2 s
+            SCOPED_TRACE(std::string(g.nome) + (ms ? ", taps " + std::to_string(ms) + " ms apart" : ", held 2 s"));
+            const int prima = g.nellUnita();
+            const int verso = prima + 15 * g.piccolo <= g.massimo ? 1 : -1;
+            const char* tasto = verso > 0 ? "KP_Add" : "KP_Subtract";
+            const size_t inizio = Ricevute().size(), avvisi = Avvisi();
+            const TastiConsegnati tasti(150);
+            if (ms) {
+                ASSERT_TRUE(xdotoolDone({"key", "--delay", QString::number(ms), tasto, tasto, tasto}));
+            } else {
+                EXPECT_EQ(Tieni(tasto, 2000, g.scrittura, inizio), 0) << "nothing is written while the key is down";
+            }
+            ASSERT_TRUE(DopoIlRilascio(tasti, g.scrittura, inizio, 1));
+            const int passi = (g.nellUnita() - prima) * verso;
+            tasti.VerificaPassi(passi, Trame(g.scrittura, inizio));
+            EXPECT_GE(passi, tasti.Tocchi()) << "a tap made no step the unit holds";
+            EXPECT_EQ(Avvisi(), avvisi) << AvvisiDa(avvisi);
+            EXPECT_EQ(g.g->TextMatrix(g.r, g.c), g.testo(g.nellUnita())) << "the cell shows what the unit holds";
+        }
+    }
 }
 
 }  // namespace

@@ -346,7 +346,10 @@ void FrmConfig::AggiornaSelezioni() {
     Seleziona(CmbSwtchForce, s.SwtchForce);
     Seleziona(CmbSwitchSovrap, s.SwitchSovrap);
     Seleziona(CmbTempoSeqInj, s.TempoSeqInj);
-    for (int k = 1; k < GrdTemp->Cols() && k <= 8; ++k) {
+    // Steps of the grid not yet written stay in view: those of an edit waiting (the unit is about to hold
+    // them), and those of a key still held or tapped (a redraw now would take them back before they are posted).
+    const bool passiNonScritti = ModMain::EditWaiting(RicScriviBlocco6) || TastoPremuto.running();
+    for (int k = 1; k < GrdTemp->Cols() && k <= 8 && !passiNonScritti; ++k) {
         if (s.Temperature[k - 1]) GrdTemp->setTextMatrix(0, k, *s.Temperature[k - 1]);
         if (s.Ritardi[k - 1]) GrdTemp->setTextMatrix(1, k, *s.Ritardi[k - 1]);
     }
@@ -659,7 +662,9 @@ void FrmConfig::ScriviBlocco6DaGriglia() {
     }
     const auto r = Blocco6DaGriglia(ModBlck::Blocchi[BloccoRitardoCommutazione], t, d);
     if (!r) return;
-    ModMain::PostChange(RicScriviBlocco6, [&] { ModBlck::TramaBlocco6 = TramaScriviBlocco6(*r); }, Ripristino());
+    // The whole grid as it stands: an edit that joins one still waiting takes its place with every step.
+    ModMain::PostEdit(RicScriviBlocco6, [trama = TramaScriviBlocco6(*r)] { ModBlck::TramaBlocco6 = trama; },
+                      Ripristino());
 }
 
 void FrmConfig::CmbSwtchRitardo_Click() {
@@ -678,9 +683,9 @@ bool FrmConfig::ModificaCella(int keyCode, int shift, int32_t lo, int32_t hi) {
 }
 
 void FrmConfig::GrdTemp_KeyDown(int keyCode, int shift) {
-    // A step taken while another change is being written could not be stored: the grid shows the unit's
-    // delays again instead.
-    if (DirezioneTasto(keyCode) == 0 || !ModMain::ChangeAllowed(Ripristino())) return;
+    // A step is taken while the grid's own write waits or runs (it is written right after it); only while
+    // another change waits with no room after it is the key refused, before anything changes.
+    if (DirezioneTasto(keyCode) == 0 || !ModMain::EditAllowed(RicScriviBlocco6)) return;
     const bool ritardo = GrdTemp->RowSel() == 1;
     if (ModificaCella(keyCode, shift, ritardo ? RitardoMin : TemperaturaMin, ritardo ? RitardoMax : TemperaturaMax))
         ScriviBlocco6DaGriglia();

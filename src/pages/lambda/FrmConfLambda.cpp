@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <utility>
 
 using namespace lambda;
 
@@ -253,19 +254,25 @@ void FrmConfLambda::AggiornaSelezioni() {
     for (QWidget* w : std::initializer_list<QWidget*>{TxtEmulLevAltoPost, TxtEmulLevBassoPost, GrdBar, GrdEmul, GrdRpm})
         w->setEnabled(v.PostAbilitato);
     if (v.AbilEmula) Seleziona(CmbAbilEmula, *v.AbilEmula);
-    if (v.Sonda1) Seleziona(CmbSonda1, *v.Sonda1);
-    if (v.Sonda2) Seleziona(CmbSonda2, *v.Sonda2);
-    if (v.Ritardo) Seleziona(CmbRitardo, *v.Ritardo);
-    for (int i = 0; i < 4; ++i)
-        if (v.Livelli[static_cast<size_t>(i)]) Livello(i)->setText(*v.Livelli[static_cast<size_t>(i)]);
-    for (int c = 0; c < NumColonne; ++c)
-        if (v.Rpm[static_cast<size_t>(c)]) GrdRpm->setTextMatrix(0, c, *v.Rpm[static_cast<size_t>(c)]);
-    for (int r = 0; r < NumRighe; ++r)
-        if (v.Bar[static_cast<size_t>(r)]) GrdBar->setTextMatrix(r, 0, *v.Bar[static_cast<size_t>(r)]);
-    GrdEmulTag = v.Modo == CelleOffset ? QStringLiteral("1") : QStringLiteral("0");
-    for (int r = 0; r < NumRighe; ++r)
+    // Steps not yet written stay in view: those of an edit of the emulation block waiting (the unit is about
+    // to hold them), and those of a key still held or tapped (a redraw now would take them back before they
+    // are posted).
+    if (!ModMain::EditWaiting(RicScriviEmulazione) && !TastoPremuto.running()) {
+        if (v.Sonda1) Seleziona(CmbSonda1, *v.Sonda1);
+        if (v.Sonda2) Seleziona(CmbSonda2, *v.Sonda2);
+        if (v.Ritardo) Seleziona(CmbRitardo, *v.Ritardo);
+        for (int i = 0; i < 4; ++i)
+            if (v.Livelli[static_cast<size_t>(i)]) Livello(i)->setText(*v.Livelli[static_cast<size_t>(i)]);
         for (int c = 0; c < NumColonne; ++c)
-            if (const auto& t = v.Mappa[static_cast<size_t>(r)][static_cast<size_t>(c)]) GrdEmul->setTextMatrix(r, c, *t);
+            if (v.Rpm[static_cast<size_t>(c)]) GrdRpm->setTextMatrix(0, c, *v.Rpm[static_cast<size_t>(c)]);
+        for (int r = 0; r < NumRighe; ++r)
+            if (v.Bar[static_cast<size_t>(r)]) GrdBar->setTextMatrix(r, 0, *v.Bar[static_cast<size_t>(r)]);
+        for (int r = 0; r < NumRighe; ++r)
+            for (int c = 0; c < NumColonne; ++c)
+                if (const auto& t = v.Mappa[static_cast<size_t>(r)][static_cast<size_t>(c)])
+                    GrdEmul->setTextMatrix(r, c, *t);
+    }
+    GrdEmulTag = v.Modo == CelleOffset ? QStringLiteral("1") : QStringLiteral("0");
     CmbSonda1->setEnabled(v.SondeAbilitate);
     CmbSonda2->setEnabled(v.SondeAbilitate);
     CmbRitardo->setEnabled(v.RitardoAbilitato);
@@ -290,19 +297,17 @@ void FrmConfLambda::CmbRitardo_Click() {
     if (InAggiornamento || CmbRitardo->currentIndex() < 0) return;
     const auto m = ModificaRitardo(CmbRitardo->currentText());
     if (!m) return;   // an item that is not a number names no delay
-    ModMain::PostChange(RicScriviEmulazione, [&] { ModBlck::ModificheBlocco11 = {*m}; }, Ripristino());
+    PostaEmulazione({*m});
 }
 
 void FrmConfLambda::CmbSonda1_Click() {
     if (InAggiornamento || CmbSonda1->currentIndex() < 0) return;
-    const Modifica m = ModificaSonda(1, CmbSonda1->currentIndex());
-    ModMain::PostChange(RicScriviEmulazione, [&] { ModBlck::ModificheBlocco11 = {m}; }, Ripristino());
+    PostaEmulazione({ModificaSonda(1, CmbSonda1->currentIndex())});
 }
 
 void FrmConfLambda::CmbSonda2_Click() {
     if (InAggiornamento || CmbSonda2->currentIndex() < 0) return;
-    const Modifica m = ModificaSonda(2, CmbSonda2->currentIndex());
-    ModMain::PostChange(RicScriviEmulazione, [&] { ModBlck::ModificheBlocco11 = {m}; }, Ripristino());
+    PostaEmulazione({ModificaSonda(2, CmbSonda2->currentIndex())});
 }
 
 void FrmConfLambda::CmbSondaSel_Click() {
@@ -374,29 +379,22 @@ bool FrmConfLambda::ModificaAsse(FlexGrid* grid, int keyCode, int shift, bool ba
         v = PassoAsse(R(*v), DirezioneTasto(tasto, true), grande, a, inferiore, superiore);
         if (bar) grid->setTextMatrix(corrente, 0, QString::number(R(*v)));
         else grid->setTextMatrix(0, corrente, QString::number(R(*v)));
+        (bar ? barToccati_ : giriToccati_) = true;
     });
 }
 
-// A step taken while another change is being written could not be stored: the page shows the unit's
-// values again instead.
+// A step is taken while the block's own write waits or runs (it is written right after it); only while
+// another change waits with no room after it is the key refused, before anything changes.
 bool FrmConfLambda::PassoPossibile(int keyCode, bool asse) {
-    return DirezioneTasto(keyCode, asse) != Tasto::Nessuno && ModMain::ChangeAllowed(Ripristino());
+    return DirezioneTasto(keyCode, asse) != Tasto::Nessuno && ModMain::EditAllowed(RicScriviEmulazione);
 }
 
 void FrmConfLambda::GrdBar_KeyDown(int keyCode, int shift) {
-    if (!PassoPossibile(keyCode, true) || !ModificaAsse(GrdBar, keyCode, shift, true)) return;
-    QStringList testi;
-    for (int r = 0; r < NumRighe; ++r) testi << GrdBar->TextMatrix(r, 0);
-    ModMain::PostChange(RicScriviEmulazione, [&] { ModBlck::ModificheBlocco11 = CodaAsse(testi, ElAssePressione); },
-                        Ripristino());
+    if (PassoPossibile(keyCode, true) && ModificaAsse(GrdBar, keyCode, shift, true)) PostaEmulazione({});
 }
 
 void FrmConfLambda::GrdRpm_KeyDown(int keyCode, int shift) {
-    if (!PassoPossibile(keyCode, true) || !ModificaAsse(GrdRpm, keyCode, shift, false)) return;
-    QStringList testi;
-    for (int c = 0; c < NumColonne; ++c) testi << GrdRpm->TextMatrix(0, c);
-    ModMain::PostChange(RicScriviEmulazione, [&] { ModBlck::ModificheBlocco11 = CodaAsse(testi, ElAsseGiri); },
-                        Ripristino());
+    if (PassoPossibile(keyCode, true) && ModificaAsse(GrdRpm, keyCode, shift, false)) PostaEmulazione({});
 }
 
 bool FrmConfLambda::ModificaCelleEmulazione(FlexGrid* grid, int keyCode, int shift) {
@@ -409,27 +407,26 @@ bool FrmConfLambda::ModificaCelleEmulazione(FlexGrid* grid, int keyCode, int shi
         for (int r = r1; r <= r2; ++r)
             for (int c = c1; c <= c2; ++c)
                 grid->setTextMatrix(r, c, PassoCella(grid->TextMatrix(r, c), t, grande, Modo(), sonda));
+        mappaToccata_ = true;
     });
     return rilasciato;
 }
 
 void FrmConfLambda::GrdEmul_KeyDown(int keyCode, int shift) {
-    if (!PassoPossibile(keyCode, false) || !ModificaCelleEmulazione(GrdEmul, keyCode, shift)) return;
-    ModMain::PostChange(RicScriviEmulazione, [this] { AccodaMappa(); }, Ripristino());
+    if (PassoPossibile(keyCode, false) && ModificaCelleEmulazione(GrdEmul, keyCode, shift)) PostaEmulazione({});
 }
 
 void FrmConfLambda::GrdEmul_KeyUp(int keyCode) {
     TastoPremuto.release();
-    if (keyCode != 13 || !ModMain::ChangeAllowed(Ripristino())) return;
+    if (keyCode != 13 || !ModMain::EditAllowed(RicScriviEmulazione)) return;
     InAggiornamento = -1;
     OperazioneSceltaLambda = OpAnnullata;
     ValoreSceltoLambda = 0;
     MostraDialogoValore();
     InAggiornamento = 0;
     if (OperazioneSceltaLambda != OpAnnullata) {
-        ModMain::PostChange(RicScriviEmulazione,
-                            [this] { ApplicaOperazioneCelle(GrdEmul, ValoreSceltoLambda, OperazioneSceltaLambda); },
-                            Ripristino());
+        ApplicaOperazioneCelle(GrdEmul, ValoreSceltoLambda, OperazioneSceltaLambda);
+        PostaEmulazione({});
     } else {
         Beep(600, 100);
     }
@@ -443,14 +440,43 @@ void FrmConfLambda::ApplicaOperazioneCelle(FlexGrid* grid, double valore, int32_
     for (int r = r1; r <= r2; ++r)
         for (int c = c1; c <= c2; ++c)
             grid->setTextMatrix(r, c, OperazioneCella(grid->TextMatrix(r, c), valore, operazione, Modo(), sonda));
-    AccodaMappa();
+    mappaToccata_ = true;
 }
 
-void FrmConfLambda::AccodaMappa() {
+std::array<std::array<QString, lambda::NumColonne>, lambda::NumRighe> FrmConfLambda::CelleMappa() const {
     std::array<std::array<QString, lambda::NumColonne>, lambda::NumRighe> celle;
     for (int r = 0; r < NumRighe; ++r)
         for (int c = 0; c < NumColonne; ++c) celle[static_cast<size_t>(r)][static_cast<size_t>(c)] = GrdEmul->TextMatrix(r, c);
-    ModBlck::ModificheBlocco11 = CodaMappa(celle, Modo());
+    return celle;
+}
+
+ListaModifiche FrmConfLambda::VociToccate() {
+    ListaModifiche voci;
+    auto aggiungi = [&voci](const ListaModifiche& l) { voci.insert(voci.end(), l.begin(), l.end()); };
+    if (std::exchange(giriToccati_, false)) {
+        QStringList testi;
+        for (int c = 0; c < NumColonne; ++c) testi << GrdRpm->TextMatrix(0, c);
+        aggiungi(CodaAsse(testi, ElAsseGiri));
+    }
+    if (std::exchange(barToccati_, false)) {
+        QStringList testi;
+        for (int r = 0; r < NumRighe; ++r) testi << GrdBar->TextMatrix(r, 0);
+        aggiungi(CodaAsse(testi, ElAssePressione));
+    }
+    if (std::exchange(mappaToccata_, false)) aggiungi(CodaMappa(CelleMappa(), Modo()));
+    return voci;
+}
+
+void FrmConfLambda::PostaEmulazione(const ListaModifiche& voci) {
+    if (!ModMain::EditWaiting(RicScriviEmulazione)) inAttesa_.clear();
+    UnisciModifiche(inAttesa_, VociToccate());
+    UnisciModifiche(inAttesa_, voci);
+    ModMain::PostEdit(RicScriviEmulazione,
+                      [this] {
+                          ModBlck::ModificheBlocco11 = inAttesa_.empty() ? ModBlck::ListaVuota() : inAttesa_;
+                          inAttesa_.clear();
+                      },
+                      Ripristino());
 }
 
 // ---------------------------------------------------------------- levels
@@ -509,7 +535,7 @@ void FrmConfLambda::Livello_KeyUp(QLineEdit* box, int keyCode) {
         box->setText(corretto);
         box->setCursorPosition(s);
     }
-    if (keyCode != 13 || !ModMain::ChangeAllowed(Ripristino())) return;
+    if (keyCode != 13 || !ModMain::EditAllowed(RicScriviEmulazione, Ripristino())) return;
     if (!VerificaValore(box)) return;
     RipristinaTesto(box);
     const int caret = box->cursorPosition();
@@ -526,7 +552,7 @@ void FrmConfLambda::Livello_KeyUp(QLineEdit* box, int keyCode) {
     box->setCursorPosition(std::min(caret, static_cast<int>(c.TestoFinale.size())));
     InAggiornamento = 0;
     ValorePrecedente = LeggiNumero(box->text()).value_or(0);
-    ModMain::PostChange(RicScriviEmulazione, [&] { ModBlck::ModificheBlocco11 = {c.Voce}; }, Ripristino());
+    PostaEmulazione({c.Voce});
 }
 
 // ---------------------------------------------------------------- working point

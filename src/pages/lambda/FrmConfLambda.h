@@ -90,7 +90,14 @@ private:
     bool ModificaAsse(FlexGrid* grid, int keyCode, int shift, bool bar);
     bool ModificaCelleEmulazione(FlexGrid* grid, int keyCode, int shift);
     void ApplicaOperazioneCelle(FlexGrid* grid, double valore, int32_t operazione);
-    void AccodaMappa();
+    // The map's cells as the grid shows them.
+    std::array<std::array<QString, lambda::NumColonne>, lambda::NumRighe> CelleMappa() const;
+    // The whole axes and map stepped since the last edit was posted (a loop a newer press overtook leaves
+    // them to that one's write).
+    ListaModifiche VociToccate();
+    // Posts an edit of the emulation block: `voci`, what was stepped meanwhile, and what an edit still
+    // waiting holds, which this one joins.
+    void PostaEmulazione(const ListaModifiche& voci);
     void CalcolaCellaLavoro(int& riga, int& colonna) const;
     void EvidenziaTesto(QLineEdit* box);
     void RipristinaTesto(QLineEdit* box);
@@ -105,6 +112,9 @@ private:
 
     // Real releases on the level boxes (a held Enter confirms once, when let go).
     ui::KeyReleaseGate rilasciLivelli_;
+    // What was stepped and not yet posted, and the edit waiting to be handed over to the block's writer.
+    bool giriToccati_ = false, barToccati_ = false, mappaToccata_ = false;
+    ListaModifiche inAttesa_;
 
     QLabel* titolo_ = nullptr;
     int rigaLavoro_ = 0, colonnaLavoro_ = 0;

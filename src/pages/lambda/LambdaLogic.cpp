@@ -234,6 +234,16 @@ ListaModifiche CodaAsse(const QStringList& testi, int primo) {
     return out;
 }
 
+void UnisciModifiche(ListaModifiche& lista, const ListaModifiche& nuove) {
+    for (const Modifica& m : nuove) {
+        if (m.Indice < 0) continue;
+        if (m.Maschera == 0)
+            lista.erase(std::remove_if(lista.begin(), lista.end(), [&m](const Modifica& l) { return l.Indice == m.Indice; }),
+                        lista.end());
+        lista.push_back(m);
+    }
+}
+
 int32_t MassimoLivello_mV(int sondaPos) {
     switch (sondaPos) {
     case 1: return 1000;

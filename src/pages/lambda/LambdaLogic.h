@@ -117,6 +117,10 @@ QString OperazioneCella(const QString& testo, double valore, int operazione, Mod
 ListaModifiche CodaMappa(const std::array<std::array<QString, NumColonne>, NumRighe>& celle, ModoCelle modo);
 // A whole axis: entry i assigns the value of text i to element primo + i (skipped when not a number).
 ListaModifiche CodaAsse(const QStringList& testi, int primo);
+// Adds `nuove` to an edit list still waiting to be written: an entry that assigns a whole element takes the
+// place of every earlier entry of that element, one that changes some of its bits follows them; skipped
+// entries (no element) are left out.
+void UnisciModifiche(ListaModifiche& lista, const ListaModifiche& nuove);
 
 // ---------------------------------------------------------------- levels
 enum Livello { AltoAnte = 0, BassoAnte = 1, AltoPost = 2, BassoPost = 3 };

@@ -109,4 +109,10 @@ int ColonnaMarker(const std::array<int32_t, ColonneGriglia>& asse, int32_t valor
     return Punti;
 }
 
+int32_t SelettoreDi(int tavole) {
+    for (int32_t s : {CompTempGas, CompTempRiduttore, CompPressione})
+        if (tavole == BitTavola(s)) return s;
+    return CompTutte;
+}
+
 }  // namespace compensa

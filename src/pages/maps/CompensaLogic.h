@@ -57,6 +57,13 @@ int32_t UnPasso(Stepper s, int32_t v, bool su, int shift, bool vicini, int k,
 // The text a stepper writes back into its cell.
 QString TestoPasso(Stepper s, int32_t v);
 
+// ---------------------------------------------------------------- which tables a write sends
+
+// The tables of an edit as a set, one bit per selector.
+constexpr int BitTavola(int32_t selettore) { return 1 << selettore; }
+// The selector that sends them: the table itself when there is one, all three when there are more.
+int32_t SelettoreDi(int tavole);
+
 // ---------------------------------------------------------------- Zero Set and marker
 
 // The percentages that put the reference column at 0: 100 - 100 sqrt(p / pRef), halves to even,

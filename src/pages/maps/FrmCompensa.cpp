@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <utility>
 
 using namespace compensa;
 
@@ -160,6 +161,9 @@ void FrmCompensa::CaricaLingua() {
 // ---------------------------------------------------------------- tables <-> blocks
 
 void FrmCompensa::AggiornaTabelledaVettori() {
+    // Steps not yet written stay in view: those of an edit waiting (the unit is about to hold them), and
+    // those of a key still held or tapped (a redraw now would take them back before they are posted).
+    if (ModMain::EditWaiting(RicScriviCompensazioni) || TastoPremuto.running()) return;
     WaitCursor attesa;
     QCoreApplication::processEvents();
     for (const auto& t : Tavole()) {
@@ -188,15 +192,22 @@ compensa::Tabella FrmCompensa::LeggiTabella(const Tavola& t) const {
     return tab;
 }
 
-void FrmCompensa::AggiornaVettoridaTabelle() {
-    for (const auto& t : Tavole()) {
+std::array<ByteString, 3> FrmCompensa::TrameDaTabelle() const {
+    std::array<ByteString, 3> trame{ModBlck::TramaBlocco8, ModBlck::TramaBlocco7, ModBlck::TramaBlocco9};
+    const auto tavole = Tavole();
+    for (size_t i = 0; i < tavole.size(); ++i) {
+        const Tavola& t = tavole[i];
         if (t.blocco >= static_cast<int>(ModBlck::Blocchi.size())) continue;
-        const Blocco copia = InBlocco(ModBlck::Blocchi[t.blocco], LeggiTabella(t), t.asse);
-        const ByteString trama = Trama(copia, t.comando);
-        if (t.asse == Asse::Pressione) ModBlck::TramaBlocco9 = trama;
-        else if (t.selettore == CompTempGas) ModBlck::TramaBlocco8 = trama;
-        else ModBlck::TramaBlocco7 = trama;
+        trame[i] = Trama(InBlocco(ModBlck::Blocchi[t.blocco], LeggiTabella(t), t.asse), t.comando);
     }
+    return trame;
+}
+
+void FrmCompensa::AggiornaVettoridaTabelle() {
+    const auto trame = TrameDaTabelle();
+    ModBlck::TramaBlocco8 = trame[0];
+    ModBlck::TramaBlocco7 = trame[1];
+    ModBlck::TramaBlocco9 = trame[2];
 }
 
 std::array<int32_t, ColonneGriglia> FrmCompensa::ValoriAsse(const Tavola& t) const {
@@ -212,19 +223,24 @@ std::function<void()> FrmCompensa::Ripristino() {
 }
 
 void FrmCompensa::PostaTavola(int32_t selettore) {
-    ModMain::PostChange(RicScriviCompensazioni,
-                        [&] {
-                            AggiornaVettoridaTabelle();
-                            ModBlck::SelezioneCompensazione = selettore;
-                        },
-                        Ripristino());
+    // An edit that joins one still waiting sends its tables too.
+    if (!ModMain::EditWaiting(RicScriviCompensazioni)) TavoleInAttesa = 0;
+    TavoleInAttesa |= std::exchange(TavoleToccate, 0) | BitTavola(selettore);
+    ModMain::PostEdit(RicScriviCompensazioni,
+                      [this, trame = TrameDaTabelle()] {
+                          ModBlck::TramaBlocco8 = trame[0];
+                          ModBlck::TramaBlocco7 = trame[1];
+                          ModBlck::TramaBlocco9 = trame[2];
+                          ModBlck::SelezioneCompensazione = SelettoreDi(std::exchange(TavoleInAttesa, 0));
+                      },
+                      Ripristino());
 }
 
 void FrmCompensa::Grd_KeyDown(FlexGrid* grd, int keyCode, int shift) {
     const auto su = TastoPasso(keyCode);
-    // A step taken while another change is being written could not be stored: the tables show the unit's
-    // values again instead.
-    if (!su || !ModMain::ChangeAllowed(Ripristino())) return;
+    // A step is taken while the tables' own write waits or runs (it is written right after it); only while
+    // another change waits with no room after it is the key refused, before anything changes.
+    if (!su || !ModMain::EditAllowed(RicScriviCompensazioni)) return;
     const auto t = TavolaDi(grd);
     if (!t) return;
     const Tavola tav = *t;
@@ -243,6 +259,7 @@ bool FrmCompensa::Modifica(const Tavola& t, Stepper s, int keyCode, int shift) {
             const bool su = TastoPasso(tasto).value_or(true);
             v = UnPasso(s, v, su, shift, RigaEvidenziata == 0, ColonnaEvidenziata, ValoriAsse(t));
             t.grd->setTextMatrix(r, c, TestoPasso(s, v));
+            TavoleToccate |= BitTavola(t.selettore);
         }))
         return false;
     return true;
@@ -256,7 +273,7 @@ void FrmCompensa::Chk_Click(QCheckBox* box) {
 }
 
 void FrmCompensa::CmdZeroset_MouseDown() {
-    if (!ModMain::ChangeAllowed(Ripristino())) return;
+    if (!ModMain::EditAllowed(RicScriviCompensazioni)) return;
     GrdPres->setFocus();
     if (prompt::show(Lingue.VoceDizionario(Lingue.IdLingua(), 87), prompt::Buttons::YesNo, prompt::Icon::None,
                      prompt::applicationTitle(), prompt::Answer::No) != prompt::Answer::Yes)

@@ -45,6 +45,10 @@ public:
     ui::HeldStepKey TastoPremuto;
     int32_t RigaEvidenziata = -1;
     int32_t ColonnaEvidenziata = -1;
+    // The tables stepped since the last write was posted (a loop a newer press overtook leaves its table
+    // to that one's write), and those of the edit waiting to be written (compensa::BitTavola each).
+    int TavoleToccate = 0;
+    int TavoleInAttesa = 0;
 
     // The wait between two steps of a held key, in µs.
     static constexpr double AttesaPasso_usec = 150000;
@@ -85,11 +89,13 @@ private:
     std::array<Tavola, 3> Tavole() const;   // gas temperature, reducer temperature, pressure
     std::optional<Tavola> TavolaDi(const QObject* o) const;
     compensa::Tabella LeggiTabella(const Tavola& t) const;
+    // The write frames of the three tables as the grids show them, in the order of Tavole().
+    std::array<ByteString, 3> TrameDaTabelle() const;
     std::array<int32_t, compensa::ColonneGriglia> ValoriAsse(const Tavola& t) const;
     // Steps the current cell while the key is held; false when the key was a repeat of a held one.
     bool Modifica(const Tavola& t, compensa::Stepper s, int keyCode, int shift);
     // What puts the tables back on the unit's values where a change is not stored.
     std::function<void()> Ripristino();
-    // Posts the write of the tables as they stand, naming the one changed.
+    // Posts the write of the tables as they stand, naming the one changed and any other stepped meanwhile.
     void PostaTavola(int32_t selettore);
 };

@@ -232,6 +232,7 @@ TEST_F(FrmConfigTest, DelayListSetsEveryDelayAndWritesBlock6) {
     page_->CmbSwtchRitardo_Click();
     for (int k = 1; k <= 8; ++k) EXPECT_EQ(page_->GrdTemp->TextMatrix(1, k), "5");
     EXPECT_EQ(ModMain::RichiestaPendente, RicScriviBlocco6);
+    ModMain::HandOverEdit(RicScriviBlocco6);
     Blocco atteso = ModBlck::Blocchi[BloccoRitardoCommutazione];
     for (int k = 0; k < 8; ++k) atteso.Val[2 * k + 1] = 5000;
     EXPECT_EQ(ModBlck::TramaBlocco6, TramaScriviBlocco6(atteso));
@@ -248,11 +249,27 @@ TEST_F(FrmConfigTest, HeldStepKeyStepsUntilReleasedThenWritesOnce) {
     EXPECT_FALSE(page_->TastoPremuto.held());
     EXPECT_EQ(ModMain::RichiestaPendente, RicScriviBlocco6);
 
+    // The page redrawn from the unit while a key is held (after another request): the step stays in view
+    // and goes with the write posted at the release.
+    ModMain::RichiestaPendente = RicNessuna;
+    page_->GrdTemp->setTextMatrix(1, 1, "7");
+    QTimer::singleShot(0, [this] {
+        page_->AggiornaSelezioni();
+        page_->GrdTemp_KeyUp();
+    });
+    page_->GrdTemp_KeyDown(120, 0);
+    page_->AggiornaSelezioni();   // again, the write still waiting
+    EXPECT_EQ(page_->GrdTemp->TextMatrix(1, 1), "8");
+    ModMain::HandOverEdit(RicScriviBlocco6);
+    Blocco atteso = ModBlck::Blocchi[BloccoRitardoCommutazione];
+    atteso.Val[1] = 8000;
+    EXPECT_EQ(ModBlck::TramaBlocco6, TramaScriviBlocco6(atteso));
+
     // Other keys do nothing.
     ModMain::RichiestaPendente = RicNessuna;
     page_->GrdTemp_KeyDown(16, 1);
     EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
-    EXPECT_EQ(page_->GrdTemp->TextMatrix(1, 1), "180");
+    EXPECT_EQ(page_->GrdTemp->TextMatrix(1, 1), "8");
 }
 
 TEST_F(FrmConfigTest, PanelsShareOneArea) {

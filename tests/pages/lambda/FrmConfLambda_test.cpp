@@ -29,7 +29,8 @@ class LambdaPage : public ::testing::Test {
 protected:
     void SetUp() override {
         ModMain::SeparatoreDecimale = QStringLiteral(".");
-        ModMain::RichiestaPendente = RicNessuna;
+        ModMain::RichiestaPendente = ModMain::RunningRequest = ModMain::ChangeAfterRead = RicNessuna;
+        ModMain::ForgetWaitingEdits();
         ModMain::RigheConfigScale = {"[Other]", "1|2", "[Ritardo attivazione Emulaz s]", "0.5|1|2"};
         ModBlck::Blocchi.assign(12, Blocco{});
         const int sizes[12] = {6, 50, 7, 43, 10, 10, 10, 10, 10, 10, 10, 71};
@@ -65,7 +66,14 @@ protected:
         page->resize(800, 500);
         page->AggiornaSelezioni();
     }
-    void TearDown() override { prompt::setPresenter({}); }
+    void TearDown() override {
+        prompt::setPresenter({});
+        ModMain::RichiestaPendente = RicNessuna;
+        ModMain::ForgetWaitingEdits();
+    }
+
+    // What the dispatcher hands over to the block's writer right before it runs the request posted.
+    static void Consegna() { ModMain::HandOverEdit(ModMain::RichiestaPendente); }
 
     static int32_t& B1(int i) { return ModBlck::Blocchi[BloccoMisure].Val[i]; }
     static int32_t& B2(int i) { return ModBlck::Blocchi[BloccoStato].Val[i]; }
@@ -138,6 +146,7 @@ TEST_F(LambdaPage, CombosPostTheirEdits) {
         SCOPED_TRACE((page.get()->*c.combo)->objectName().toStdString());
         ModMain::RichiestaPendente = RicNessuna;
         (page.get()->*c.combo)->setCurrentIndex(c.indice);
+        Consegna();
         ASSERT_EQ(c.lista->size(), 1u);
         EXPECT_TRUE(Uguale((*c.lista)[0], c.attesa));
         EXPECT_EQ(ModMain::RichiestaPendente, c.richiesta);
@@ -216,6 +225,7 @@ TEST_F(LambdaPage, ConfirmedLevelIsRoundedCheckedAndSent) {
     EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
     page->Livello_KeyUp(box, 13);
     EXPECT_EQ(box->text(), "0.45");
+    Consegna();
     ASSERT_EQ(ModBlck::ModificheBlocco11.size(), 1u);
     EXPECT_TRUE(Uguale(ModBlck::ModificheBlocco11[0], {23, 65, 0}));
     EXPECT_EQ(ModMain::RichiestaPendente, RicScriviEmulazione);
@@ -230,6 +240,7 @@ TEST_F(LambdaPage, ALevelIsCheckedAgainstThePartnerTheUnitHolds) {
     page->Livello_GotFocus(box);
     box->setText("0.5");
     page->Livello_KeyUp(box, 13);
+    Consegna();
     ASSERT_EQ(ModBlck::ModificheBlocco11.size(), 1u);
     EXPECT_EQ(ModBlck::ModificheBlocco11[0].Indice, 65);
     EXPECT_LT(ModBlck::ModificheBlocco11[0].Valore, 30) << "0.5 V written, not raised to the box's 0.9 V";
@@ -257,6 +268,7 @@ TEST_F(LambdaPage, AxisKeyStepsTheBreakpointAndSendsTheWholeAxis) {
     RilasciaDurante();
     page->GrdRpm_KeyDown(107, 0);
     EXPECT_EQ(page->GrdRpm->TextMatrix(0, 1), "2100");
+    Consegna();
     ASSERT_EQ(ModBlck::ModificheBlocco11.size(), 12u);
     EXPECT_TRUE(Uguale(ModBlck::ModificheBlocco11[1], {2100, 1, 0}));
     EXPECT_TRUE(Uguale(ModBlck::ModificheBlocco11[11], {12000, 11, 0}));
@@ -267,6 +279,7 @@ TEST_F(LambdaPage, AxisKeyStepsTheBreakpointAndSendsTheWholeAxis) {
     RilasciaDurante();
     page->GrdBar_KeyDown(120, 1);
     EXPECT_EQ(page->GrdBar->TextMatrix(3, 0), "1100");
+    Consegna();
     ASSERT_EQ(ModBlck::ModificheBlocco11.size(), 4u);
     EXPECT_TRUE(Uguale(ModBlck::ModificheBlocco11[3], {1100, 15, 0}));
 }
@@ -280,10 +293,24 @@ TEST_F(LambdaPage, MapKeyStepsTheSelectionAndSendsTheWholeMap) {
     page->GrdEmul_KeyDown(107, 0);
     EXPECT_EQ(page->GrdEmul->TextMatrix(2, 2), "0.49");
     EXPECT_EQ(page->GrdEmul->TextMatrix(0, 0), "0.47");
+    Consegna();
     ASSERT_EQ(ModBlck::ModificheBlocco11.size(), 48u);
     EXPECT_TRUE(Uguale(ModBlck::ModificheBlocco11[2 * 4 + 2], {25, 16 + 2 * 4 + 2, 0}));
     EXPECT_TRUE(Uguale(ModBlck::ModificheBlocco11[0], {24, 16, 0}));
     EXPECT_EQ(ModMain::RichiestaPendente, RicScriviEmulazione);
+    // The page redrawn from the unit while a key is held (after another request): the step stays in view
+    // and goes with the write posted at the release.
+    ModMain::RichiestaPendente = RicNessuna;
+    QTimer::singleShot(0, page.get(), [this] {
+        page->AggiornaSelezioni();
+        page->TastoPremuto.release();
+    });
+    page->GrdEmul_KeyDown(107, 0);
+    page->AggiornaSelezioni();   // again, the write still waiting
+    EXPECT_EQ(page->GrdEmul->TextMatrix(2, 2), "0.51");
+    Consegna();
+    ASSERT_EQ(ModBlck::ModificheBlocco11.size(), 48u);
+    EXPECT_TRUE(Uguale(ModBlck::ModificheBlocco11[2 * 4 + 2], {26, 16 + 2 * 4 + 2, 0}));
     // F9 is not a step key on the map.
     ModMain::RichiestaPendente = RicNessuna;
     page->GrdEmul_KeyDown(120, 0);
@@ -303,6 +330,7 @@ TEST_F(LambdaPage, EnterOnTheMapAppliesTheDialogOperation) {
     EXPECT_EQ(page->InAggiornamento, 0);
     for (int c = 0; c < 4; ++c) EXPECT_EQ(page->GrdEmul->TextMatrix(0, c), "0.45");
     EXPECT_EQ(page->GrdEmul->TextMatrix(0, 4), "0.47");
+    Consegna();
     ASSERT_EQ(ModBlck::ModificheBlocco11.size(), 48u);
     EXPECT_TRUE(Uguale(ModBlck::ModificheBlocco11[12], {23, 28, 0}));
     EXPECT_EQ(ModMain::RichiestaPendente, RicScriviEmulazione);

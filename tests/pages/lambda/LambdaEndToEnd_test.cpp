@@ -37,6 +37,7 @@ TEST(LambdaEndToEnd, LevelAndMapEditsReachTheUnitAndComeBack) {
     box->setText(QStringLiteral("0.9"));
     page.Livello_KeyUp(box, 13);
     ASSERT_EQ(ModMain::RichiestaPendente, RicScriviEmulazione);
+    ModMain::HandOverEdit(RicScriviEmulazione);   // as the dispatcher does right before the write
     ASSERT_TRUE(ModEmula::ScriviModificheEmulazione());
     ModMain::RichiestaPendente = RicNessuna;
     ModBlck::Blocchi[BloccoEmulazioneLambda].Val[67] = 0;   // the refresh must show what the unit sends back
@@ -55,6 +56,7 @@ TEST(LambdaEndToEnd, LevelAndMapEditsReachTheUnitAndComeBack) {
         ValoreSceltoLambda = 1.5;
     };
     page.GrdEmul_KeyUp(13);
+    ModMain::HandOverEdit(RicScriviEmulazione);
     ASSERT_TRUE(ModEmula::ScriviModificheEmulazione());
     ASSERT_EQ(ModBlck::LeggiBlocco(BloccoEmulazioneLambda), 0);
     page.AggiornaSelezioni();

@@ -40,7 +40,8 @@ class Pagine : public ::testing::Test {
 protected:
     void SetUp() override {
         ModMain::SeparatoreDecimale = QStringLiteral(".");
-        ModMain::RichiestaPendente = RicNessuna;
+        ModMain::RichiestaPendente = ModMain::RunningRequest = ModMain::ChangeAfterRead = RicNessuna;
+        ModMain::ForgetWaitingEdits();
         ModMain::RigheConfigScale = {QStringLiteral("[Scala Rpm map]"), QStringLiteral("50|100"),
                                      QStringLiteral("[Scala Tinj map us]"), QStringLiteral("500|1000|1500")};
         ModBlck::MappaCorrezione = {};
@@ -292,22 +293,64 @@ TEST_F(Pagine, CompensationPageLoadsAndStepsWithHeldKey) {
     osservatore.stop();
     EXPECT_EQ(f.GrdTemp->TextMatrix(1, 3), "6");
     EXPECT_EQ(ModMain::RichiestaPendente, RicScriviCompensazioni);
-    EXPECT_EQ(ModBlck::SelezioneCompensazione, CompTempGas);
     Blocco atteso = ModBlck::Blocchi[BloccoCompensazioneGas];
     atteso.Val[5] = 6;
     atteso.Val[30] = atteso.Val[31] = 1;
+
+    // Stepped again while that write still waits: the step joins it, and what the dispatcher hands over
+    // to the write holds both, for the gas table and, stepped meanwhile, the reducer table.
+    QTimer::singleShot(0, &f, [&] { f.Grd_KeyUp(); });
+    f.Grd_KeyDown(f.GrdTemp, 107, 0);
+    f.GrdTempRid->setRow(1);
+    f.GrdTempRid->setCol(2);
+    QTimer::singleShot(0, &f, [&] { f.Grd_KeyUp(); });
+    f.Grd_KeyDown(f.GrdTempRid, 109, 0);
+    EXPECT_EQ(f.GrdTemp->TextMatrix(1, 3), "7");
+    ModMain::HandOverEdit(RicScriviCompensazioni);
+    EXPECT_EQ(ModBlck::SelezioneCompensazione, CompTutte) << "both tables are written";
+    atteso.Val[5] = 7;
     EXPECT_EQ(ModBlck::TramaBlocco8, compensa::Trama(atteso, 0x3A));
     EXPECT_EQ(ModBlck::Blocchi[BloccoCompensazioneGas].Val[5], 3);   // the table itself is not touched
+    EXPECT_FALSE(ModMain::EditWaiting(RicScriviCompensazioni));
 
-    // Pending: keys, boxes and Zero Set write nothing; the tables show the unit's values again.
+    // Another change waiting: keys, boxes and Zero Set change nothing; the tables show the unit's values
+    // again, and one notice says why.
+    std::vector<QString> avvisi;
+    prompt::setNotifier([&](const prompt::Box& b) { avvisi.push_back(b.text); });
+    ModMain::RichiestaPendente = RicScriviBlocco5;
     const ByteString prima = ModBlck::TramaBlocco9;
     f.Grd_KeyDown(f.GrdTemp, 107, 0);
     f.ChkGrdPres->setChecked(true);
     f.Chk_Click(f.ChkGrdPres);
     f.CmdZeroset_MouseDown();
+    prompt::setNotifier(nullptr);
     EXPECT_EQ(f.GrdTemp->TextMatrix(1, 3), "3");
+    EXPECT_FALSE(f.ChkGrdPres->isChecked());
     EXPECT_EQ(ModBlck::TramaBlocco9, prima);
-    EXPECT_TRUE(messaggi.empty());
+    EXPECT_EQ(ModMain::RichiestaPendente, RicScriviBlocco5);
+    EXPECT_TRUE(messaggi.empty()) << "no box that holds the installer up";
+    EXPECT_EQ(avvisi.size(), 3u);
+    ModMain::RichiestaPendente = RicNessuna;
+}
+
+// The tables redrawn from the unit while a key is held (after another request): the step stays in view
+// and goes with the write posted at the release.
+TEST_F(Pagine, ARedrawWhileAKeyIsHeldKeepsItsStep) {
+    FrmCompensa f;
+    f.AggiornaTabelledaVettori();
+    f.GrdTemp->setRow(1);
+    f.GrdTemp->setCol(3);
+    QTimer::singleShot(0, &f, [&] {
+        f.AggiornaTabelledaVettori();
+        f.Grd_KeyUp();
+    });
+    f.Grd_KeyDown(f.GrdTemp, 107, 0);
+    f.AggiornaTabelledaVettori();   // again, the write still waiting
+    EXPECT_EQ(f.GrdTemp->TextMatrix(1, 3), "4");
+    ModMain::HandOverEdit(RicScriviCompensazioni);
+    Blocco atteso = ModBlck::Blocchi[BloccoCompensazioneGas];
+    atteso.Val[5] = 4;
+    EXPECT_EQ(ModBlck::TramaBlocco8, compensa::Trama(atteso, 0x3A));
 }
 
 TEST_F(Pagine, CompensationPageShowsTheTableAgainWhenItComesBack) {
@@ -344,6 +387,7 @@ TEST_F(Pagine, CompensationEnableBoxAndZeroSet) {
     f.ChkGrdPres->setChecked(true);
     f.Chk_Click(f.ChkGrdPres);
     EXPECT_EQ(ModMain::RichiestaPendente, RicScriviCompensazioni);
+    ModMain::HandOverEdit(RicScriviCompensazioni);
     EXPECT_EQ(ModBlck::SelezioneCompensazione, CompPressione);
     Blocco atteso = ModBlck::Blocchi[BloccoCompensazionePressione];
     atteso.Val[30] = atteso.Val[31] = 1;
