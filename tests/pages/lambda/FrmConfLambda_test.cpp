@@ -502,7 +502,7 @@ TEST_F(LambdaPage, TheWorkingPointIsToldApartFromTheCurrentCellAndTheBlock) {
 }
 
 // Boxes and grids that refuse input are painted in the system's disabled colours, and in their own again
-// once they take it; a box being edited is yellow.
+// once they take it; a map that had the keyboard keeps no mark; a box being edited is yellow.
 TEST_F(LambdaPage, BoxesAndTheMapThatRefuseInputLookDisabled) {
     page->show();
     page->activateWindow();
@@ -510,9 +510,6 @@ TEST_F(LambdaPage, BoxesAndTheMapThatRefuseInputLookDisabled) {
     const QColor disabilitato = QApplication::palette().color(QPalette::Disabled, QPalette::Base);
     ASSERT_NE(geom::number(disabilitato), 0xFFFFFFu) << "the system's disabled boxes look like enabled ones";
     auto fondoCasella = [](QLineEdit* b) { return b->grab().toImage().pixelColor(4, b->height() / 2); };
-    auto fondoCella = [](FlexGrid* g, int r, int c) {
-        return g->grab().toImage().pixelColor(g->cellRect(r, c).topLeft() + QPoint(3, 3));
-    };
     struct Caso {
         const char* nome;
         int sonda, opzioni;
@@ -525,6 +522,8 @@ TEST_F(LambdaPage, BoxesAndTheMapThatRefuseInputLookDisabled) {
     };
     for (const Caso& k : casi) {
         SCOPED_TRACE(k.nome);
+        if (page->GrdEmul->isEnabled()) page->GrdEmul->setFocus();   // its current cell marked
+        QApplication::processEvents();
         B3(38) = k.sonda;
         B2(2) = k.opzioni;
         page->AggiornaSelezioni();
@@ -539,7 +538,11 @@ TEST_F(LambdaPage, BoxesAndTheMapThatRefuseInputLookDisabled) {
                 << casella->objectName().toStdString();
         }
         ASSERT_EQ(page->GrdEmul->isEnabled(), k.post);
-        EXPECT_EQ(fondoCella(page->GrdEmul, 1, 5), k.post ? QColor(Qt::white) : disabilitato);
+        const Dipinto mappa = Dipinge(page->GrdEmul);
+        for (int r = 0; r < NumRighe; ++r)
+            for (int c = 0; c < NumColonne; ++c)
+                if (!k.post || r != page->GrdEmul->Row() || c != page->GrdEmul->Col())
+                    EXPECT_EQ(mappa[r][c], k.post ? 0xFFFFFFu : geom::number(disabilitato)) << "cell " << r << "," << c;
     }
     // Typing in an enabled box marks it as edited.
     QLineEdit* casella = page->TxtEmulLevAltoPost;
