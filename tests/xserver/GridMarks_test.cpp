@@ -66,7 +66,7 @@ protected:
     live::LiveUnit unit;
 };
 
-// The keys on the lambda map: Shift+Right twice and Shift+Down from a clicked cell select a block
+// Keys on the lambda map: Shift+Right twice and Shift+Down from a clicked cell select a block
 // of six cells, which the map paints (the current cell yellow, the other five in the selection colour,
 // every other cell as at rest); a tap of the keypad's plus then changes exactly those six cells in the
 // unit, and the map still paints them so after the write and the refresh that follows it.
