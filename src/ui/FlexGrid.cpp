@@ -270,6 +270,17 @@ void FlexGrid::setCellFontBold(bool bold) {
 int FlexGrid::FillStyle() const { return fillStyle_; }
 void FlexGrid::setFillStyle(int style) { fillStyle_ = style; }
 
+void FlexGrid::setRangeColors(int r1, int c1, int r2, int c2, uint32_t back, uint32_t fore) {
+    const int rLo = std::max(std::min(r1, r2), 0), rHi = std::min(std::max(r1, r2), rows_ - 1);
+    const int cLo = std::max(std::min(c1, c2), 0), cHi = std::min(std::max(c1, c2), cols_ - 1);
+    for (int r = rLo; r <= rHi; ++r)
+        for (int c = cLo; c <= cHi; ++c) {
+            cell(r, c).back = back;
+            cell(r, c).fore = fore;
+        }
+    repaintIfAllowed();
+}
+
 int FlexGrid::CellLeft() const {
     QRect r = cellRect(row_, col_);
     return r.isEmpty() ? 0 : geom::twips(r.left());
@@ -523,21 +534,26 @@ QSize FlexGrid::sizeHint() const {
 void FlexGrid::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), geom::colour(backColorBkg_));
-    bool showSelection = highLight_ == HighlightAlways || (highLight_ == HighlightWithFocus && hasFocus());
+    const bool enabled = isEnabled();
+    bool showSelection = enabled && (highLight_ == HighlightAlways || (highLight_ == HighlightWithFocus && hasFocus()));
     auto paintCell = [&](int r, int c) {
         QRect box = cellRect(r, c);
         if (box.isEmpty()) return;
         const Cell& x = cell(r, c);
         bool fixed = r < fixedRows_ || c < fixedCols_;
         bool current = r == row_ && c == col_;
-        uint32_t back = x.back ? x.back : (fixed ? backColorFixed_ : backColor_);
-        uint32_t fore = x.fore ? x.fore : (fixed ? foreColorFixed_ : foreColor_);
+        QColor back = geom::colour(x.back ? x.back : (fixed ? backColorFixed_ : backColor_));
+        QColor fore = geom::colour(x.fore ? x.fore : (fixed ? foreColorFixed_ : foreColor_));
         // The current cell keeps its own colours when it carries the focus rectangle.
         if (!fixed && showSelection && isSelected(r, c) && !(current && focusRect_ != FocusNone)) {
-            back = backColorSel_;
-            fore = foreColorSel_;
+            back = geom::colour(backColorSel_);
+            fore = geom::colour(foreColorSel_);
         }
-        p.fillRect(box, geom::colour(back));
+        if (!enabled) {
+            if (!fixed && !x.back) back = palette().color(QPalette::Disabled, QPalette::Base);
+            fore = palette().color(QPalette::Disabled, fixed ? QPalette::ButtonText : QPalette::Text);
+        }
+        p.fillRect(box, back);
         if (gridLines_ != GridNone) {
             p.setPen(geom::colour(fixed ? 0x808080 : gridColor_));
             p.drawLine(box.topRight(), box.bottomRight());
@@ -547,11 +563,11 @@ void FlexGrid::paintEvent(QPaintEvent*) {
             QFont f = font();
             f.setBold(x.bold);
             p.setFont(f);
-            p.setPen(geom::colour(fore));
+            p.setPen(fore);
             int a = x.alignment >= 0 ? x.alignment : colAlign_.value(c, -1);
             p.drawText(box.adjusted(CellPaddingPx, 0, -CellPaddingPx - 1, -1), qtAlignment(a, x.text), x.text);
         }
-        if (current && focusRect_ != FocusNone && !fixed) {
+        if (current && focusRect_ != FocusNone && !fixed && enabled) {
             QPen pen(Qt::black, focusRect_ == FocusHeavy ? 2 : 1, focusRect_ == FocusHeavy ? Qt::SolidLine : Qt::DotLine);
             p.setPen(pen);
             p.setBrush(Qt::NoBrush);

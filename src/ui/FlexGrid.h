@@ -7,7 +7,9 @@
 //   to select a block.
 // - Text, CellBackColor, CellForeColor and CellAlignment act on the current cell, or on every selected cell
 //   when FillStyle is FillRepeat. A cell colour of 0 means "the grid's default colour" (BackColor/ForeColor,
-//   or BackColorFixed/ForeColorFixed in a header).
+//   or BackColorFixed/ForeColorFixed in a header). setRangeColors colours a block of cells directly.
+// - A disabled grid paints its texts, and the cells that have no colour of their own, in the system's
+//   disabled colours, with no selection: it takes no input. A cell's own colour stays (it may mean something).
 // - Moving the current cell, by the user or by the program, raises LeaveCell (old cell), EnterCell (new cell)
 //   and RowColChange, in that order; a change of the selection then raises SelChange. Redraw(false) defers
 //   painting only.
@@ -111,6 +113,9 @@ public:
     void setCellFontBold(bool bold);
     int FillStyle() const;
     void setFillStyle(int style);
+    // Colours every cell from (r1, c1) to (r2, c2), corners in any order, clipped to the grid; the current
+    // cell and the selection stay where they are and no cell event is raised.
+    void setRangeColors(int r1, int c1, int r2, int c2, uint32_t back, uint32_t fore);
 
     // Placement of the current cell in twips from the grid's top-left corner (hidden cells give 0).
     int CellLeft() const;

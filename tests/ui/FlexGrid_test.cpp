@@ -232,6 +232,19 @@ TEST_F(FlexGridTest, PaintsHeadersSelectionAndTheCurrentCellsOwnColour) {
     for (const auto& k : cases) EXPECT_EQ(at(k.r, k.c), k.colour) << k.name;
     grid.setHighLight(FlexGrid::HighlightNever);
     EXPECT_EQ(geom::number(grid.grab().toImage().pixelColor(centre(3, 3) + QPoint(-ColPx / 3, -RowPx / 3))), 0xFFFFFFu);
+
+    // Disabled, it shows no selection and its cells without a colour of their own take the system's
+    // disabled colour; a cell's own colour and the headers stay.
+    grid.setHighLight(FlexGrid::HighlightAlways);
+    grid.setEnabled(false);
+    const QImage off = grid.grab().toImage();
+    const uint32_t disabled = geom::number(grid.palette().color(QPalette::Disabled, QPalette::Base));
+    ASSERT_NE(disabled, 0xFFFFFFu);
+    auto offAt = [&](int r, int c) { return geom::number(off.pixelColor(centre(r, c) + QPoint(-ColPx / 3, -RowPx / 3))); };
+    EXPECT_EQ(offAt(0, 2), 0x808080u);
+    EXPECT_EQ(offAt(2, 2), 0x00FFFFu);
+    EXPECT_EQ(offAt(3, 3), disabled);
+    EXPECT_EQ(offAt(4, 4), disabled);
 }
 
 TEST_F(FlexGridTest, ClickMovesTheCellBeforeMouseDownThenClicks) {

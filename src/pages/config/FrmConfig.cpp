@@ -355,6 +355,9 @@ void FrmConfig::AggiornaSelezioni() {
     }
     Seleziona(CmbSwtchRitardo, s.SwtchRitardo);
     RipristinaCella();
+    // The keyboard stays on the grid through a refresh (after each of its writes): so does the mark of
+    // the cell its keys step.
+    if (GrdTemp->hasFocus()) EvidenziaCella();
     Seleziona(CmbSwtchAccDec, s.SwtchAccDec);
     Riempi(CmbNumCilindri, s.Cilindri);
     Seleziona(CmbNumCilindri, s.NumCilindri);

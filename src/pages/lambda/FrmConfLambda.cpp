@@ -33,13 +33,19 @@ constexpr uint32_t Giallo = 0xFFFF, Nero = 0;
 constexpr uint32_t FacciaPulsante = 0xF0F0F0;   // system button face
 constexpr uint32_t FondoMappa = 0xFFFFFF;       // system highlight text, the map cells at rest
 constexpr uint32_t FondoFinestra = 0xFFFFFF;    // system window background, the level boxes at rest
+// The engine's working point: a green of its own, never taken for the current cell's yellow or the
+// selected block, with black text readable on it.
+constexpr uint32_t VerdePuntoLavoro = 0x78DC78;
 constexpr double Margine = 150;                 // twips
 constexpr double AttesaAsse_usec = 250000, AttesaMappa_usec = 150000;
 
+// The colours of a box that takes input; a disabled box keeps the system's disabled colours.
 void ColoriCasella(QLineEdit* box, uint32_t fondo, uint32_t testo) {
     QPalette p = box->palette();
-    p.setColor(QPalette::Base, geom::colour(fondo));
-    p.setColor(QPalette::Text, geom::colour(testo));
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::Base, geom::colour(fondo));
+        p.setColor(g, QPalette::Text, geom::colour(testo));
+    }
     box->setPalette(p);
 }
 
@@ -137,6 +143,8 @@ FrmConfLambda::FrmConfLambda(QWidget* parent) : QWidget(parent) {
         connect(g, &FlexGrid::LeaveCell, this, [this, g] { if (InAggiornamento == 0) RipristinaCelle(g); });
         connect(g, &FlexGrid::LostFocus, this, [this, g] { if (InAggiornamento == 0) RipristinaCelle(g); });
     }
+    // The block the map's keys and the value dialog act on shows as it grows, by keys or by the mouse.
+    connect(GrdEmul, &FlexGrid::SelChange, this, [this] { if (InAggiornamento == 0) EvidenziaCella(GrdEmul); });
     // Step keys are handled as they arrive: the hold loop sees the release of a press and release that
     // came in one batch in its first wait.
     connect(GrdBar, &FlexGrid::KeyDown, this, [this](int& k, int s) { GrdBar_KeyDown(k, s); });
@@ -150,7 +158,7 @@ FrmConfLambda::FrmConfLambda(QWidget* parent) : QWidget(parent) {
 
     PicMtx = new PictureBox(this);
     PicMtx->setObjectName(QStringLiteral("PicMtx"));
-    PicMtx->setBackColor(Giallo);
+    PicMtx->setBackColor(VerdePuntoLavoro);
     PicMtx->setBorderStyle(0);
     TxtMtx = new QLabel(PicMtx);
     TxtMtx->setObjectName(QStringLiteral("TxtMtx"));
@@ -178,13 +186,14 @@ FrmConfLambda::FrmConfLambda(QWidget* parent) : QWidget(parent) {
     GrdTitolo->setCols(1);
     GrdTitolo->setTextMatrix(0, 0, QStringLiteral("mbar/rpm"));
     for (FlexGrid* g : {GrdEmul, GrdRpm, GrdBar, GrdTitolo}) {
+        // The colours at rest are the grids' own, so that a grid that takes no input shows disabled.
+        g->setBackColor(g == GrdEmul ? FondoMappa : FacciaPulsante);
         g->setRow(0);
         g->setCol(0);
         g->setRowSel(g->Rows() - 1);
         g->setColSel(g->Cols() - 1);
         g->setFillStyle(FlexGrid::FillRepeat);
         g->setCellAlignment(FlexGrid::AlignCenterCenter);
-        g->setCellBackColor(g == GrdEmul ? FondoMappa : FacciaPulsante);
         g->setFillStyle(FlexGrid::FillSingle);
         g->setRow(0);
         g->setCol(0);
@@ -253,6 +262,9 @@ void FrmConfLambda::AggiornaSelezioni() {
     TxtEmulLevBassoAnte->setEnabled(v.AnteAbilitato);
     for (QWidget* w : std::initializer_list<QWidget*>{TxtEmulLevAltoPost, TxtEmulLevBassoPost, GrdBar, GrdEmul, GrdRpm})
         w->setEnabled(v.PostAbilitato);
+    // A grid that takes no input marks no cell for its keys.
+    if (!v.PostAbilitato)
+        for (FlexGrid* g : {GrdBar, GrdEmul, GrdRpm}) RipristinaCelle(g);
     if (v.AbilEmula) Seleziona(CmbAbilEmula, *v.AbilEmula);
     // Steps not yet written stay in view: those of an edit of the emulation block waiting (the unit is about
     // to hold them), and those of a key still held or tapped (a redraw now would take them back before they
@@ -335,6 +347,15 @@ ModoCelle FrmConfLambda::Modo() const {
 
 void FrmConfLambda::EvidenziaCella(FlexGrid* grid) {
     if (RipristinoInCorso != 0) return;
+    if (grid == GrdEmul) {
+        // Every cell of the block that the step keys and the value dialog change, in the system's
+        // selection colours; the current cell in yellow within it.
+        const QPalette& p = grid->palette();
+        grid->setRangeColors(0, 0, grid->Rows() - 1, grid->Cols() - 1, 0, 0);
+        grid->setRangeColors(grid->Row(), grid->Col(), grid->RowSel(), grid->ColSel(),
+                             geom::number(p.color(QPalette::Active, QPalette::Highlight)),
+                             geom::number(p.color(QPalette::Active, QPalette::HighlightedText)));
+    }
     grid->setCellBackColor(Giallo);
     grid->setCellForeColor(Nero);
 }
@@ -342,24 +363,12 @@ void FrmConfLambda::EvidenziaCella(FlexGrid* grid) {
 void FrmConfLambda::RipristinaCelle(FlexGrid* grid) {
     if (RipristinoInCorso != 0) return;
     RipristinoInCorso = -1;
+    // Back to the grid's own colours: every map cell, or the axis's current cell.
     if (grid != GrdEmul) {
-        grid->setCellBackColor(FacciaPulsante);
+        grid->setCellBackColor(0);
         grid->setCellForeColor(0);
     } else {
-        // This grid colours cells directly, so every map cell is set back without moving the current cell.
-        const int r0 = grid->Row(), c0 = grid->Col(), rs = grid->RowSel(), cs = grid->ColSel();
-        grid->setRow(0);
-        grid->setCol(0);
-        grid->setRowSel(grid->Rows() - 1);
-        grid->setColSel(grid->Cols() - 1);
-        grid->setFillStyle(FlexGrid::FillRepeat);
-        grid->setCellBackColor(FondoMappa);
-        grid->setCellForeColor(0);
-        grid->setFillStyle(FlexGrid::FillSingle);
-        grid->setRow(r0);
-        grid->setCol(c0);
-        grid->setRowSel(rs);
-        grid->setColSel(cs);
+        grid->setRangeColors(0, 0, grid->Rows() - 1, grid->Cols() - 1, 0, 0);
     }
     RipristinoInCorso = 0;
 }

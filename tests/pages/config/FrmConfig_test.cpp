@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QGroupBox>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -224,6 +225,37 @@ TEST_F(FrmConfigTest, LiveLevelVoltages) {
     page_->CaricaLivelliAttuale();
     EXPECT_EQ(page_->LblSensValFiltrato->text(), " 0.312");
     ModPipe::RispostaStato = 0;
+}
+
+// A refresh of the page (after each write of the delay grid, or a read of block 3) leaves the delay grid's
+// current cell marked while the grid has the keyboard, and no cell marked once the keyboard is elsewhere.
+TEST_F(FrmConfigTest, TheDelayGridKeepsItsMarkThroughARefreshWhileItHasTheKeyboard) {
+    page_->AggiornaSelezioni();
+    page_->show();
+    page_->activateWindow();
+    page_->FrmHiddenConfig->show();
+    QApplication::processEvents();
+    FlexGrid* g = page_->GrdTemp;
+    const QPoint at = g->cellRect(1, 3).center();
+    QMouseEvent giu(QEvent::MouseButtonPress, at, g->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent su(QEvent::MouseButtonRelease, at, g->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(g, &giu);
+    QApplication::sendEvent(g, &su);
+    ASSERT_TRUE(g->hasFocus());
+    ASSERT_EQ(g->Row(), 1);
+    ASSERT_EQ(g->Col(), 3);
+    ASSERT_EQ(g->CellBackColor(), 0x00FFFFu);
+    const struct {
+        const char* nome;
+        QWidget* tastiera;
+        uint32_t colore;
+    } casi[] = {{"the keyboard on the grid", g, 0x00FFFF}, {"the keyboard on a list", page_->CmbNumCilindri, 0}};
+    for (const auto& k : casi) {
+        k.tastiera->setFocus();
+        QApplication::processEvents();
+        page_->AggiornaSelezioni();
+        EXPECT_EQ(g->CellBackColor(), k.colore) << k.nome;
+    }
 }
 
 TEST_F(FrmConfigTest, DelayListSetsEveryDelayAndWritesBlock6) {

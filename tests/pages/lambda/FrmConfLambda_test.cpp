@@ -3,18 +3,26 @@
 #include "pages/lambda/FrmConfLambda.h"
 #include "pages/lambda/FrmEnterValueLambda.h"
 #include "link/ModBlck.h"
+#include "link/ModPipe.h"
 #include "platform/UserPrompt.h"
 #include "startup/ModMain.h"
 #include "ui/FlexGrid.h"
+#include "ui/Geometry.h"
+#include "ui/PictureBox.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <array>
+#include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace lambda;
@@ -82,6 +90,28 @@ protected:
     // The next key release of a hold, delivered from inside the hold's wait.
     void RilasciaDurante() {
         QTimer::singleShot(0, page.get(), [this] { page->TastoPremuto.release(); });
+    }
+
+    // The page in front, connected to a unit working at 2500 rpm and 900 mbar: the marker shows on the
+    // map's cell at column 1 (2000 rpm), row 2 (750 mbar).
+    void InFrontWithTheWorkingPoint() {
+        ModMain::StatoComunicazione = StatoConnesso;
+        ModPipe::RispostaStato = 1;
+        B1(32) = 2500;
+        B1(46) = 900;
+        page->show();
+        page->activateWindow();
+        QApplication::processEvents();
+    }
+    // The colour painted in each cell of a grid, read at a corner clear of its text.
+    using Dipinto = std::array<std::array<uint32_t, NumColonne>, NumRighe>;
+    static Dipinto Dipinge(FlexGrid* g) {
+        const QImage foto = g->grab().toImage();
+        Dipinto d{};
+        for (int r = 0; r < NumRighe; ++r)
+            for (int c = 0; c < NumColonne; ++c)
+                d[r][c] = geom::number(foto.pixelColor(g->cellRect(r, c).topLeft() + QPoint(3, 3)));
+        return d;
     }
 
     std::unique_ptr<FrmConfLambda> page;
@@ -370,11 +400,184 @@ TEST_F(LambdaPage, HighlightAndRestoreColours) {
     page->EvidenziaCella(page->GrdEmul);
     EXPECT_EQ(page->GrdEmul->CellBackColor(), 0xFFFFu);
     page->RipristinaCelle(page->GrdEmul);
-    EXPECT_EQ(page->GrdEmul->CellBackColor(), 0xFFFFFFu);
+    EXPECT_EQ(page->GrdEmul->CellBackColor(), 0u) << "the grid's own colour";
     EXPECT_EQ(page->GrdEmul->Row(), 1);
     page->EvidenziaCella(page->GrdRpm);
     page->RipristinaCelle(page->GrdRpm);
     EXPECT_NE(page->GrdRpm->CellBackColor(), 0xFFFFu);
+}
+
+// The map as an installer works it, the page in front: the block that a gesture selects is painted cell
+// by cell, the current cell in yellow, the rest of the block in the selection colour, and a plus step
+// then changes exactly the cells painted so; once the keyboard leaves the map, no cell is marked.
+TEST_F(LambdaPage, TheMapShowsTheBlockItsStepKeysChange) {
+    InFrontWithTheWorkingPoint();
+    FlexGrid* g = page->GrdEmul;
+    const uint32_t selezione = geom::number(g->palette().color(QPalette::Active, QPalette::Highlight));
+    auto tasto = [&](Qt::Key k, Qt::KeyboardModifiers m, const QString& testo = {}) {
+        QKeyEvent giu(QEvent::KeyPress, k, m, testo), su(QEvent::KeyRelease, k, m, testo);
+        QApplication::sendEvent(g, &giu);
+        QApplication::sendEvent(g, &su);
+    };
+    auto topo = [](QWidget* w, QEvent::Type tipo, QPoint at, Qt::MouseButtons premuti) {
+        const Qt::MouseButton b = tipo == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(tipo, at, w->mapToGlobal(at), b, premuti, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    auto cella = [&](int r, int c) { return g->cellRect(r, c).center(); };
+    auto clic = [&](QWidget* w, QPoint at) {
+        topo(w, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        topo(w, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void()> gesto;
+        int r1, c1, r2, c2;   // the block, its first corner the current cell
+    };
+    const Caso casi[] = {
+        {"a cell clicked, then Shift with Right, Right and Down",
+         [&] {
+             clic(g, cella(1, 1));
+             tasto(Qt::Key_Right, Qt::ShiftModifier);
+             tasto(Qt::Key_Right, Qt::ShiftModifier);
+             tasto(Qt::Key_Down, Qt::ShiftModifier);
+         },
+         1, 1, 2, 3},
+        {"a drag with the mouse, up and to the right",
+         [&] {
+             topo(g, QEvent::MouseButtonPress, cella(3, 6), Qt::LeftButton);
+             topo(g, QEvent::MouseMove, cella(2, 7), Qt::LeftButton);
+             topo(g, QEvent::MouseMove, cella(1, 8), Qt::LeftButton);
+             topo(g, QEvent::MouseButtonRelease, cella(1, 8), Qt::NoButton);
+         },
+         3, 6, 1, 8},
+        {"the working-point marker clicked over a block of the whole map",
+         [&] {
+             clic(g, cella(0, 0));
+             tasto(Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
+             page->AggiornaVisualizzazioni();
+             clic(page->PicMtx, page->PicMtx->rect().center());
+         },
+         2, 1, 2, 1},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        auto nelBlocco = [&](int r, int c) {
+            return r >= std::min(k.r1, k.r2) && r <= std::max(k.r1, k.r2) && c >= std::min(k.c1, k.c2) &&
+                   c <= std::max(k.c1, k.c2);
+        };
+        page->TxtEmulLevAltoAnte->setFocus();
+        QApplication::processEvents();
+        const Dipinto aRiposo = Dipinge(g);
+        for (int r = 0; r < NumRighe; ++r)
+            for (int c = 0; c < NumColonne; ++c)
+                EXPECT_EQ(aRiposo[r][c], 0xFFFFFFu) << "the map without the keyboard, cell " << r << "," << c;
+
+        k.gesto();
+        ASSERT_TRUE(g->hasFocus());
+        ASSERT_EQ(g->Row(), k.r1);
+        ASSERT_EQ(g->Col(), k.c1);
+        const Dipinto dipinto = Dipinge(g);
+        for (int r = 0; r < NumRighe; ++r)
+            for (int c = 0; c < NumColonne; ++c) {
+                const uint32_t atteso = r == k.r1 && c == k.c1 ? 0xFFFFu : nelBlocco(r, c) ? selezione : 0xFFFFFFu;
+                EXPECT_EQ(dipinto[r][c], atteso) << "cell " << r << "," << c;
+            }
+
+        // One tap of the keypad's plus: the cells it changes are the cells painted as the block.
+        ModMain::RichiestaPendente = RicNessuna;
+        std::array<std::array<QString, NumColonne>, NumRighe> prima;
+        for (int r = 0; r < NumRighe; ++r)
+            for (int c = 0; c < NumColonne; ++c) prima[r][c] = g->TextMatrix(r, c);
+        RilasciaDurante();
+        tasto(Qt::Key_Plus, Qt::KeypadModifier, QStringLiteral("+"));
+        EXPECT_EQ(ModMain::RichiestaPendente, RicScriviEmulazione);
+        for (int r = 0; r < NumRighe; ++r)
+            for (int c = 0; c < NumColonne; ++c)
+                EXPECT_EQ(g->TextMatrix(r, c) != prima[r][c], nelBlocco(r, c)) << "cell " << r << "," << c;
+    }
+}
+
+// The marker of the engine's working point sits on the current cell of a selected block: it is neither
+// the current cell's yellow nor the block's colour, and its text reads on it.
+TEST_F(LambdaPage, TheWorkingPointIsToldApartFromTheCurrentCellAndTheBlock) {
+    InFrontWithTheWorkingPoint();
+    FlexGrid* g = page->GrdEmul;
+    g->setFocus();
+    g->setRow(2);
+    g->setCol(1);
+    g->setRowSel(3);
+    g->setColSel(2);
+    page->AggiornaVisualizzazioni();
+    ASSERT_TRUE(page->PicMtx->isVisible());
+    ASSERT_EQ(page->RigaLavoro(), 2);
+    ASSERT_EQ(page->ColonnaLavoro(), 1);
+    const QImage foto = page->grab().toImage();
+    auto a = [&](QWidget* w, QPoint p) { return foto.pixelColor(w->mapTo(page.get(), p)); };
+    const QColor marcatore = a(page->PicMtx, QPoint(2, 2));
+    const QColor corrente = a(g, g->cellRect(2, 1).topLeft() + QPoint(2, 2));
+    const QColor blocco = a(g, g->cellRect(3, 2).topLeft() + QPoint(3, 3));
+    ASSERT_EQ(geom::number(corrente), 0xFFFFu) << "the marker lies inside the current cell";
+    EXPECT_NE(marcatore, corrente);
+    EXPECT_NE(marcatore, blocco);
+    // The marker's text reads on it: at least the 4.5 : 1 contrast of a readable text.
+    auto luce = [](const QColor& c) {
+        auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const QColor testo = page->TxtMtx->palette().color(QPalette::WindowText);
+    EXPECT_GE((std::max(luce(marcatore), luce(testo)) + 0.05) / (std::min(luce(marcatore), luce(testo)) + 0.05), 4.5);
+}
+
+// Boxes and grids that refuse input are painted in the system's disabled colours, and in their own again
+// once they take it; a map that had the keyboard keeps no mark; a box being edited is yellow.
+TEST_F(LambdaPage, BoxesAndTheMapThatRefuseInputLookDisabled) {
+    page->show();
+    page->activateWindow();
+    QApplication::processEvents();
+    const QColor disabilitato = QApplication::palette().color(QPalette::Disabled, QPalette::Base);
+    ASSERT_NE(geom::number(disabilitato), 0xFFFFFFu) << "the system's disabled boxes look like enabled ones";
+    auto fondoCasella = [](QLineEdit* b) { return b->grab().toImage().pixelColor(4, b->height() / 2); };
+    struct Caso {
+        const char* nome;
+        int sonda, opzioni;
+        bool ante, post;   // the front boxes, the rear boxes and the map take input
+    };
+    const Caso casi[] = {
+        {"offset emulation", 5, 0x10, false, true},
+        {"emulation off", 2, 0, false, false},
+        {"emulation on", 2, 0x10, true, true},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        if (page->GrdEmul->isEnabled()) page->GrdEmul->setFocus();   // its current cell marked
+        QApplication::processEvents();
+        B3(38) = k.sonda;
+        B2(2) = k.opzioni;
+        page->AggiornaSelezioni();
+        QApplication::processEvents();
+        const std::pair<QLineEdit*, bool> caselle[] = {{page->TxtEmulLevAltoAnte, k.ante},
+                                                       {page->TxtEmulLevBassoAnte, k.ante},
+                                                       {page->TxtEmulLevAltoPost, k.post},
+                                                       {page->TxtEmulLevBassoPost, k.post}};
+        for (const auto& [casella, abilitata] : caselle) {
+            ASSERT_EQ(casella->isEnabled(), abilitata) << casella->objectName().toStdString();
+            EXPECT_EQ(fondoCasella(casella), abilitata ? QColor(Qt::white) : disabilitato)
+                << casella->objectName().toStdString();
+        }
+        ASSERT_EQ(page->GrdEmul->isEnabled(), k.post);
+        const Dipinto mappa = Dipinge(page->GrdEmul);
+        for (int r = 0; r < NumRighe; ++r)
+            for (int c = 0; c < NumColonne; ++c)
+                if (!k.post || r != page->GrdEmul->Row() || c != page->GrdEmul->Col())
+                    EXPECT_EQ(mappa[r][c], k.post ? 0xFFFFFFu : geom::number(disabilitato)) << "cell " << r << "," << c;
+    }
+    // Typing in an enabled box marks it as edited.
+    QLineEdit* casella = page->TxtEmulLevAltoPost;
+    casella->setFocus();
+    QKeyEvent cifra(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+    QApplication::sendEvent(casella, &cifra);
+    EXPECT_EQ(geom::number(fondoCasella(casella)), 0xFFFFu);
 }
 
 class LambdaDialog : public ::testing::Test {
