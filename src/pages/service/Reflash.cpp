@@ -691,7 +691,13 @@ QString MessaggioEsito(const Esito& e, const Backup& b, const Sospeso& registro,
     QString testo = e.RifiutataPrima()                                                 ? coppia(30, 31)
                     : e.classe == ErroreAttesaDopoFine || e.classe == ErroreRipristino ? coppia(34, 35)
                                                                                        : coppia(32, 33);
-    // Another unit gets nothing: its update ends here, and the data wait for their own unit.
+    // Another unit than the data's own gets none of them: which one answered is said, that it keeps its own
+    // data, and that the update waits for its own unit. Of a backup the program chose nothing names the update's
+    // unit (it may be the one that answered): how the run ended is said, and whose data the backup holds.
+    if (e.altraCentralina && !registro.backupPresunto)
+        return a_capo + Messaggio(Testo::AltraCentralinaRisposta)
+                            .arg(QDir::toNativeSeparators(registro.backup), registro.centralina.Descrizione(),
+                                 e.altraCentralina->Descrizione());
     if (e.altraCentralina) return testo + a_capo + TestoAltraCentralina(registro, *e.altraCentralina);
     if (e.nonConfermata)
         return testo + a_capo + Messaggio(Testo::CentralinaNonConfermata).arg(QDir::toNativeSeparators(registro.backup));
@@ -1020,6 +1026,9 @@ QString Messaggio(Testo t) {
         "control unit with %2: they go back only into that control unit, once it says who it is.",
         "The data in \"%1\" were saved from the control unit with %2. The control unit connected is the one with %3, "
         "so they are never written into it.",
+        "The control unit that answered is the one with %3, not the one with %2 whose firmware update did not finish. "
+        "Its own data were not replaced: nothing of the data saved in \"%1\" was written into it. The update of the "
+        "control unit with %2 still waits for that control unit: connect it to finish the update.",
     };
     static_assert(std::size(inglese) == size_t(NumeroMessaggi), "one English text per message");
     const int offset = static_cast<int>(t);

@@ -554,7 +554,9 @@ TEST_F(UnfinishedUpdate, ARestoreThatDidNotTakeIsNotReportedAsAFinishedUpdate) {
 // B running its firmware is searched for and connected, and the page says it is another unit, naming
 // both; nothing is sent to it and nothing is offered. B waiting in its loader cannot be told apart
 // and is programmed, but once its firmware answers it is found to be another unit and gets none of
-// A's data. Either way A's record stays as it was, and A, plugged in again, is finished with its data.
+// A's data; the page says that B answered, that B's data were not replaced and that A's update waits
+// for A, not that data are missing. Either way A's record stays as it was, and A, plugged in again, is
+// finished with its data.
 TEST_F(UnfinishedUpdate, AnotherUnitGetsNothingOfTheUpdateAndTheRecordWaitsForItsOwn) {
     const struct {
         const char* nome;
@@ -590,7 +592,9 @@ TEST_F(UnfinishedUpdate, AnotherUnitGetsNothingOfTheUpdateAndTheRecordWaitsForIt
             const size_t inizio = unit->requests.size();
             Clic(pagina()->CmdOk);
             EXPECT_EQ(pagina()->UltimoEsito().classe, Reflash::ErroreRipristino);
-            EXPECT_TRUE(Messaggio().endsWith(CRLF + altra)) << Messaggio().toStdString();
+            EXPECT_EQ(Messaggio().toStdString(), (CRLF + Reflash::Messaggio(Reflash::Testo::AltraCentralinaRisposta)
+                                                             .arg(QDir::toNativeSeparators(backup), descrizioneA, descrizioneB))
+                                                     .toStdString());
             EXPECT_FALSE(pagina()->CmdOk->isEnabled());
             // B has its new firmware, its own production data and its own factory data; none of A's.
             const auto b = unit->unitReport();
