@@ -354,10 +354,11 @@ bool LeggiSezioniBackup(const QString& path, Backup& letto, QString& problema) {
     }
     const std::vector<std::string> sezioni = SezioniBackup();
     const QList<QByteArray> righe = f.readAll().split('\n');
+    // Each line taken as a configuration file's is, so that the backup holds for the update what it holds as one.
     for (qsizetype i = 0; i + 1 < righe.size(); ++i) {
-        const std::string header = righe[i].trimmed().toStdString();
+        const std::string header = ConfigFile::RigaSenzaBianchi(righe[i]).toStdString();
         if (std::find(sezioni.begin(), sezioni.end(), header) == sezioni.end()) continue;
-        const std::string hex = righe[i + 1].trimmed().toStdString();
+        const std::string hex = ConfigFile::RigaSenzaBianchi(righe[i + 1]).toStdString();
         ++i;
         if (hex.empty()) continue;
         ByteString trama;

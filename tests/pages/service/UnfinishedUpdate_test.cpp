@@ -466,6 +466,33 @@ TEST_F(UnfinishedUpdate, ADamagedBackupIsRefusedBeforeTheUnitIsTouched) {
     EXPECT_EQ(quelCheConta(), unitaPrima);
 }
 
+// A backup edited by hand, a no-break space now before a section's header and an ideographic space after
+// another's, is read as a configuration file is: it still holds every section, and the update is finished
+// from it whole, the unit holding all its own data again.
+TEST_F(UnfinishedUpdate, ABackupWithOtherBlanksAroundItsHeadersFinishesTheUpdateWhole) {
+    ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+    prima = DatiDaConservare(unit->unitReport());
+    ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
+    QFile f(backup);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray testo = f.readAll();
+    f.close();
+    ASSERT_GE(testo.indexOf("\n[MAP_0]\r"), 0);
+    ASSERT_GE(testo.indexOf("\n[COM_GAS]\r"), 0);
+    testo.replace("\n[MAP_0]\r", "\n\xC2\xA0[MAP_0]\r").replace("\n[COM_GAS]\r", "\n[COM_GAS]\xE3\x80\x80\r");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(testo);
+    f.close();
+    ConfigFile::Contenuto comeConfigurazione;
+    QString problema;
+    ASSERT_TRUE(ConfigFile::LeggiContenuto(backup, comeConfigurazione, problema)) << problema.toStdString();
+    ASSERT_TRUE(comeConfigurazione.righe.count("[MAP_0]") && comeConfigurazione.righe.count("[COM_GAS]"));
+
+    ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 30)) << Messaggio().toStdString();
+    ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+}
+
 // A unit that refused to enter programming still runs its old firmware, and its engine may run when
 // the program starts again: finishing the update without a search still asks for the key off and the
 // engine stopped, and nothing goes to the unit otherwise.
