@@ -692,10 +692,11 @@ QString MessaggioEsito(const Esito& e, const Backup& b, const Sospeso& registro,
     QString testo = e.RifiutataPrima()                                                 ? coppia(30, 31)
                     : e.classe == ErroreAttesaDopoFine || e.classe == ErroreRipristino ? coppia(34, 35)
                                                                                        : coppia(32, 33);
-    // Another unit than the data's own gets none of them: which one answered is said, that it keeps its own
-    // data, and that the update waits for its own unit. Of a backup the program chose nothing names the update's
-    // unit (it may be the one that answered): how the run ended is said, and whose data the backup holds.
-    if (e.altraCentralina && !registro.backupPresunto)
+    // Another unit than the data's own gets none of them: past the check before programming, which unit answered
+    // is said, that it keeps its own data and that the update waits for its own unit, not that data are missing.
+    // One refused before programming is said to be unchanged; of a backup the program chose nothing names the
+    // update's unit (it may be the one that answered), so whose data it holds is said after how the run ended.
+    if (e.altraCentralina && !registro.backupPresunto && !e.RifiutataPrima())
         return a_capo + Messaggio(Testo::AltraCentralinaRisposta)
                             .arg(QDir::toNativeSeparators(registro.backup), registro.centralina.Descrizione(),
                                  e.altraCentralina->Descrizione());
