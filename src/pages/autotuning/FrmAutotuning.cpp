@@ -211,7 +211,13 @@ void FrmAutotuning::CaricaLingua() {
 // Buttons
 
 void FrmAutotuning::CmdCalStart_Click() {
-    if (ModMain::StatoComunicazione == StatoScollegato) return;
+    // Offline there is no unit to calibrate: said in a notice (one, however often Start is pressed), the page
+    // left as it is.
+    if (ModMain::StatoComunicazione == StatoScollegato) {
+        prompt::notify(ModTaratura::Messaggio(ModTaratura::Testo::NonAvviataScollegato), prompt::Icon::Information,
+                       Lingue.Voce(0), QStringLiteral("autotuning offline"));
+        return;
+    }
     // A new run would save the unit as it is now in place of settings an unfinished one left for it:
     // those are dealt with first, and Start pressed again.
     if (OffriTaraturaSospesa(Occasione::Avvio) != Offerta::Nessuna) return;

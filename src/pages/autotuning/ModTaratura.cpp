@@ -188,9 +188,9 @@ constexpr std::array<const char*, 3> TestiInglesi = {
     "before the run; then the program closes.",
 };
 
-// The English of the texts about a run that did not finish, from their first offset on.
+// The English of the texts from the first about a run that did not finish to the last, in offset order.
 constexpr int PrimoTestoSospesa = static_cast<int>(Testo::SospesaStessaCentralina);
-constexpr std::array<const char*, 31> TestiInglesiSospesa = {
+constexpr std::array<const char*, 32> TestiInglesiSospesa = {
     "An autotuning run did not finish on this control unit (%1): it may still be in calibration mode or running "
     "on gas, with the settings the run changed. The settings it had before the run were saved on %2 in %3: %4.",
     "Write them back now? Yes: write them back now. No: not now; nothing is written, and no new calibration can "
@@ -264,6 +264,8 @@ constexpr std::array<const char*, 31> TestiInglesiSospesa = {
     "The settings saved in %1 are no longer needed and the file has been deleted, but the system could not make "
     "sure the deletion reached the disk (%2): after a power cut the file may be back. Should it be offered again, "
     "forget it: writing it back would undo what the control unit holds now.",
+    "The calibration cannot start: the program works offline, without a control unit to calibrate. Connect the "
+    "control unit first: choose its port on the service page.",
 };
 
 }  // namespace
@@ -296,6 +298,9 @@ QStringList ChiaviMancanti(const QString& path, bool cng) {
 SezioneLetta SezioneMessaggi() {
     return {QStringLiteral("[Msg_Taratura2]"), PrimoTestoSospesa - 1 + static_cast<int>(TestiInglesiSospesa.size())};
 }
+
+static_assert(PrimoTestoSospesa - 1 + TestiInglesiSospesa.size() == static_cast<size_t>(Testo::NonAvviataScollegato),
+              "one English text per message");
 
 QString Messaggio(Testo t) {
     const int offset = static_cast<int>(t);

@@ -121,6 +121,8 @@ enum class Testo {
     AvvisoSospesa,                 // "%1" the file
     AvvisoIlleggibile,             // "%1" the file
     CancellataNonSincronizzata,    // "%1" the file, "%2" why
+    // Start while the program works offline.
+    NonAvviataScollegato,
 };
 QString Messaggio(Testo t);
 // The dictionary's section of these texts.

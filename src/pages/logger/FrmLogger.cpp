@@ -1160,9 +1160,10 @@ void FrmLogger::CompletaApertura() {
     if (ModMain::StatoComunicazione != StatoScollegato) ModMain::FlagLavoraScollegato = 1;
     ModMain::FileLogger = fileDaAprire_;
     ModMain::FlagApriFileLogger = 1;
-    // What the program shows from now on is the log's: the caption names it, in its unconnected form.
+    // What the pages showed is left for the log: the caption names no file, in its unconnected form, until the
+    // file has been read as a log (ApriFileLogger).
     if (MDIFrm* mdi = MDIFrm::Istanza()) {
-        mdi->LoadedFile = ConfigFile::TitoloFile(fileDaAprire_);
+        mdi->LoadedFile.clear();
         mdi->ImpostaCaption(true);
     }
     CmdOpen->setEnabled(true);
@@ -1189,6 +1190,11 @@ void FrmLogger::ApriFileLogger() {
     const std::optional<ConfigFile::LogInApertura> aperto = std::exchange(ConfigFile::LogDaAprire, std::nullopt);
     const ModOscillo::LogLetto letto = LeggiLog(ModMain::FileLogger);
     MostraLogLetto(MargineSinistro);
+    // Read as a log, it is what the pages show: the caption names it (a file that is none, never).
+    if (MDIFrm* mdi = MDIFrm::Istanza(); mdi && letto.log) {
+        mdi->LoadedFile = ConfigFile::TitoloFile(ModMain::FileLogger);
+        mdi->ImpostaCaption(ModMain::StatoComunicazione == StatoScollegato);
+    }
     // Said over the log it shows, in one box: what is wrong with it, as the other readers say a file
     // cut short, and what the pages show beside it.
     const QString log = QDir::toNativeSeparators(ModMain::FileLogger);

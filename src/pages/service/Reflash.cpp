@@ -354,10 +354,11 @@ bool LeggiSezioniBackup(const QString& path, Backup& letto, QString& problema) {
     }
     const std::vector<std::string> sezioni = SezioniBackup();
     const QList<QByteArray> righe = f.readAll().split('\n');
+    // Each line taken as a configuration file's is, so that the backup holds for the update what it holds as one.
     for (qsizetype i = 0; i + 1 < righe.size(); ++i) {
-        const std::string header = righe[i].trimmed().toStdString();
+        const std::string header = ConfigFile::RigaSenzaBianchi(righe[i]).toStdString();
         if (std::find(sezioni.begin(), sezioni.end(), header) == sezioni.end()) continue;
-        const std::string hex = righe[i + 1].trimmed().toStdString();
+        const std::string hex = ConfigFile::RigaSenzaBianchi(righe[i + 1]).toStdString();
         ++i;
         if (hex.empty()) continue;
         ByteString trama;
@@ -691,7 +692,14 @@ QString MessaggioEsito(const Esito& e, const Backup& b, const Sospeso& registro,
     QString testo = e.RifiutataPrima()                                                 ? coppia(30, 31)
                     : e.classe == ErroreAttesaDopoFine || e.classe == ErroreRipristino ? coppia(34, 35)
                                                                                        : coppia(32, 33);
-    // Another unit gets nothing: its update ends here, and the data wait for their own unit.
+    // Another unit than the data's own gets none of them: past the check before programming, which unit answered
+    // is said, that it keeps its own data and that the update waits for its own unit, not that data are missing.
+    // One refused before programming is said to be unchanged; of a backup the program chose nothing names the
+    // update's unit (it may be the one that answered), so whose data it holds is said after how the run ended.
+    if (e.altraCentralina && !registro.backupPresunto && !e.RifiutataPrima())
+        return a_capo + Messaggio(Testo::AltraCentralinaRisposta)
+                            .arg(QDir::toNativeSeparators(registro.backup), registro.centralina.Descrizione(),
+                                 e.altraCentralina->Descrizione());
     if (e.altraCentralina) return testo + a_capo + TestoAltraCentralina(registro, *e.altraCentralina);
     if (e.nonConfermata)
         return testo + a_capo + Messaggio(Testo::CentralinaNonConfermata).arg(QDir::toNativeSeparators(registro.backup));
@@ -1020,6 +1028,9 @@ QString Messaggio(Testo t) {
         "control unit with %2: they go back only into that control unit, once it says who it is.",
         "The data in \"%1\" were saved from the control unit with %2. The control unit connected is the one with %3, "
         "so they are never written into it.",
+        "The control unit that answered is the one with %3, not the one with %2 whose firmware update did not finish. "
+        "Its own data were not replaced: nothing of the data saved in \"%1\" was written into it. The update of the "
+        "control unit with %2 still waits for that control unit: connect it to finish the update.",
     };
     static_assert(std::size(inglese) == size_t(NumeroMessaggi), "one English text per message");
     const int offset = static_cast<int>(t);

@@ -302,11 +302,12 @@ enum class Testo {
     RipetiVerifica,            // "%1" start button's caption
     CentralinaDelBackup,       // "%1" backup path
     BackupPresunto,            // "%1" backup path, "%2" its unit
-    AltraCentralinaDelBackup,  // "%1" backup path, "%2" its unit, "%3" the unit connected; keep NumeroMessaggi on the last one
+    AltraCentralinaDelBackup,  // "%1" backup path, "%2" its unit, "%3" the unit connected
+    AltraCentralinaRisposta,   // "%1" backup path, "%2" its unit, "%3" the unit that answered; keep NumeroMessaggi on the last one
 };
 QString Messaggio(Testo t);
 // How many texts "[Msg_Firmware]" holds: the last one above (the English table must have as many, and
 // a test holds the dictionary to it).
-constexpr int NumeroMessaggi = static_cast<int>(Testo::AltraCentralinaDelBackup);
+constexpr int NumeroMessaggi = static_cast<int>(Testo::AltraCentralinaRisposta);
 
 }  // namespace Reflash

@@ -101,16 +101,26 @@ TEST_F(PaginaTaratura, EveryCaptionComesFromItsOffsetAndALanguageChangeReloadsTh
     EXPECT_NE(avvio[0], avvio[1]);
 }
 
+// Start arms the run; working unconnected it arms nothing and changes nothing on the page, but a notice says why.
 TEST_F(PaginaTaratura, StartArmsTheRunUnlessWorkingUnconnected) {
     EXPECT_TRUE(pagina->CmdCalStart->isEnabled());
     EXPECT_FALSE(pagina->CmdCalCancel->isEnabled());
     EXPECT_FALSE(pagina->CmdCalOk->isEnabled());
 
+    auto prompts = fake::ScriptedPrompt::install();
     ModMain::StatoComunicazione = StatoScollegato;
+    const QString messaggio = pagina->LblCalMsg->text();
     Clic(pagina->CmdCalStart);
     EXPECT_EQ(ModMain::FlagAvviaTaratura, 0);
     EXPECT_TRUE(pagina->CmdCalStart->isEnabled());
     EXPECT_FALSE(pagina->CmdCalCancel->isEnabled());
+    EXPECT_EQ(pagina->LblCalMsg->text(), messaggio);
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    ASSERT_EQ(prompts->notices.size(), 1u);
+    EXPECT_EQ(prompts->notices[0].text, ModTaratura::Messaggio(ModTaratura::Testo::NonAvviataScollegato));
+    EXPECT_EQ(prompts->notices[0].title, Lingue.Voce(0));
+    prompt::setPresenter(nullptr);
+    prompt::setNotifier(nullptr);
 
     ModMain::StatoComunicazione = StatoConnesso;
     ModTaratura::FlagAnnullaTaratura = true;

@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <gtest/gtest.h>
@@ -394,6 +395,54 @@ TEST_F(LoggerPageTest, AFileThatIsNoLogIsRefusedAndNothingChanges) {
         EXPECT_EQ(ModBlck::NumTrameRegistrate(), trame);
         EXPECT_TRUE(Abilitato(page->CmdSaveLogOsc));
         EXPECT_TRUE(Abilitato(page->OptRun[0]));
+    }
+}
+
+// The title names only a file read as a log. Over a log shown, a file that is none (a table of samples) is
+// refused at the button, or found to be none only when it is read: while its box is open, and after, the title
+// does not name it. A log chosen instead is named once it has been read.
+TEST_F(LoggerPageTest, TheTitleNamesOnlyAFileReadAsALog) {
+    const QString mostrato = Log("drive.vfl");
+    ScriviLog(mostrato, 10, true);
+    const QByteArray tabella = "Time,RPM\r\n50,800\r\n";
+    const QString senzaFile = Lingue.Voce(0) + VersioneProgramma + Lingue.Voce(7);
+    const struct {
+        const char* nome;
+        const char* file;
+        bool logAllaScelta, logAllaLettura;
+        FileNotices::Testo rifiuto;
+        QString titolo;   // while the box is open (if any) and after
+    } casi[] = {
+        {"refused at the button", "drive1.vfl.csv", false, false, FileNotices::Testo::NonUnLogNonAperto,
+         senzaFile + QStringLiteral(" [drive.vfl] ")},
+        {"found to be none when read", "drive1.vfl.csv", true, false, FileNotices::Testo::NonUnLogNessunCampione, senzaFile},
+        {"a log", "drive1.vfl", true, true, {}, senzaFile + QStringLiteral(" [drive1.vfl] ")},
+    };
+    // Each box as it is shown, with the title of the main window behind it.
+    std::vector<std::pair<QString, QString>> titoli;
+    prompt::setPresenter([&, p = prompts](const prompt::Box& b) {
+        titoli.emplace_back(b.text, mdi->windowTitle());
+        return p->next(b);
+    });
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Apri(mostrato);
+        ASSERT_TRUE(mdi->windowTitle().endsWith(QStringLiteral(" [drive.vfl] "))) << mdi->windowTitle().toStdString();
+        const QString path = Log(c.file);
+        if (c.logAllaScelta) ScriviLog(path, 10, false);
+        else ScriviFile(path, tabella);
+        titoli.clear();
+        Scegli(path);
+        Clicca(page->CmdOpen);
+        if (!c.logAllaLettura) ScriviFile(path, tabella);
+        Tick();
+        if (!c.logAllaLettura) {
+            const QString rifiuto = FileNotices::Messaggio(c.rifiuto).arg(QDir::toNativeSeparators(path));
+            const auto box = std::find_if(titoli.begin(), titoli.end(), [&](const auto& t) { return t.first == rifiuto; });
+            ASSERT_NE(box, titoli.end());
+            EXPECT_EQ(box->second.toStdString(), c.titolo.toStdString());
+        }
+        EXPECT_EQ(mdi->windowTitle().toStdString(), c.titolo.toStdString());
     }
 }
 

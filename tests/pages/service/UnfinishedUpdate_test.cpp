@@ -466,6 +466,33 @@ TEST_F(UnfinishedUpdate, ADamagedBackupIsRefusedBeforeTheUnitIsTouched) {
     EXPECT_EQ(quelCheConta(), unitaPrima);
 }
 
+// A backup edited by hand, a no-break space now before a section's header and an ideographic space after
+// another's, is read as a configuration file is: it still holds every section, and the update is finished
+// from it whole, the unit holding all its own data again.
+TEST_F(UnfinishedUpdate, ABackupWithOtherBlanksAroundItsHeadersFinishesTheUpdateWhole) {
+    ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
+    prima = DatiDaConservare(unit->unitReport());
+    ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
+    QFile f(backup);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray testo = f.readAll();
+    f.close();
+    ASSERT_GE(testo.indexOf("\n[MAP_0]\r"), 0);
+    ASSERT_GE(testo.indexOf("\n[COM_GAS]\r"), 0);
+    testo.replace("\n[MAP_0]\r", "\n\xC2\xA0[MAP_0]\r").replace("\n[COM_GAS]\r", "\n[COM_GAS]\xE3\x80\x80\r");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(testo);
+    f.close();
+    ConfigFile::Contenuto comeConfigurazione;
+    QString problema;
+    ASSERT_TRUE(ConfigFile::LeggiContenuto(backup, comeConfigurazione, problema)) << problema.toStdString();
+    ASSERT_TRUE(comeConfigurazione.righe.count("[MAP_0]") && comeConfigurazione.righe.count("[COM_GAS]"));
+
+    ASSERT_NO_FATAL_FAILURE(LasciaERiavvia({prompt::Answer::Yes}));
+    ASSERT_TRUE(unit->waitFor([] { return ModMain::StatoComunicazione == StatoAggiornamentoFirmware; }, 30)) << Messaggio().toStdString();
+    ASSERT_NO_FATAL_FAILURE(FiniscieGiudica());
+}
+
 // A unit that refused to enter programming still runs its old firmware, and its engine may run when
 // the program starts again: finishing the update without a search still asks for the key off and the
 // engine stopped, and nothing goes to the unit otherwise.
@@ -554,7 +581,9 @@ TEST_F(UnfinishedUpdate, ARestoreThatDidNotTakeIsNotReportedAsAFinishedUpdate) {
 // B running its firmware is searched for and connected, and the page says it is another unit, naming
 // both; nothing is sent to it and nothing is offered. B waiting in its loader cannot be told apart
 // and is programmed, but once its firmware answers it is found to be another unit and gets none of
-// A's data. Either way A's record stays as it was, and A, plugged in again, is finished with its data.
+// A's data; the page says that B answered, that B's data were not replaced and that A's update waits
+// for A, not that data are missing. Either way A's record stays as it was, and A, plugged in again, is
+// finished with its data.
 TEST_F(UnfinishedUpdate, AnotherUnitGetsNothingOfTheUpdateAndTheRecordWaitsForItsOwn) {
     const struct {
         const char* nome;
@@ -590,7 +619,9 @@ TEST_F(UnfinishedUpdate, AnotherUnitGetsNothingOfTheUpdateAndTheRecordWaitsForIt
             const size_t inizio = unit->requests.size();
             Clic(pagina()->CmdOk);
             EXPECT_EQ(pagina()->UltimoEsito().classe, Reflash::ErroreRipristino);
-            EXPECT_TRUE(Messaggio().endsWith(CRLF + altra)) << Messaggio().toStdString();
+            EXPECT_EQ(Messaggio().toStdString(), (CRLF + Reflash::Messaggio(Reflash::Testo::AltraCentralinaRisposta)
+                                                             .arg(QDir::toNativeSeparators(backup), descrizioneA, descrizioneB))
+                                                     .toStdString());
             EXPECT_FALSE(pagina()->CmdOk->isEnabled());
             // B has its new firmware, its own production data and its own factory data; none of A's.
             const auto b = unit->unitReport();
