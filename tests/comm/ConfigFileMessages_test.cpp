@@ -182,12 +182,14 @@ TEST_F(MessagesTest, AFailedSaveIsReportedInItalian) {
 
 namespace {
 
-// Every section a configuration file writes to the unit, and the update's copies of two of them, go by
-// a page's name in each language: never the raw header, never the name of something else.
-TEST_F(MessagesTest, EverySectionWrittenToTheUnitHasThePagesName) {
+// Every section a configuration file writes to the unit or only holds (as a box of missing sections names
+// them), and the update's copies of two of them, go by a page's name in each language: never the raw
+// header, never the name of something else.
+TEST_F(MessagesTest, EverySectionOfAFileHasThePagesName) {
     const std::vector<std::string> scritte = {"[BLK_2]",   "[BLK_3]",   "[BLK_5]",   "[MAP_0]",   "[MAP_4]",
                                               "[ADAT_0]",  "[ADAT_4]",  "[RIT_COM]", "[COM_GAS]", "[COM_RID]",
-                                              "[COM_PRESS]", "[EMULA_LAMBDA]", "[COLL]", "[ERROR_ECU]"};
+                                              "[COM_PRESS]", "[EMULA_LAMBDA]", "[COLL]", "[ERROR_ECU]",
+                                              "[FW]", "[BLK_1]", "[FREEZE_FRAME]"};
     for (int lingua : {0, 1}) {
         useDictionary(QStringLiteral(ROOT_DIR "/lng/Dm3.diz"), lingua);
         SCOPED_TRACE(lingua);
@@ -207,6 +209,9 @@ TEST_F(MessagesTest, EverySectionWrittenToTheUnitHasThePagesName) {
         EXPECT_EQ(ConfigFile::NomeSezione("[BACKUP_BLK_5]"), ConfigFile::NomeSezione("[BLK_5]"));
     }
     EXPECT_EQ(ConfigFile::NomeSezione("[COM_PRESS]"), Lingue.VoceSezione(QStringLiteral("[FrmCompensaTbl]"), 3));
+    useDictionary(QStringLiteral(ROOT_DIR "/lng/Dm3.diz"), 0);
+    EXPECT_EQ(ConfigFile::NomiSezioniMancanti({"[FW]", "[BLK_1]", "[FREEZE_FRAME]"}),
+              (QStringList{"Firmware identification", "Live data", "Freeze frame"}));
 }
 
 }  // namespace

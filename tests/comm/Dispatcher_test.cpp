@@ -1,12 +1,31 @@
-// The request dispatcher: every request code with its action's outcome, the page refresh that follows
-// it and the failure box; saving and writing configuration files; the block-3 writer's extras.
+// The request dispatcher: every request code with its action's outcome, the pages redrawn after it and
+// the failure box; saving and writing configuration files; the block-3 writer's extras.
 #include "MainWindowFixture.h"
 #include "link/ModBlck.h"
 #include "lingue/ClsLingue.h"
+#include "pages/config/FrmConfig.h"
+#include "pages/diagnostics/FrmAbout.h"
+#include "pages/diagnostics/FrmError.h"
+#include "pages/injectors/FrmInjSet.h"
+#include "pages/injectors/FrmParam.h"
+#include "pages/lambda/FrmConfLambda.h"
+#include "pages/maps/FrmCompensa.h"
 #include "pages/maps/FrmMatrix.h"
 #include "startup/ModMain.h"
+#include "ui/FlexGrid.h"
+#include "ui/RichTextBox.h"
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -18,80 +37,167 @@ enum class Guasto {
     OgniModo2,       // every switch to the transfer mode fails
 };
 
+// What the pages show of the unit, one control each. The page drawn again after a request shows the
+// unit's value there, whatever the control showed instead.
+struct Vista {
+    QString nome;
+    const QWidget* controllo;
+    std::function<QString()> mostra;
+    std::function<void()> cambia;          // the control shows something else than the unit's value
+    std::function<QString()> unita = {};   // the unit's value as the control shows it; none: as it showed it before
+};
+
+const QString Cilindri = QStringLiteral("the configuration page's cylinders");
+const QString Sensore = QStringLiteral("the configuration page's level sensor");
+const QString Soglie = QStringLiteral("the configuration page's level thresholds");
+const QString Iniettori = QStringLiteral("the injector page's minimum time");
+const QString Sonda = QStringLiteral("the lambda page's probe");
+const QString Tasti = QStringLiteral("the map page's step buttons");
+const QString Griglia = QStringLiteral("the map grid with the correction map");
+const QString GrigliaObd = QStringLiteral("the map grid with the OBD map");
+const QString Somma = QStringLiteral("the map grid with both maps summed");
+const QString Parametri = QStringLiteral("the parameter page's high-rpm strategy");
+const QString Compensazioni = QStringLiteral("the compensation tables");
+const QString Produzione = QStringLiteral("the service page's production data");
+const QString Diagnosi = QStringLiteral("the error page's diagnosis box");
+
+// Page methods the main window reports calling, for the tests of the order of what a request does.
+const QString Cfg1 = QStringLiteral("FrmConfig.AggiornaSelezioni");
+const QString Cfg2 = QStringLiteral("FrmConfig.SelezionaSensoreLivello");
+const QString Cfg3 = QStringLiteral("FrmConfig.CaricaSoglieLivello");
+
+Vista Lista(const QString& nome, QComboBox* c, std::function<QString()> unita = {}) {
+    return {nome, c, [c] { return c->currentText() + QStringLiteral(" (item %1)").arg(c->currentIndex()); },
+            [c] {
+                const QSignalBlocker b(c);
+                c->setCurrentIndex(c->count() > 1 ? (c->currentIndex() + 1) % c->count() : -1);
+            },
+            std::move(unita)};
+}
+
+Vista Cella(const QString& nome, FlexGrid* g, std::function<QString()> unita = {}) {
+    return {nome, g, [g] { return g->TextMatrix(1, 1); }, [g] { g->setTextMatrix(1, 1, QStringLiteral("?")); },
+            std::move(unita)};
+}
+
+int Scelto(const std::array<QRadioButton*, 3>& gruppo) {
+    for (size_t i = 0; i < gruppo.size(); ++i)
+        if (gruppo[i]->isChecked()) return int(i);
+    return -1;
+}
+
+QString ConSegno(uint8_t b) { return QString::number(static_cast<int8_t>(b)); }
+
+std::vector<Vista> VisteDelleUnita(MDIFrm& mdi) {
+    FrmMatrix* m = mdi.frmMatrix;
+    QLabel* soglia = mdi.frmConfig->LblLevelVal[0];
+    QCheckBox* diagnosi = mdi.frmError->ChkAbilDiag;
+    RichTextBox* produzione = mdi.frmAbout->RtbAbout;
+    QComboBox* cilindri = mdi.frmConfig->CmbNumCilindri;
+    QLineEdit* minimo = mdi.frmInjSet->TxtMinTimePPG;
+    const std::array<QRadioButton*, 3> strategia = mdi.frmParam->optionHigh;
+    return {
+        Lista(Cilindri, cilindri,
+              [cilindri] {
+                  const QString n = QString::number(ModBlck::Blocchi[BloccoConfigurazione].Val[1]);
+                  return n + QStringLiteral(" (item %1)").arg(cilindri->findText(n));
+              }),
+        Lista(Sensore, mdi.frmConfig->CmbTipoLev),
+        {Soglie, soglia, [soglia] { return soglia->text(); }, [soglia] { soglia->setText(QStringLiteral("?")); }},
+        {Iniettori, minimo, [minimo] { return minimo->text(); }, [minimo] { minimo->setText(QStringLiteral("?")); }},
+        Lista(Sonda, mdi.frmConfLambda->CmbSondaSel),
+        {Tasti, m->CmdUp, [m] { return QString::number(m->CmdUp->isEnabled()); }, [m] { m->CmdUp->setEnabled(false); },
+         [] { return QStringLiteral("1"); }},
+        Cella(Griglia, m->GrdInj, [] { return ConSegno(ModBlck::MappaCorrezione[0][0]); }),
+        Cella(GrigliaObd, m->GrdInj, [] { return ConSegno(ModBlck::MappaObd[0][0]); }),
+        Cella(Somma, m->GrdInj,
+              [] {
+                  return QString::number(static_cast<int8_t>(ModBlck::MappaCorrezione[0][0]) +
+                                         static_cast<int8_t>(ModBlck::MappaObd[0][0]));
+              }),
+        {Parametri, strategia[0], [strategia] { return QString::number(Scelto(strategia)); },
+         [strategia] {
+             QRadioButton* altro = strategia[size_t(Scelto(strategia) + 1) % strategia.size()];
+             const QSignalBlocker b(altro);
+             altro->setChecked(true);
+         }},
+        Cella(Compensazioni, mdi.frmCompensa->GrdTemp),
+        {Produzione, produzione, [produzione] { return produzione->Text(); },
+         [produzione] { produzione->setPlainText(QStringLiteral("?")); }},
+        {Diagnosi, diagnosi, [diagnosi] { return QString::number(diagnosi->checkState()); },
+         [diagnosi] {
+             const QSignalBlocker b(diagnosi);
+             diagnosi->setChecked(!diagnosi->isChecked());
+         }},
+    };
+}
+
 struct Caso {
     int32_t codice;
     int32_t pagina;
     Guasto guasto;
-    std::vector<QString> chiamate;   // page methods called afterwards, in order
-    int box;                         // failure boxes (text 9)
-    bool sommaMappe = false;         // the map page shows both maps summed
+    std::vector<QString> ridisegnate;   // what shows the unit again afterwards (every other view is left as it is)
+    int box;                            // failure boxes (text 9)
+    bool sommaMappe = false;            // the map page shows both maps summed
     std::vector<const char*> nonFatto = {};   // what each failure box says was not done, after text 9
 };
-
-const QString Cfg1 = QStringLiteral("FrmConfig.AggiornaSelezioni");
-const QString Cfg2 = QStringLiteral("FrmConfig.SelezionaSensoreLivello");
-const QString Cfg3 = QStringLiteral("FrmConfig.CaricaSoglieLivello");
-const QString InjF = QStringLiteral("FrmInjSet.AggiornaSelezioni(False)");
-const QString InjT = QStringLiteral("FrmInjSet.AggiornaSelezioni(True)");
-const QString Lam = QStringLiteral("FrmConfLambda.AggiornaSelezioni");
-const QString Tasti = QStringLiteral("FrmMatrix.AbilitaTasti");
-const QString Griglia = QStringLiteral("FrmMatrix.CaricaMatriceInGriglia(MappaCorrezione)");
-const QString GrigliaObd = QStringLiteral("FrmMatrix.CaricaMatriceInGriglia(MappaObd)");
-const QString Somma = QStringLiteral("FrmMatrix.CaricaMatriceInGrigliaAll");
 
 TEST_F(MainWindowTest, EveryRequestCodeRunsItsActionRefreshAndFailureBox) {
     const std::vector<Caso> casi = {
         // Every read redraws every list of the injector page (also one that shows something else).
-        {RicLeggiBlocco3, PaginaGenerale, Guasto::Nessuno, {InjT}, 0},
-        {RicLeggiBlocco3, PaginaGenerale, Guasto::Primo, {InjT}, 0},   // a failed read reports nothing
-        {RicLeggiBlocco3, PaginaConfigurazione, Guasto::Nessuno, {InjT, Cfg1}, 0},
+        {RicLeggiBlocco3, PaginaGenerale, Guasto::Nessuno, {Iniettori}, 0},
+        {RicLeggiBlocco3, PaginaGenerale, Guasto::Primo, {Iniettori}, 0},   // a failed read reports nothing
+        {RicLeggiBlocco3, PaginaConfigurazione, Guasto::Nessuno, {Iniettori, Cilindri}, 0},
         {RicCancellaErrori, PaginaErrori, Guasto::Nessuno, {}, 0},
         {RicCancellaErrori, PaginaErrori, Guasto::Primo, {}, 1, false, {"error memory"}},
-        {RicScriviBlocco3, PaginaConfigurazione, Guasto::Nessuno, {Cfg1, Cfg2, Cfg3}, 0},
-        {RicScriviBlocco3, PaginaIniettori, Guasto::Nessuno, {InjT}, 0},
+        {RicScriviBlocco3, PaginaConfigurazione, Guasto::Nessuno, {Cilindri, Sensore, Soglie}, 0},
+        {RicScriviBlocco3, PaginaIniettori, Guasto::Nessuno, {Iniettori}, 0},
         {RicScriviBlocco3, PaginaGenerale, Guasto::Nessuno, {}, 0},
         // After a failed write the page is redrawn too, so that it shows what the unit holds.
-        {RicScriviBlocco3, PaginaConfigurazione, Guasto::Primo, {Cfg1, Cfg2, Cfg3}, 1, false,
+        {RicScriviBlocco3, PaginaConfigurazione, Guasto::Primo, {Cilindri, Sensore, Soglie}, 1, false,
          {"configuration and injector settings"}},
-        {RicScriviMappa, PaginaParametri, Guasto::Nessuno, {QStringLiteral("FrmParam.AggiornaSelezioni"), Tasti}, 0},
+        {RicScriviMappa, PaginaParametri, Guasto::Nessuno, {Parametri, Tasti}, 0},
         {RicScriviMappa, PaginaMappaFasce, Guasto::Nessuno, {Griglia, Tasti}, 0},
         {RicScriviMappa, PaginaMappaFasce, Guasto::Nessuno, {Somma, Tasti}, 0, true},
         {RicScriviMappa, PaginaMappaLibera, Guasto::Nessuno, {Tasti}, 0, true},   // free grid: not reloaded
         {RicScriviMappa, PaginaMappaFasce, Guasto::Primo, {Griglia, Tasti}, 1, false,
          {"correction map and the petrol-contribution parameters"}},
         {RicCommutazione, PaginaGenerale, Guasto::Primo, {}, 1, false, {"changeover between petrol and gas"}},
-        {RicSequenzaBlocco3, PaginaIniettori, Guasto::Nessuno, {InjT}, 0},
-        {RicSequenzaBlocco3, PaginaIniettori, Guasto::Primo, {InjT}, 1, false, {"injector mode"}},
-        {RicScriviBlocco6, PaginaConfigurazione, Guasto::Nessuno, {Cfg1}, 0},
-        {RicScriviBlocco6, PaginaConfigurazione, Guasto::Primo, {Cfg1}, 1, false, {"changeover delays"}},
-        {RicScriviCompensazioni, PaginaCompensazioni, Guasto::Nessuno,
-         {QStringLiteral("FrmCompensa.AggiornaTabelledaVettori")}, 0},
+        {RicSequenzaBlocco3, PaginaIniettori, Guasto::Nessuno, {Iniettori}, 0},
+        {RicSequenzaBlocco3, PaginaIniettori, Guasto::Primo, {Iniettori}, 1, false, {"injector mode"}},
+        {RicScriviBlocco6, PaginaConfigurazione, Guasto::Nessuno, {Cilindri}, 0},
+        {RicScriviBlocco6, PaginaConfigurazione, Guasto::Primo, {Cilindri}, 1, false, {"changeover delays"}},
+        {RicScriviCompensazioni, PaginaCompensazioni, Guasto::Nessuno, {Compensazioni}, 0},
         {RicScriviCompensazioni, PaginaGenerale, Guasto::Primo, {}, 1, false, {"compensation tables"}},
         {RicScriviMappaObd, PaginaMappaFasce, Guasto::Nessuno, {GrigliaObd, Tasti}, 0},
         {RicScriviMappaObd, PaginaMappaFasce, Guasto::Primo, {GrigliaObd, Tasti}, 1, false, {"OBD correction map"}},
-        {RicScriviBlocco5, PaginaServizio, Guasto::Nessuno, {QStringLiteral("FrmAbout.VisualizzaDatiCentralina")}, 0},
+        {RicScriviBlocco5, PaginaServizio, Guasto::Nessuno, {Produzione}, 0},
         {RicScriviBlocco5, PaginaServizio, Guasto::Primo, {}, 1, false, {"production data"}},
-        {RicScriviBlocco2, PaginaLambda, Guasto::Nessuno, {InjT, Lam}, 0},
-        {RicScriviBlocco2, PaginaErrori, Guasto::Nessuno, {InjT, QStringLiteral("FrmError.AggiornaAbilitazioni")}, 0},
-        {RicScriviBlocco2, PaginaGenerale, Guasto::Primo, {InjT}, 1, false, {"operating options"}},
+        {RicScriviBlocco2, PaginaLambda, Guasto::Nessuno, {Iniettori, Sonda}, 0},
+        {RicScriviBlocco2, PaginaErrori, Guasto::Nessuno, {Iniettori, Diagnosi}, 0},
+        {RicScriviBlocco2, PaginaGenerale, Guasto::Primo, {Iniettori}, 1, false, {"operating options"}},
         {RicLeggiFreezeFrame, PaginaErrori, Guasto::Primo, {}, 0},   // never a failure
-        {RicAlimentazioneGpl, PaginaConfigurazione, Guasto::Nessuno, {Cfg1}, 0},
-        {RicAlimentazioneCng, PaginaConfigurazione, Guasto::Primo, {Cfg1}, 1, false, {"fuel (LPG or CNG)"}},
-        {RicScriviEmulazione, PaginaLambda, Guasto::Nessuno, {Lam}, 0},
-        {RicScriviEmulazione, PaginaLambda, Guasto::Primo, {Lam}, 1, false, {"lambda emulation settings"}},
-        {RicScriviBlocco3Emulazione, PaginaLambda, Guasto::Nessuno, {Lam}, 0},
+        {RicAlimentazioneGpl, PaginaConfigurazione, Guasto::Nessuno, {Cilindri}, 0},
+        {RicAlimentazioneCng, PaginaConfigurazione, Guasto::Primo, {Cilindri}, 1, false, {"fuel (LPG or CNG)"}},
+        {RicScriviEmulazione, PaginaLambda, Guasto::Nessuno, {Sonda}, 0},
+        {RicScriviEmulazione, PaginaLambda, Guasto::Primo, {Sonda}, 1, false, {"lambda emulation settings"}},
+        {RicScriviBlocco3Emulazione, PaginaLambda, Guasto::Nessuno, {Sonda}, 0},
         // Both steps report, each naming its own part.
-        {RicScriviBlocco3Emulazione, PaginaLambda, Guasto::OgniModo2, {Lam}, 2, false,
+        {RicScriviBlocco3Emulazione, PaginaLambda, Guasto::OgniModo2, {Sonda}, 2, false,
          {"lambda probe type", "lambda emulation settings"}},
         {99, PaginaGenerale, Guasto::Nessuno, {}, 1, false, {"operation asked of the control unit"}},   // nobody posts it
     };
     Connetti();
     ModBlck::TramaBlocco5 = fake::unitRequest(EcuScriviBlocco5, ByteString(12, '\x05'));
+    const std::vector<Vista> viste = VisteDelleUnita(*mdi);
     for (const Caso& c : casi) {
         SCOPED_TRACE(testing::Message() << "code " << c.codice << " page " << c.pagina << " fault "
                                         << static_cast<int>(c.guasto));
         mdi->frmMatrix->ChkAbilitaAll->setChecked(c.sommaMappe);
-        mdi->SelezioneScheda(c.pagina);
+        // Every page drawn, as the installer goes through them, then the case's page in view.
+        const int32_t pagine[] = {PaginaConfigurazione, PaginaIniettori, PaginaLambda, PaginaParametri,
+                                  PaginaCompensazioni, PaginaServizio, PaginaErrori, PaginaMappaFasce, c.pagina};
+        for (int32_t pagina : pagine) mdi->SelezioneScheda(pagina);
         ModMain::RichiestaPendente = RicNessuna;   // pages 1 and 9 ask for block 3 when selected
         // What the posting pages prepare: a map change, an injector job, the prepared frames.
         ModBlck::MappaCorrezione[0][0] ^= 1;
@@ -108,14 +214,37 @@ TEST_F(MainWindowTest, EveryRequestCodeRunsItsActionRefreshAndFailureBox) {
             for (int i = 0; i < 2; ++i)
                 link->failWhen([](const fake::Request& r) { return r.command == LineaImpostaModo && r.payload == "\x02"; },
                                fake::Fault::BadLength);
-        calls.clear();
+        // Each control shows something else than the unit's value, as after an edit it did not take.
+        std::map<QString, QString> prima, cambiata;
+        for (const Vista& v : viste) prima[v.nome] = v.mostra();
+        for (const Vista& v : viste) v.cambia();
+        for (const Vista& v : viste) {
+            cambiata[v.nome] = v.mostra();
+            ASSERT_NE(cambiata[v.nome].toStdString(), prima[v.nome].toStdString()) << v.nome.toStdString();
+        }
         prompts->shown.clear();
         link->clearRecording();
         ModMain::RichiediComando(c.codice);
 
         Tick();
 
-        EXPECT_EQ(calls, c.chiamate);
+        auto ridisegnata = [&c](const QString& nome) {
+            return std::find(c.ridisegnate.begin(), c.ridisegnate.end(), nome) != c.ridisegnate.end();
+        };
+        for (const Vista& v : viste) {
+            if (ridisegnata(v.nome)) {
+                EXPECT_EQ(v.mostra().toStdString(), (v.unita ? v.unita() : prima[v.nome]).toStdString())
+                    << v.nome.toStdString() << " shows the unit";
+                continue;
+            }
+            const bool altraVistaRidisegnata = std::any_of(viste.begin(), viste.end(), [&](const Vista& w) {
+                return w.controllo == v.controllo && ridisegnata(w.nome);
+            });
+            if (!altraVistaRidisegnata) {
+                EXPECT_EQ(v.mostra().toStdString(), cambiata[v.nome].toStdString())
+                    << v.nome.toStdString() << " is left as it was";
+            }
+        }
         EXPECT_EQ(BoxFallimento(), c.box);
         std::vector<QString> detti;
         for (const prompt::Box& b : prompts->shown)

@@ -143,8 +143,8 @@ TEST_F(EndToEnd, PressingTheSwitchChangesToGasAndTheLedsFollow) {
     EXPECT_TRUE(prompts->shown.empty());
 }
 
-// The unit keeps silent on one write command: the request fails with the one failure box, the table
-// (block or map) holds the unit's values when the box shows, not the edit, and the unit never took it.
+// The unit keeps silent on one write command: the request fails with the one failure box naming the change,
+// the table (block or map) holds the unit's values when the box shows, not the edit, and the unit never took it.
 TEST_F(EndToEnd, AWriteTheUnitDoesNotAnswerFailsAndTheTableKeepsTheUnitsValues) {
     unit.mapPorts(0);
     unit.start();
@@ -169,6 +169,19 @@ TEST_F(EndToEnd, AWriteTheUnitDoesNotAnswerFailsAndTheTableKeepsTheUnitsValues) 
          },
          [] { return ModBlck::Blocchi[BloccoConfigurazione].Val; },
          "The configuration and injector settings just chosen were not stored."},
+        // The count goes in the sequence that also sets an injector's mode: its failure names the count.
+        {"cylinder count", "key=off\nmutecmd=11\n", PaginaConfigurazione,
+         [&] {
+             // Chosen once the live block says the key is off: with the key on the count is refused.
+             ASSERT_TRUE(Attendi([] { return (ModBlck::Blocchi[BloccoMisure].Val[37] & 0x01) == 0; }, 3000));
+             QComboBox* cilindri = mdi->frmConfig->CmbNumCilindri;
+             ASSERT_GE(cilindri->count(), 2);
+             const int altro = (cilindri->currentIndex() + 1) % cilindri->count();
+             cilindri->setCurrentIndex(altro);
+             emit cilindri->activated(altro);
+         },
+         [] { return ModBlck::Blocchi[BloccoConfigurazione].Val; },
+         "The number of cylinders was not changed."},
         {"map write", "mutecmd=13\n", PaginaMappaFasce,
          [&] {
              mdi->frmMatrix->Selezione = SelFascia4;
@@ -203,7 +216,8 @@ TEST_F(EndToEnd, AWriteTheUnitDoesNotAnswerFailsAndTheTableKeepsTheUnitsValues) 
                             10000));
         EXPECT_EQ(c.tabella(), centralina);
         ASSERT_EQ(prompts->shown.size(), 1u);
-        EXPECT_EQ(prompts->shown[0].text, Lingue.Voce(9) + QLatin1Char('\n') + QLatin1String(c.nonFatto));
+        EXPECT_EQ(prompts->shown[0].text.toStdString(),
+                  (Lingue.Voce(9) + QLatin1Char('\n') + QLatin1String(c.nonFatto)).toStdString());
         prompts->shown.clear();
     }
 }

@@ -486,18 +486,25 @@ TEST_F(MainWindowTest, APortChoiceThatCannotBeSavedIsReportedAndDoesNotReconnect
     EXPECT_EQ(prompts->shown.size(), 1u);
 }
 
+// The caption names the file opened once its load is posted, and only then: behind a change still on its
+// way nothing is loaded, and the caption names nothing new.
 TEST_F(MainWindowTest, OpeningAConfigurationPostsItAndNamesItInTheCaption) {
     struct Case {
         int32_t stato;
-        QString marca;   // what stands between the version and the file name
+        int32_t inAttesa;   // what waits in the request slot
+        QString marca;      // what stands between the version and the file name
     };
     const std::vector<Case> cases = {
-        {StatoScollegato, Lingue.Voce(7)},
-        {StatoConnesso, QString()},
+        {StatoScollegato, RicNessuna, Lingue.Voce(7)},
+        {StatoConnesso, RicNessuna, QString()},
+        {StatoConnesso, RicScriviBlocco3, QString()},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.stato << ", waiting " << c.inAttesa);
+        const bool posta = c.inAttesa == RicNessuna;
         ModMain::StatoComunicazione = c.stato;
-        ModMain::RichiestaPendente = RicNessuna;
+        ModMain::RichiestaPendente = c.inAttesa;
+        ModMain::FileDaCaricare.clear();
         mdi->LoadedFile.clear();
         mdi->ImpostaCaption(c.stato == StatoScollegato);
         dialogs::FileRequest asked;
@@ -507,11 +514,12 @@ TEST_F(MainWindowTest, OpeningAConfigurationPostsItAndNamesItInTheCaption) {
         });
         mdi->frmFirmware->CmdApriTutto_Click();
         dialogs::setChooser(nullptr);
-        EXPECT_EQ(asked.folder, ModMain::CartellaConfigGpl) << c.stato;
-        EXPECT_EQ(ModMain::RichiestaPendente, RicCaricaFile) << c.stato;
-        EXPECT_EQ(ModMain::FileDaCaricare, Radice(QStringLiteral("Kest/ConfigLPG/cliente.var"))) << c.stato;
-        EXPECT_EQ(mdi->LoadedFile, QStringLiteral(" [cliente.var] ")) << c.stato;
-        EXPECT_EQ(mdi->windowTitle(), Lingue.Voce(0) + VersioneProgramma + c.marca + mdi->LoadedFile) << c.stato;
+        EXPECT_EQ(asked.folder, ModMain::CartellaConfigGpl);
+        EXPECT_EQ(ModMain::RichiestaPendente, posta ? RicCaricaFile : c.inAttesa);
+        EXPECT_EQ(ModMain::FileDaCaricare.toStdString(),
+                  (posta ? Radice(QStringLiteral("Kest/ConfigLPG/cliente.var")) : QString()).toStdString());
+        EXPECT_EQ(mdi->LoadedFile.toStdString(), posta ? " [cliente.var] " : "");
+        EXPECT_EQ(mdi->windowTitle().toStdString(), (Lingue.Voce(0) + VersioneProgramma + c.marca + mdi->LoadedFile).toStdString());
     }
 }
 

@@ -405,6 +405,14 @@ TEST_F(InjectorPages, TheInjectorTypeAsksAndWritesFiveElements) {
     Scegli(p.CmbTipoInj, 1, [&] { p.CmbTipoInj_Click(); });
     EXPECT_TRUE(boxes_->empty());
     EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
+
+    // A name no type carries any more (the types were read again since the list was filled): nothing to
+    // write, and the list back on the unit's type.
+    ModBlck::TipiIniettore[2].Nome = QStringLiteral("Gamma");
+    risposta_ = prompt::Answer::Yes;
+    Scegli(p.CmbTipoInj, 2, [&] { p.CmbTipoInj_Click(); });
+    EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
+    EXPECT_EQ(p.CmbTipoInj->currentIndex(), 0);
 }
 
 TEST_F(InjectorPages, ModeCommandsPostTheSequenceOrRefuse) {
@@ -492,6 +500,14 @@ TEST_F(InjectorPages, TheChordOpensAndClosesTheServicePanel) {
     p.Form_KeyUp('K', tutti);   // any other key with the three modifiers closes
     EXPECT_EQ(ModMain::PannelloServizioVisibile, 0);
     EXPECT_TRUE(p.FrmPilotaggioInj->isHidden());
+}
+
+// The service panel's check boxes carry the unit's own short names, each whole in its box.
+TEST_F(InjectorPages, TheServicePanelsCheckBoxesShowTheirCaptionsWhole) {
+    FrmInjSet p;
+    const QList<QCheckBox*> caselle = p.Frame1->findChildren<QCheckBox*>();
+    ASSERT_EQ(caselle.size(), 15);
+    for (const QCheckBox* c : caselle) EXPECT_LE(c->sizeHint().width(), c->width()) << c->text().toStdString();
 }
 
 TEST_F(InjectorPages, BlockThreeIsReReadAtMostEveryTwoSecondsAndNeverUnconnected) {
