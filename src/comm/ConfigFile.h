@@ -180,7 +180,8 @@ struct Riscrittura {
     QString path;
     int32_t codice;
 };
-// After the reconnection that follows writing a file: when the communication program stopped while the
+// Once the reconnection that follows writing a file is over (connected: at the first poll after it, the
+// unit's values on the pages again behind the box): when the communication program stopped while the
 // file was written or while the reconnection read the unit back, says what became of the file: written
 // whole and stored (in the notice of the stop), or not written, written in part (which sections) or not
 // stored, asking, when the unit is `collegata` again, whether to write it again (Yes, the default, gives

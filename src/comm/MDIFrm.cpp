@@ -413,7 +413,8 @@ void MDIFrm::Tick() {
         taraturaDaOffrire_ = StatoComunicazione == StatoConnesso;
         AggiornaAvvisoAggiornamento();
         frmFirmware->FinisciDopoCollegamento();
-        ScriviDiNuovo(ConfigFile::DiScritturaInterrotta(StatoComunicazione == StatoConnesso));
+        // A file whose write a stop of the communication program cut, and no unit found again to write it to.
+        if (StatoComunicazione != StatoConnesso) ConfigFile::DiScritturaInterrotta(false);
     }
     if (FlagLavoraScollegato == 1) {
         FlagLavoraScollegato = 0;
@@ -460,6 +461,9 @@ void MDIFrm::Tick() {
                 StatoComunicazione = StatoConnesso;
             } else {
                 LeggiBlocchiCiclici();
+                // A file whose write a stop of the communication program cut is said once the unit is found
+                // again and its values show again behind the box.
+                ScriviDiNuovo(ConfigFile::DiScritturaInterrotta(true));
             }
             break;
         case StatoTaratura: EseguiTaratura(); break;

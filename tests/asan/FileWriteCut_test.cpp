@@ -82,6 +82,9 @@ bool Fermo() {
            ModMain::FlagCollegamentoPerso == 0;
 }
 
+// Idle again, the unit polled since request `da`: what a reconnection leaves to say is said at its first poll.
+bool FermoELetta(const LiveUnit& unit, size_t da) { return Fermo() && unit.unitFrames(EcuLeggiBlocco1, da) > 0; }
+
 // The program connected to a slow unit of its own, the file chosen on the service page ready.
 class FileWriteCut : public ::testing::Test {
 protected:
@@ -112,14 +115,16 @@ protected:
     // Opens the file on the service page and runs the program until it is connected again with nothing
     // left to do; PrjCom is killed as each frame that `uccidi` picks goes out.
     void Apri(const std::function<bool(const ByteString&)>& uccidi) {
+        const size_t da = unit.requests.size();
         ModPipe::OsservatoreRichieste = [this, uccidi](const ByteString& f) {
+            unit.requests.push_back(f);
             if (uccidi(f)) {
                 ++uccisioni;
                 LiveUnit::killPrjCom();
             }
         };
         unit.mdi->frmFirmware->CmdApriTutto_Click();
-        ASSERT_TRUE(unit.waitFor(Fermo, 300)) << Boxes();
+        ASSERT_TRUE(unit.waitFor([&] { return FermoELetta(unit, da); }, 300)) << Boxes();
         ModPipe::OsservatoreRichieste = nullptr;
     }
 
@@ -214,6 +219,35 @@ TEST_F(FileWriteCut, ThePrjComStoppingAsTheUnitIsReadBackLeavesTheFileWrittenAnd
     for (const Sezione& s : Sezioni) EXPECT_NE(Valore(dopo, s), Valore(prima, s)) << s.header;
     unit.control("restart=1");
     EXPECT_EQ(Valori(unit.unitReport()), Valori(dopo)) << "stored";
+}
+
+// The question over the main window, in English and Italian, at 1024 x 768 and 1920 x 1080. Run by hand,
+// under a display server as the program runs:
+//   CONFIG_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1200x24"
+//       build/tests/asan_tests --gtest_filter='*FileWriteCutShots*'
+TEST(FileWriteCutShots, TheQuestionOverTheMainWindow) {
+    const QString dir = qEnvironmentVariable("CONFIG_SHOTS_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set CONFIG_SHOTS_DIR to take the pictures";
+    QDir().mkpath(dir);
+    live::FotografaBoxInOgniLinguaEMisura(dir, QStringLiteral("box-file-write-cut"), QStringLiteral("cliente.var"),
+                                          [](LiveUnit& unit) {
+                                              const QString file = unit.path("Kest/ConfigLPG/cliente.var");
+                                              ASSERT_TRUE(QFile::copy(unit.path("lng/selvo.xar"), file));
+                                              dialogs::setChooser([&](const dialogs::FileRequest&) { return file; });
+                                              int uccisioni = 0;
+                                              const size_t da = unit.requests.size();
+                                              ModPipe::OsservatoreRichieste = [&](const ByteString& f) {
+                                                  unit.requests.push_back(f);
+                                                  if (uccisioni < 2 && Porta(f, EcuScriviMappa, 2)) {
+                                                      ++uccisioni;
+                                                      LiveUnit::killPrjCom();
+                                                  }
+                                              };
+                                              unit.mdi->frmFirmware->CmdApriTutto_Click();
+                                              EXPECT_TRUE(unit.waitFor([&] { return FermoELetta(unit, da); }, 300));
+                                              ModPipe::OsservatoreRichieste = nullptr;
+                                              dialogs::setChooser(nullptr);
+                                          });
 }
 
 }  // namespace

@@ -25,9 +25,11 @@ protected:
     void TearDown() override { ModPipe::OsservatoreRichieste = nullptr; }
 
     static bool Finito() { return ModMain::RichiestaPendente == RicNessuna; }
-    // The request over, and the reconnection after it too.
-    static bool RiletteDopo() {
-        return Finito() && ModMain::StatoComunicazione == StatoConnesso && ModMain::FlagCollegamentoPerso == 0;
+    // The request over, and the reconnection after it too, with the unit polled since request `da` (what the
+    // reconnection leaves to say is said at its first poll).
+    bool RiletteDopo(size_t da) const {
+        return Finito() && ModMain::StatoComunicazione == StatoConnesso && ModMain::FlagCollegamentoPerso == 0 &&
+               unit.unitFrames(EcuLeggiBlocco1, da) > 0;
     }
     std::string MappaDellUnita() const { return unit.unitReport()["map"].toStdString(); }
 
@@ -93,9 +95,10 @@ TEST_F(KilledMidWrite, AConfigurationFileIsWrittenWholeAndStoredThroughTheRestar
         unit.prompts->shown.clear();
         ucciso = false;
         UccidiAl(c.comando, c.volta);
+        const size_t da = unit.requests.size();
         unit.mdi->frmFirmware->CmdApriTutto_Click();
         dialogs::setChooser(nullptr);
-        ASSERT_TRUE(unit.waitFor(RiletteDopo, 60));
+        ASSERT_TRUE(unit.waitFor([&] { return RiletteDopo(da); }, 60));
         ModPipe::OsservatoreRichieste = nullptr;
         ASSERT_TRUE(ucciso);
 
