@@ -12,6 +12,7 @@
 #include "pages/maps/MapLogic.h"
 #include "pages/service/Reflash.h"
 #include "platform/UserPrompt.h"
+#include "ui/MessageBoxes.h"
 
 #include <QDir>
 #include <QFile>
@@ -950,23 +951,86 @@ QString EseguiRichiestaSalvataggio() {
     return e == Esito::Riuscito && !delLog ? path : QString();
 }
 
-bool EseguiRichiestaCaricamento(int32_t codice) {
+namespace {
+
+// A file written to the unit until the reconnection after it has read the unit back: what is said of it
+// when the communication program stops meanwhile.
+struct ScritturaDaDire {
+    QString path;
+    int32_t codice;
     Avanzamento fatto;
-    const Esito e = CaricaFileInCentralina(ModMain::FileDaCaricare, codice, &fatto);
+    int morti;   // ModPipe::ProcessiTerminati before the stop that would cut it
+};
+std::optional<ScritturaDaDire> scritturaDaDire;
+
+}  // namespace
+
+bool EseguiRichiestaCaricamento(int32_t codice) {
+    const QString path = ModMain::FileDaCaricare;
+    const int morti = ModPipe::ProcessiTerminati;
+    Avanzamento fatto;
+    const Esito e = CaricaFileInCentralina(path, codice, &fatto);
     // The unit may hold the file's maps, or part of them, even where the write failed: an undo would
     // write the map of before over them.
     if (e != Esito::Rifiutato) mappe::DimenticaUndo();
+    // The communication program stopped while it was written: what became of the file is said once the
+    // unit is connected again (when the write can be offered again), and so it is when the program stops
+    // while the reconnection reads the unit back.
+    const bool interrotta = ModPipe::ProcessiTerminati != morti;
+    if (e == Esito::Riuscito || (e == Esito::Fallito && interrotta))
+        scritturaDaDire = ScritturaDaDire{path, codice, fatto, interrotta ? morti : ModPipe::ProcessiTerminati};
     if (e == Esito::Riuscito) {
         ModMain::FlagCollegamentoPerso = 1;
-    } else if (e == Esito::Fallito) {
+        DiSezioniMancanti(FileNotices::Testo::MancantiScritte, path, fatto.mancanti);
+    } else if (e == Esito::Fallito && !interrotta) {
         // A unit left holding part of the file must be said so in words: it now runs on a mix.
-        const QString incompleta = TestoScritturaIncompleta(ModMain::FileDaCaricare, fatto);
+        const QString incompleta = TestoScritturaIncompleta(path, fatto);
         if (incompleta.isEmpty()) prompt::show(Lingue.Voce(9));
         else MostraErrore(incompleta);
     }
-    if (e == Esito::Riuscito) DiSezioniMancanti(FileNotices::Testo::MancantiScritte, ModMain::FileDaCaricare, fatto.mancanti);
     ModMain::FileDaCaricare.clear();
     return e == Esito::Riuscito || fatto.memorizzata;
+}
+
+std::optional<Riscrittura> DiScritturaInterrotta(bool collegata) {
+    const std::optional<ScritturaDaDire> s = std::exchange(scritturaDaDire, std::nullopt);
+    if (!s || ModPipe::ProcessiTerminati == s->morti || ModMain::FlagUscita == 1) return std::nullopt;
+    using FileNotices::Testo;
+    const QString file = Percorso(s->path);
+    const Avanzamento& a = s->fatto;
+    if (a.memorizzata) {
+        // Nothing to do again: the notice that says the program stopped says this too.
+        ModPipe::AnnunciaRiavvio(FileNotices::Messaggio(Testo::ScrittoComunque).arg(file));
+        return std::nullopt;
+    }
+    QString testo = FileNotices::Messaggio(Testo::ScritturaInterrotta).arg(ModPipe::OraUltimoArresto(), file) +
+                    QLatin1Char(' ');
+    const QString acapo = QStringLiteral("\n");
+    if (a.scritte.empty()) {
+        testo += FileNotices::Messaggio(Testo::NienteScritto);
+    } else if (a.nonScritte.empty()) {
+        testo += FileNotices::Messaggio(Testo::NonMemorizzato);
+    } else {
+        // By the names of the pages that show them; a map cut between its sections is among what was not.
+        const QStringList nonScritte = NomiSezioni(a.nonScritte);
+        QStringList scritte = NomiSezioni(a.scritte);
+        scritte.removeIf([&](const QString& n) { return nonScritte.contains(n); });
+        testo += FileNotices::Messaggio(Testo::ScrittoInParte) + acapo + acapo;
+        if (!scritte.isEmpty())
+            testo += Messaggio(TestoParziale::Scritte).arg(scritte.join(QStringLiteral(", "))) + acapo;
+        testo += Messaggio(TestoParziale::NonScritte).arg(nonScritte.join(QStringLiteral(", ")));
+    }
+    testo += acapo + acapo;
+    if (!collegata) {
+        MostraErrore(testo + FileNotices::Messaggio(Testo::ScriviDopoCollegamento));
+        return std::nullopt;
+    }
+    // One box says it all, the stop among it: the notice of the stop goes.
+    ui::closeNotice(ModPipe::ChiaveAvvisoRiavvio());
+    if (prompt::show(testo + FileNotices::Messaggio(Testo::ScriviDiNuovo).arg(file), prompt::Buttons::YesNo,
+                     prompt::Icon::Warning, Lingue.Voce(0), prompt::Answer::Yes) != prompt::Answer::Yes)
+        return std::nullopt;
+    return Riscrittura{s->path, s->codice};
 }
 
 bool ScriviFileSicuro(const QString& path, const QByteArray& bytes, QString& errore) {

@@ -169,10 +169,24 @@ QString EseguiRichiestaSalvataggio();
 
 // RicCaricaFile and RicRipristinaMappe while connected: writes FileDaCaricare to the unit; on success
 // names the sections the file did not have for it, if any, and sets FlagCollegamentoPerso so that the
-// whole unit is read again; on a failed exchange shows what
-// the unit took of the file (TestoScritturaIncompleta), or dictionary text 9 when it took nothing or
-// took and stored it all; empties FileDaCaricare. True when the unit holds the whole file.
+// whole unit is read again; on a failed exchange shows what the unit took of the file
+// (TestoScritturaIncompleta), or dictionary text 9 when it took nothing or took and stored it all; a write
+// the communication program's stop cut is said after the reconnection instead (DiScritturaInterrotta).
+// Empties FileDaCaricare. True when the unit holds the whole file.
 bool EseguiRichiestaCaricamento(int32_t codice);
+
+// A file to write to the unit again, by the request that wrote it.
+struct Riscrittura {
+    QString path;
+    int32_t codice;
+};
+// Once the reconnection that follows writing a file is over (connected: at the first poll after it, the
+// unit's values on the pages again behind the box): when the communication program stopped while the
+// file was written or while the reconnection read the unit back, says what became of the file: written
+// whole and stored (in the notice of the stop), or not written, written in part (which sections) or not
+// stored, asking, when the unit is `collegata` again, whether to write it again (Yes, the default, gives
+// the request to post). Says nothing when the program did not stop; forgets the file either way.
+std::optional<Riscrittura> DiScritturaInterrotta(bool collegata);
 
 // Writes a file whole or not at all, as saving does (a temporary file beside the target, read back,
 // then renamed over it), its folder made when missing (every folder made synced in its parent); false

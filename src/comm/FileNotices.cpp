@@ -8,7 +8,7 @@ namespace {
 
 const QString Marcatore = QStringLiteral("[Msg_FileLog]");
 
-constexpr std::array<const char*, 7> TestiInglesi = {
+constexpr std::array<const char*, 14> TestiInglesi = {
     "\"%1\" is not a log: it holds none of the recorded frames a saved log holds. It has not been opened.",
     "\"%1\" is not a log: it holds none of the recorded frames a saved log holds. The page shows no samples.",
     "The log \"%1\" is open. The pages show the control unit's configuration saved with it, \"%2\".",
@@ -17,6 +17,16 @@ constexpr std::array<const char*, 7> TestiInglesi = {
     "\"%1\" has no section for: %2. There the program still shows what it showed before the file was loaded.",
     "%1 (part %2 of 5)",
     "%1 (parts %2 of 5)",
+    "The communication program stopped at %1 while \"%2\" was being written to the control unit.",
+    "The control unit took none of the file: it keeps its previous settings.",
+    "The control unit took only part of the file: it now holds a mix of its previous settings and this file, not "
+    "yet stored.",
+    "Every section of the file reached the control unit, but the unit did not confirm the command that stores "
+    "them, so it may lose them when it is switched off.",
+    "\"%1\" was written to the control unit whole and stored all the same.",
+    "The communication program was started again and the control unit is connected. Write \"%1\" to the control "
+    "unit again now?",
+    "Once the control unit is connected again, write the file again.",
 };
 
 }  // namespace

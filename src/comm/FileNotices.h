@@ -1,5 +1,6 @@
 // Our own texts about the files the installer opens and writes: a file that is not a log, the log
-// opened with the configuration saved beside it, the sections a configuration file does not have.
+// opened with the configuration saved beside it, the sections a configuration file does not have, a
+// file whose write the communication program's stop cut.
 #pragma once
 #include "lingue/ClsLingue.h"
 #include <QString>
@@ -19,6 +20,14 @@ enum class Testo {
     MancantiCaricate,          // "%1" the file, "%2" the sections' names
     ParteMappa,                // "%1" the map's name, "%2" the part's number
     PartiMappa,                // "%1" the map's name, "%2" the parts' numbers
+    // A file whose write the communication program's stop cut: the cut, what the unit took, what now.
+    ScritturaInterrotta,       // "%1" the time, "%2" the file
+    NienteScritto,
+    ScrittoInParte,
+    NonMemorizzato,
+    ScrittoComunque,           // "%1" the file
+    ScriviDiNuovo,             // "%1" the file
+    ScriviDopoCollegamento,
 };
 QString Messaggio(Testo t);
 // The dictionary's section of these texts.

@@ -413,6 +413,8 @@ void MDIFrm::Tick() {
         taraturaDaOffrire_ = StatoComunicazione == StatoConnesso;
         AggiornaAvvisoAggiornamento();
         frmFirmware->FinisciDopoCollegamento();
+        // A file whose write a stop of the communication program cut, and no unit found again to write it to.
+        if (StatoComunicazione != StatoConnesso) ConfigFile::DiScritturaInterrotta(false);
     }
     if (FlagLavoraScollegato == 1) {
         FlagLavoraScollegato = 0;
@@ -424,6 +426,8 @@ void MDIFrm::Tick() {
         }
         StatoComunicazione = StatoScollegato;
         BlockWriters::ImpostaModo(2);
+        // A file whose write a stop of the communication program cut, with no unit found since.
+        ConfigFile::DiScritturaInterrotta(false);
         ImpostaCaption(true);
         AggiornaAvvisoAggiornamento();
         if (!dalPannello && PaginaAttiva == PaginaServizio) frmFirmware->LavoroScollegato();
@@ -457,11 +461,23 @@ void MDIFrm::Tick() {
                 StatoComunicazione = StatoConnesso;
             } else {
                 LeggiBlocchiCiclici();
+                // A file whose write a stop of the communication program cut is said once the unit is found
+                // again and its values show again behind the box.
+                ScriviDiNuovo(ConfigFile::DiScritturaInterrotta(true));
             }
             break;
         case StatoTaratura: EseguiTaratura(); break;
         case StatoScollegato: ServiScollegato(); break;
         default: break;
+    }
+}
+
+void MDIFrm::ScriviDiNuovo(const std::optional<ConfigFile::Riscrittura>& file) {
+    if (!file) return;
+    // As the file's own button does: the caption names the file the unit is about to hold.
+    if (ModMain::PostChange(file->codice, [&] { FileDaCaricare = file->path; }, nullptr) && file->codice == RicCaricaFile) {
+        LoadedFile = ConfigFile::TitoloFile(file->path);
+        ImpostaCaption(false);
     }
 }
 
@@ -721,8 +737,12 @@ void MDIFrm::VerificaVersioneFirmware(const ByteString& idImmagine, const ByteSt
 void MDIFrm::LeggiBlocchiCiclici() { BlockWriters::LeggiBlocchiCiclici(ContatorePolling); }
 
 void MDIFrm::RichiestaFallita(WriteNotices::Text nonFatto) {
-    // A request cut short by the communication program dying was reported as that already.
-    if (ModPipe::ProcessiTerminati != processiTerminatiPrima_) return;
+    // A request cut short by the communication program dying: the notice that says so names the change too,
+    // one box for both.
+    if (ModPipe::ProcessiTerminati != processiTerminatiPrima_ && !ModPipe::TestoRiavvio().isEmpty()) {
+        ModPipe::AnnunciaRiavvio(WriteNotices::Message(nonFatto));
+        return;
+    }
     // The link's own words, then which change the unit did not get.
     prompt::show(Lingue.Voce(9) + QLatin1Char('\n') + WriteNotices::Message(nonFatto));
 }

@@ -152,6 +152,8 @@ private:
     void Tick();
     // What the reconnection about to run says first, and where it ends, by why the link asked for it.
     void MotivoRiconnessione(ModPipe::Perdita perdita);
+    // Posts again the write of a file that a stop of the communication program cut, when the installer chose so.
+    void ScriviDiNuovo(const std::optional<ConfigFile::Riscrittura>& file);
     void ServiFlagAggiornaFirmware();
     void ServiScollegato();
     void Scarica();

@@ -38,6 +38,8 @@ struct ProgramState {
     QString path;                  // the program started, and started again after it dies
     QString lastReportedFailure;   // the start failure last told to the user
     int stops = 0;                 // deaths told to the user since the program was started at start-up
+    QString lastStop;              // when it was last found dead (HH:mm:ss)
+    bool restartedLast = false;    // the last death was followed by a program started in its place
     // Whether the program started last has answered a request; one that dies before it ever
     // answered is not started once more (it would only die again at every request).
     bool answered = true;
@@ -124,11 +126,7 @@ QString testoProcesso(TestoProcesso n) {
 const QString ChiaveProcessoFermato = QStringLiteral("ModPipe.ProcessoFermato");
 
 void annunciaRiavvio() {
-    const QString ora = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-    const int volte = program().stops;
-    const QString testo = volte == 1 ? testoProcesso(TestoProcesso::Fermato).arg(ora)
-                                     : testoProcesso(TestoProcesso::FermatoPiuVolte).arg(volte).arg(ora);
-    prompt::notify(testo, prompt::Icon::Warning, linkTitle(), ChiaveProcessoFermato);
+    prompt::notify(TestoRiavvio(), prompt::Icon::Warning, linkTitle(), ChiaveProcessoFermato);
 }
 
 // Stop searching for a unit and work without one, unless that is already the case or the program ends.
@@ -175,6 +173,8 @@ void processoTerminato() {
     ImpostaTrasporto(nullptr);
     RispostaStato = 0;   // nothing answers now: the displays must not show the last values as live
     ++ProcessiTerminati;
+    program().lastStop = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    program().restartedLast = false;
     const bool inChiusura = ModMain::StatoComunicazione == StatoUscita || ModMain::FlagUscita == 1;
     if (inChiusura && linkSettings().operazioniLunghe == 0) return;
     if (!program().answered) {
@@ -189,6 +189,7 @@ void processoTerminato() {
         lavoraScollegato();
         return;
     }
+    program().restartedLast = true;
     annunciaRiavvio();
     if (inChiusura) return;   // nothing to reconnect for: the window closes once the operation is over
     switch (ModMain::StatoComunicazione) {
@@ -259,6 +260,14 @@ bool linkLostMattersNow() {
     }
 }
 
+// A reply that did not come from the unit: the unit stopped answering, unless the communication program
+// died first. Then the new one, which holds no port yet, answers nothing for the unit until the main
+// window has reconnected, and that silence is no reason of its own.
+void segnaUnitaMuta() {
+    ModMain::FlagCollegamentoPerso = 1;
+    if (linkLostMattersNow() && UltimaPerdita != Perdita::ProcessoRiavviato) UltimaPerdita = Perdita::UnitaMuta;
+}
+
 }  // namespace
 
 std::unique_ptr<LinkTransport> CreaTrasportoProcesso(const QString& program, QString* errore) {
@@ -298,6 +307,23 @@ QString TestoAvvioFallito(const QString& motivo) {
     const QString why = colon > 0 ? motivo.mid(colon + 2) : motivo;
     return testoProcesso(TestoProcesso::NonAvviabile).arg(path, why);
 }
+
+QString TestoRiavvio() {
+    const int volte = program().stops;
+    if (volte == 0 || !program().restartedLast) return {};
+    const QString& ora = program().lastStop;
+    return volte == 1 ? testoProcesso(TestoProcesso::Fermato).arg(ora)
+                      : testoProcesso(TestoProcesso::FermatoPiuVolte).arg(volte).arg(ora);
+}
+
+void AnnunciaRiavvio(const QString& seguito) {
+    prompt::notify(TestoRiavvio() + QStringLiteral("\n\n") + seguito, prompt::Icon::Warning, linkTitle(),
+                   ChiaveProcessoFermato);
+}
+
+QString ChiaveAvvisoRiavvio() { return ChiaveProcessoFermato; }
+
+QString OraUltimoArresto() { return program().lastStop; }
 
 bool ProcessoComDisponibile() {
     LinkTransport* t = Trasporto();
@@ -421,8 +447,7 @@ int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutU
                 deadline = ModGlobFunct::TempoAttuale_usec() + timeoutUsec;   // the same reply is still awaited
                 continue;
             }
-            ModMain::FlagCollegamentoPerso = 1;
-            if (linkLostMattersNow()) UltimaPerdita = Perdita::UnitaMuta;
+            segnaUnitaMuta();
             return EsitoTimeout;
         }
         t->waitReadable(deadline - now);
@@ -448,10 +473,7 @@ int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutU
     }
     if (result != EsitoOk)
         prompt::show(linkFailureText(), prompt::Buttons::Ok, prompt::Icon::Critical, linkTitle());
-    if (RispostaStato != 1 && linkLostMattersNow()) {
-        ModMain::FlagCollegamentoPerso = 1;
-        UltimaPerdita = Perdita::UnitaMuta;
-    }
+    if (RispostaStato != 1 && linkLostMattersNow()) segnaUnitaMuta();
     return result;
 }
 

@@ -67,6 +67,17 @@ SezioneLetta SezioneMessaggi();
 // and could not be started again), tries once to start it; a failure is reported only when its
 // reason differs from the last one reported. The connection procedure calls it before searching.
 bool ProcessoComDisponibile();
+// What the one notice about the communication program stopping says now: that it stopped and was started
+// again, when (how many times, when last); empty while it has not stopped since it was started, or when it
+// could not be started again after its last stop (a box said so).
+QString TestoRiavvio();
+// Brings that notice up to date with `seguito` after its words: what the stop cut short (a change not
+// stored) is said in the same box rather than in a second one piled on it.
+void AnnunciaRiavvio(const QString& seguito);
+// The key of that notice (a box that says the same, and asks something besides, takes its place).
+QString ChiaveAvvisoRiavvio();
+// When the communication program was last found dead (HH:mm:ss), empty before it ever was.
+QString OraUltimoArresto();
 // The pipe transport to a started program (stdin/stdout are the two pipes); nullptr with the reason
 // when it could not be started. The program is never killed: it sees end of file when dropped.
 std::unique_ptr<LinkTransport> CreaTrasportoProcesso(const QString& program, QString* errore = nullptr);

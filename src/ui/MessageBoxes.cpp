@@ -147,4 +147,8 @@ void installNoticePresenter() { prompt::setNotifier(&showNotice); }
 
 bool noticeOpen(const QString& key) { return openNotice(key) != nullptr; }
 
+void closeNotice(const QString& key) {
+    if (QMessageBox* open = openNotice(key)) open->close();
+}
+
 }  // namespace ui

@@ -22,5 +22,7 @@ void installNoticePresenter();
 
 // Whether the notice shown with this key is still open (the user has not closed it yet).
 bool noticeOpen(const QString& key);
+// Closes the notice shown with this key, if it is still open (a box that says the same takes its place).
+void closeNotice(const QString& key);
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 // configuration file written from the service page, and an injector brought back on gas through its
 // intermediate states. The program sends the exchange PrjCom died in again through the process started
 // in its place, and the unit ends up holding the whole result, judged from the unit itself.
+#include "comm/FileNotices.h"
 #include "pages/injectors/FrmInjSet.h"
 #include "pages/service/FrmFirmware.h"
 #include "support/LiveUnit.h"
@@ -24,6 +25,12 @@ protected:
     void TearDown() override { ModPipe::OsservatoreRichieste = nullptr; }
 
     static bool Finito() { return ModMain::RichiestaPendente == RicNessuna; }
+    // The request over, and the reconnection after it too, with the unit polled since request `da` (what the
+    // reconnection leaves to say is said at its first poll).
+    bool RiletteDopo(size_t da) const {
+        return Finito() && ModMain::StatoComunicazione == StatoConnesso && ModMain::FlagCollegamentoPerso == 0 &&
+               unit.unitFrames(EcuLeggiBlocco1, da) > 0;
+    }
     std::string MappaDellUnita() const { return unit.unitReport()["map"].toStdString(); }
 
     // Kills PrjCom as the `volta`-th frame carrying the unit command `comando` goes out from now on.
@@ -88,14 +95,19 @@ TEST_F(KilledMidWrite, AConfigurationFileIsWrittenWholeAndStoredThroughTheRestar
         unit.prompts->shown.clear();
         ucciso = false;
         UccidiAl(c.comando, c.volta);
+        const size_t da = unit.requests.size();
         unit.mdi->frmFirmware->CmdApriTutto_Click();
         dialogs::setChooser(nullptr);
-        ASSERT_TRUE(unit.waitFor(Finito, 60));
+        ASSERT_TRUE(unit.waitFor([&] { return RiletteDopo(da); }, 60));
         ModPipe::OsservatoreRichieste = nullptr;
         ASSERT_TRUE(ucciso);
 
-        EXPECT_EQ(Fermato(), 1) << Boxes();
-        EXPECT_EQ(unit.prompts->shown.size(), 1u) << "no word of a write left half-way:\n" << Boxes();
+        // One box: the notice that PrjCom stopped, brought up to date with what became of the file.
+        for (const prompt::Box& b : unit.prompts->shown) EXPECT_EQ(b.key, ModPipe::ChiaveAvvisoRiavvio()) << Boxes();
+        ASSERT_FALSE(unit.prompts->shown.empty());
+        EXPECT_TRUE(unit.prompts->shown.back().text.contains(
+            FileNotices::Messaggio(FileNotices::Testo::ScrittoComunque).arg(QDir::toNativeSeparators(file))))
+            << Boxes();
         EXPECT_TRUE(unit.mdi->LoadedFile.contains(QStringLiteral("cliente.var")));
         // The unit holds the file's map, also once it has been switched off and on again: it was stored.
         EXPECT_EQ(MappaDellUnita(), mappaDelFile);
