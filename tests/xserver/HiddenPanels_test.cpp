@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -48,6 +49,8 @@ protected:
 const QStringList LetteraPrima{"j", "Alt_L", "Shift_L", "Control_L"};
 const QStringList LetteraPrimaAltroOrdine{"j", "Control_L", "Shift_L", "Alt_L"};
 const QStringList CtrlPrimaDellaLettera{"Control_L", "j", "Alt_L", "Shift_L"};
+// Another key with the three modifiers, which closes a panel: one that would type a character ("!").
+const QStringList AltroTasto{"1", "Alt_L", "Shift_L", "Control_L"};
 
 class PannelliNascosti : public ::testing::Test {
 protected:
@@ -98,18 +101,21 @@ protected:
         ASSERT_TRUE(unit.waitFor([&] { return lista->hasFocus() && !QApplication::activePopupWidget(); }, 60));
     }
 
-    // Ctrl, Shift and Alt go down, then J; the four are let go in `ordine`. Returns once the program
-    // has taken in every release (and handled it: the check runs between two rounds of its events).
+    // Ctrl, Shift and Alt go down, then the key of `ordine` that is none of them (J for the chord); the
+    // four are let go in `ordine`. Returns once the program has taken in every release (and handled it:
+    // the check runs between two rounds of its events).
     void Accordo(const QStringList& ordine) {
         RilasciConsegnati rilasci;
-        QStringList tasti{"keydown", "Control_L", "keydown", "Shift_L", "keydown", "Alt_L", "keydown", "j"};
+        const QString tasto =
+            *std::find_if(ordine.begin(), ordine.end(), [](const QString& t) { return !t.endsWith("_L"); });
+        QStringList tasti{"keydown", "Control_L", "keydown", "Shift_L", "keydown", "Alt_L", "keydown", tasto};
         for (const QString& t : ordine) tasti << "keyup" << t;
         ASSERT_TRUE(xdotoolDone(tasti));
         ASSERT_TRUE(unit.waitFor([&] { return rilasci.n >= 4; }, 60)) << rilasci.n << " releases";
     }
 
     // The chord in each order, and what the panel shows once every key is up: open, closed, open, closed.
-    // The injector page and the unit-information page say in one flag whether a panel is open.
+    // The program-wide flag says whether the injector page's or the unit-information page's panel is open.
     void OgniOrdine(const QWidget* pannello, const char* dove, bool bandieraComune = true) {
         SCOPED_TRACE(dove);
         const struct {
@@ -123,7 +129,9 @@ protected:
             SCOPED_TRACE(p.ordine.join(' ').toStdString());
             ASSERT_NO_FATAL_FAILURE(Accordo(p.ordine));
             EXPECT_EQ(pannello->isVisible(), p.aperto);
-            if (bandieraComune) EXPECT_EQ(ModMain::PannelloServizioVisibile, p.aperto ? 1 : 0);
+            if (bandieraComune) {
+                EXPECT_EQ(ModMain::PannelloServizioVisibile, p.aperto ? 1 : 0);
+            }
         }
     }
 
@@ -185,14 +193,15 @@ TEST_F(PannelliNascosti, TheConfigurationPagesPanelOpensOnceAndStaysOpenWherever
     ASSERT_NO_FATAL_FAILURE(OgniOrdine(c->FrmHiddenConfig, "a list", false));
 }
 
-// The chord with the keyboard in a text box of a page's panel, in each order: the panel closes at once, the
-// box types nothing of it; the chord again, wherever the keyboard went, opens it.
+// The chord with the keyboard in a text box of a page's panel, in each order, or another key with the three
+// modifiers: the panel closes at once, the box types nothing of it; the chord, wherever the keyboard went,
+// opens it again.
 TEST_F(PannelliNascosti, TheChordInATextBoxOfAPanelTogglesThePanelAndTypesNothing) {
     auto inUnaCasella = [&](QLineEdit* box, const QWidget* pannello) {
         ASSERT_NO_FATAL_FAILURE(Accordo(LetteraPrima));
         ASSERT_TRUE(pannello->isVisible());
         const QString prima = box->text();
-        for (const QStringList& ordine : {LetteraPrima, LetteraPrimaAltroOrdine, CtrlPrimaDellaLettera}) {
+        for (const QStringList& ordine : {LetteraPrima, LetteraPrimaAltroOrdine, CtrlPrimaDellaLettera, AltroTasto}) {
             SCOPED_TRACE(ordine.join(' ').toStdString());
             ASSERT_NO_FATAL_FAILURE(Casella(box));
             int digitato = 0;
@@ -203,7 +212,7 @@ TEST_F(PannelliNascosti, TheChordInATextBoxOfAPanelTogglesThePanelAndTypesNothin
             EXPECT_EQ(ModMain::PannelloServizioVisibile, 0);
             EXPECT_EQ(digitato, 0) << box->text().toStdString();
             EXPECT_EQ(box->text(), prima);
-            ASSERT_NO_FATAL_FAILURE(Accordo(ordine));
+            ASSERT_NO_FATAL_FAILURE(Accordo(LetteraPrima));
             EXPECT_TRUE(pannello->isVisible());
             EXPECT_EQ(ModMain::PannelloServizioVisibile, 1);
         }
@@ -253,9 +262,9 @@ TEST_F(PannelliNascosti, EachPagesChordTogglesItsOwnPanel) {
 }
 
 // Keys typed over the selected year and Enter, judged from the unit's block 5: a minus sign begins a
-// negative number, which the year refuses in words; a key the box refuses (a letter, emptying it) is undone
-// with the selection it replaced, so the next key replaces it as meant, and what is written is only what
-// the box shows.
+// negative number, which the year refuses in words; a key the box refuses (a letter, also held down, or
+// emptying it) is undone with the selection it replaced, so the next key replaces it as meant, and what is
+// written is only what the box shows.
 TEST_F(PannelliNascosti, OnlyWhatWasTypedOverTheSelectedYearIsWritten) {
     ASSERT_NO_FATAL_FAILURE(PaginaInformazioni());
     FrmAbout* a = unit.mdi->frmAbout;
@@ -265,14 +274,15 @@ TEST_F(PannelliNascosti, OnlyWhatWasTypedOverTheSelectedYearIsWritten) {
     ASSERT_EQ(atteso.at(3), 9) << "a year of one digit, which a leftover would lead";
     const struct {
         const char* nome;
-        QStringList tasti;   // X key names, typed after Ctrl+A
+        QStringList tasti;   // xdotool's keys after Ctrl+A
         QString mostrato;    // what the box shows before Enter
         std::optional<int32_t> scritto;
     } casi[] = {
-        {"a minus sign then 1", {"minus", "1"}, "-1", std::nullopt},
-        {"a letter then 7", {"x", "7"}, "7", 7},
-        {"emptied, then 1 and 2", {"BackSpace", "1", "2"}, "12", 12},
-        {"a plain year", {"2", "5"}, "25", 25},
+        {"a minus sign then 1", {"key", "minus", "1"}, "-1", std::nullopt},
+        {"a letter then 7", {"key", "x", "7"}, "7", 7},
+        {"emptied, then 1 and 2", {"key", "BackSpace", "1", "2"}, "12", 12},
+        {"a letter held, then 4", {"keydown", "x", "sleep", "0.6", "keyup", "x", "key", "4"}, "4", 4},
+        {"a plain year", {"key", "2", "5"}, "25", 25},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
