@@ -14,6 +14,7 @@
 #include "support/LiveUnit.h"
 #include "support/UnitReadings.h"
 #include "support/XServer.h"
+#include "ui/FlexGrid.h"
 #include "ui/TwoRowTabStrip.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -191,6 +192,14 @@ TEST_F(PannelliNascosti, TheConfigurationPagesPanelOpensOnceAndStaysOpenWherever
     ASSERT_NO_FATAL_FAILURE(OgniOrdine(c->FrmHiddenConfig, "the page as its tab leaves it", false));
     ASSERT_NO_FATAL_FAILURE(Lista(c->CmbNumCilindri));
     ASSERT_NO_FATAL_FAILURE(OgniOrdine(c->FrmHiddenConfig, "a list", false));
+    // The chord with the keyboard on the panel's grid closes it; the chord again opens it.
+    ASSERT_NO_FATAL_FAILURE(Accordo(LetteraPrima));
+    ASSERT_TRUE(Clic(c->GrdTemp));
+    ASSERT_TRUE(unit.waitFor([&] { return c->GrdTemp->hasFocus(); }, 60));
+    ASSERT_NO_FATAL_FAILURE(Accordo(LetteraPrima));
+    EXPECT_FALSE(c->FrmHiddenConfig->isVisible());
+    ASSERT_NO_FATAL_FAILURE(Accordo(LetteraPrima));
+    EXPECT_TRUE(c->FrmHiddenConfig->isVisible());
 }
 
 // The chord with the keyboard in a text box of a page's panel, in each order, or another key with the three
