@@ -91,8 +91,8 @@ extern int32_t PaginaAttiva;
 extern uint8_t FlagCollegamentoPerso, FlagLavoraScollegato, FlagAvviaTaratura, FlagAggiornaFirmware,
     FlagUscita, FlagApriFileLogger;
 
-// 1 while a hidden service panel is open (the injector page's or the unit-information page's; they
-// share the flag and both open or close it with the Ctrl+Shift+Alt+J chord).
+// 1 while a hidden service panel is open (the injector page's or the unit-information page's, each
+// opened and closed by its own page's Ctrl+Shift+Alt+J chord); the panels keep it so themselves.
 inline int32_t PannelloServizioVisibile = 0;
 
 // Files named by the pages for the load/save requests.

@@ -1,4 +1,5 @@
-// The hidden panels' key chord, Ctrl+Shift+Alt+J, read one way on every page that has one.
+// The hidden panels' key chord, Ctrl+Shift+Alt+J, read one way on every page that has one, and the
+// program-wide flag that says whether a service panel is open.
 #pragma once
 #include "ui/StepKeys.h"
 #include <optional>
@@ -16,6 +17,14 @@ enum class PanelKey {
     OtherKey,   // any other key with Shift, Ctrl and Alt
 };
 PanelKey panelKeyOf(int keyCode, int shift);
+
+// A key going down with Shift, Ctrl and Alt held is a key of the chord, whatever it then does to the panel:
+// the page keeps it from a control that would type it (a text box takes Ctrl+Alt for AltGr).
+bool isPanelKeyPress(const QKeyEvent& e);
+
+// The program-wide flag of an open service panel (ModMain::PannelloServizioVisibile) follows `panel`, as long
+// as it lives, with every other panel counted so: 1 while one of them is shown, 0 while all are hidden.
+void countAsServicePanel(QWidget* panel);
 
 // A page's keys as the chord reads them. A key acts when it is really let go, once, and only when its
 // press was seen on the page; it counts with every modifier held with it, when it went down or when it
@@ -35,6 +44,10 @@ public:
 private:
     KeyReleaseGate gate_;
 };
+
+// Before a panel is hidden: when the keyboard is in it, it goes to the panel's page, not to the control that
+// follows in the window (which may lie on another page), so that the next chord still reaches the page.
+void keyboardToPageBeforeHiding(QWidget* panel, QWidget* page);
 
 // A page with a chord takes the keyboard when it is shown, unless it has it already: the keys the installer
 // presses then reach the page in view, not a control of the window around it (the tab strip's button) or

@@ -1,10 +1,13 @@
-// The hidden panels' chord read from a page's keys as an X server delivers them: each event carries the
-// modifiers held just before it (so a modifier's own release still carries that modifier), and the keys
-// of a chord are let go in any order.
+// The hidden panels' chord read from a page's keys as an X server delivers them (each event carries the
+// modifiers held just before it, so a modifier's own release still carries that modifier, and the keys
+// of a chord are let go in any order), and the program-wide flag that says whether a service panel is open.
 #include "ui/PanelChord.h"
+#include "startup/ModMain.h"
 
 #include <QKeyEvent>
+#include <QWidget>
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -58,6 +61,33 @@ TEST(PanelChord, OneChordWhateverOrderItsKeysAreLetGo) {
         {"J released without its press", {C, S, A}, {J, A, S, C}, {N, N, N}},
     };
     for (const Caso& c : casi) EXPECT_EQ(Rilasci(c.giu, c.su), c.esiti) << c.nome;
+}
+
+// Two pages' service panels, each shown and hidden on its own, on pages not in view (a panel's own state
+// counts): the flag says whether either is open, and a page destroyed with its panel open counts no more.
+TEST(PanelChord, TheServiceFlagSaysWhetherAnyPanelIsOpen) {
+    ModMain::PannelloServizioVisibile = 0;
+    QWidget iniettori, informazioni;
+    auto pannello = [](QWidget& pagina) {
+        auto* p = new QWidget(&pagina);
+        p->hide();
+        ui::countAsServicePanel(p);
+        return p;
+    };
+    auto altraPagina = std::make_unique<QWidget>();
+    QWidget* suoi[] = {pannello(iniettori), pannello(informazioni), pannello(*altraPagina)};
+    EXPECT_EQ(ModMain::PannelloServizioVisibile, 0);
+    const struct {
+        int pannello;
+        bool mostra;
+        int32_t bandiera;
+    } passi[] = {{0, true, 1}, {1, true, 1}, {0, false, 1}, {1, false, 0}, {1, true, 1}, {1, false, 0}, {2, true, 1}};
+    for (const auto& p : passi) {
+        suoi[p.pannello]->setVisible(p.mostra);
+        EXPECT_EQ(ModMain::PannelloServizioVisibile, p.bandiera) << p.pannello << (p.mostra ? " shown" : " hidden");
+    }
+    altraPagina.reset();
+    EXPECT_EQ(ModMain::PannelloServizioVisibile, 0);
 }
 
 }  // namespace

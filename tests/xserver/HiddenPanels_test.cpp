@@ -3,8 +3,10 @@
 // an Xvfb of its own (see the main of these tests). The X server sends the letter's release with the
 // three modifiers held, then each modifier's release with the others still held; a modifier may also go
 // before the letter. Whatever the order, and wherever on the page the keyboard is, one chord opens or
-// closes the page's panel once, and it stays so after the last key is up. What a ticked box of the
-// injector page's panel changes is judged from the unit's own report.
+// closes the page's panel once, and it stays so after the last key is up; pressed in a text box, it types
+// nothing there. Each page's chord opens and closes that page's own panel, whatever the other page's panel
+// shows. What a ticked box of the injector page's panel changes, and what a production-data box writes, is
+// judged from the unit's own report.
 #include "comm/FrmSchermate.h"
 #include "pages/config/FrmConfig.h"
 #include "pages/diagnostics/FrmAbout.h"
@@ -12,6 +14,7 @@
 #include "support/LiveUnit.h"
 #include "support/UnitReadings.h"
 #include "support/XServer.h"
+#include "ui/FlexGrid.h"
 #include "ui/TwoRowTabStrip.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -19,7 +22,10 @@
 #include <QCursor>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -44,6 +50,8 @@ protected:
 const QStringList LetteraPrima{"j", "Alt_L", "Shift_L", "Control_L"};
 const QStringList LetteraPrimaAltroOrdine{"j", "Control_L", "Shift_L", "Alt_L"};
 const QStringList CtrlPrimaDellaLettera{"Control_L", "j", "Alt_L", "Shift_L"};
+// Another key with the three modifiers, which closes a panel: one that would type a character ("!").
+const QStringList AltroTasto{"1", "Alt_L", "Shift_L", "Control_L"};
 
 class PannelliNascosti : public ::testing::Test {
 protected:
@@ -72,6 +80,21 @@ protected:
             [&] { return ModMain::PaginaAttiva == pagina && ModMain::RichiestaPendente == RicNessuna; }, 60));
     }
 
+    // The unit-information page, brought up with the service page's button.
+    void PaginaInformazioni() {
+        ASSERT_NO_FATAL_FAILURE(Pagina(PaginaServizio));
+        ASSERT_TRUE(Clic(unit.mdi->frmFirmware->CmdAbout));
+        ASSERT_TRUE(unit.waitFor([&] { return unit.mdi->frmAbout->isVisible(); }, 60));
+    }
+
+    // A production-data box clicked: it has the keyboard.
+    void Casella(QLineEdit* box) {
+        ASSERT_TRUE(Clic(box));
+        ASSERT_TRUE(unit.waitFor([&] { return box->hasFocus(); }, 60));
+    }
+
+    std::vector<int32_t> Blocco5() { return readings::Values(unit.unitReport().at("b5")); }
+
     // A drop-down list takes the keyboard: clicked open, then closed with Escape.
     void Lista(QComboBox* lista) {
         ASSERT_TRUE(Clic(lista));
@@ -79,18 +102,21 @@ protected:
         ASSERT_TRUE(unit.waitFor([&] { return lista->hasFocus() && !QApplication::activePopupWidget(); }, 60));
     }
 
-    // Ctrl, Shift and Alt go down, then J; the four are let go in `ordine`. Returns once the program
-    // has taken in every release (and handled it: the check runs between two rounds of its events).
+    // Ctrl, Shift and Alt go down, then the key of `ordine` that is none of them (J for the chord); the
+    // four are let go in `ordine`. Returns once the program has taken in every release (and handled it:
+    // the check runs between two rounds of its events).
     void Accordo(const QStringList& ordine) {
         RilasciConsegnati rilasci;
-        QStringList tasti{"keydown", "Control_L", "keydown", "Shift_L", "keydown", "Alt_L", "keydown", "j"};
+        const QString tasto =
+            *std::find_if(ordine.begin(), ordine.end(), [](const QString& t) { return !t.endsWith("_L"); });
+        QStringList tasti{"keydown", "Control_L", "keydown", "Shift_L", "keydown", "Alt_L", "keydown", tasto};
         for (const QString& t : ordine) tasti << "keyup" << t;
         ASSERT_TRUE(xdotoolDone(tasti));
         ASSERT_TRUE(unit.waitFor([&] { return rilasci.n >= 4; }, 60)) << rilasci.n << " releases";
     }
 
     // The chord in each order, and what the panel shows once every key is up: open, closed, open, closed.
-    // The injector page and the unit-information page say in one flag whether a panel is open.
+    // The program-wide flag says whether the injector page's or the unit-information page's panel is open.
     void OgniOrdine(const QWidget* pannello, const char* dove, bool bandieraComune = true) {
         SCOPED_TRACE(dove);
         const struct {
@@ -104,7 +130,9 @@ protected:
             SCOPED_TRACE(p.ordine.join(' ').toStdString());
             ASSERT_NO_FATAL_FAILURE(Accordo(p.ordine));
             EXPECT_EQ(pannello->isVisible(), p.aperto);
-            if (bandieraComune) EXPECT_EQ(ModMain::PannelloServizioVisibile, p.aperto ? 1 : 0);
+            if (bandieraComune) {
+                EXPECT_EQ(ModMain::PannelloServizioVisibile, p.aperto ? 1 : 0);
+            }
         }
     }
 
@@ -164,6 +192,129 @@ TEST_F(PannelliNascosti, TheConfigurationPagesPanelOpensOnceAndStaysOpenWherever
     ASSERT_NO_FATAL_FAILURE(OgniOrdine(c->FrmHiddenConfig, "the page as its tab leaves it", false));
     ASSERT_NO_FATAL_FAILURE(Lista(c->CmbNumCilindri));
     ASSERT_NO_FATAL_FAILURE(OgniOrdine(c->FrmHiddenConfig, "a list", false));
+    // The chord with the keyboard on the panel's grid closes it; the chord again opens it.
+    ASSERT_NO_FATAL_FAILURE(Accordo(LetteraPrima));
+    ASSERT_TRUE(Clic(c->GrdTemp));
+    ASSERT_TRUE(unit.waitFor([&] { return c->GrdTemp->hasFocus(); }, 60));
+    ASSERT_NO_FATAL_FAILURE(Accordo(LetteraPrima));
+    EXPECT_FALSE(c->FrmHiddenConfig->isVisible());
+    ASSERT_NO_FATAL_FAILURE(Accordo(LetteraPrima));
+    EXPECT_TRUE(c->FrmHiddenConfig->isVisible());
+}
+
+// The chord with the keyboard in a text box of a page's panel, in each order, or another key with the three
+// modifiers: the panel closes at once, the box types nothing of it; the chord, wherever the keyboard went,
+// opens it again.
+TEST_F(PannelliNascosti, TheChordInATextBoxOfAPanelTogglesThePanelAndTypesNothing) {
+    auto inUnaCasella = [&](QLineEdit* box, const QWidget* pannello) {
+        ASSERT_NO_FATAL_FAILURE(Accordo(LetteraPrima));
+        ASSERT_TRUE(pannello->isVisible());
+        const QString prima = box->text();
+        for (const QStringList& ordine : {LetteraPrima, LetteraPrimaAltroOrdine, CtrlPrimaDellaLettera, AltroTasto}) {
+            SCOPED_TRACE(ordine.join(' ').toStdString());
+            ASSERT_NO_FATAL_FAILURE(Casella(box));
+            int digitato = 0;
+            QObject ascolto;
+            QObject::connect(box, &QLineEdit::textEdited, &ascolto, [&] { ++digitato; });
+            ASSERT_NO_FATAL_FAILURE(Accordo(ordine));
+            EXPECT_FALSE(pannello->isVisible());
+            EXPECT_EQ(ModMain::PannelloServizioVisibile, 0);
+            EXPECT_EQ(digitato, 0) << box->text().toStdString();
+            EXPECT_EQ(box->text(), prima);
+            ASSERT_NO_FATAL_FAILURE(Accordo(LetteraPrima));
+            EXPECT_TRUE(pannello->isVisible());
+            EXPECT_EQ(ModMain::PannelloServizioVisibile, 1);
+        }
+        ASSERT_NO_FATAL_FAILURE(Accordo(LetteraPrima));
+    };
+    {
+        SCOPED_TRACE("the week of the production data");
+        ASSERT_NO_FATAL_FAILURE(PaginaInformazioni());
+        ASSERT_NO_FATAL_FAILURE(inUnaCasella(unit.mdi->frmAbout->Text1[2], unit.mdi->frmAbout->Frame1));
+        ASSERT_TRUE(Clic(unit.mdi->frmAbout->CmdExitfromAbout));
+    }
+    {
+        SCOPED_TRACE("the injector page's PwmOn");
+        ASSERT_NO_FATAL_FAILURE(Pagina(PaginaIniettori));
+        ASSERT_NO_FATAL_FAILURE(inUnaCasella(unit.mdi->frmInjSet->TxtPwmOn, unit.mdi->frmInjSet->Frame1));
+    }
+}
+
+// The two pages' chords in turn, the pages changed with the mouse: each chord shows its effect on its own
+// page at once, and the program-wide flag says whether either panel is open.
+TEST_F(PannelliNascosti, EachPagesChordTogglesItsOwnPanel) {
+    FrmAbout* a = unit.mdi->frmAbout;
+    FrmInjSet* p = unit.mdi->frmInjSet;
+    const struct {
+        bool informazioni;   // the chord on the unit-information page, else on the injector page
+        bool aperto;         // that page's panel afterwards
+    } passi[] = {{true, true}, {false, true}, {true, false}, {false, false}, {false, true}, {true, true}};
+    for (const auto& passo : passi) {
+        SCOPED_TRACE(passo.informazioni ? "unit information" : "injectors");
+        if (passo.informazioni) {
+            ASSERT_NO_FATAL_FAILURE(PaginaInformazioni());
+        } else {
+            if (a->isVisible()) {
+                ASSERT_TRUE(Clic(a->CmdExitfromAbout));
+            }
+            ASSERT_NO_FATAL_FAILURE(Pagina(PaginaIniettori));
+        }
+        const QGroupBox* suo = passo.informazioni ? a->Frame1 : p->Frame1;
+        const QGroupBox* altro = passo.informazioni ? p->Frame1 : a->Frame1;
+        const bool altroAperto = !altro->isHidden();
+        ASSERT_NE(suo->isVisible(), passo.aperto);
+        ASSERT_NO_FATAL_FAILURE(Accordo(LetteraPrima));
+        EXPECT_EQ(suo->isVisible(), passo.aperto);
+        EXPECT_EQ(!altro->isHidden(), altroAperto);
+        EXPECT_EQ(ModMain::PannelloServizioVisibile, passo.aperto || altroAperto ? 1 : 0);
+    }
+}
+
+// Keys typed over the selected year and Enter, judged from the unit's block 5: a minus sign begins a
+// negative number, which the year refuses in words; a key the box refuses (a letter, also held down, or
+// emptying it) is undone with the selection it replaced, so the next key replaces it as meant, and what is
+// written is only what the box shows.
+TEST_F(PannelliNascosti, OnlyWhatWasTypedOverTheSelectedYearIsWritten) {
+    ASSERT_NO_FATAL_FAILURE(PaginaInformazioni());
+    FrmAbout* a = unit.mdi->frmAbout;
+    ASSERT_NO_FATAL_FAILURE(Accordo(LetteraPrima));
+    QLineEdit* anno = a->Text1[3];
+    std::vector<int32_t> atteso = Blocco5();
+    ASSERT_EQ(atteso.at(3), 9) << "a year of one digit, which a leftover would lead";
+    const struct {
+        const char* nome;
+        QStringList tasti;   // xdotool's keys after Ctrl+A
+        QString mostrato;    // what the box shows before Enter
+        std::optional<int32_t> scritto;
+    } casi[] = {
+        {"a minus sign then 1", {"key", "minus", "1"}, "-1", std::nullopt},
+        {"a letter then 7", {"key", "x", "7"}, "7", 7},
+        {"emptied, then 1 and 2", {"key", "BackSpace", "1", "2"}, "12", 12},
+        {"a letter held, then 4", {"keydown", "x", "sleep", "0.6", "keyup", "x", "key", "4"}, "4", 4},
+        {"a plain year", {"key", "2", "5"}, "25", 25},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const size_t scritture = unit.unitFrames(EcuScriviBlocco5), avvisi = unit.prompts->shown.size();
+        ASSERT_NO_FATAL_FAILURE(Casella(anno));
+        ASSERT_TRUE(xdotoolDone(QStringList{"key", "ctrl+a"} + c.tasti));
+        ASSERT_TRUE(unit.waitFor([&] { return anno->text() == c.mostrato; }, 60)) << anno->text().toStdString();
+        ASSERT_TRUE(xdotoolDone({"key", "Return"}));
+        if (c.scritto) {
+            atteso[3] = *c.scritto;
+            ASSERT_TRUE(unit.waitFor([&] { return Blocco5() == atteso; }, 60));
+        } else {
+            ASSERT_TRUE(unit.waitFor([&] { return unit.prompts->shown.size() > avvisi; }, 60));
+            const QString testo = unit.prompts->shown.back().text;
+            EXPECT_TRUE(testo.contains(QLatin1String("\"Year\""))) << testo.toStdString();
+            EXPECT_TRUE(testo.contains(QLatin1String("from 0 to 255"))) << testo.toStdString();
+        }
+        ASSERT_TRUE(unit.waitFor([&] { return ModMain::RichiestaPendente == RicNessuna; }, 60));
+        EXPECT_EQ(Blocco5(), atteso);
+        EXPECT_EQ(unit.unitFrames(EcuScriviBlocco5) - scritture, c.scritto ? 1u : 0u);
+        EXPECT_EQ(unit.prompts->shown.size() - avvisi, c.scritto ? 0u : 1u);
+        EXPECT_EQ(anno->text(), QString::number(atteso[3]));
+    }
 }
 
 }  // namespace

@@ -733,6 +733,9 @@ void FrmConfig::CmdSensPressPannello_Click() {
 
 void FrmConfig::Form_KeyUp(int keyCode, int shift) {
     if (ui::panelKeyOf(keyCode, shift) == ui::PanelKey::Chord) {
+        // A panel the chord hides leaves the keyboard it had to the page, so that the chord again reaches it.
+        for (QGroupBox* pannello : {FrmHiddenConfig, FrmLivello, FrmFineGas})
+            ui::keyboardToPageBeforeHiding(pannello, this);
         if (!FrmHiddenConfig->isHidden()) {
             FrmHiddenConfig->hide();
         } else {

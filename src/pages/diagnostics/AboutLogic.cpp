@@ -78,9 +78,10 @@ QString SenzaSegno(const QString& testo, bool& negativo) {
 
 }  // namespace
 
-bool TestoNumerico(const QString& testo) {
+bool TestoDigitabile(const QString& testo) {
     bool negativo = false;
     const QString t = SenzaSegno(testo, negativo);
+    if (t.isEmpty()) return negativo;
     const QString gruppi = SeparatoreGruppi(), decimale = ModMain::SeparatoreDecimale;
     bool cifra = false;
     for (int i = 0; i < t.size();) {

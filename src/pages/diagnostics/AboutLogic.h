@@ -35,8 +35,9 @@ void CompilaReport(const DocumentoReport& doc, const std::array<std::optional<QS
                    const QStringList& voci, int indiceAbout);
 
 // A text a production-data box may hold while the installer types: blanks around it, a sign, then digits
-// with the locale's separators among them (a whole number is checked only when Enter confirms it).
-bool TestoNumerico(const QString& testo);
+// with the locale's separators among them, or a minus sign alone, the start of a negative number (a whole
+// number is checked only when Enter confirms it).
+bool TestoDigitabile(const QString& testo);
 // The box's text as a whole number, as the installer's language writes it: blanks around it, a sign,
 // digits, and the locale's digit-group separator only between groups of three ("1.234" in Italian,
 // "1,234" in English). Nothing for anything else: a decimal part, a group of another size, a letter.

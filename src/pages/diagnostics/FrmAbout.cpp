@@ -49,6 +49,7 @@ FrmAbout::FrmAbout(QWidget* parent) : QWidget(parent) {
         connect(Text1[k], &QLineEdit::textChanged, this, [this, k] { Text1_Change(k); });
     }
     Frame1->hide();
+    ui::countAsServicePanel(Frame1);
     RtbAbout->installEventFilter(this);
     CmdExitfromAbout->installEventFilter(this);
     // It lies over the service page's button that brought it up, which would keep the keyboard.
@@ -103,31 +104,34 @@ void FrmAbout::CmdExitfromAbout_Click() {
 
 // ---------------------------------------------------------------- hidden panel
 
+// The chord shows the panel when it is hidden and hides it when it is shown, whatever the injector page's
+// panel does; any other key with the chord's three modifiers hides it.
 void FrmAbout::Form_KeyUp(int keyCode, int shift) {
-    switch (ui::panelKeyOf(keyCode, shift)) {
-    case ui::PanelKey::Chord:
-        if (ModMain::PannelloServizioVisibile == 0) {
-            ModMain::PannelloServizioVisibile = 1;
-            Frame1->show();
-            Frame1->raise();
-            break;
-        }
-        [[fallthrough]];
-    case ui::PanelKey::OtherKey:
-        ModMain::PannelloServizioVisibile = 0;
-        Frame1->hide();
-        break;
-    case ui::PanelKey::None: break;
+    const ui::PanelKey tasto = ui::panelKeyOf(keyCode, shift);
+    if (tasto != ui::PanelKey::None) {
+        const bool mostra = tasto == ui::PanelKey::Chord && Frame1->isHidden();
+        if (!mostra) ui::keyboardToPageBeforeHiding(Frame1, this);
+        Frame1->setVisible(mostra);
+        if (mostra) Frame1->raise();
     }
     ModMain::GestisciTasto(static_cast<int16_t>(keyCode));
 }
 
 void FrmAbout::Text1_GotFocus(int index) {
     TestoPrecedente = Text1[index]->text();
-    TestoValido = TestoPrecedente;
+    RicordaValido(index);
 }
 
-void FrmAbout::Text1_KeyDown(int index) { TestoValido = Text1[index]->text(); }
+// The text before the key acts, unless a key still down has already typed something the box refuses.
+void FrmAbout::Text1_KeyDown(int index) {
+    if (diagnostics::TestoDigitabile(Text1[index]->text())) RicordaValido(index);
+}
+
+void FrmAbout::RicordaValido(int index) {
+    const QLineEdit* box = Text1[index];
+    TestoValido = box->text();
+    cursoreValido_ = {box->cursorPosition(), box->selectionStart(), static_cast<int>(box->selectedText().size())};
+}
 
 void FrmAbout::Text1_Change(int index) {
     if (!InAggiornamento) ColoraBox(index, true);
@@ -136,11 +140,14 @@ void FrmAbout::Text1_Change(int index) {
 void FrmAbout::Text1_KeyUp(int index, int keyCode) {
     QLineEdit* box = Text1[index];
     if (keyCode != flexkey::Return) {
-        if (diagnostics::TestoNumerico(box->text())) TestoValido = box->text();
-        if (box->text() != TestoValido) {
-            const int cursore = box->cursorPosition();
+        if (diagnostics::TestoDigitabile(box->text())) {
+            RicordaValido(index);
+        } else {
             box->setText(TestoValido);
-            box->setCursorPosition(std::min(cursore, static_cast<int>(TestoValido.size())));
+            const Cursore& c = cursoreValido_;
+            if (c.inizio < 0) box->setCursorPosition(c.posizione);
+            else if (c.posizione == c.inizio) box->setSelection(c.inizio + c.lunghezza, -c.lunghezza);
+            else box->setSelection(c.inizio, c.lunghezza);
         }
         return;
     }
@@ -204,8 +211,15 @@ void FrmAbout::ColoraBox(int index, bool inModifica) {
 }
 
 bool FrmAbout::eventFilter(QObject* watched, QEvent* event) {
-    // A control that keeps a key's press for itself still lets the page see it go down.
-    if (event->type() == QEvent::KeyPress) tastiPagina_.pressed(*static_cast<QKeyEvent*>(event));
+    // The page sees its controls' keys before them, also those a control keeps for itself (a box keeps
+    // its key releases): the gate counts a release passed on from a control to the page once. A key of
+    // the chord goes no further, so that a box types nothing of it.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* e = static_cast<QKeyEvent*>(event);
+        tastiPagina_.pressed(*e);
+        if (ui::isPanelKeyPress(*e)) return true;
+    }
+    if (event->type() == QEvent::KeyRelease) TastoRilasciato(*static_cast<QKeyEvent*>(event));
     for (int k = 0; k < 8; ++k) {
         if (watched != Text1[k]) continue;
         switch (event->type()) {
@@ -231,8 +245,10 @@ void FrmAbout::keyPressEvent(QKeyEvent* e) {
     QWidget::keyPressEvent(e);
 }
 
-void FrmAbout::keyReleaseEvent(QKeyEvent* e) {
-    if (const auto r = tastiPagina_.released(*e)) Form_KeyUp(r->keyCode, r->shift);
+void FrmAbout::keyReleaseEvent(QKeyEvent* e) { TastoRilasciato(*e); }
+
+void FrmAbout::TastoRilasciato(const QKeyEvent& e) {
+    if (const auto r = tastiPagina_.released(e)) Form_KeyUp(r->keyCode, r->shift);
 }
 
 // ---------------------------------------------------------------- layout

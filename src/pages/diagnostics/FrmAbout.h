@@ -31,7 +31,7 @@ public:
     // True while the report and the boxes are being filled.
     bool InAggiornamento = false;
     QString TestoPrecedente;   // the box's text when it got the focus, or after a confirmed entry
-    QString TestoValido;       // the last text of the focused box that passed the numeric test
+    QString TestoValido;       // the last text of the focused box that could be typed (a number on its way)
 
     // Event handlers (the window's own events call them; tests may too). Key codes are the
     // model's (13 Enter, letters their capital's code); `shift` is 1 shift, 2 ctrl, 4 alt.
@@ -55,9 +55,22 @@ protected:
 private:
     void Form_Resize();
     void ColoraBox(int index, bool inModifica);
+    // A key let go on the page or on one of its controls: the chord's panel, once per real release.
+    void TastoRilasciato(const QKeyEvent& e);
+    // Takes the box's text as the one a refused key returns to, with its cursor and selection.
+    void RicordaValido(int index);
+
+    // Where the cursor and the selection stood with `TestoValido`: a refused key leaves the box as it found
+    // it, so that the next key replaces the selection it meant to replace rather than adding to its text.
+    struct Cursore {
+        int posizione = 0;
+        int inizio = -1;     // the selection's start, -1 for none
+        int lunghezza = 0;
+    };
+    Cursore cursoreValido_;
 
     // A held key acts once, when it is really let go: Enter in a box (which writes the unit) and the
-    // chord on the page each judge the release on their own, since the box's release reaches the page too.
+    // chord on the page each judge the release on their own, since the page sees the box's release too.
     ui::KeyReleaseGate rilasciTesti_;
     ui::PageKeys tastiPagina_;
 };

@@ -190,6 +190,7 @@ FrmInjSet::FrmInjSet(QWidget* parent) : QWidget(parent) {
     }
     Frame1->setAutoFillBackground(true);
     Frame1->hide();
+    ui::countAsServicePanel(Frame1);
 
     // Load: texts first, with the mode lists, then the other lists.
     CaricaLingua();
@@ -492,11 +493,14 @@ void FrmInjSet::Check3_Click(int i) {
                         ripristino());
 }
 
+// The chord opens the service panel when it is closed and closes it when it is open, whatever the
+// unit-information page's panel does; any other key with the chord's three modifiers closes it.
 void FrmInjSet::Form_KeyUp(int keyCode, int shift) {
     const ui::PanelKey tasto = ui::panelKeyOf(keyCode, shift);
     if (tasto != ui::PanelKey::None) {
-        const bool apri = tasto == ui::PanelKey::Chord && ModMain::PannelloServizioVisibile == 0;
-        ModMain::PannelloServizioVisibile = apri ? 1 : 0;
+        const bool apri = tasto == ui::PanelKey::Chord && Frame1->isHidden();
+        if (!apri)
+            for (QGroupBox* pannello : {Frame1, FrmPilotaggioInj}) ui::keyboardToPageBeforeHiding(pannello, this);
         MostraParametriInj(apri);
         Frame1->setVisible(apri);
         if (apri) {
@@ -507,11 +511,15 @@ void FrmInjSet::Form_KeyUp(int keyCode, int shift) {
     ModMain::GestisciTasto(static_cast<int16_t>(keyCode));
 }
 
-// The controls leave key releases (other than their own activation keys) to the page, so the chord
-// works whichever control has the focus.
+// Most controls leave key releases to the page; the page's filter sees those of the controls that keep
+// them (a text box of the service panel), and the gate counts each release once.
 void FrmInjSet::keyReleaseEvent(QKeyEvent* e) {
-    if (const auto r = rilasci_.released(*e)) Form_KeyUp(r->keyCode, r->shift);
+    TastoRilasciato(*e);
     QWidget::keyReleaseEvent(e);
+}
+
+void FrmInjSet::TastoRilasciato(const QKeyEvent& e) {
+    if (const auto r = rilasci_.released(e)) Form_KeyUp(r->keyCode, r->shift);
 }
 
 void FrmInjSet::keyPressEvent(QKeyEvent* e) {
@@ -519,9 +527,15 @@ void FrmInjSet::keyPressEvent(QKeyEvent* e) {
     QWidget::keyPressEvent(e);
 }
 
-// A control that keeps a key's press for itself still lets the page see it go down.
+// A control that keeps a key's press for itself still lets the page see it go down; a key of the chord
+// goes no further, so that a box of the service panel types nothing of it.
 bool FrmInjSet::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::KeyPress) rilasci_.pressed(*static_cast<QKeyEvent*>(e));
+    if (e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        rilasci_.pressed(*k);
+        if (ui::isPanelKeyPress(*k)) return true;
+    }
+    if (e->type() == QEvent::KeyRelease) TastoRilasciato(*static_cast<QKeyEvent*>(e));
     return QWidget::eventFilter(o, e);
 }
 

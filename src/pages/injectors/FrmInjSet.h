@@ -108,6 +108,8 @@ private:
     // What puts the page back on the unit's values where a change is not stored.
     std::function<void()> ripristino();
     void postaModifiche3(int32_t valore, int32_t indice, int32_t maschera);
+    // A key let go on the page or on one of its controls: the chord's panels, once per real release.
+    void TastoRilasciato(const QKeyEvent& e);
 
     // The chord acts when its key is really let go, once, and only for a press seen on this page.
     ui::PageKeys rilasci_;

@@ -86,7 +86,7 @@ TEST(AboutLogic, BoxNumbersAsTheInstallersLanguageWritesThem) {
     struct Case {
         const char* decimale;
         const char* testo;
-        bool numerico;
+        bool digitabile;
         std::optional<int64_t> intero;
     };
     const Case cases[] = {
@@ -106,14 +106,17 @@ TEST(AboutLogic, BoxNumbersAsTheInstallersLanguageWritesThem) {
         {".", "2147483648", true, 2147483648},     // a whole number; whether the field takes it is the range's
         {".", "1234567890123456789", true, std::nullopt},
         {".", "", false, std::nullopt},
-        {".", "-", false, std::nullopt},
+        {".", "-", true, std::nullopt},            // a negative number begun, over a selection or in an empty box
+        {".", " - ", true, std::nullopt},
+        {".", "+", false, std::nullopt},
+        {".", "--", false, std::nullopt},
         {".", "a", false, std::nullopt},
         {".", "1-", false, std::nullopt},
         {".", "1e12", false, std::nullopt},
     };
     for (const Case& c : cases) {
         ModMain::SeparatoreDecimale = QString::fromLatin1(c.decimale);
-        EXPECT_EQ(TestoNumerico(QString::fromLatin1(c.testo)), c.numerico) << c.decimale << " " << c.testo;
+        EXPECT_EQ(TestoDigitabile(QString::fromLatin1(c.testo)), c.digitabile) << c.decimale << " " << c.testo;
         EXPECT_EQ(LeggiIntero(QString::fromLatin1(c.testo)), c.intero) << c.decimale << " " << c.testo;
     }
     ModMain::SeparatoreDecimale = QStringLiteral(".");

@@ -302,16 +302,19 @@ TEST_F(AboutPage, AMissingTemplateStillFillsTheBoxes) {
     EXPECT_EQ(a.Text1[3]->text(), "2009");
 }
 
-TEST_F(AboutPage, TheChordTogglesThePanelWithTheSharedFlag) {
+// The chord shows the panel when it is hidden and hides it when it is shown, whatever another page's panel
+// does; any other key with the three modifiers hides it.
+TEST_F(AboutPage, TheChordTogglesThisPagesPanel) {
     FrmAbout a;
     const int tutti = 1 | 2 | 4;
-    ModMain::PannelloServizioVisibile = 1;   // the injector page's panel was left open
+    ModMain::PannelloServizioVisibile = 1;   // as the injector page's panel left open says it
     a.Form_KeyUp('J', tutti);
-    EXPECT_EQ(ModMain::PannelloServizioVisibile, 0);
+    EXPECT_FALSE(a.Frame1->isHidden());
+    a.Form_KeyUp('J', tutti);
     EXPECT_TRUE(a.Frame1->isHidden());
     a.Form_KeyUp('J', tutti);
-    EXPECT_EQ(ModMain::PannelloServizioVisibile, 1);
     EXPECT_FALSE(a.Frame1->isHidden());
+    EXPECT_EQ(ModMain::PannelloServizioVisibile, 1);
     a.Form_KeyUp('J', 1 | 2);   // not the whole chord
     EXPECT_FALSE(a.Frame1->isHidden());
     a.Form_KeyUp(18, tutti);    // releasing a modifier of the chord
