@@ -26,13 +26,7 @@ TEST(GridMarksShots, TheLambdaMapAndTheDelayGrid) {
     for (int lingua : {0, 1}) {
         for (const schermi::Schermo& s : schermi::Schermi) {
             live::LiveUnit unit(live::Clock::Virtual);
-            unit.write("lng/Dm3.con", QByteArray::number(lingua) + "\r\n");
-            ASSERT_TRUE(Lingue.LoadDizionario());
-            ModMain::SeparatoreDecimale = lingua ? QStringLiteral(",") : QStringLiteral(".");
-            unit.mapPorts(0, "fuel=gas,reducer=60,rpm=2500,load=30");
-            unit.start();
-            unit.mdi->move(0, 0);
-            unit.mdi->resize(s.client);
+            ASSERT_NO_FATAL_FAILURE(live::StartedInLanguage(unit, lingua, s.client, "fuel=gas,reducer=60,rpm=2500,load=30"));
             unit.mdi->activateWindow();
             ASSERT_TRUE(unit.waitConnected());
             auto foto = [&](const char* cosa) {

@@ -23,14 +23,8 @@ TEST(HiddenPanelShots, ThePanelsAndTheRefusalOverTheMainWindow) {
     for (int lingua : {0, 1}) {
         for (const schermi::Schermo& s : schermi::Schermi) {
             live::LiveUnit unit(live::Clock::Virtual);
-            unit.write("lng/Dm3.con", QByteArray::number(lingua) + "\r\n");
-            ASSERT_TRUE(Lingue.LoadDizionario());
-            ModMain::SeparatoreDecimale = lingua ? QStringLiteral(",") : QStringLiteral(".");
             ModMain::PannelloServizioVisibile = 0;   // as a program starting
-            unit.mapPorts(0);
-            unit.start();
-            unit.mdi->move(0, 0);
-            unit.mdi->resize(s.client);
+            ASSERT_NO_FATAL_FAILURE(live::StartedInLanguage(unit, lingua, s.client));
             ASSERT_TRUE(unit.waitConnected());
             auto nome = [&](const char* cosa) {
                 return QStringLiteral("%1/%2-%3-%4.png")

@@ -35,13 +35,7 @@ TEST(SimulatedCarShots, FreezeFrameAndInjectorModes) {
     for (int lingua : {0, 1}) {
         for (const auto& f : Finestre) {
             live::LiveUnit unit(live::Clock::Virtual);
-            unit.write("lng/Dm3.con", QByteArray::number(lingua) + "\r\n");
-            ASSERT_TRUE(Lingue.LoadDizionario());
-            ModMain::SeparatoreDecimale = lingua ? QStringLiteral(",") : QStringLiteral(".");
-            unit.mapPorts(0, "fuel=gas,reducer=60,rpm=2500,load=30");
-            unit.start();
-            unit.mdi->move(0, 0);
-            unit.mdi->resize(f.finestra);
+            ASSERT_NO_FATAL_FAILURE(live::StartedInLanguage(unit, lingua, f.finestra, "fuel=gas,reducer=60,rpm=2500,load=30"));
             ASSERT_TRUE(unit.waitConnected());
             auto finito = [] { return ModMain::RichiestaPendente == RicNessuna; };
             const QString suffisso = QStringLiteral("-%1-%2").arg(QLatin1String(f.nome), lingua ? "it" : "en");

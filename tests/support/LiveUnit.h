@@ -313,6 +313,19 @@ inline void StartedInFront(LiveUnit& unit) {
     ASSERT_TRUE(unit.waitFor([&unit] { return unit.mdi->isActiveWindow(); }, 5));
 }
 
+// The program in language `language` (0 English, 1 Italian, each with its decimal separator), its window at
+// the screen's top left with this client size, started against the simulated unit run by PrjCom with
+// `simOptions` (not yet connected): where pictures of a running car in both languages start.
+inline void StartedInLanguage(LiveUnit& unit, int language, const QSize& client, const QByteArray& simOptions = {}) {
+    unit.write("lng/Dm3.con", QByteArray::number(language) + "\r\n");
+    ASSERT_TRUE(Lingue.LoadDizionario());
+    ModMain::SeparatoreDecimale = language ? QStringLiteral(",") : QStringLiteral(".");
+    unit.mapPorts(0, simOptions);
+    unit.start();
+    unit.mdi->move(0, 0);
+    unit.mdi->resize(client);
+}
+
 // The program in language `language` (0 English, 1 Italian), its window at the screen's top left with
 // this client size, connected to a unit served from ecusim: where pictures in both languages start.
 inline void ConnectedInLanguage(LiveUnit& unit, int language, const QSize& client) {

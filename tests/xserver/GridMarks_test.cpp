@@ -6,7 +6,7 @@
 #include "pages/config/FrmConfig.h"
 #include "pages/lambda/FrmConfLambda.h"
 #include "pages/lambda/LambdaLogic.h"
-#include "support/LiveUnit.h"
+#include "support/ProgramInFront.h"
 #include "support/UnitReadings.h"
 #include "support/XServer.h"
 #include "ui/FlexGrid.h"
@@ -23,32 +23,8 @@ namespace {
 
 using xserver::xdotoolDone;
 
-class SegniDelleGriglie : public ::testing::Test {
+class SegniDelleGriglie : public xserver::ProgramInFront {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0));
-        unit.start();
-        ASSERT_TRUE(unit.startError.isEmpty()) << unit.startError.toStdString();
-        ASSERT_TRUE(unit.waitConnected());
-        unit.mdi->activateWindow();
-        ASSERT_TRUE(unit.waitFor([&] { return unit.mdi->isActiveWindow(); }, 5));
-    }
-
-    bool Clic(QWidget* w, const QRect& zona) {
-        const QPoint p = w->mapToGlobal(zona.center());
-        // A move to where the pointer already is brings no motion for xdotool to wait for.
-        if (QCursor::pos() == p) return xdotoolDone({"click", "1"});
-        return xdotoolDone({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()), "click", "1"});
-    }
-
-    // Chooses a page on the tab strip, as the installer does, and waits for its request to be served.
-    void Pagina(int32_t pagina) {
-        TwoRowTabStrip* schede = unit.mdi->frmSchermate->SSTab1;
-        ASSERT_TRUE(Clic(schede, schede->tabRect(FrmSchermate::SchedaDellaPagina(pagina))));
-        ASSERT_TRUE(Calmo());
-        ASSERT_EQ(ModMain::PaginaAttiva, pagina);
-    }
-
     // Picks cell (r, c) of a grid with the mouse: the grid takes the keyboard.
     void Cella(FlexGrid* g, int r, int c) {
         ASSERT_TRUE(Clic(g, g->cellRect(r, c)));
@@ -62,8 +38,6 @@ protected:
 
     // Block 11 as the unit holds it.
     std::vector<int32_t> Blocco11() { return readings::Values(unit.unitReport().at("b11")); }
-
-    live::LiveUnit unit;
 };
 
 // Keys on the lambda map: Shift+Right twice and Shift+Down from a clicked cell select a block

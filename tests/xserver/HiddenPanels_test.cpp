@@ -11,7 +11,7 @@
 #include "pages/config/FrmConfig.h"
 #include "pages/diagnostics/FrmAbout.h"
 #include "pages/injectors/FrmInjSet.h"
-#include "support/LiveUnit.h"
+#include "support/ProgramInFront.h"
 #include "support/UnitReadings.h"
 #include "support/XServer.h"
 #include "ui/FlexGrid.h"
@@ -53,33 +53,8 @@ const QStringList CtrlPrimaDellaLettera{"Control_L", "j", "Alt_L", "Shift_L"};
 // Another key with the three modifiers, which closes a panel: one that would type a character ("!").
 const QStringList AltroTasto{"1", "Alt_L", "Shift_L", "Control_L"};
 
-class PannelliNascosti : public ::testing::Test {
+class PannelliNascosti : public xserver::ProgramInFront {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0));
-        unit.start();
-        ASSERT_TRUE(unit.startError.isEmpty()) << unit.startError.toStdString();
-        ASSERT_TRUE(unit.waitConnected());
-        unit.mdi->activateWindow();
-        ASSERT_TRUE(unit.waitFor([&] { return unit.mdi->isActiveWindow(); }, 5));
-    }
-
-    bool Clic(QWidget* w, const QRect& zona) {
-        const QPoint p = w->mapToGlobal(zona.center());
-        // A move to where the pointer already is brings no motion for xdotool to wait for.
-        if (QCursor::pos() == p) return xdotoolDone({"click", "1"});
-        return xdotoolDone({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()), "click", "1"});
-    }
-    bool Clic(QWidget* w) { return Clic(w, w->rect()); }
-
-    // Chooses a page on the tab strip, as the installer does, and waits for its request to be served.
-    void Pagina(int32_t pagina) {
-        TwoRowTabStrip* schede = unit.mdi->frmSchermate->SSTab1;
-        ASSERT_TRUE(Clic(schede, schede->tabRect(FrmSchermate::SchedaDellaPagina(pagina))));
-        ASSERT_TRUE(unit.waitFor(
-            [&] { return ModMain::PaginaAttiva == pagina && ModMain::RichiestaPendente == RicNessuna; }, 60));
-    }
-
     // The unit-information page, brought up with the service page's button.
     void PaginaInformazioni() {
         ASSERT_NO_FATAL_FAILURE(Pagina(PaginaServizio));
@@ -136,7 +111,6 @@ protected:
         }
     }
 
-    live::LiveUnit unit;
 };
 
 TEST_F(PannelliNascosti, TheInjectorPagesPanelOpensOnceAndStaysOpenWhereverTheKeyboardIs) {
