@@ -119,19 +119,22 @@ std::function<void()>* WaitingEdit(int32_t code) {
     return &it->second;
 }
 
-// Where an edit posted now would go: an empty slot, the place of a periodic read still waiting, or, while a
-// request runs, right after it; nowhere while another change waits or is queued.
-int32_t* SlotForEdit() {
+// Where an edit of `code` posted now would go: an empty slot, the place of a periodic read still waiting, or
+// right after a periodic read or a write of its own that runs. Nowhere while another change waits, is queued
+// or runs: that one may write what the page shows (a configuration file, the probe type's defaults), which
+// the page has not been redrawn from yet.
+int32_t* SlotForEdit(int32_t code) {
     if (RichiestaPendente == RicNessuna) return &RichiestaPendente;
     if (RunningRequest == RicNessuna) return IsPeriodicRead(RichiestaPendente) ? &RichiestaPendente : nullptr;
-    return ChangeAfterRead == RicNessuna ? &ChangeAfterRead : nullptr;
+    const bool followsIt = IsPeriodicRead(RunningRequest) || RunningRequest == code;
+    return followsIt && ChangeAfterRead == RicNessuna ? &ChangeAfterRead : nullptr;
 }
 
 }  // namespace
 
 bool EditAllowed(int32_t code, const std::function<void()>& restore) {
     const bool offline = StatoComunicazione == StatoScollegato && !HasEffectOffline(code);
-    if (!offline && (WaitingEdit(code) || SlotForEdit())) return true;
+    if (!offline && (WaitingEdit(code) || SlotForEdit(code))) return true;
     if (restore) restore();
     if (offline) WriteNotices::SayNotStoredOffline();
     else WriteNotices::SayNotStored(code);
@@ -144,7 +147,7 @@ bool PostEdit(int32_t code, std::function<void()> prepare, const std::function<v
         *waiting = std::move(prepare);
         return true;
     }
-    *SlotForEdit() = code;
+    *SlotForEdit(code) = code;
     WaitingEdits().emplace_back(code, std::move(prepare));
     return true;
 }

@@ -135,10 +135,10 @@ bool PostChange(int32_t code, const std::function<void()>& prepare, const std::f
 // the lambda emulation): the page shows each step at once, and what the unit is to get is handed over by
 // `prepare` only when the dispatcher is about to run the request. So an edit made while an edit of the same
 // request still waits joins it (its `prepare` takes the place of the earlier one, the page having gathered
-// both), and one made while any request runs is queued right after it, to run as one change. An edit is
-// refused only working offline, or while another change waits with no room after it: then `restore` (when
-// given) puts the page back on what the unit holds, the installer is told in one notice that leaves the
-// keyboard where it is, and the answer is false.
+// both), and one made while that write, or a periodic read, runs is queued right after it. An edit is
+// refused only working offline, or while another change waits or runs: then `restore` (when given) puts the
+// page back on what the unit holds, the installer is told in one notice that leaves the keyboard where it
+// is, and the answer is false.
 bool EditAllowed(int32_t code, const std::function<void()>& restore = {});
 bool PostEdit(int32_t code, std::function<void()> prepare, const std::function<void()>& restore);
 // An edit of `code` posted and not yet handed over: a refresh of its page meanwhile leaves what the installer

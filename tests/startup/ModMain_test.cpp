@@ -119,10 +119,10 @@ TEST(PostChange, WorkingOfflineOnlyWhatActsOnTheLoadedFileIsPosted) {
 
 // An edit made with a page's keys against what the slot holds: it takes an empty slot or the place of a
 // periodic read waiting, joins an edit of its own request still waiting (the newer hand-over, gathering
-// both, takes the place of the older), and is queued after any request running; it is refused, with one
-// notice, only while another change waits with no room after it. Nothing is handed over before the
-// dispatcher runs the request.
-TEST(PostEdit, AnEditJoinsItsOwnWaitingWriteOrFollowsTheRunningRequest) {
+// both, takes the place of the older), and is queued after its own write or a periodic read running; it is
+// refused, with one notice, while another change waits or runs. Nothing is handed over before the dispatcher
+// runs the request.
+TEST(PostEdit, AnEditJoinsItsOwnWaitingWriteOrFollowsItsOwnRunningWrite) {
     struct Case {
         const char* slot;
         int32_t pending, running, after;   // the slot, the request running, the change queued after it
@@ -137,7 +137,8 @@ TEST(PostEdit, AnEditJoinsItsOwnWaitingWriteOrFollowsTheRunningRequest) {
         {"its own write waiting", Own, RicNessuna, RicNessuna, true, Own, RicNessuna, true},
         {"its own write running", Own, Own, RicNessuna, false, Own, Own, true},
         {"its own write running, its next one queued", Own, Own, Own, true, Own, Own, true},
-        {"another change running", RicScriviBlocco5, RicScriviBlocco5, RicNessuna, false, RicScriviBlocco5, Own, true},
+        // Another change running may write what the page shows (a configuration file): the edit waits for none.
+        {"another change running", RicCaricaFile, RicCaricaFile, RicNessuna, false, RicCaricaFile, RicNessuna, false},
         {"a periodic read running", RicLeggiBlocco3, RicLeggiBlocco3, RicNessuna, false, RicLeggiBlocco3, Own, true},
         {"another change waiting", RicScriviBlocco5, RicNessuna, RicNessuna, false, RicScriviBlocco5, RicNessuna, false},
         {"a request running, another change queued", Own, Own, RicScriviBlocco2, false, Own, RicScriviBlocco2, false},
