@@ -48,6 +48,7 @@ QLabel* NuovaEtichetta(QWidget* parent, const char* name, Qt::Alignment align, d
 }
 
 void ColoreTesto(QWidget* w, uint32_t colore) {
+    if (w->palette().color(QPalette::WindowText) == geom::colour(colore)) return;   // set on every refresh
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, geom::colour(colore));
     w->setPalette(p);

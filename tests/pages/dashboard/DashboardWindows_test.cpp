@@ -290,6 +290,23 @@ TEST_F(DashboardWindows, BarsFollowTheCylinderCountAndDrawTheTimes) {
     for (int i = 0; i < 8; ++i) EXPECT_TRUE(g.PctInjLoad[i]->isHidden()) << i;
 }
 
+TEST_F(DashboardWindows, GasTimeTurnsRedBelowTheMinimumAndBlackAgainAbove) {
+    FrmGenerale g;
+    g.resize(800, 480);
+    g.show();
+    B2(el::CarburanteAttivo) = CarburanteGasInMarcia;
+    B1(el::TempoInjBenzina0) = 3000;
+    B3(el::TempoInjMinimo) = 2000;
+    g.VisualizzazioneBarreTempoInj();
+    EXPECT_EQ(g.GasLabel->palette().color(QPalette::WindowText), QColor(Qt::black));
+    B3(el::TempoInjMinimo) = 4000;
+    g.VisualizzazioneBarreTempoInj();
+    EXPECT_EQ(g.GasLabel->palette().color(QPalette::WindowText), QColor(Qt::red));
+    B3(el::TempoInjMinimo) = 2000;
+    g.VisualizzazioneBarreTempoInj();
+    EXPECT_EQ(g.GasLabel->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
 // The page is refreshed ten times a second: a refresh that finds the values the page already shows repaints
 // nothing, and a value that changed repaints its own control.
 TEST_F(DashboardWindows, ARefreshRepaintsOnlyWhatChanged) {
