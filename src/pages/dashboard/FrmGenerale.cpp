@@ -350,10 +350,11 @@ void FrmGenerale::VisualizzazioneBarreTempoInj() {
 }
 
 void FrmGenerale::DisegnaRettangoli(PictureBox* Barra, const std::array<RettangoloBarra, 6>& rettangoli) {
-    for (const RettangoloBarra& r : rettangoli) {
-        if (r.Pieno) Barra->fillBox(r.X1, r.Y1, r.X2, r.Y2, r.Colore);
-        else Barra->outlineBox(r.X1, r.Y1, r.X2, r.Y2, r.Colore);
-    }
+    std::array<PictureBox::Box, 6> boxes;
+    std::transform(rettangoli.begin(), rettangoli.end(), boxes.begin(), [](const RettangoloBarra& r) {
+        return PictureBox::Box{double(r.X1), double(r.Y1), double(r.X2), double(r.Y2), r.Colore, r.Pieno};
+    });
+    Barra->drawBoxes(boxes);
 }
 
 // ---------------------------------------------------------------- unit state

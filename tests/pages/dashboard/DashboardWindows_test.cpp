@@ -277,6 +277,9 @@ TEST_F(DashboardWindows, BarsFollowTheCylinderCountAndDrawTheTimes) {
     EXPECT_EQ(img.pixelColor(img.width() / 2 - 3, yBenzina), QColor(255, 0, 0));
     EXPECT_NE(img.pixelColor(img.width() / 2 + 3, yBenzina), QColor(255, 0, 0));
     EXPECT_EQ(img.pixelColor(img.width() - 5, yGas), QColor(0, 255, 0));
+    // The petrol bar's outline, dark red, at its left and right ends.
+    EXPECT_EQ(img.pixelColor((g.X0 - 30) / 15, yBenzina), geom::colour(ContornoBenzina));
+    EXPECT_EQ(img.pixelColor(g.LunghezzaBenzina[0] / 15, yBenzina), geom::colour(ContornoBenzina));
     EXPECT_EQ(g.BenLabel->text(), QStringLiteral("12.50"));
     EXPECT_EQ(g.GasLabel->font().pointSizeF(), g.BenLabel->font().pointSizeF());
 
