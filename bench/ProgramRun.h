@@ -33,7 +33,16 @@ inline bool PumpUntil(const std::function<bool()>& pred, int ms) {
     return pred();
 }
 
-inline void Pump(int ms) { PumpUntil([] { return false; }, ms); }
+// Runs the event loop for `ms`, waking for nothing of its own: a pump that looked at a condition every 10 ms
+// would add its own hundred wake-ups a second to the CPU the benchmarks measure.
+inline void Pump(int ms) {
+    QEventLoop loop;
+    QTimer limit;
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.setSingleShot(true);
+    limit.start(ms);
+    loop.exec();
+}
 
 // One run of the program. `Transport` is the benchmark's own link transport over the started
 // process (it counts what it needs); `percorsi` may change paths after start-up set them and before

@@ -7,6 +7,7 @@
 #include "link/ModPipe.h"
 #include "lingue/ClsLingue.h"
 #include "platform/ChildProcess.h"
+#include "platform/Clock.h"
 #include "platform/UserPrompt.h"
 #include "comm/BlockWriters.h"
 #include "startup/ModMain.h"
@@ -35,6 +36,8 @@ public:
     }
     int available() override { return p_->available(); }
     ByteString read(int n) override { return p_->read(n); }
+    // Waits on the pipe as the program's own transport does, not in the base class's millisecond steps.
+    void waitReadable(double usec) override { platform::waitReadableMicros(p_->outputDescriptor(), usec); }
     long liveReads = 0;
 
 private:

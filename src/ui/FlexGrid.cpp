@@ -294,9 +294,11 @@ int FlexGrid::CellHeight() const { return geom::twips(cellRect(row_, col_).heigh
 
 // ---- grid colours ---------------------------------------------------------------------------------------
 
+// A colour set to the one the grid has needs no repaint: pages set their grids' colours on every refresh.
 #define FLEXGRID_COLOUR(Name, member)                                                                         \
     uint32_t FlexGrid::Name() const { return member; }                                                      \
     void FlexGrid::set##Name(uint32_t colour) {                                                             \
+        if (colour == member) return;                                                                       \
         member = colour;                                                                                    \
         repaintIfAllowed();                                                                                 \
     }

@@ -4,6 +4,7 @@
 #include "ui/Geometry.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QRect>
 #include <QVariant>
 #include <QWidget>
@@ -24,6 +25,24 @@ TextMeasurer& misuratore() {
     return m;
 }
 
+// A text fitted to a box in a face. The face is taken at one size: what it was set to before does not
+// change the fit.
+struct Adattamento {
+    QString faccia, testo;
+    int w = 0, h = 0;
+    bool operator==(const Adattamento&) const = default;
+};
+size_t qHash(const Adattamento& a, size_t seed = 0) { return qHashMulti(seed, a.faccia, a.testo, a.w, a.h); }
+
+// The fits already found. The live values are fitted again on every refresh, and a fit measures its text
+// at up to 43 sizes, more than the rest of a refresh costs: the values a display shows repeat, and so
+// does their fit. Forgotten with the measurer, and all at once when there are many.
+QHash<Adattamento, double>& adattamenti() {
+    static QHash<Adattamento, double> a;
+    return a;
+}
+constexpr qsizetype AdattamentiRicordati = 1024;
+
 // Grows the font from 8 to 50 points and returns the size in force before the first that overflows.
 double DimensioneInVigore(const QFont& font, const std::function<bool(const QFont&)>& sborda) {
     QFont prova(font);
@@ -39,19 +58,29 @@ double DimensioneInVigore(const QFont& font, const std::function<bool(const QFon
 
 }  // namespace
 
-void setTextMeasurer(TextMeasurer m) { misuratore() = std::move(m); }
+void setTextMeasurer(TextMeasurer m) {
+    misuratore() = std::move(m);
+    adattamenti().clear();
+}
 
 double ResizeMyFont(int widthTwips, int heightTwips, bool threeDimensional, const QFont& font, const QString& tx) {
     const int margine = threeDimensional ? MargineBordo3D : 0;
     const int w = widthTwips - margine;
     const int h = heightTwips - margine;
-    const TextMeasurer misura = misuratore() ? misuratore() : TextMeasurer(misuraConToolkit);
+    QFont faccia(font);
+    faccia.setPointSizeF(DimensioneIniziale);
+    const Adattamento chiave{faccia.key(), tx, w, h};
+    if (const auto trovato = adattamenti().constFind(chiave); trovato != adattamenti().cend()) return *trovato;
 
+    const TextMeasurer misura = misuratore() ? misuratore() : TextMeasurer(misuraConToolkit);
     const QString testo = tx + QLatin1Char(' ');  // keeps one blank's margin at the right
-    return DimensioneInVigore(font, [&](const QFont& prova) {
+    const double punti = DimensioneInVigore(font, [&](const QFont& prova) {
         const QSize estensione = misura(prova, testo);
         return geom::twips(estensione.width()) > w || geom::twips(estensione.height()) > h;
     });
+    if (adattamenti().size() >= AdattamentiRicordati) adattamenti().clear();
+    adattamenti().insert(chiave, punti);
+    return punti;
 }
 
 double ResizeMyFontWrapped(const QSize& box, const QFont& font, const QString& tx) {

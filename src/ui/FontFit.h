@@ -12,7 +12,9 @@ namespace ui {
 // Measures the extent, in pixels, that an auto-sized borderless label would take for `text` in `font`.
 using TextMeasurer = std::function<QSize(const QFont& font, const QString& text)>;
 
-// Installs the measurer used by ResizeMyFont; an empty function restores the toolkit's own measuring.
+// Installs the measurer used by ResizeMyFont; an empty function restores the toolkit's own measuring. The
+// fits ResizeMyFont found with the measurer before are forgotten: it remembers each text's fit to a box in
+// a face, and measures only what it has not fitted yet.
 void setTextMeasurer(TextMeasurer m);
 
 // The font size (points) for `tx` in `obj`: the size in force just before the first size from 8 to 50

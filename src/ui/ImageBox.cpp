@@ -7,9 +7,11 @@
 ImageBox::ImageBox(QWidget* parent) : QWidget(parent) {}
 
 void ImageBox::setPicture(const QImage& image) {
+    // Lamps are set on every refresh: the picture they already show needs no repaint.
+    const bool uguale = image == picture_;
     picture_ = image;
     fitToPicture();
-    update();
+    if (!uguale) update();
 }
 
 bool ImageBox::loadPicture(const QString& path) {

@@ -36,22 +36,22 @@ QRect PictureBox::pixelBox(double x1, double y1, double x2, double y2) const {
     return QRect(QPoint(std::min(a, b), std::min(c, d)), QPoint(std::max(a, b), std::max(c, d)));
 }
 
-void PictureBox::fillBox(double x1, double y1, double x2, double y2, uint32_t colour) {
-    if (canvas_.isNull()) return;
+void PictureBox::drawBoxes(std::span<const Box> boxes) {
+    if (canvas_.isNull() || boxes.empty()) return;
+    // One painter for them all: a bar of several boxes is redrawn on every refresh.
     QPainter p(&canvas_);
-    p.fillRect(pixelBox(x1, y1, x2, y2), geom::colour(colour));
-    update();
-}
-
-void PictureBox::outlineBox(double x1, double y1, double x2, double y2, uint32_t colour) {
-    if (canvas_.isNull()) return;
-    const QRect r = pixelBox(x1, y1, x2, y2);
-    const QColor c = geom::colour(colour);
-    QPainter p(&canvas_);
-    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), c);
-    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c);
-    p.fillRect(QRect(r.left(), r.top(), 1, r.height()), c);
-    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), c);
+    for (const Box& b : boxes) {
+        const QRect r = pixelBox(b.x1, b.y1, b.x2, b.y2);
+        const QColor c = geom::colour(b.colour);
+        if (b.filled) {
+            p.fillRect(r, c);
+            continue;
+        }
+        p.fillRect(QRect(r.left(), r.top(), r.width(), 1), c);
+        p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c);
+        p.fillRect(QRect(r.left(), r.top(), 1, r.height()), c);
+        p.fillRect(QRect(r.right(), r.top(), 1, r.height()), c);
+    }
     update();
 }
 

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
+#include <span>
 
 class PictureBox : public QWidget {
     Q_OBJECT
@@ -20,8 +21,13 @@ public:
     void cls();
     // A box between two corners (twips, both corners included), filled and outlined in one colour,
     // or only its one-pixel outline.
-    void fillBox(double x1, double y1, double x2, double y2, uint32_t colour);
-    void outlineBox(double x1, double y1, double x2, double y2, uint32_t colour);
+    struct Box {
+        double x1, y1, x2, y2;
+        uint32_t colour;
+        bool filled;
+    };
+    // Draws the boxes in their order, each over those before it.
+    void drawBoxes(std::span<const Box> boxes);
 
     // The drawing as it stands (inside area only); tests read pixels from it.
     const QImage& image() const { return canvas_; }

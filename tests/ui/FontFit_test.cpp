@@ -73,6 +73,61 @@ TEST_F(FakeMeasurerTest, MeasuresTheControlsFaceWithATrailingBlankAndLeavesTheCo
     EXPECT_DOUBLE_EQ(ui::ResizeMyFont(&label, "ab"), 18);
 }
 
+// A fit found once is given again without measuring; whatever else changes the fit is measured anew. The
+// measurer here makes a bold face and a serif face wider, so that a fit remembered for the wrong face
+// would show.
+TEST_F(FakeMeasurerTest, AFitIsRememberedForItsTextBoxAndFaceOnly) {
+    int misure = 0;
+    const auto misuratore = [&misure](const QFont& f, const QString& t) {
+        ++misure;
+        const int s = static_cast<int>(f.pointSizeF());
+        const int perCarattere = s * (f.bold() ? 2 : 1) + (f.family() == "DejaVu Serif" ? 3 : 0);
+        return QSize(static_cast<int>(t.size()) * perCarattere, s);
+    };
+    ui::setTextMeasurer(misuratore);
+    const QFont base("DejaVu Sans", 9);
+    const int w = 45 * 20, h = 5000;
+    const double primo = ui::ResizeMyFont(w, h, false, base, "ab");
+    EXPECT_DOUBLE_EQ(primo, 20);
+    misure = 0;
+    EXPECT_DOUBLE_EQ(ui::ResizeMyFont(w, h, false, base, "ab"), primo);
+    QFont altraDimensione(base);
+    altraDimensione.setPointSizeF(20);
+    EXPECT_DOUBLE_EQ(ui::ResizeMyFont(w, h, false, altraDimensione, "ab"), primo)
+        << "the size the face had before does not change its fit";
+    EXPECT_EQ(misure, 0) << "a fit already found is not measured again";
+
+    QFont grassetto(base), serif(base);
+    grassetto.setBold(true);
+    serif.setFamily("DejaVu Serif");
+    struct Caso {
+        const char* name;
+        int w, h;
+        bool treD;
+        QFont faccia;
+        QString testo;
+    };
+    const Caso casi[] = {
+        {"another text", w, h, false, base, "abc"},
+        {"a narrower box", w - 15 * 6, h, false, base, "ab"},
+        {"a lower box", w, 15 * 12, false, base, "ab"},
+        {"a three-dimensional box", w, h, true, base, "ab"},
+        {"a bold face", w, h, false, grassetto, "ab"},
+        {"another family", w, h, false, serif, "ab"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.name);
+        ui::setTextMeasurer(misuratore);   // nothing remembered: the fit as measured
+        const double nuovo = ui::ResizeMyFont(c.w, c.h, c.treD, c.faccia, c.testo);
+        ui::setTextMeasurer(misuratore);
+        EXPECT_DOUBLE_EQ(ui::ResizeMyFont(w, h, false, base, "ab"), primo);
+        misure = 0;
+        EXPECT_DOUBLE_EQ(ui::ResizeMyFont(c.w, c.h, c.treD, c.faccia, c.testo), nuovo);
+        EXPECT_GT(misure, 0);
+        EXPECT_NE(nuovo, primo) << "the case must change the fit to show anything";
+    }
+}
+
 TEST(FontFitWithToolkit, TheChosenSizeFitsAndTheNextDoesNot) {
     QLabel label;
     label.setProperty("Appearance", 0);

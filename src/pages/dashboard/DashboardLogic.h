@@ -154,6 +154,7 @@ struct RettangoloBarra {
     int32_t X1, Y1, X2, Y2;
     bool Pieno;
     uint32_t Colore;
+    bool operator==(const RettangoloBarra&) const = default;
 };
 // The six boxes that draw one cylinder's petrol and gas bars into a picture `larghezza` wide.
 std::array<RettangoloBarra, 6> RettangoliBarra(const GeometriaBarre& g, int32_t larghezza, int32_t val,

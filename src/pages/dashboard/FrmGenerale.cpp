@@ -48,6 +48,7 @@ QLabel* NuovaEtichetta(QWidget* parent, const char* name, Qt::Alignment align, d
 }
 
 void ColoreTesto(QWidget* w, uint32_t colore) {
+    if (w->palette().color(QPalette::WindowText) == geom::colour(colore)) return;   // set on every refresh
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, geom::colour(colore));
     w->setPalette(p);
@@ -330,10 +331,15 @@ void FrmGenerale::VisualizzazioneBarreTempoInj() {
         if (t.Gasi[i]) LunghezzaGas[i] = LunghezzaBarra(larghezza, *t.Gasi[i]);
     }
     const uint32_t sfondo = ColoreFacciaPulsante();
+    const GeometriaBarre g{X0, Y1, Y2, Y3};
     for (int i = 0; i < 8; ++i) {
         if (i < t.NumeroBarre) {
-            DisegnaBarra_2(PctInjLoad[i], LunghezzaBenzina[i], ColoreBenzina, ContornoBenzina, ContornoGas,
-                           LunghezzaGas[i], ColoreGas, sfondo);
+            const auto rettangoli = RettangoliBarra(g, geom::widthTw(PctInjLoad[i]), LunghezzaBenzina[i], ColoreBenzina,
+                                                    ContornoBenzina, ContornoGas, LunghezzaGas[i], ColoreGas, sfondo);
+            if (barreDisegnate_[i] != BarraDisegnata{rettangoli, PctInjLoad[i]->image().cacheKey()}) {
+                DisegnaRettangoli(PctInjLoad[i], rettangoli);
+                barreDisegnate_[i] = BarraDisegnata{rettangoli, PctInjLoad[i]->image().cacheKey()};
+            }
             LblInjNum[i]->show();
             PctInjLoad[i]->show();
         } else {
@@ -343,14 +349,12 @@ void FrmGenerale::VisualizzazioneBarreTempoInj() {
     }
 }
 
-void FrmGenerale::DisegnaBarra_2(PictureBox* Barra, int32_t Val, uint32_t ClrFore, uint32_t ClrBack, uint32_t ClrBackB,
-                                 int32_t ValB, uint32_t ClrForeB, uint32_t ClrClear) {
-    const GeometriaBarre g{X0, Y1, Y2, Y3};
-    for (const RettangoloBarra& r :
-         RettangoliBarra(g, geom::widthTw(Barra), Val, ClrFore, ClrBack, ClrBackB, ValB, ClrForeB, ClrClear)) {
-        if (r.Pieno) Barra->fillBox(r.X1, r.Y1, r.X2, r.Y2, r.Colore);
-        else Barra->outlineBox(r.X1, r.Y1, r.X2, r.Y2, r.Colore);
-    }
+void FrmGenerale::DisegnaRettangoli(PictureBox* Barra, const std::array<RettangoloBarra, 6>& rettangoli) {
+    std::array<PictureBox::Box, 6> boxes;
+    std::transform(rettangoli.begin(), rettangoli.end(), boxes.begin(), [](const RettangoloBarra& r) {
+        return PictureBox::Box{double(r.X1), double(r.Y1), double(r.X2), double(r.Y2), r.Colore, r.Pieno};
+    });
+    Barra->drawBoxes(boxes);
 }
 
 // ---------------------------------------------------------------- unit state

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class FrmGenerale : public QWidget {
     Q_OBJECT
@@ -25,8 +26,6 @@ public:
     void MoveLaLambda(int32_t Landa, ImageBox* ShpGra, Shape* ShpCur, int32_t Minimo, int32_t Massimo);
     void VisualizzazioneBarreTempoInj();
     void AggiornaStatoEcu();
-    void DisegnaBarra_2(PictureBox* Barra, int32_t Val, uint32_t ClrFore, uint32_t ClrBack, uint32_t ClrBackB,
-                        int32_t ValB, uint32_t ClrForeB, uint32_t ClrClear);
     void CaricaImgCommutatore(const QString& PathImg);
     void VisualizzaStatoCommutatore();
     void AggiornaSelezioni();
@@ -91,5 +90,16 @@ private:
     void AdattaFont(QLabel* label, const QString& campione = QString());
     // Fits every label's font to its box and text (the last step of the layout).
     void AdattaFontEtichette();
+    // Draws one cylinder's boxes into its bar picture.
+    static void DisegnaRettangoli(PictureBox* Barra, const std::array<dashboard::RettangoloBarra, 6>& rettangoli);
     bool impaginata_ = false;
+    // The boxes last drawn into each bar picture, and the picture's contents they left (its cache key, which
+    // any later change to it, a resize included, alters): a refresh that would draw the same boxes into
+    // the same contents leaves the picture alone instead of repainting it.
+    struct BarraDisegnata {
+        std::array<dashboard::RettangoloBarra, 6> rettangoli;
+        qint64 contenuto = 0;
+        bool operator==(const BarraDisegnata&) const = default;
+    };
+    std::array<std::optional<BarraDisegnata>, 8> barreDisegnate_;
 };

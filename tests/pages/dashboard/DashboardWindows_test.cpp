@@ -7,6 +7,7 @@
 #include "link/ModBlck.h"
 #include "link/ModPipe.h"
 #include "startup/ModMain.h"
+#include "support/Paints.h"
 #include "ui/Geometry.h"
 #include <QApplication>
 #include <QPalette>
@@ -276,6 +277,9 @@ TEST_F(DashboardWindows, BarsFollowTheCylinderCountAndDrawTheTimes) {
     EXPECT_EQ(img.pixelColor(img.width() / 2 - 3, yBenzina), QColor(255, 0, 0));
     EXPECT_NE(img.pixelColor(img.width() / 2 + 3, yBenzina), QColor(255, 0, 0));
     EXPECT_EQ(img.pixelColor(img.width() - 5, yGas), QColor(0, 255, 0));
+    // The petrol bar's outline, dark red, at its left and right ends.
+    EXPECT_EQ(img.pixelColor((g.X0 - 30) / 15, yBenzina), geom::colour(ContornoBenzina));
+    EXPECT_EQ(img.pixelColor(g.LunghezzaBenzina[0] / 15, yBenzina), geom::colour(ContornoBenzina));
     EXPECT_EQ(g.BenLabel->text(), QStringLiteral("12.50"));
     EXPECT_EQ(g.GasLabel->font().pointSizeF(), g.BenLabel->font().pointSizeF());
 
@@ -287,6 +291,85 @@ TEST_F(DashboardWindows, BarsFollowTheCylinderCountAndDrawTheTimes) {
     B3(el::NumCilindri) = 0;
     g.VisualizzazioneBarreTempoInj();
     for (int i = 0; i < 8; ++i) EXPECT_TRUE(g.PctInjLoad[i]->isHidden()) << i;
+}
+
+TEST_F(DashboardWindows, GasTimeTurnsRedBelowTheMinimumAndBlackAgainAbove) {
+    FrmGenerale g;
+    g.resize(800, 480);
+    g.show();
+    B2(el::CarburanteAttivo) = CarburanteGasInMarcia;
+    B1(el::TempoInjBenzina0) = 3000;
+    B3(el::TempoInjMinimo) = 2000;
+    g.VisualizzazioneBarreTempoInj();
+    EXPECT_EQ(g.GasLabel->palette().color(QPalette::WindowText), QColor(Qt::black));
+    B3(el::TempoInjMinimo) = 4000;
+    g.VisualizzazioneBarreTempoInj();
+    EXPECT_EQ(g.GasLabel->palette().color(QPalette::WindowText), QColor(Qt::red));
+    B3(el::TempoInjMinimo) = 2000;
+    g.VisualizzazioneBarreTempoInj();
+    EXPECT_EQ(g.GasLabel->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
+// The page is refreshed ten times a second: a refresh that finds the values the page already shows repaints
+// nothing, and a value that changed repaints its own control.
+TEST_F(DashboardWindows, ARefreshRepaintsOnlyWhatChanged) {
+    FrmGenerale g;
+    g.resize(800, 480);
+    g.show();
+    g.AggiornaSelezioni();
+    B1(el::StatoEcu) = BitChiave;
+    B1(el::TempoInjBenzina0) = 12500;
+    B1(el::TempoInjGas0) = 25000;
+    B1(el::Giri) = 800;
+    Filtrato(el::TensioneLambda1) = 700;
+    paints::Repaints repaints(&g);
+    auto aggiorna = [&g] {
+        g.VisualizzazioneBarreTempoInj();
+        g.AggiornaStatoEcu();
+    };
+    aggiorna();
+    ASSERT_FALSE(repaints.Painted().empty()) << "the first refresh draws the values";
+    aggiorna();
+    EXPECT_EQ(repaints.Painted(), std::set<std::string>{}) << "nothing changed";
+
+    struct Caso {
+        const char* what;
+        std::function<void()> cambia;
+        const char* control;
+    };
+    const Caso casi[] = {
+        {"a petrol time", [] { B1(el::TempoInjBenzina0) = 6000; }, "PctInjLoad0"},
+        {"another cylinder's gas time", [] { B1(el::TempoInjGas0 - 1) = 9000; }, "PctInjLoad1"},
+        {"the fuel in use", [] { B2(el::CarburanteAttivo) = 3; }, "ImgAlim"},
+        {"the key turned off", [] { B1(el::StatoEcu) = 0; }, "ImgKey"},
+        {"the engine speed", [] { B1(el::Giri) = 900; }, "LabelRPM"},
+        {"the link lost", [] { ModPipe::RispostaStato = 0; }, "ImgCom"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.what);
+        c.cambia();
+        aggiorna();
+        EXPECT_EQ(repaints.Painted().count(c.control), 1u);
+        aggiorna();
+        EXPECT_EQ(repaints.Painted(), std::set<std::string>{});
+    }
+
+    // A bar picture made smaller and then as large again has lost the end of its bar: the next refresh
+    // draws the whole bar again, though the times are the same.
+    ModPipe::RispostaStato = 1;
+    B1(el::StatoEcu) = BitChiave;
+    B1(el::TempoInjGas0) = 25000;
+    aggiorna();
+    PictureBox* barra = g.PctInjLoad[0];
+    const QSize intera = barra->size();
+    const int yGas = (g.Y2 + g.Y3) / 15 / 2 + 3;
+    ASSERT_EQ(barra->image().pixelColor(barra->image().width() - 5, yGas), QColor(0, 255, 0));
+    barra->resize(intera.width() / 2, intera.height());
+    barra->resize(intera);
+    repaints.Painted();
+    aggiorna();
+    EXPECT_EQ(barra->image().pixelColor(barra->image().width() - 5, yGas), QColor(0, 255, 0));
+    EXPECT_EQ(repaints.Painted().count("PctInjLoad0"), 1u);
 }
 
 TEST_F(DashboardWindows, DegenerateProbeScaleShowsTheCursorWhereItWas) {
