@@ -408,8 +408,8 @@ void MDIFrm::Tick() {
         ImpostaCaption(false);
         StatoComunicazione = StatoNonConnesso;
         AggiornaAvvisoAggiornamento();
-        CollegaCentralina();
-        VerificaVersioneFirmware(IdFirmwareImmagine, RispostaBlocco(BloccoFirmware));
+        const bool letta = CollegaCentralina();
+        VerificaVersioneFirmware(IdFirmwareImmagine, RispostaBlocco(BloccoFirmware), letta);
         taraturaDaOffrire_ = StatoComunicazione == StatoConnesso;
         AggiornaAvvisoAggiornamento();
         frmFirmware->FinisciDopoCollegamento();
@@ -574,7 +574,7 @@ void MDIFrm::ServiScollegato() {
 // ---------------------------------------------------------------------------------------------
 // Connection
 
-void MDIFrm::CollegaCentralina() {
+bool MDIFrm::CollegaCentralina() {
     // The hourglass is the main window's own, so that the Stop button keeps the arrow.
     setCursor(Qt::WaitCursor);
     frmSchermate->hide();
@@ -611,7 +611,7 @@ void MDIFrm::CollegaCentralina() {
     // (the failure to start it has been reported) instead of searching for ever.
     if (!ModPipe::ProcessoComDisponibile()) {
         FlagLavoraScollegato = 1;
-        return;
+        return false;
     }
 
     PortChoice::SequenzaRicerca ricerca;
@@ -662,7 +662,7 @@ void MDIFrm::CollegaCentralina() {
             trovata = false;
         }
 
-        if (FlagLavoraScollegato == 1 || FlagUscita == 1) return;
+        if (FlagLavoraScollegato == 1 || FlagUscita == 1) return false;
 
         note.DispositivoProvato(ricerca.porta, trovata ? std::nullopt
                                                        : PortChoice::DispositivoMancante(ricerca.porta, portaScelta == ricerca.porta));
@@ -689,7 +689,7 @@ void MDIFrm::CollegaCentralina() {
             // update the installer asked to finish asks that unit who it is instead.
             note.LetturaFallita(ricerca.porta, fallita);
             frmRicercaPorta->LblNote->setText(note.Testo());
-            if (const auto porta = note.PortaIlleggibile(); porta && frmFirmware->FinisciSuCentralinaIlleggibile(*porta)) return;
+            if (const auto porta = note.PortaIlleggibile(); porta && frmFirmware->FinisciSuCentralinaIlleggibile(*porta)) return false;
             // A unit that answers the port but not the reads must not hold the search for ever.
             if (++lettureFallite >= MaxLettureFallitePerPorta) {
                 lettureFallite = 0;
@@ -710,11 +710,11 @@ void MDIFrm::CollegaCentralina() {
         StatoComunicazione = StatoConnesso;
         PrimoAvvio = 0;
         portaCollegata_ = ricerca.porta;
-        return;
+        return true;
     }
 }
 
-void MDIFrm::VerificaVersioneFirmware(const ByteString& idImmagine, const ByteString& idCentralina) {
+void MDIFrm::VerificaVersioneFirmware(const ByteString& idImmagine, const ByteString& idCentralina, bool lettaOra) {
     // Without a usable image there is nothing to compare the unit with: its placeholder must not pass
     // for a newer or older firmware. The service page tells why no update is offered.
     if (idImmagine == IdFirmwareAssente) return;
@@ -726,6 +726,9 @@ void MDIFrm::VerificaVersioneFirmware(const ByteString& idImmagine, const ByteSt
         return;
     }
     if (Mu == Mi && mu == mi) return;
+    // A search that ended without reading a unit (stopped, or the communication program gone) leaves the table
+    // as it was: what it holds was not said by the unit on the cable now.
+    if (!lettaOra) return;
     prompt::show(Lingue.Voce(39) + QStringLiteral("\r\n") + Lingue.Voce(40), prompt::Buttons::Ok,
                  prompt::Icon::Critical, Lingue.Voce(0));
     FlagUscita = 1;

@@ -117,8 +117,13 @@ public:
     void RicaricaLingua();
 
     // ---- What the tick runs
-    void CollegaCentralina();
-    void VerificaVersioneFirmware(const ByteString& idImmagine, const ByteString& idCentralina);
+    // The port search and the reading of the unit found; true once the unit has been read and connected.
+    bool CollegaCentralina();
+    // Compares the unit's firmware with the image's after a connection: an older unit brings up the service page,
+    // a newer one closes the program. `lettaOra`: the identification was read from the unit by the connection
+    // that just ran. One left in the table from before (the last unit's, or a file's opened offline) still
+    // brings up the service page, but never closes the program: no unit said it now.
+    void VerificaVersioneFirmware(const ByteString& idImmagine, const ByteString& idCentralina, bool lettaOra);
     void LeggiBlocchiCiclici();
     void EseguiRichiesta();
     bool ScriviBlocco3();

@@ -211,6 +211,7 @@ TEST_F(MainWindowTest, VersionCheckComparesMajorThenMinor) {
     struct Case {
         ByteString unit, image;
         bool servicePage, exits;
+        bool readNow = true;   // the identification came from the unit in the connection just run
     };
     using mwtest::Identificazione;
     const ByteString zeros(36, '0');
@@ -225,13 +226,18 @@ TEST_F(MainWindowTest, VersionCheckComparesMajorThenMinor) {
         {Identificazione(0x31, 0x30), zeros, false, false},
         {ByteString(), zeros, false, false},
         {ByteString(), ByteString(), false, false},
+        // Left in the table by an earlier connection or a file opened offline: older still brings up the
+        // service page, newer closes nothing, as no unit said it now.
+        {Identificazione(1, 2), Identificazione(1, 3), true, false, false},
+        {Identificazione(1, 4), Identificazione(1, 3), false, false, false},
+        {Identificazione(2, 0), Identificazione(1, 9), false, false, false},
     };
     for (const Case& c : cases) {
         mdi->SelezioneScheda(PaginaGenerale);
         mdi->frmSchermate->SSTab1->setTab(0);
         ModMain::FlagUscita = 0;
         prompts->shown.clear();
-        mdi->VerificaVersioneFirmware(c.image, c.unit);
+        mdi->VerificaVersioneFirmware(c.image, c.unit, c.readNow);
         EXPECT_EQ(ModMain::PaginaAttiva == PaginaServizio, c.servicePage);
         EXPECT_EQ(ModMain::FlagUscita == 1, c.exits);
         if (c.exits) {
