@@ -125,10 +125,6 @@ QString testoProcesso(TestoProcesso n) {
 // notice per death would pile up in one place, each OK only uncovering the next.
 const QString ChiaveProcessoFermato = QStringLiteral("ModPipe.ProcessoFermato");
 
-void annunciaRiavvio() {
-    prompt::notify(TestoRiavvio(), prompt::Icon::Warning, linkTitle(), ChiaveProcessoFermato);
-}
-
 // Stop searching for a unit and work without one, unless that is already the case or the program ends.
 void lavoraScollegato() {
     if (ModMain::StatoComunicazione != StatoScollegato && ModMain::StatoComunicazione != StatoUscita)
@@ -190,7 +186,7 @@ void processoTerminato() {
         return;
     }
     program().restartedLast = true;
-    annunciaRiavvio();
+    AnnunciaRiavvio();
     if (inChiusura) return;   // nothing to reconnect for: the window closes once the operation is over
     switch (ModMain::StatoComunicazione) {
     case StatoNonConnesso:   // the search goes on with the new process by itself
@@ -317,8 +313,8 @@ QString TestoRiavvio() {
 }
 
 void AnnunciaRiavvio(const QString& seguito) {
-    prompt::notify(TestoRiavvio() + QStringLiteral("\n\n") + seguito, prompt::Icon::Warning, linkTitle(),
-                   ChiaveProcessoFermato);
+    const QString testo = seguito.isEmpty() ? TestoRiavvio() : TestoRiavvio() + QStringLiteral("\n\n") + seguito;
+    prompt::notify(testo, prompt::Icon::Warning, linkTitle(), ChiaveProcessoFermato);
 }
 
 QString ChiaveAvvisoRiavvio() { return ChiaveProcessoFermato; }

@@ -71,9 +71,9 @@ bool ProcessoComDisponibile();
 // again, when (how many times, when last); empty while it has not stopped since it was started, or when it
 // could not be started again after its last stop (a box said so).
 QString TestoRiavvio();
-// Brings that notice up to date with `seguito` after its words: what the stop cut short (a change not
-// stored) is said in the same box rather than in a second one piled on it.
-void AnnunciaRiavvio(const QString& seguito);
+// Shows that notice, or brings it up to date, with `seguito` after its words: what the stop cut short (a
+// change not stored) is said in the same box rather than in a second one piled on it.
+void AnnunciaRiavvio(const QString& seguito = {});
 // The key of that notice (a box that says the same, and asks something besides, takes its place).
 QString ChiaveAvvisoRiavvio();
 // When the communication program was last found dead (HH:mm:ss), empty before it ever was.

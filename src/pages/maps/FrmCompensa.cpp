@@ -43,6 +43,13 @@ int32_t Live(size_t elemento) {
     return elemento < v.size() ? v[elemento] : 0;
 }
 
+// The frames that RicScriviCompensazioni writes, in the order of the page's tables.
+void ImpostaTrame(const std::array<ByteString, 3>& trame) {
+    ModBlck::TramaBlocco8 = trame[0];
+    ModBlck::TramaBlocco7 = trame[1];
+    ModBlck::TramaBlocco9 = trame[2];
+}
+
 }  // namespace
 
 FrmCompensa::FrmCompensa(QWidget* parent) : QWidget(parent) {
@@ -203,12 +210,7 @@ std::array<ByteString, 3> FrmCompensa::TrameDaTabelle() const {
     return trame;
 }
 
-void FrmCompensa::AggiornaVettoridaTabelle() {
-    const auto trame = TrameDaTabelle();
-    ModBlck::TramaBlocco8 = trame[0];
-    ModBlck::TramaBlocco7 = trame[1];
-    ModBlck::TramaBlocco9 = trame[2];
-}
+void FrmCompensa::AggiornaVettoridaTabelle() { ImpostaTrame(TrameDaTabelle()); }
 
 std::array<int32_t, ColonneGriglia> FrmCompensa::ValoriAsse(const Tavola& t) const {
     std::array<int32_t, ColonneGriglia> v{};
@@ -228,9 +230,7 @@ void FrmCompensa::PostaTavola(int32_t selettore) {
     TavoleInAttesa |= std::exchange(TavoleToccate, 0) | BitTavola(selettore);
     ModMain::PostEdit(RicScriviCompensazioni,
                       [this, trame = TrameDaTabelle()] {
-                          ModBlck::TramaBlocco8 = trame[0];
-                          ModBlck::TramaBlocco7 = trame[1];
-                          ModBlck::TramaBlocco9 = trame[2];
+                          ImpostaTrame(trame);
                           ModBlck::SelezioneCompensazione = SelettoreDi(std::exchange(TavoleInAttesa, 0));
                       },
                       Ripristino());

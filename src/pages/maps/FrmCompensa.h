@@ -45,10 +45,6 @@ public:
     ui::HeldStepKey TastoPremuto;
     int32_t RigaEvidenziata = -1;
     int32_t ColonnaEvidenziata = -1;
-    // The tables stepped since the last write was posted (a loop a newer press overtook leaves its table
-    // to that one's write), and those of the edit waiting to be written (compensa::BitTavola each).
-    int TavoleToccate = 0;
-    int TavoleInAttesa = 0;
 
     // The wait between two steps of a held key, in µs.
     static constexpr double AttesaPasso_usec = 150000;
@@ -98,4 +94,9 @@ private:
     std::function<void()> Ripristino();
     // Posts the write of the tables as they stand, naming the one changed and any other stepped meanwhile.
     void PostaTavola(int32_t selettore);
+
+    // The tables stepped since the last write was posted (a loop a newer press overtook leaves its table
+    // to that one's write), and those of the edit waiting to be written (compensa::BitTavola each).
+    int TavoleToccate = 0;
+    int TavoleInAttesa = 0;
 };
