@@ -695,8 +695,13 @@ Esito CaricaFileInCentralina(const QString& path, int32_t codice, Avanzamento* a
     }
 
     Avanzamento fatto;
-    for (const TramaDaScrivere& t : scritture)
-        if (t.vale(codice)) fatto.nonScritte.push_back(t.sezione->header);
+    for (const TramaDaScrivere& t : scritture) {
+        if (!t.vale(codice)) continue;
+        fatto.nonScritte.push_back(t.sezione->header);
+        const ByteString payload = t.frame.size() > 5 ? t.frame.substr(4, t.frame.size() - 5) : ByteString();
+        const bool pezzo = t.sezione->genere == Genere::Mappa || t.sezione->genere == Genere::MappaObd;
+        fatto.dati.emplace_back(t.sezione->header, pezzo && payload.size() >= 3 ? payload.substr(3) : payload);
+    }
     fatto.mancanti = SezioniMancanti(trame, [codice](const Sezione& s) { return ScrittaPerCodice(s, codice); });
     const auto fine = [&](Esito e) {
         if (avanzamento) *avanzamento = fatto;
@@ -781,22 +786,6 @@ QStringList NomiSezioni(const std::vector<std::string>& headers) {
     return nomi;
 }
 
-QString TestoScritturaIncompleta(const QString& path, const Avanzamento& a) {
-    if (a.scritte.empty() || a.memorizzata) return {};
-    const QString acapo = QStringLiteral("\n");
-    if (a.nonScritte.empty()) return Messaggio(TestoParziale::NonMemorizzata).arg(Percorso(path));
-    // By the names of the pages that show them. A map cut between its sections is not written: it is
-    // named once, among what was not.
-    const QStringList nonScritte = NomiSezioni(a.nonScritte);
-    QStringList scritte = NomiSezioni(a.scritte);
-    QStringList intere = scritte;
-    intere.removeIf([&](const QString& n) { return nonScritte.contains(n); });
-    if (!intere.isEmpty()) scritte = intere;
-    return Messaggio(TestoParziale::Fermata).arg(Percorso(path), NomeSezione(a.nonScritte.front())) + acapo + acapo +
-           Messaggio(TestoParziale::Scritte).arg(scritte.join(QStringLiteral(", "))) + acapo +
-           Messaggio(TestoParziale::NonScritte).arg(nonScritte.join(QStringLiteral(", "))) + acapo + acapo +
-           Messaggio(TestoParziale::Misto);
-}
 
 // ---- Fuel change
 
@@ -951,86 +940,69 @@ QString EseguiRichiestaSalvataggio() {
     return e == Esito::Riuscito && !delLog ? path : QString();
 }
 
-namespace {
-
-// A file written to the unit until the reconnection after it has read the unit back: what is said of it
-// when the communication program stops meanwhile.
-struct ScritturaDaDire {
-    QString path;
-    int32_t codice;
-    Avanzamento fatto;
-    int morti;   // ModPipe::ProcessiTerminati before the stop that would cut it
-};
-std::optional<ScritturaDaDire> scritturaDaDire;
-
-}  // namespace
-
-bool EseguiRichiestaCaricamento(int32_t codice) {
-    const QString path = ModMain::FileDaCaricare;
-    const int morti = ModPipe::ProcessiTerminati;
-    Avanzamento fatto;
-    const Esito e = CaricaFileInCentralina(path, codice, &fatto);
+ScritturaFile EseguiRichiestaCaricamento(int32_t codice) {
+    ScritturaFile s{ModMain::FileDaCaricare, codice, Esito::Rifiutato, {}};
+    s.esito = CaricaFileInCentralina(s.path, codice, &s.fatto);
     // The unit may hold the file's maps, or part of them, even where the write failed: an undo would
     // write the map of before over them.
-    if (e != Esito::Rifiutato) mappe::DimenticaUndo();
-    // The communication program stopped while it was written: what became of the file is said once the
-    // unit is connected again (when the write can be offered again), and so it is when the program stops
-    // while the reconnection reads the unit back.
-    const bool interrotta = ModPipe::ProcessiTerminati != morti;
-    if (e == Esito::Riuscito || (e == Esito::Fallito && interrotta))
-        scritturaDaDire = ScritturaDaDire{path, codice, fatto, interrotta ? morti : ModPipe::ProcessiTerminati};
-    if (e == Esito::Riuscito) {
+    if (s.esito != Esito::Rifiutato) mappe::DimenticaUndo();
+    if (s.esito == Esito::Riuscito) {
         ModMain::FlagCollegamentoPerso = 1;
-        DiSezioniMancanti(FileNotices::Testo::MancantiScritte, path, fatto.mancanti);
-    } else if (e == Esito::Fallito && !interrotta) {
-        // A unit left holding part of the file must be said so in words: it now runs on a mix.
-        const QString incompleta = TestoScritturaIncompleta(path, fatto);
-        if (incompleta.isEmpty()) prompt::show(Lingue.Voce(9));
-        else MostraErrore(incompleta);
+        DiSezioniMancanti(FileNotices::Testo::MancantiScritte, s.path, s.fatto.mancanti);
     }
     ModMain::FileDaCaricare.clear();
-    return e == Esito::Riuscito || fatto.memorizzata;
+    return s;
 }
 
-std::optional<Riscrittura> DiScritturaInterrotta(bool collegata) {
-    const std::optional<ScritturaDaDire> s = std::exchange(scritturaDaDire, std::nullopt);
-    if (!s || ModPipe::ProcessiTerminati == s->morti || ModMain::FlagUscita == 1) return std::nullopt;
-    using FileNotices::Testo;
-    const QString file = Percorso(s->path);
-    const Avanzamento& a = s->fatto;
-    if (a.memorizzata) {
-        // Nothing to do again: the notice that says the program stopped says this too.
-        ModPipe::AnnunciaRiavvio(FileNotices::Messaggio(Testo::ScrittoComunque).arg(file));
-        return std::nullopt;
+QString TestoSezioniScritte(const std::vector<std::string>& scritte, const std::vector<std::string>& nonScritte) {
+    // By the names of the pages that show them. A map cut between its sections is among what was not.
+    const QStringList nomiNonScritte = NomiSezioni(nonScritte);
+    QStringList nomiScritte = NomiSezioni(scritte);
+    nomiScritte.removeIf([&](const QString& n) { return nomiNonScritte.contains(n); });
+    QString testo;
+    if (!nomiScritte.isEmpty()) testo += Messaggio(TestoParziale::Scritte).arg(nomiScritte.join(QStringLiteral(", ")));
+    if (!nomiNonScritte.isEmpty()) {
+        if (!testo.isEmpty()) testo += QLatin1Char('\n');
+        testo += Messaggio(TestoParziale::NonScritte).arg(nomiNonScritte.join(QStringLiteral(", ")));
     }
-    QString testo = FileNotices::Messaggio(Testo::ScritturaInterrotta).arg(ModPipe::OraUltimoArresto(), file) +
-                    QLatin1Char(' ');
-    const QString acapo = QStringLiteral("\n");
-    if (a.scritte.empty()) {
-        testo += FileNotices::Messaggio(Testo::NienteScritto);
-    } else if (a.nonScritte.empty()) {
-        testo += FileNotices::Messaggio(Testo::NonMemorizzato);
-    } else {
-        // By the names of the pages that show them; a map cut between its sections is among what was not.
-        const QStringList nonScritte = NomiSezioni(a.nonScritte);
-        QStringList scritte = NomiSezioni(a.scritte);
-        scritte.removeIf([&](const QString& n) { return nonScritte.contains(n); });
-        testo += FileNotices::Messaggio(Testo::ScrittoInParte) + acapo + acapo;
-        if (!scritte.isEmpty())
-            testo += Messaggio(TestoParziale::Scritte).arg(scritte.join(QStringLiteral(", "))) + acapo;
-        testo += Messaggio(TestoParziale::NonScritte).arg(nonScritte.join(QStringLiteral(", ")));
+    return testo;
+}
+
+ByteString PezzoDellaMappa(const Mappa& mappa, int k) {
+    ByteString pezzo;
+    if (k < 0 || k >= NumeroPezzi) return pezzo;
+    for (int j = 0; j < LunghezzaPezzo(k); ++j) {
+        const int at = OffsetPezzo(k) + j;
+        if (at < ByteMappa) pezzo.push_back(char(mappa[at % 23][at / 23]));
     }
-    testo += acapo + acapo;
-    if (!collegata) {
-        MostraErrore(testo + FileNotices::Messaggio(Testo::ScriviDopoCollegamento));
-        return std::nullopt;
+    return pezzo;
+}
+
+std::optional<int> BloccoDellaSezione(const std::string& header) {
+    const Sezione* s = TrovaSezione(header);
+    if (!s || (s->genere != Genere::Blocco && s->genere != Genere::Identificazione)) return std::nullopt;
+    return s->indice;
+}
+
+ByteString DatiNellaTabella(const std::string& header) {
+    const Sezione* s = TrovaSezione(header);
+    if (!s) return {};
+    switch (s->genere) {
+        case Genere::Identificazione:
+        case Genere::Blocco:
+            return size_t(s->indice) < Blocchi.size() ? Dati(Blocchi[s->indice].Risposta) : ByteString();
+        case Genere::Parametri: return ByteString(ModBlck::ParametriMappa.begin(), ModBlck::ParametriMappa.end());
+        case Genere::Mappa: return PezzoDellaMappa(ModBlck::MappaCorrezione, s->indice);
+        case Genere::MappaObd: return PezzoDellaMappa(ModBlck::MappaObd, s->indice);
     }
-    // One box says it all, the stop among it: the notice of the stop goes.
-    ui::closeNotice(ModPipe::ChiaveAvvisoRiavvio());
-    if (prompt::show(testo + FileNotices::Messaggio(Testo::ScriviDiNuovo).arg(file), prompt::Buttons::YesNo,
-                     prompt::Icon::Warning, Lingue.Voce(0), prompt::Answer::Yes) != prompt::Answer::Yes)
-        return std::nullopt;
-    return Riscrittura{s->path, s->codice};
+    return {};
+}
+
+bool DatiTenuti(const std::string& header, const ByteString& attesi) {
+    const ByteString tenuti = DatiNellaTabella(header);
+    if (tenuti.size() != attesi.size() || tenuti.empty()) return false;
+    const size_t daQui = header == "[BLK_2]" ? 2 : 0;
+    return tenuti.compare(daQui, ByteString::npos, attesi, daQui, ByteString::npos) == 0;
 }
 
 bool ScriviFileSicuro(const QString& path, const QByteArray& bytes, QString& errore) {

@@ -2,6 +2,7 @@
 // unit, loading one into the program's image of the unit without a link, and the fuel change that
 // takes its values from the default files.
 #pragma once
+#include "link/ModBlck.h"
 #include "lingue/ClsLingue.h"
 #include "startup/ModGlobFunct.h"
 #include "startup/ModMain.h"
@@ -91,6 +92,8 @@ struct Avanzamento {
     bool memorizzata = false;
     // The sections the request writes that the file does not have: the unit keeps what it holds there.
     std::vector<std::string> mancanti;
+    // Every section the request writes, with the data its frame carries to the unit, in the order written.
+    std::vector<std::pair<std::string, ByteString>> dati;
 };
 Esito CaricaFileInCentralina(const QString& path, int32_t codice = ModMain::RichiestaPendente,
                              Avanzamento* avanzamento = nullptr);
@@ -105,10 +108,19 @@ QStringList NomiSezioni(const std::vector<std::string>& headers);
 // parts it lacks.
 QStringList NomiSezioniMancanti(const std::vector<std::string>& headers);
 
-// What the installer is told of a write that failed after the unit took part of the file: which
-// sections were written and which not, that the unit holds a mix, that writing the file again
-// completes it. Empty when nothing of the file reached the unit, or when it was written and stored.
-QString TestoScritturaIncompleta(const QString& path, const Avanzamento& avanzamento);
+// The lines that name, by their pages' names, the sections written and those not written (a map cut between its
+// sections goes among those not written).
+QString TestoSezioniScritte(const std::vector<std::string>& scritte, const std::vector<std::string>& nonScritte);
+// The data bytes the program's image of the unit holds for a section, as the unit last reported them: a block's
+// reply, the map parameters, a map chunk in the unit's order. Empty for a section the image does not keep.
+ByteString DatiNellaTabella(const std::string& header);
+// Whether the image holds `attesi` in a section, as a write of that section leaves it in the unit. Block 2's first
+// two bytes, the fuel selected and in use, are the unit's own: a file never carries them.
+bool DatiTenuti(const std::string& header, const ByteString& attesi);
+// The block a section holds, when it holds one.
+std::optional<int> BloccoDellaSezione(const std::string& header);
+// The bytes of chunk `k` (0 to 4) of a map in the unit's order, as the map sections carry them.
+ByteString PezzoDellaMappa(const Mappa& mappa, int k);
 
 // The unit's store command between the long and the normal link wait, as every permanent write ends.
 // True when the three exchanges succeeded.
@@ -167,26 +179,23 @@ bool ConfigurazioneDelLog(const QString& path, Esito esito);
 // empty when nothing was written.
 QString EseguiRichiestaSalvataggio();
 
-// RicCaricaFile and RicRipristinaMappe while connected: writes FileDaCaricare to the unit; on success
-// names the sections the file did not have for it, if any, and sets FlagCollegamentoPerso so that the
-// whole unit is read again; on a failed exchange shows what the unit took of the file
-// (TestoScritturaIncompleta), or dictionary text 9 when it took nothing or took and stored it all; a write
-// the communication program's stop cut is said after the reconnection instead (DiScritturaInterrotta).
-// Empties FileDaCaricare. True when the unit holds the whole file.
-bool EseguiRichiestaCaricamento(int32_t codice);
+// A configuration file's write to the unit as it ended.
+struct ScritturaFile {
+    QString path;
+    int32_t codice = RicCaricaFile;
+    Esito esito = Esito::Rifiutato;
+    Avanzamento fatto;
+};
+// RicCaricaFile and RicRipristinaMappe while connected: writes FileDaCaricare to the unit and empties it; on
+// success names the sections the file did not have for it, if any, and sets FlagCollegamentoPerso so that the
+// whole unit is read again. What a failed write left in the unit is for the caller to find out and say.
+ScritturaFile EseguiRichiestaCaricamento(int32_t codice);
 
 // A file to write to the unit again, by the request that wrote it.
 struct Riscrittura {
     QString path;
     int32_t codice;
 };
-// Once the reconnection that follows writing a file is over (connected: at the first poll after it, the
-// unit's values on the pages again behind the box): when the communication program stopped while the
-// file was written or while the reconnection read the unit back, says what became of the file: written
-// whole and stored (in the notice of the stop), or not written, written in part (which sections) or not
-// stored, asking, when the unit is `collegata` again, whether to write it again (Yes, the default, gives
-// the request to post). Says nothing when the program did not stop; forgets the file either way.
-std::optional<Riscrittura> DiScritturaInterrotta(bool collegata);
 
 // Writes a file whole or not at all, as saving does (a temporary file beside the target, read back,
 // then renamed over it), its folder made when missing (every folder made synced in its parent); false

@@ -8,7 +8,7 @@ namespace {
 
 const QString Marcatore = QStringLiteral("[Msg_FileLog]");
 
-constexpr std::array<const char*, 14> TestiInglesi = {
+constexpr std::array<const char*, 20> TestiInglesi = {
     "\"%1\" is not a log: it holds none of the recorded frames a saved log holds. It has not been opened.",
     "\"%1\" is not a log: it holds none of the recorded frames a saved log holds. The page shows no samples.",
     "The log \"%1\" is open. The pages show the control unit's configuration saved with it, \"%2\".",
@@ -27,6 +27,16 @@ constexpr std::array<const char*, 14> TestiInglesi = {
     "The communication program was started again and the control unit is connected. Write \"%1\" to the control "
     "unit again now?",
     "Once the control unit is connected again, write the file again.",
+    "The link to the control unit was cut while \"%1\" was being written to it.",
+    "The control unit is connected again. Write \"%1\" to it again now?",
+    "Another control unit answered once the link came back: %1. \"%2\" was being written to the control unit %3, "
+    "which may hold part of it (it confirmed: %4). Nothing of the file was written to the control unit connected "
+    "now, and the pages show its values. To write the file to it, open the file on the service page.",
+    "The control unit connected now cannot be told apart from the one \"%1\" was being written to (%2), so what "
+    "it holds of the file is not judged, and the file is not written again by itself. To write it, open the file on "
+    "the service page.",
+    "The control unit could not be read again, so what it holds of the file is not known: it may hold part of it.",
+    "nothing",
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Our own texts about the files the installer opens and writes: a file that is not a log, the log
 // opened with the configuration saved beside it, the sections a configuration file does not have, a
-// file whose write the communication program's stop cut.
+// file whose write the communication program's stop or the link cut.
 #pragma once
 #include "lingue/ClsLingue.h"
 #include <QString>
@@ -28,6 +28,14 @@ enum class Testo {
     ScrittoComunque,           // "%1" the file
     ScriviDiNuovo,             // "%1" the file
     ScriviDopoCollegamento,
+    // The same when the link to the unit was cut (no stop of the communication program), and what is said where
+    // the unit found again is another, cannot be told from the first, or could not be read.
+    CollegamentoInterrotto,    // "%1" the file
+    ScriviDiNuovoCollegata,    // "%1" the file
+    FileAltraCentralina,       // "%1" the unit found, "%2" the file, "%3" its own unit, "%4" what it confirmed
+    FileNonDistinguibile,      // "%1" the file, "%2" the unit found
+    FileNonRiletto,
+    Niente,                    // what a unit confirmed when it confirmed nothing
 };
 QString Messaggio(Testo t);
 // The dictionary's section of these texts.

@@ -2,6 +2,7 @@
 // dispatcher, the block writers and the page refresh (see MDIFrm.h).
 #include "comm/MDIFrm.h"
 #include "comm/BlockWriters.h"
+#include "comm/CutWrites.h"
 #include "comm/FrmRicercaPorta.h"
 #include "comm/FrmSchermate.h"
 #include "comm/PortChoice.h"
@@ -37,6 +38,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/QtTranslations.h"
 #include "ui/Shape.h"
+#include "ui/StepKeys.h"
 #include "ui/TwoRowTabStrip.h"
 #include "ui/WaitCursor.h"
 #include <QCheckBox>
@@ -316,6 +318,8 @@ bool MDIFrm::MDIForm_QueryUnload(MotivoChiusura motivo) {
     if (motivo == MotivoChiusura::Utente) {
         // A recording not saved yet is thrown away only when the user says so.
         if (!frmLogger->ScartoRegistrazioneConsentito()) return true;
+        // A step key still held ends as if let go: its steps are written before the program ends.
+        ui::HeldStepKey::FinishAll();
         // The tick in progress (a search, a request) must end first: the next tick unloads.
         FlagUscita = 1;
         Timer2->stop();
@@ -396,7 +400,12 @@ void MDIFrm::Tick() {
     }
     if (FlagCollegamentoPerso == 1) {
         FlagCollegamentoPerso = 0;
-        MotivoRiconnessione(std::exchange(ModPipe::UltimaPerdita, ModPipe::Perdita::Nessuna));
+        const ModPipe::Perdita perdita = std::exchange(ModPipe::UltimaPerdita, ModPipe::Perdita::Nessuna);
+        MotivoRiconnessione(perdita);
+        // What waited to be written was made on what the pages showed of the unit as it was, and the search may
+        // find another one: it is dropped, and said with what the unit found holds.
+        CutWrites::Scartate(ModMain::DropWaitingChanges(), ui::HeldStepKey::DropAll(),
+                            perdita == ModPipe::Perdita::ProcessoRiavviato);
         // A reconnection leaves the update panel, whoever asked for it (the panel's end, or a communication
         // program started again while the panel waited for Start): the tabs and the refresh come back.
         if (StatoComunicazione == StatoAggiornamentoFirmware) {
@@ -409,12 +418,13 @@ void MDIFrm::Tick() {
         StatoComunicazione = StatoNonConnesso;
         AggiornaAvvisoAggiornamento();
         const bool letta = CollegaCentralina();
+        if (letta) CutWrites::Riletta();
         VerificaVersioneFirmware(IdFirmwareImmagine, RispostaBlocco(BloccoFirmware), letta);
         taraturaDaOffrire_ = StatoComunicazione == StatoConnesso;
         AggiornaAvvisoAggiornamento();
         frmFirmware->FinisciDopoCollegamento();
-        // A file whose write a stop of the communication program cut, and no unit found again to write it to.
-        if (StatoComunicazione != StatoConnesso) ConfigFile::DiScritturaInterrotta(false);
+        // A write the link cut, and no unit read again to say what it holds.
+        if (StatoComunicazione != StatoConnesso) DiScrittureInterrotte(false);
     }
     if (FlagLavoraScollegato == 1) {
         FlagLavoraScollegato = 0;
@@ -426,8 +436,8 @@ void MDIFrm::Tick() {
         }
         StatoComunicazione = StatoScollegato;
         BlockWriters::ImpostaModo(2);
-        // A file whose write a stop of the communication program cut, with no unit found since.
-        ConfigFile::DiScritturaInterrotta(false);
+        // A write the link cut, with no unit read again since.
+        DiScrittureInterrotte(false);
         ImpostaCaption(true);
         AggiornaAvvisoAggiornamento();
         if (!dalPannello && PaginaAttiva == PaginaServizio) frmFirmware->LavoroScollegato();
@@ -445,14 +455,27 @@ void MDIFrm::Tick() {
     }
     ServiFlagAggiornaFirmware();
     if (FlagUscita == 1) {
-        StatoComunicazione = StatoUscita;
-        Scarica();
+        // The installer's last steps reach the unit first: a key held as the window was closed ends as after its
+        // release, and its write, or a change waiting, runs before the program ends.
+        const bool daScrivere = StatoComunicazione == StatoConnesso &&
+                                (ui::HeldStepKey::AnyRunning() ||
+                                 (RichiestaPendente != RicNessuna && !IsPeriodicRead(RichiestaPendente)));
+        if (!daScrivere) {
+            StatoComunicazione = StatoUscita;
+            CutWrites::Dimentica();
+            Scarica();
+        }
     }
     ServiTaraturaSospesa();
 
     switch (StatoComunicazione) {
         case StatoConnesso:
-            if (RichiestaPendente != RicNessuna) {
+            if (CutWrites::DaDire()) {
+                // What a write the link cut left in the unit is said at the first poll after the reconnection, the
+                // unit's values on the pages behind it, before any other request runs.
+                LeggiBlocchiCiclici();
+                DiScrittureInterrotte(true);
+            } else if (RichiestaPendente != RicNessuna) {
                 StatoComunicazione = StatoEsecuzioneRichiesta;
                 {
                     WaitCursor attesa;
@@ -461,15 +484,22 @@ void MDIFrm::Tick() {
                 StatoComunicazione = StatoConnesso;
             } else {
                 LeggiBlocchiCiclici();
-                // A file whose write a stop of the communication program cut is said once the unit is found
-                // again and its values show again behind the box.
-                ScriviDiNuovo(ConfigFile::DiScritturaInterrotta(true));
             }
             break;
         case StatoTaratura: EseguiTaratura(); break;
         case StatoScollegato: ServiScollegato(); break;
         default: break;
     }
+}
+
+void MDIFrm::DiScrittureInterrotte(bool collegata) {
+    const CutWrites::Giudizio g = CutWrites::Giudica(collegata);
+    // The unit holds the file whole: the caption names it again.
+    if (!g.fileIntero.isEmpty()) {
+        LoadedFile = ConfigFile::TitoloFile(g.fileIntero);
+        ImpostaCaption(StatoComunicazione == StatoScollegato);
+    }
+    ScriviDiNuovo(g.riscrivi);
 }
 
 void MDIFrm::ScriviDiNuovo(const std::optional<ConfigFile::Riscrittura>& file) {
@@ -490,9 +520,15 @@ void MDIFrm::MotivoRiconnessione(ModPipe::Perdita perdita) {
     if (!persa) return;
     using StatusTexts::Testo;
     const QString ora = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-    motivoRicerca_ = perdita == ModPipe::Perdita::ProcessoRiavviato
-                         ? StatusTexts::Messaggio(Testo::ProcessoRiavviato).arg(ora)
-                         : StatusTexts::Messaggio(Testo::UnitaMuta).arg(PortChoice::NomePorta(portaCollegata_), ora);
+    switch (perdita) {
+        case ModPipe::Perdita::ProcessoRiavviato: motivoRicerca_ = StatusTexts::Messaggio(Testo::ProcessoRiavviato).arg(ora); break;
+        case ModPipe::Perdita::ScritturaDaVerificare:
+            motivoRicerca_ = StatusTexts::Messaggio(Testo::ScritturaDaVerificare).arg(ora);
+            break;
+        default:
+            motivoRicerca_ = StatusTexts::Messaggio(Testo::UnitaMuta).arg(PortChoice::NomePorta(portaCollegata_), ora);
+            break;
+    }
 }
 
 void MDIFrm::ServiFlagAggiornaFirmware() {
@@ -586,7 +622,9 @@ bool MDIFrm::CollegaCentralina() {
     frmRicercaPorta->Timer1->start();
 
     // Whatever happens, the pages come back and a page is selected.
+    RicercaInCorso = true;
     AllUscita fine([this] {
+        RicercaInCorso = false;
         unsetCursor();
         frmGenerale->show();
         frmSchermate->show();
@@ -630,8 +668,7 @@ bool MDIFrm::CollegaCentralina() {
     note.ImpostaMotivo(std::exchange(motivoRicerca_, QString()));
     note.ImpostaPremessa(frmFirmware->TestoRicercaSospeso());
     // The port chosen for this connection is one whose device the search expects to find.
-    const std::optional<int32_t> portaScelta =
-        ricerca.portaSalvata ? std::optional<int32_t>(ricerca.porta) : std::nullopt;
+    const int32_t portaScelta = ricerca.portaSalvata ? ricerca.porta : -1;
     for (;;) {
         if (!frmRicercaPorta->Timer1->isActive()) frmRicercaPorta->Timer1->start();
         QString titolo;
@@ -751,36 +788,61 @@ void MDIFrm::RichiestaFallita(WriteNotices::Text nonFatto) {
 }
 
 void MDIFrm::EseguiRichiesta() {
-    AllUscita liberaSlot([] {
+    int32_t codice = RichiestaPendente;
+    AllUscita liberaSlot([&codice] {
         RunningRequest = RicNessuna;
-        ChangeAfterRead = RicNessuna;
-        RichiestaPendente = RicNessuna;
-        ModMain::ForgetWaitingEdits();
+        // A change left waiting behind a request the link cut stays in the slot: the reconnection drops it and says
+        // so. Otherwise the slot is empty, and nothing of a waiting edit is handed over later.
+        RichiestaPendente = codice;
+        if (codice == RicNessuna) {
+            ChangeAfterRead = RicNessuna;
+            ModMain::ForgetWaitingEdits();
+        }
     });
     // A change posted while a request ran is the next request: it runs right after it, before any read
     // can be posted in its place.
-    for (int32_t codice = RichiestaPendente; codice != RicNessuna;
-         codice = RichiestaPendente = std::exchange(ChangeAfterRead, RicNessuna)) {
+    while (codice != RicNessuna) {
         RunningRequest = codice;
-        processiTerminatiPrima_ = ModPipe::ProcessiTerminati;
-        try {
-            // An edit made with a page's keys hands over what it writes only now, all the steps made
-            // while it waited included.
-            ModMain::HandOverEdit(codice);
-            EseguiCodice(codice);
-        } catch (const std::exception&) {
-            // A fault ends the request at once, without a message; the slot is emptied all the same.
-        }
+        EseguiUna(codice);
         RunningRequest = RicNessuna;
+        codice = RichiestaPendente = std::exchange(ChangeAfterRead, RicNessuna);
+        // The link is lost: what waits was meant for the unit as it was, not for whichever the search finds.
+        if (FlagCollegamentoPerso == 1) return;
+    }
+}
+
+void MDIFrm::EseguiUna(int32_t codice) {
+    processiTerminatiPrima_ = ModPipe::ProcessiTerminati;
+    const int lavoro = ModBlck::SequenzaTipo;   // the sequence's parameters are used up by its run
+    fallite_.clear();
+    fileScritto_.reset();
+    try {
+        // An edit made with a page's keys hands over what it writes only now, all the steps made
+        // while it waited included.
+        ModMain::HandOverEdit(codice);
+        if (!CutWrites::Scrive(codice)) {
+            EseguiCodice(codice);
+            for (int32_t parte : fallite_) RichiestaFallita(WriteNotices::NotDone(parte, lavoro));
+            return;
+        }
+        // What the unit is to hold is taken before the write, which may leave the page's copy on what it
+        // believes the unit took; a stop of the communication program meanwhile is said with what became of it.
+        ModPipe::AvvisoRiavvioTrattenuto trattenuto;
+        const CutWrites::Inizio inizio = CutWrites::Inizia(codice, lavoro);
+        EseguiCodice(codice);
+        if (CutWrites::Fine(inizio, fallite_, fileScritto_) != CutWrites::Esito::DiOra) return;
+        if (fileScritto_) prompt::show(Lingue.Voce(9));
+        for (int32_t parte : fallite_) RichiestaFallita(WriteNotices::NotDone(parte, lavoro));
+    } catch (const std::exception&) {
+        // A fault ends the request at once, without a message; the slot is emptied all the same.
     }
 }
 
 void MDIFrm::EseguiCodice(int32_t codice) {
-    // Which change the unit did not get, said after the link's own words.
-    const int lavoro = ModBlck::SequenzaTipo;   // the sequence's parameters are used up by its run
-    auto fallita = [this, codice, lavoro](int32_t parte = RicNessuna) {
-        RichiestaFallita(WriteNotices::NotDone(parte != RicNessuna ? parte : codice, lavoro));
-    };
+    // What failed of the request, said once it has run: now, or once the unit has been read again.
+    auto fallita = [this, codice](int32_t parte = RicNessuna) { fallite_.push_back(parte != RicNessuna ? parte : codice); };
+    // A long write goes on through a communication program started again only into the unit it began on.
+    auto stessaCentralina = [prima = IdentitaDaTabella()] { return StessaCentralinaSullaPorta(prima); };
     switch (codice) {
         case RicLeggiBlocco3:
             // The rpm constant follows the cylinders and coils the unit now reports.
@@ -821,7 +883,7 @@ void MDIFrm::EseguiCodice(int32_t codice) {
             if (!ModBlck::EseguiCommutazione()) fallita();
             break;
         case RicSequenzaBlocco3:
-            if (ModPipe::OperazioneLunga lunga; !ModBlck::EseguiSequenzaBlocco3()) fallita();
+            if (ModPipe::OperazioneLunga lunga(stessaCentralina); !ModBlck::EseguiSequenzaBlocco3()) fallita();
             if (PaginaAttiva == PaginaIniettori) {
                 Traccia("FrmInjSet.AggiornaSelezioni(True)");
                 frmInjSet->AggiornaSelezioni(true);
@@ -854,9 +916,10 @@ void MDIFrm::EseguiCodice(int32_t codice) {
             break;
         case RicRipristinaMappe:
         case RicCaricaFile: {
-            ModPipe::OperazioneLunga lunga;
-            if (!ConfigFile::EseguiRichiestaCaricamento(codice) && !LoadedFile.isEmpty()) {
-                // The unit does not hold that file (or holds only part of it): the caption no longer names it.
+            ModPipe::OperazioneLunga lunga(stessaCentralina);
+            fileScritto_ = ConfigFile::EseguiRichiestaCaricamento(codice);
+            if (fileScritto_->esito != ConfigFile::Esito::Riuscito && !LoadedFile.isEmpty()) {
+                // The unit may not hold that file (or only part of it): the caption no longer names it.
                 LoadedFile.clear();
                 ImpostaCaption(false);
             }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class FrmAbout;
 class FrmAutotuning;
@@ -157,7 +158,9 @@ private:
     void Tick();
     // What the reconnection about to run says first, and where it ends, by why the link asked for it.
     void MotivoRiconnessione(ModPipe::Perdita perdita);
-    // Posts again the write of a file that a stop of the communication program cut, when the installer chose so.
+    // Says what the writes the link cut left in the unit (`collegata`: it has been read again); names a file the
+    // unit holds whole in the caption again, and writes a file again where the installer chose so.
+    void DiScrittureInterrotte(bool collegata);
     void ScriviDiNuovo(const std::optional<ConfigFile::Riscrittura>& file);
     void ServiFlagAggiornaFirmware();
     void ServiScollegato();
@@ -166,6 +169,9 @@ private:
     // stopped and restores the unit before the window closes. True: the close waits (or was refused).
     bool ChiusuraDuranteTaratura();
     void ChiudiLinea();
+    // Runs one request and says how it ended: at once, or, where the unit may hold any part of a write, once the
+    // unit has been read again.
+    void EseguiUna(int32_t codice);
     void EseguiCodice(int32_t codice);
     // The failure box of a request: the link's words, then what the unit did not get.
     void RichiestaFallita(WriteNotices::Text nonFatto);
@@ -182,6 +188,11 @@ private:
     QString motivoRicerca_;
     bool mantieniPagina_ = false;
     int32_t portaCollegata_ = 0;
+
+    // What failed of the request running (the request, or the part of it that failed), and the configuration
+    // file it wrote, if it wrote one.
+    std::vector<int32_t> fallite_;
+    std::optional<ConfigFile::ScritturaFile> fileScritto_;
 
     bool chiusuraDalProgramma_ = false;
     int processiTerminatiPrima_ = 0;   // ModPipe::ProcessiTerminati when the request began

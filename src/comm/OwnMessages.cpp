@@ -2,6 +2,7 @@
 #include "comm/OwnMessages.h"
 #include "comm/ChangeNotices.h"
 #include "comm/ConfigFile.h"
+#include "comm/CutWrites.h"
 #include "comm/FileNotices.h"
 #include "comm/PortChoice.h"
 #include "comm/StatusTexts.h"
@@ -36,6 +37,7 @@ std::vector<SezioneLetta> SezioniMessaggiProprie() {
     lette.push_back(diagnostics::SezioneMessaggiPannelli());
     lette.push_back(StatusTexts::SezioneMessaggi());
     lette.push_back(FileNotices::SezioneMessaggi());
+    lette.push_back(CutWrites::SezioneMessaggi());
     // Modules that share a section each read it as far as their own table goes.
     std::vector<SezioneLetta> sezioni;
     for (const SezioneLetta& l : lette) {

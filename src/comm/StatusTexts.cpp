@@ -8,7 +8,7 @@ namespace {
 
 const QString Marcatore = QStringLiteral("[Msg_Scollegato]");
 
-constexpr std::array<const char*, 8> TestiInglesi = {
+constexpr std::array<const char*, 9> TestiInglesi = {
     "%1: its device %2 does not exist. Plug in the interface, or set the port's device in %3.",
     "The control unit stopped answering on %1 at %2. The program is looking for it again; once it is found, the "
     "page you were on comes back.",
@@ -24,6 +24,8 @@ constexpr std::array<const char*, 8> TestiInglesi = {
     "The control unit data could not be saved in the folder %1 (%2), so the update has been stopped before "
     "anything was changed in the control unit. Make that folder writable, then try again.",
     "the folder cannot be created",
+    "A change was cut short at %1, and the control unit may hold any part of it. The program reads the control unit "
+    "again to say what it holds; once it is read, the page you were on comes back.",
 };
 
 }  // namespace

@@ -18,6 +18,7 @@ enum class Testo {
     AggiornamentoSenzaCentralina,
     BackupNonSalvato,            // "%1" the folder, "%2" the reason
     CartellaNonCreabile,         // a file's reason where its folder cannot be made
+    ScritturaDaVerificare,       // "%1" the time
 };
 QString Messaggio(Testo t);
 // The dictionary's section of these texts.

@@ -127,4 +127,9 @@ std::optional<IdentitaCentralina> LeggiIdentita() {
     return i;
 }
 
+bool StessaCentralinaSullaPorta(const IdentitaCentralina& prima) {
+    const std::optional<IdentitaCentralina> ora = ChiediIdentita();
+    return ora && prima.StessaCentralina(*ora);
+}
+
 SezioneLetta SezioneMessaggiIdentita() { return {Marcatore, static_cast<int>(std::size(TestiInglesi))}; }

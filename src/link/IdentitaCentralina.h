@@ -51,6 +51,9 @@ IdentitaCentralina IdentitaDaTabella();
 std::optional<IdentitaCentralina> ChiediIdentita();
 // The same, only for a unit that said both: nothing also when either could not be read.
 std::optional<IdentitaCentralina> LeggiIdentita();
+// Whether the unit answering on the port now is, for certain, `prima`: asked who it is, it names the same unit.
+// One that cannot say, or whose production data are blank, is not taken for it.
+bool StessaCentralinaSullaPorta(const IdentitaCentralina& prima);
 
 // The dictionary section of the words that name a unit.
 SezioneLetta SezioneMessaggiIdentita();

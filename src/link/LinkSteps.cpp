@@ -9,6 +9,8 @@ double PauseScale = 1.0;
 
 namespace steps {
 
+int FramesThatChangeTheUnit = 0;
+
 namespace {
 
 constexpr size_t HeaderBytes = 5;   // 42 01 LEN CMD and one more byte before the data
@@ -24,6 +26,24 @@ bool unitAnswered() {
 }
 
 }  // namespace
+
+bool readsOnly(const ByteString& frame) {
+    if (frame.size() < 4) return true;
+    const auto command = static_cast<uint8_t>(frame[3]);
+    switch (command) {
+        case EcuLeggiMappa:
+        case EcuLeggiMappaObd:
+        case EcuLeggiParametriMappa:
+        case EcuLeggiIdentificazione: return true;
+        default: break;
+    }
+    // The blocks' reads are the message definitions' own frames.
+    for (const Blocco& b : Blocchi) {
+        const ByteString read = ModGlobFunct::ConvertiHexInStringa(b.Richiesta);
+        if (read.size() > 3 && static_cast<uint8_t>(read[3]) == command) return true;
+    }
+    return false;
+}
 
 int32_t setMode(uint8_t mode) {
     return ModPipe::InviaComando(LineaImpostaModo, ByteString(1, static_cast<char>(mode)), AttesaPipe_usec);
@@ -41,6 +61,7 @@ double normalWaitMs() { return static_cast<double>(AttesaGlobale_usec) / 1000.0;
 
 int32_t sendFrame(const ByteString& frame) {
     if (frame.empty()) return EsitoTramaErrata;
+    if (!readsOnly(frame)) ++FramesThatChangeTheUnit;
     const int32_t result = ModPipe::InviaComando(LineaTrama, frame, AttesaPipe_usec);
     if (result != EsitoOk) return result;
     return unitAnswered() ? EsitoOk : EsitoDatiCorti;

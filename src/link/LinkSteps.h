@@ -25,6 +25,12 @@ double normalWaitMs();   // AttesaGlobale_usec / 1000
 // least its five header bytes and checksum, and as many bytes as its length byte announces. A frame
 // that could not be built (empty) is not sent: EsitoTramaErrata.
 int32_t sendFrame(const ByteString& frame);
+// Frames handed to the link so far that change something in the unit (every frame but the reads of its
+// blocks, maps, map parameters and identification), whether or not the unit answered them. A transaction
+// that failed before this count moved left the unit as it was; one that failed after it may have changed it.
+extern int FramesThatChangeTheUnit;
+// Whether a frame's command only reads from the unit.
+bool readsOnly(const ByteString& frame);
 // LineaTrama carrying CreaTrama(0x41, 0x02, command, payload).
 int32_t sendCommand(uint8_t command, const ByteString& payload = ByteString());
 // Sends a frame and hands back exactly `count` data bytes of the unit's reply; a reply without

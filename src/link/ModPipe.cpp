@@ -9,8 +9,10 @@
 #include "startup/ModLingue.h"
 #include "startup/ModMain.h"
 #include <QTime>
+#include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 void LinkTransport::waitReadable(double usec) { ModLingue::Attesa_usec(std::min(usec, 1000.0)); }
 
@@ -57,7 +59,22 @@ struct LinkSettings {
     bool daPreparare = false;   // the program running now was started after one that held them died
     bool inPreparazione = false;
     int operazioniLunghe = 0;   // guards held
+    // The checks of the guards held that ask the unit whether it is the operation's own (empty: none asked).
+    std::vector<std::function<bool()>> verifiche;
+    // The unit found on the port after a restart is not, for certain, the one the operation began on.
+    bool centralinaEstranea = false;
 };
+
+// The notice of a stop held back while a write runs or its outcome waits to be said.
+struct AvvisoRiavvio {
+    int trattenuto = 0;   // holds
+    bool dovuto = false;  // a stop happened meanwhile and its notice was not shown yet
+};
+
+AvvisoRiavvio& avvisoRiavvio() {
+    static AvvisoRiavvio a;
+    return a;
+}
 
 LinkSettings& linkSettings() {
     static LinkSettings s;
@@ -186,7 +203,8 @@ void processoTerminato() {
         return;
     }
     program().restartedLast = true;
-    AnnunciaRiavvio();
+    if (avvisoRiavvio().trattenuto > 0) avvisoRiavvio().dovuto = true;
+    else AnnunciaRiavvio();
     if (inChiusura) return;   // nothing to reconnect for: the window closes once the operation is over
     switch (ModMain::StatoComunicazione) {
     case StatoNonConnesso:   // the search goes on with the new process by itself
@@ -207,12 +225,20 @@ void prepareRestartedProgram(double timeoutUsec) {
     s.inPreparazione = true;
     const std::pair<uint8_t, std::optional<ByteString>> order[] = {
         {LineaParametri, s.parametri}, {LineaAttesa, s.attesa}, {LineaApriPorta, s.porta}, {LineaImpostaModo, s.modo}};
+    bool pronto = true;
     for (const auto& [command, payload] : order) {
         if (!payload) continue;
         ByteString raw;
         InviaComando(command, *payload, timeoutUsec, raw, AllaScadenza::Rinuncia);
-        if (s.daPreparare || Trasporto() == nullptr) break;
+        if (s.daPreparare || Trasporto() == nullptr) {
+            pronto = false;
+            break;
+        }
     }
+    // The port is open again: whoever is on it now must be the unit the operation began on before it gets
+    // anything more of the operation. A unit that cannot say who it is never passes for it.
+    const auto verifica = std::find_if(s.verifiche.rbegin(), s.verifiche.rend(), [](const auto& v) { return bool(v); });
+    if (pronto && verifica != s.verifiche.rend() && !(*verifica)()) s.centralinaEstranea = true;
     s.inPreparazione = false;
 }
 
@@ -313,11 +339,21 @@ QString TestoRiavvio() {
 }
 
 void AnnunciaRiavvio(const QString& seguito) {
+    avvisoRiavvio().dovuto = false;
     const QString testo = seguito.isEmpty() ? TestoRiavvio() : TestoRiavvio() + QStringLiteral("\n\n") + seguito;
     prompt::notify(testo, prompt::Icon::Warning, linkTitle(), ChiaveProcessoFermato);
 }
 
 QString ChiaveAvvisoRiavvio() { return ChiaveProcessoFermato; }
+
+void RiavvioDetto() { avvisoRiavvio().dovuto = false; }
+
+AvvisoRiavvioTrattenuto::AvvisoRiavvioTrattenuto() { ++avvisoRiavvio().trattenuto; }
+
+AvvisoRiavvioTrattenuto::~AvvisoRiavvioTrattenuto() {
+    AvvisoRiavvio& a = avvisoRiavvio();
+    if (--a.trattenuto == 0 && a.dovuto && !TestoRiavvio().isEmpty()) AnnunciaRiavvio();
+}
 
 QString OraUltimoArresto() { return program().lastStop; }
 
@@ -394,8 +430,16 @@ int32_t DecodificaRisposta(const ByteString& reply, int32_t& code, uint8_t statu
     }
 }
 
-OperazioneLunga::OperazioneLunga() { ++linkSettings().operazioniLunghe; }
-OperazioneLunga::~OperazioneLunga() { --linkSettings().operazioniLunghe; }
+OperazioneLunga::OperazioneLunga(std::function<bool()> stessaCentralina) {
+    ++linkSettings().operazioniLunghe;
+    linkSettings().verifiche.push_back(std::move(stessaCentralina));
+}
+OperazioneLunga::~OperazioneLunga() {
+    LinkSettings& s = linkSettings();
+    s.verifiche.pop_back();
+    // The next operation, or the main window's reconnection, starts with the unit it finds.
+    if (--s.operazioniLunghe == 0) s.centralinaEstranea = false;
+}
 
 bool ProcessoDaPreparare() { return linkSettings().daPreparare; }
 
@@ -405,6 +449,8 @@ int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutU
     LinkSettings& settings = linkSettings();
     if (settings.daPreparare && settings.operazioniLunghe > 0 && !settings.inPreparazione)
         prepareRestartedProgram(timeoutUsec);
+    // Another unit on the port: the operation is over for it, nothing more of it is sent.
+    if (settings.centralinaEstranea && settings.operazioniLunghe > 0 && !settings.inPreparazione) return EsitoTimeout;
     rememberSetting(command, payload);
     LinkTransport* t = Trasporto();
     // No communication program (it could not be started): the request fails at once; the user was told.

@@ -74,6 +74,18 @@ QString TestoRiavvio();
 // Shows that notice, or brings it up to date, with `seguito` after its words: what the stop cut short (a
 // change not stored) is said in the same box rather than in a second one piled on it.
 void AnnunciaRiavvio(const QString& seguito = {});
+// While a write to the unit runs, or what it left in the unit waits to be read back and said, the notice of a
+// stop is held back: it is said once, with what became of the write, instead of alone first and again with
+// the outcome. Holds nest; when the last one ends, a notice held back and not said meanwhile is shown.
+// The stop held back has been said in a box of its own (a question that names it): not again.
+void RiavvioDetto();
+class AvvisoRiavvioTrattenuto {
+public:
+    AvvisoRiavvioTrattenuto();
+    ~AvvisoRiavvioTrattenuto();
+    AvvisoRiavvioTrattenuto(const AvvisoRiavvioTrattenuto&) = delete;
+    AvvisoRiavvioTrattenuto& operator=(const AvvisoRiavvioTrattenuto&) = delete;
+};
 // The key of that notice (a box that says the same, and asks something besides, takes its place).
 QString ChiaveAvvisoRiavvio();
 // When the communication program was last found dead (HH:mm:ss), empty before it ever was.
@@ -93,7 +105,9 @@ extern int ProcessiTerminati;
 // Why the link last asked the main window to reconnect (FlagCollegamentoPerso): the unit stopped answering (a
 // reply without it, or a wait given up), or the communication program stopped and was started again. The
 // main window takes it, and puts Nessuna back, when it reconnects.
-enum class Perdita { Nessuna, UnitaMuta, ProcessoRiavviato };
+// ScritturaDaVerificare: a write failed where the unit may have taken part of it, and the unit must be read
+// again to say what it holds.
+enum class Perdita { Nessuna, UnitaMuta, ProcessoRiavviato, ScritturaDaVerificare };
 extern Perdita UltimaPerdita;
 // Told every request frame as it is written (tests watch the traffic with it).
 extern std::function<void(const ByteString&)> OsservatoreRichieste;
@@ -104,9 +118,12 @@ extern std::function<void(const ByteString&)> OsservatoreRichieste;
 // died; while a guard is held, they are given to the new one before the next exchange, so the
 // operation's retry or its restore reaches the unit. Outside a long operation the main window's own
 // reconnection sets them up. Guards nest.
+// `stessaCentralina`, when given, asks the unit found on the port once it is open again whether it is the
+// one the operation began on (another car's unit may have been plugged in meanwhile): unless it says yes,
+// nothing more of the operation is sent, each exchange failing at once until the guard ends.
 class OperazioneLunga {
 public:
-    OperazioneLunga();
+    explicit OperazioneLunga(std::function<bool()> stessaCentralina = {});
     ~OperazioneLunga();
     OperazioneLunga(const OperazioneLunga&) = delete;
     OperazioneLunga& operator=(const OperazioneLunga&) = delete;

@@ -75,15 +75,32 @@ int32_t* SlotForChange() {
     return ChangeAfterRead == RicNessuna ? &ChangeAfterRead : nullptr;
 }
 
+// Why a change cannot be posted now whatever the slot holds: no unit to write it to.
+enum class NoUnit { None, Offline, Searching };
+NoUnit WithoutUnit(int32_t code) {
+    if (StatoComunicazione == StatoScollegato) return HasEffectOffline(code) ? NoUnit::None : NoUnit::Offline;
+    // Lost and looked for again, or about to be: a change made now would be made on what the last unit held
+    // and written to whichever unit the search finds.
+    if (RicercaInCorso || StatoComunicazione == StatoUscita || FlagCollegamentoPerso == 1) return NoUnit::Searching;
+    return NoUnit::None;
+}
+
+bool Refuse(NoUnit why, int32_t code, const std::function<void()>& restore) {
+    if (restore) restore();
+    switch (why) {
+        case NoUnit::Offline: WriteNotices::SayNotStoredOffline(); break;
+        case NoUnit::Searching: WriteNotices::SayNotStoredSearching(); break;
+        case NoUnit::None: WriteNotices::SayNotStored(code); break;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ChangeAllowed(const std::function<void()>& restore, int32_t code) {
-    const bool offline = StatoComunicazione == StatoScollegato && !HasEffectOffline(code);
-    if (!offline && SlotForChange()) return true;
-    if (restore) restore();
-    if (offline) WriteNotices::SayNotStoredOffline();
-    else WriteNotices::SayNotStored(code);
-    return false;
+    const NoUnit why = WithoutUnit(code);
+    if (why == NoUnit::None && SlotForChange()) return true;
+    return Refuse(why, code, restore);
 }
 
 bool PostChange(int32_t code, const std::function<void()>& prepare, const std::function<void()>& restore) {
@@ -133,12 +150,9 @@ int32_t* SlotForEdit(int32_t code) {
 }  // namespace
 
 bool EditAllowed(int32_t code, const std::function<void()>& restore) {
-    const bool offline = StatoComunicazione == StatoScollegato && !HasEffectOffline(code);
-    if (!offline && (WaitingEdit(code) || SlotForEdit(code))) return true;
-    if (restore) restore();
-    if (offline) WriteNotices::SayNotStoredOffline();
-    else WriteNotices::SayNotStored(code);
-    return false;
+    const NoUnit why = WithoutUnit(code);
+    if (why == NoUnit::None && (WaitingEdit(code) || SlotForEdit(code))) return true;
+    return Refuse(why, code, restore);
 }
 
 bool PostEdit(int32_t code, std::function<void()> prepare, const std::function<void()>& restore) {
@@ -164,6 +178,21 @@ void HandOverEdit(int32_t code) {
 }
 
 void ForgetWaitingEdits() { WaitingEdits().clear(); }
+
+std::vector<int32_t> DropWaitingChanges() {
+    std::vector<int32_t> dropped;
+    auto said = [&dropped](int32_t code) {
+        if (code != RicNessuna && !IsPeriodicRead(code) && std::find(dropped.begin(), dropped.end(), code) == dropped.end())
+            dropped.push_back(code);
+    };
+    said(RichiestaPendente);
+    said(ChangeAfterRead);
+    for (const auto& edit : WaitingEdits()) said(edit.first);
+    RichiestaPendente = RicNessuna;
+    ChangeAfterRead = RicNessuna;
+    ForgetWaitingEdits();
+    return dropped;
+}
 
 int32_t CalcolaMediaTBenz() {
     // Elements missing from a short table count as 0, so an injector without data does not count.

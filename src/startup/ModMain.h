@@ -87,6 +87,9 @@ extern int32_t RichiestaPendente;
 extern int32_t StatoComunicazione;
 extern int32_t PaginaAttiva;
 
+// True while the main window looks for the unit and reads it (the pages stay on what the last unit held).
+inline bool RicercaInCorso = false;
+
 // One-shot flags served by the main window's 50 ms tick.
 extern uint8_t FlagCollegamentoPerso, FlagLavoraScollegato, FlagAvviaTaratura, FlagAggiornaFirmware,
     FlagUscita, FlagApriFileLogger;
@@ -148,6 +151,11 @@ bool EditWaiting(int32_t code);
 void HandOverEdit(int32_t code);
 // The slot emptied without running what it held: nothing of a waiting edit is handed over later.
 void ForgetWaitingEdits();
+// The link to the unit is made again: what waited to be written was prepared from what the pages showed of the
+// last unit, which may not be the unit found now. Every change waiting is dropped (in the slot, queued after the
+// running request, an edit not handed over yet); the requests of the installer's changes among them are given
+// back, each once, to be said as not written.
+std::vector<int32_t> DropWaitingChanges();
 
 int32_t CalcolaMediaTBenz();
 void GestisciTasto(int16_t key);

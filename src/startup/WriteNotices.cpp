@@ -10,7 +10,7 @@ namespace {
 
 const QString Marker = QStringLiteral("[Msg_Scritture]");
 
-constexpr std::array<const char*, 23> EnglishTexts = {
+constexpr std::array<const char*, 24> EnglishTexts = {
     "This change was not stored: another change is still being written to the control unit. The page shows again "
     "what the control unit holds; make the change once more when that write is over.",
     "The error memory of the control unit was not cleared.",
@@ -41,6 +41,8 @@ constexpr std::array<const char*, 23> EnglishTexts = {
     "again what the loaded configuration holds; connect the control unit to change it.",
     "The configuration was not saved: a change is still being written to the control unit. Save again when that "
     "write is over.",
+    "This change was not stored: the link to the control unit was lost, and the program is looking for it again. "
+    "The page shows what the control unit held; make the change once it is connected again.",
 };
 
 // One notice for all of these: a second refusal brings the open one up to date instead of piling up.
@@ -75,6 +77,8 @@ Text NotDone(int32_t code, int job) {
 void SayNotStored(int32_t code) { SayRefused(Message(code == RicSalvaFile ? Text::SaveNotStarted : Text::NotStored)); }
 
 void SayNotStoredOffline() { SayRefused(Message(Text::NotStoredOffline)); }
+
+void SayNotStoredSearching() { SayRefused(Message(Text::NotStoredSearching)); }
 
 void SayRefused(const QString& text) { prompt::notify(text, prompt::Icon::Warning, QString(), NoticeKey); }
 

@@ -35,6 +35,7 @@ enum class Text : int {
     WindowEndAboveStart,       // "%1" the start, rpm
     NotStoredOffline,          // working offline: no unit to store a change in
     SaveNotStarted,            // a save asked for while a change is still being written
+    NotStoredSearching,        // the link lost: the program is looking for the unit
 };
 QString Message(Text t);
 // The dictionary's section of these texts.
@@ -49,6 +50,8 @@ Text NotDone(int32_t code, int job = 0);
 void SayNotStored(int32_t code = RicNessuna);
 // The same when the program works offline: there is no unit to store it in.
 void SayNotStoredOffline();
+// The same while the program looks for the unit again: the page showed what the last unit held.
+void SayNotStoredSearching();
 // A notice about a choice the unit cannot take now (one of the texts above, its blanks filled).
 void SayRefused(const QString& text);
 

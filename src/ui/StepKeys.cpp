@@ -144,7 +144,10 @@ struct HeldStepKey::Loop {
     Loop* outer;                     // the loop this one runs inside a wait of, if any
     bool pressed = false;            // a press was counted in it during the last wait
     bool overtaken = false;          // a loop of its own ran inside its wait: its reading of the cell is old
+    bool dropped = false;            // the link was made again: it steps no more and writes nothing
+    bool finishing = false;          // the program closes: it ends at its next wait and writes
 };
+
 
 // Watches the program's input while a loop runs: a key that is not a step key going down or up (Shift,
 // Ctrl), or a click, may move the cell or change the step, so a later press must read them afresh in a
@@ -169,12 +172,48 @@ private:
 
 HeldStepKey::HeldStepKey(Wait wait) : wait_(std::move(wait)) {
     if (!wait_) wait_ = [](double usec) { ModLingue::Attesa_usec(usec); };
+    All().push_back(this);
 }
 
-HeldStepKey::~HeldStepKey() = default;
+HeldStepKey::~HeldStepKey() { std::erase(All(), this); }
+
+std::vector<HeldStepKey*>& HeldStepKey::All() {
+    static std::vector<HeldStepKey*> all;
+    return all;
+}
+
+bool HeldStepKey::running() const { return innermost_ != nullptr && !innermost_->dropped; }
+
+bool HeldStepKey::AnyRunning() {
+    return std::any_of(All().begin(), All().end(), [](const HeldStepKey* h) { return h->running(); });
+}
+
+bool HeldStepKey::DropAll() {
+    bool any = false;
+    for (HeldStepKey* h : All()) {
+        for (Loop* l = h->innermost_; l; l = l->outer) {
+            any = any || !l->dropped;
+            l->dropped = true;
+        }
+        h->held_ = false;
+        h->counting_ = nullptr;
+    }
+    return any;
+}
+
+bool HeldStepKey::FinishAll() {
+    const bool any = AnyRunning();
+    for (HeldStepKey* h : All()) {
+        h->closing_ = true;
+        for (Loop* l = h->innermost_; l; l = l->outer) l->finishing = true;
+        h->held_ = false;
+        h->counting_ = nullptr;
+    }
+    return any;
+}
 
 bool HeldStepKey::hold(int keyCode, double periodUsec, const Step& step) {
-    if (held_) return false;
+    if (held_ || closing_) return false;
     if (counting_) {
         // A tap of either step key within the series: a step of the running loop, in its own direction.
         held_ = true;
@@ -207,9 +246,12 @@ bool HeldStepKey::hold(int keyCode, double periodUsec, const Step& step) {
         // delivered now: an event loop nested in the press's own delivery need not pick them up by itself.
         QCoreApplication::sendPostedEvents();
         wait_(periodUsec);
+        // Its steps were made on what the last unit held: nothing of them is written to the unit found now.
+        if (loop.dropped) return false;
         // A loop of its own started inside this wait and has written, or will write, what the page shows,
         // these steps included: a second write behind it would only be refused.
         if (loop.overtaken) return false;
+        if (loop.finishing) break;
         // Held: one step per wait, but a press counted during the wait stepped when it came, and the
         // next step is a whole wait after it. Let go: the series of taps goes on while each wait brings
         // a new press; a whole wait without one ends it.

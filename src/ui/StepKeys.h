@@ -95,7 +95,18 @@ public:
     // reach it): the loop ends after the first wait that brings no new press.
     void release() { held_ = false; }
     bool held() const { return held_; }
-    bool running() const { return innermost_ != nullptr; }
+    // A loop steps on: its page must not be redrawn under it (a loop dropped below steps no more).
+    bool running() const;
+
+    // The link to the unit is being made again (lost, or another unit on the cable): every loop of every
+    // page stops where it is, steps no more and writes nothing, since its steps were made on what the last
+    // unit held; a key still down starts a loop of its own afterwards. True when a loop was running.
+    static bool DropAll();
+    // The program is closing: every loop ends as after a release, at its next wait, and writes its steps;
+    // keys pressed from now on start nothing. True when a loop was running.
+    static bool FinishAll();
+    // Whether a loop runs on any page.
+    static bool AnyRunning();
 
 private:
     struct Loop;
@@ -103,8 +114,11 @@ private:
     // Whatever else reaches the program while a loop runs ends its counting of presses.
     void otherInput() { counting_ = nullptr; }
 
+    static std::vector<HeldStepKey*>& All();
+
     Wait wait_;
     bool held_ = false;
+    bool closing_ = false;   // the program is closing: presses start nothing
     Loop* innermost_ = nullptr;   // the loop running last started, each inside a wait of the one before
     Loop* counting_ = nullptr;    // the loop a new press of a step key is counted in, if any
     std::unique_ptr<OtherInput> watch_;

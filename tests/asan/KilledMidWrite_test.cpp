@@ -137,10 +137,14 @@ TEST_F(KilledMidWrite, AnInjectorSwitchedBackOnGoesThroughItsStatesThroughTheRes
     // Off to petrol writes state 1, then state 2, then waits for the unit to take the injector to 3:
     // PrjCom dies as state 2 goes out.
     UccidiAl(EcuScriviBlocco3, 2);
+    const size_t da = unit.requests.size();
     ASSERT_TRUE(scegli(ABenzina));
-    ModPipe::OsservatoreRichieste = nullptr;
     ASSERT_TRUE(ucciso);
 
+    // One notice, once the unit has been read again: that PrjCom stopped during the change, and that the page
+    // shows what the unit holds.
+    ASSERT_TRUE(unit.waitFor([&] { return RiletteDopo(da) && !unit.prompts->shown.empty(); }, 60));
+    ModPipe::OsservatoreRichieste = nullptr;
     EXPECT_EQ(Fermato(), 1) << Boxes();
     EXPECT_EQ(unit.prompts->shown.size(), 1u) << Boxes();
     EXPECT_EQ(stato(), 3) << "the injector runs again, on petrol";

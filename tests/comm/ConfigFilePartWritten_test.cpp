@@ -7,6 +7,7 @@
 #include "ui/FileDialogs.h"
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -30,7 +31,7 @@ QByteArray MappaCambiata() { return QByteArray(552, 7).toHex().toUpper(); }
 
 // The unit saved to `file`, then its correction map changed so that the two differ; then the file
 // opened from the service page (`aperto` runs once it is asked for), and the unit falls silent at its
-// third map chunk.
+// third map chunk, until the program looks for it again.
 void ScriviConUnitaMuta(live::LiveUnit& unit, const QString& file, const std::function<void()>& aperto = {}) {
     auto richiestaFinita = [] { return ModMain::RichiestaPendente == RicNessuna; };
     dialogs::setChooser([&](const dialogs::FileRequest&) { return file; });
@@ -45,7 +46,21 @@ void ScriviConUnitaMuta(live::LiveUnit& unit, const QString& file, const std::fu
     unit.mdi->frmFirmware->CmdApriTutto_Click();
     dialogs::setChooser(nullptr);
     if (aperto) aperto();
-    ASSERT_TRUE(unit.waitFor(richiestaFinita, 60));
+    // The program looks for the unit again to read what it holds (the search runs inside the program's tick,
+    // where only a timer sees it); the unit answers again.
+    bool ripresa = false;
+    const auto guarda = unit.every(5, [&] {
+        if (ModMain::RicercaInCorso && !ripresa) {
+            ripresa = true;
+            unit.control("silent=off");
+        }
+    });
+    // The unit is read again, then what it holds of the file is said.
+    ASSERT_TRUE(unit.waitFor([&] {
+        const auto& shown = unit.prompts->shown;
+        return richiestaFinita() && ModMain::StatoComunicazione == StatoConnesso &&
+               std::any_of(shown.begin(), shown.end(), [](const prompt::Box& b) { return b.text.contains(QStringLiteral("cliente.var")); });
+    }, 60));
 }
 
 TEST(ConfigFilePartWritten, AUnitFallingSilentAfterTwoMapChunksIsSaidToHoldAMix) {
@@ -59,23 +74,28 @@ TEST(ConfigFilePartWritten, AUnitFallingSilentAfterTwoMapChunksIsSaidToHoldAMix)
         unit.prompts->shown.clear();
     });
 
-    // One box says it in words: where it stopped, what was written and what not, the mix, the remedy.
+    // One question says it in words, from the unit read again: what it holds of the file and what not, the mix,
+    // and whether to write the file again.
     QString testo;
     for (const prompt::Box& b : unit.prompts->shown)
-        if (b.text.contains(QStringLiteral("cliente.var"))) testo = b.text;
+        if (b.text.contains(QStringLiteral("cliente.var"))) {
+            testo = b.text;
+            EXPECT_EQ(b.buttons, prompt::Buttons::YesNo);
+        }
     ASSERT_FALSE(testo.isEmpty());
-    // The sections go by the names of the pages that show them, as the update's "Not restored:" does.
-    EXPECT_TRUE(testo.contains(QStringLiteral("stopped at section Correction map:"))) << testo.toStdString();
-    // The correction map was cut between its chunks: not among what was written.
-    EXPECT_TRUE(testo.contains(QStringLiteral("Sections written: Operating options, Configuration, Map parameters.")))
+    EXPECT_TRUE(testo.contains(QStringLiteral("The link to the control unit was cut"))) << testo.toStdString();
+    // The sections go by the names of the pages that show them, as the update's "Not restored:" does. The file was
+    // saved from this unit, whose map alone was changed since: it holds every other section of the file. The
+    // correction map was cut between its chunks: not among what it holds.
+    EXPECT_TRUE(testo.contains(QStringLiteral("Sections written: Operating options, Configuration, Map parameters, OBD "
+                                              "map, Changeover delays, Gas temperature compensation, Reducer "
+                                              "temperature compensation, Gas pressure compensation, Lambda emulation.")))
         << testo.toStdString();
-    EXPECT_TRUE(testo.contains(QStringLiteral("Sections not written: Correction map, OBD map, Changeover delays, "
-                                              "Gas temperature compensation, Reducer temperature compensation, "
-                                              "Gas pressure compensation, Lambda emulation.")))
-        << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QStringLiteral("Sections not written: Correction map."))) << testo.toStdString();
     EXPECT_FALSE(testo.contains(QLatin1Char('['))) << testo.toStdString();
     EXPECT_TRUE(testo.contains(QStringLiteral("a mix"))) << testo.toStdString();
-    EXPECT_TRUE(testo.contains(QStringLiteral("Write the file again"))) << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QStringLiteral("Write \"") + QDir::toNativeSeparators(file) + QStringLiteral("\" to it again now?")))
+        << testo.toStdString();
     // The caption no longer names the file as loaded.
     EXPECT_TRUE(unit.mdi->LoadedFile.isEmpty());
     EXPECT_FALSE(unit.mdi->windowTitle().contains(QStringLiteral("cliente.var")));

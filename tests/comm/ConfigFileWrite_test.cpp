@@ -293,8 +293,8 @@ TEST_F(WriteTest, AFailedChangeoverToPetrolWritesNothing) {
     EXPECT_EQ(link->storeCount, 0);
 }
 
-// A failed exchange stops the writes at once: no store command, the transfer mode stays set. What
-// the unit took is known, and said in words: the sections written and not, the mix the unit holds.
+// A failed exchange stops the writes at once: no store command, the transfer mode stays set. How far
+// the write got is noted: the sections the unit confirmed, and the first it did not.
 TEST_F(WriteTest, AFailedWriteStopsBeforeTheStoreCommand) {
     struct Case {
         const char* name;
@@ -328,21 +328,12 @@ TEST_F(WriteTest, AFailedWriteStopsBeforeTheStoreCommand) {
         EXPECT_EQ(fatto.scritte.size() + fatto.nonScritte.size(), 18u);
         EXPECT_EQ(fatto.scritte.back(), c.lastWritten);
         EXPECT_FALSE(fatto.memorizzata);
-        const QString text = ConfigFile::TestoScritturaIncompleta(file, fatto);
         if (*c.notConfirmed) {
-            // Sections go by the names of their pages.
-            EXPECT_TRUE(text.contains(ConfigFile::NomeSezione(c.lastWritten))) << text.toStdString();
             ASSERT_FALSE(fatto.nonScritte.empty());
             EXPECT_EQ(fatto.nonScritte.front(), c.notConfirmed);
-            EXPECT_TRUE(text.contains(QStringLiteral("section ") + ConfigFile::NomeSezione(c.notConfirmed))) << text.toStdString();
-            EXPECT_TRUE(text.contains(QStringLiteral("a mix"))) << text.toStdString();
-            EXPECT_TRUE(text.contains(QStringLiteral("Lambda emulation."))) << "the last section not written";
-            EXPECT_FALSE(text.contains(QLatin1Char('['))) << text.toStdString();
         } else {
             EXPECT_TRUE(fatto.nonScritte.empty());
-            EXPECT_TRUE(text.contains(QStringLiteral("stores"))) << text.toStdString();
         }
-        EXPECT_TRUE(text.contains(QStringLiteral("Write the file again"))) << text.toStdString();
     }
 }
 
@@ -507,39 +498,34 @@ TEST_F(WriteTest, AMissingSectionIsSkippedAndTheRestIsWritten) {
     EXPECT_TRUE(prompts->shown.empty());
 }
 
-// What the dispatcher does around a write.
-TEST_F(WriteTest, TheRequestReconnectsAfterSuccessAndReportsAFailureOnce) {
+// What the dispatcher's request does around a write: a whole write is followed by a reconnection that reads the
+// unit again; a failed one is said by whoever runs it, once what the unit holds is known; a refused file once.
+TEST_F(WriteTest, TheRequestReconnectsAfterSuccessAndLeavesAFailureToBeJudged) {
     ModMain::FlagCollegamentoPerso = 0;
     ModMain::FileDaCaricare = file;
-    EXPECT_TRUE(ConfigFile::EseguiRichiestaCaricamento(RicCaricaFile));
+    EXPECT_EQ(ConfigFile::EseguiRichiestaCaricamento(RicCaricaFile).esito, Esito::Riuscito);
     EXPECT_EQ(ModMain::FlagCollegamentoPerso, 1) << "the whole unit is read again after a write";
     EXPECT_TRUE(ModMain::FileDaCaricare.isEmpty());
     EXPECT_TRUE(prompts->shown.empty());
 
-    // Part of the file reached the unit: that is what the one box says.
     ModMain::FlagCollegamentoPerso = 0;
     ModMain::FileDaCaricare = file;
     link->failUnitCommand(EcuScriviMappaObd, fake::Fault::BadLength);
-    prompts->shown.clear();
-    EXPECT_FALSE(ConfigFile::EseguiRichiestaCaricamento(RicCaricaFile));
-    EXPECT_EQ(ModMain::FlagCollegamentoPerso, 0);
-    ASSERT_FALSE(prompts->shown.empty());
-    EXPECT_TRUE(prompts->shown.back().text.contains(QStringLiteral("stopped at section OBD map")));
-    for (size_t i = 0; i + 1 < prompts->shown.size(); ++i) EXPECT_FALSE(prompts->shown[i].text.contains(QStringLiteral("OBD map")));
+    const ConfigFile::ScritturaFile s = ConfigFile::EseguiRichiestaCaricamento(RicCaricaFile);
+    EXPECT_EQ(s.esito, Esito::Fallito);
+    EXPECT_EQ(s.path, file);
+    ASSERT_FALSE(s.fatto.nonScritte.empty());
+    EXPECT_EQ(s.fatto.nonScritte.front(), "[ADAT_0]");
+    // Only the link's own words on the bad reply: what the unit holds of the file is said once it was read again.
+    for (const prompt::Box& b : prompts->shown) {
+        EXPECT_FALSE(b.text.contains(QStringLiteral("OBD"))) << b.text.toStdString();
+        EXPECT_FALSE(b.text.contains(QDir::toNativeSeparators(file))) << b.text.toStdString();
+    }
     EXPECT_TRUE(ModMain::FileDaCaricare.isEmpty());
-
-    // Nothing reached it: the link's failure text, as for any request.
-    prompts->shown.clear();
-    ModMain::FileDaCaricare = file;
-    link->failUnitCommand(EcuScriviBlocco2, fake::Fault::BadLength);
-    EXPECT_FALSE(ConfigFile::EseguiRichiestaCaricamento(RicCaricaFile));
-    ASSERT_FALSE(prompts->shown.empty());
-    EXPECT_EQ(prompts->shown.back().text, Lingue.Voce(9));
 
     prompts->shown.clear();
     ModMain::FileDaCaricare = path("missing.var");
-    ConfigFile::EseguiRichiestaCaricamento(RicCaricaFile);
-    EXPECT_EQ(ModMain::FlagCollegamentoPerso, 0);
+    EXPECT_EQ(ConfigFile::EseguiRichiestaCaricamento(RicCaricaFile).esito, Esito::Rifiutato);
     ASSERT_EQ(prompts->shown.size(), 1u) << "a refused file is reported once, by its reason";
     EXPECT_TRUE(prompts->shown[0].text.contains(QStringLiteral("missing.var")));
 }

@@ -1,6 +1,7 @@
 // The request dispatcher: every request code with its action's outcome, the pages redrawn after it and
 // the failure box; saving and writing configuration files; the block-3 writer's extras.
 #include "MainWindowFixture.h"
+#include "comm/CutWrites.h"
 #include "link/ModBlck.h"
 #include "lingue/ClsLingue.h"
 #include "pages/config/FrmConfig.h"
@@ -140,6 +141,8 @@ struct Caso {
     int box;                            // failure boxes (text 9)
     bool sommaMappe = false;            // the map page shows both maps summed
     std::vector<const char*> nonFatto = {};   // what each failure box says was not done, after text 9
+    // The failure came after a write went out: the unit may hold it, so it is read again before anything is said.
+    bool rilettura = false;
 };
 
 TEST_F(MainWindowTest, EveryRequestCodeRunsItsActionRefreshAndFailureBox) {
@@ -166,9 +169,9 @@ TEST_F(MainWindowTest, EveryRequestCodeRunsItsActionRefreshAndFailureBox) {
         {RicSequenzaBlocco3, PaginaIniettori, Guasto::Nessuno, {Iniettori}, 0},
         {RicSequenzaBlocco3, PaginaIniettori, Guasto::Primo, {Iniettori}, 1, false, {"injector mode"}},
         {RicScriviBlocco6, PaginaConfigurazione, Guasto::Nessuno, {Cilindri}, 0},
-        {RicScriviBlocco6, PaginaConfigurazione, Guasto::Primo, {Cilindri}, 1, false, {"changeover delays"}},
+        {RicScriviBlocco6, PaginaConfigurazione, Guasto::Primo, {Cilindri}, 0, false, {}, true},
         {RicScriviCompensazioni, PaginaCompensazioni, Guasto::Nessuno, {Compensazioni}, 0},
-        {RicScriviCompensazioni, PaginaGenerale, Guasto::Primo, {}, 1, false, {"compensation tables"}},
+        {RicScriviCompensazioni, PaginaGenerale, Guasto::Primo, {}, 0, false, {}, true},
         {RicScriviMappaObd, PaginaMappaFasce, Guasto::Nessuno, {GrigliaObd, Tasti}, 0},
         {RicScriviMappaObd, PaginaMappaFasce, Guasto::Primo, {GrigliaObd, Tasti}, 1, false, {"OBD correction map"}},
         {RicScriviBlocco5, PaginaServizio, Guasto::Nessuno, {Produzione}, 0},
@@ -255,7 +258,9 @@ TEST_F(MainWindowTest, EveryRequestCodeRunsItsActionRefreshAndFailureBox) {
                 << detti[i].toStdString();
         EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
         EXPECT_EQ(ModMain::StatoComunicazione, StatoConnesso);
+        if (c.rilettura) EXPECT_EQ(ModMain::FlagCollegamentoPerso, 1) << "the unit is read again";
         ModMain::FlagCollegamentoPerso = 0;
+        CutWrites::Dimentica();
     }
 }
 

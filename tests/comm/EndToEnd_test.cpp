@@ -200,25 +200,27 @@ TEST_F(EndToEnd, AWriteTheUnitDoesNotAnswerFailsAndTheTableKeepsTheUnitsValues) 
         ASSERT_TRUE(Attendi([] { return ModMain::RichiestaPendente == RicNessuna; }, 3000));
         const Immagine centralina = c.tabella();
         unit.write("control.txt", c.silenzio, true);
-        std::vector<Immagine> alFallimento;
         prompts->shown.clear();
-        prompt::setPresenter([&](const prompt::Box& box) {
+        std::vector<Immagine> alFallimento;
+        prompt::setNotifier([&](const prompt::Box& box) {
             if (box.text.startsWith(Lingue.Voce(9))) alFallimento.push_back(c.tabella());
-            return prompts->next(box);
+            prompts->shown.push_back(box);
         });
 
         c.modifica();
         ASSERT_NE(ModMain::RichiestaPendente, RicNessuna) << "the page posted its write";
+        // The unit not answering loses the link: the program reads the unit again, which never took the edit, and
+        // says so once it has read it.
         ASSERT_TRUE(Attendi([&] { return !alFallimento.empty() && ModMain::RichiestaPendente == RicNessuna; }, 10000));
         EXPECT_EQ(alFallimento.front(), centralina);
-        // The unit not answering loses the link: the program reads the unit again, which never took the edit.
-        ASSERT_TRUE(Attendi([] { return ModMain::StatoComunicazione == StatoConnesso && ModMain::FlagCollegamentoPerso == 0; },
-                            10000));
         EXPECT_EQ(c.tabella(), centralina);
         ASSERT_EQ(prompts->shown.size(), 1u);
-        EXPECT_EQ(prompts->shown[0].text.toStdString(),
-                  (Lingue.Voce(9) + QLatin1Char('\n') + QLatin1String(c.nonFatto)).toStdString());
+        const QString detto = prompts->shown[0].text;
+        EXPECT_TRUE(detto.startsWith(Lingue.Voce(9) + QLatin1Char('\n'))) << detto.toStdString();
+        EXPECT_TRUE(detto.contains(QLatin1String("does not hold this change"))) << detto.toStdString();
+        EXPECT_TRUE(detto.contains(QLatin1String(c.nonFatto))) << detto.toStdString();
         prompts->shown.clear();
+        prompt::setNotifier(nullptr);
     }
 }
 

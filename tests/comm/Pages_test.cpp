@@ -503,6 +503,7 @@ TEST_F(MainWindowTest, OpeningAConfigurationPostsItAndNamesItInTheCaption) {
         SCOPED_TRACE(testing::Message() << "state " << c.stato << ", waiting " << c.inAttesa);
         const bool posta = c.inAttesa == RicNessuna;
         ModMain::StatoComunicazione = c.stato;
+        ModMain::FlagCollegamentoPerso = 0;
         ModMain::RichiestaPendente = c.inAttesa;
         ModMain::FileDaCaricare.clear();
         mdi->LoadedFile.clear();

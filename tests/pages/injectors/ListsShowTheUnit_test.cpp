@@ -196,17 +196,20 @@ TEST(ListsShowTheUnit, AWriteTheUnitDidNotTakeSaysWhichChangeWasNotStored) {
     unit.control("refuse=11:1");   // the unit does not answer the next block-3 write
     unit.prompts->shown.clear();
     Scegli(lista, (lista->currentIndex() + 1) % lista->count());
-    ASSERT_TRUE(unit.waitFor([&] { return Libero() && ModMain::StatoComunicazione == StatoConnesso; }, 60));
+    // The write went out and the unit kept silent: it is read again, and then what it holds is said.
+    auto detti = [&] {
+        int n = 0;
+        for (const prompt::Box& b : unit.prompts->shown) n += b.text.startsWith(Lingue.Voce(9) + QLatin1Char('\n'));
+        return n;
+    };
+    ASSERT_TRUE(unit.waitFor([&] { return detti() > 0 && Libero() && ModMain::StatoComunicazione == StatoConnesso; }, 60));
 
     EXPECT_EQ(Blocco3(unit)[36], tenuto) << "the unit did not take it";
-    int detti = 0;
-    for (const prompt::Box& b : unit.prompts->shown) {
-        if (!b.text.startsWith(Lingue.Voce(9) + QLatin1Char('\n'))) continue;
-        ++detti;
-        EXPECT_TRUE(b.text.contains(QLatin1String("configuration and injector settings just chosen were not stored")))
-            << b.text.toStdString();
-    }
-    EXPECT_EQ(detti, 1);
+    for (const prompt::Box& b : unit.prompts->shown)
+        if (b.text.startsWith(Lingue.Voce(9) + QLatin1Char('\n')))
+            EXPECT_TRUE(b.text.contains(QLatin1String("configuration and injector settings just chosen were not stored")))
+                << b.text.toStdString();
+    EXPECT_EQ(detti(), 1);
     EXPECT_EQ(lista->currentText().toInt() - 8, tenuto) << "the list shows what the unit holds";
 }
 

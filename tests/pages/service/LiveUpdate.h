@@ -57,7 +57,8 @@ inline void DatiPropri(live::LiveUnit& unit) {
     unit.write("own.var", testo);
     ModMain::FileDaCaricare = unit.path("own.var");
     Richiedi(unit, RicCaricaFile);
-    ASSERT_TRUE(unit.waitConnected(60));
+    // The unit read again after the file: a change waiting from before that reading is dropped by it.
+    ASSERT_TRUE(unit.waitFor([] { return ModMain::FlagCollegamentoPerso == 0 && ModMain::StatoComunicazione == StatoConnesso; }, 60));
     ModBlck::TramaBlocco5 = diagnostics::TramaScritturaBlocco5(ModBlck::Blocchi[BloccoProduzione], 0, 4711).value();
     Richiedi(unit, RicScriviBlocco5);
     ASSERT_EQ(ModBlck::Blocchi[BloccoProduzione].Val[0], 4711);
