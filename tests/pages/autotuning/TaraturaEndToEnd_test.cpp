@@ -596,7 +596,7 @@ TEST_F(TaraturaEndToEnd, FilesThatCannotBeUsedStopTheRunBeforeAnythingReachesThe
         SCOPED_TRACE(c.nome);
         Avvia(c.paraTun);
         if (c.impossibile == LaTraccia) ModMain::PathSatoTun = unit->path("missing/SatoTun.txt");
-        if (c.impossibile == IlSalvataggio) ASSERT_TRUE(QDir().mkpath(FileSalvataggio()));
+        if (c.impossibile == IlSalvataggio) { ASSERT_TRUE(QDir().mkpath(FileSalvataggio())); }
         EXPECT_EQ(Esegui(), c.esito);
         const bool salvataggio = c.impossibile == IlSalvataggio;
         EXPECT_EQ(FaseTaratura, salvataggio ? 2 : 1);

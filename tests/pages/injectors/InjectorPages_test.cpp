@@ -469,7 +469,9 @@ TEST_F(InjectorPages, ModeCommandsPostTheSequenceOrRefuse) {
             EXPECT_TRUE(avvisi_->empty()) << c.nome;
         }
         // A choice not posted leaves the list on the unit's mode at once.
-        if (!c.posta) EXPECT_EQ(p.CmbSelect[c.iniettore]->currentIndex(), injectors::VoceDelModo(c.stato)) << c.nome;
+        if (!c.posta) {
+            EXPECT_EQ(p.CmbSelect[c.iniettore]->currentIndex(), injectors::VoceDelModo(c.stato)) << c.nome;
+        }
         EXPECT_EQ(p.InAggiornamento, 0) << c.nome;
     }
 }

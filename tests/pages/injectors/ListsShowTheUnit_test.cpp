@@ -182,9 +182,10 @@ TEST(ListsShowTheUnit, TheRpmWindowKeepsItsOrderAgainstTheValuesTheUnitHolds) {
         EXPECT_EQ(Finestra(unit), std::make_pair(c.inizioDopo, c.fineDopo));
         EXPECT_EQ(lista->currentText(), QLatin1String(c.mostrato));
         EXPECT_EQ(unit.prompts->notices.size(), c.perche ? 1u : 0u);
-        if (c.perche && !unit.prompts->notices.empty())
+        if (c.perche && !unit.prompts->notices.empty()) {
             EXPECT_TRUE(unit.prompts->notices[0].text.contains(QLatin1String(c.perche)))
                 << unit.prompts->notices[0].text.toStdString();
+        }
     }
 }
 

@@ -166,7 +166,7 @@ TEST_F(LoggerPageTest, ClosingTheProgramOverAnUnsavedRecordingAsksFirst) {
 
         mdi->close();
         EXPECT_EQ(Box(Messaggio(5)), c.stato == 0 ? 0 : 1);
-        if (c.stato != 0) EXPECT_EQ(prompts->shown.back().buttons, prompt::Buttons::YesNo);
+        if (c.stato != 0) { EXPECT_EQ(prompts->shown.back().buttons, prompt::Buttons::YesNo); }
         EXPECT_EQ(ModMain::FlagUscita, c.chiude ? 1 : 0);
         EXPECT_TRUE(mdi->isVisible()) << "the program itself unloads at its next tick";
         if (c.chiude) continue;
@@ -991,8 +991,10 @@ TEST_F(LoggerFilesAtLoad, AQuantityListCutShortIsSaidToEndEarlyAndNamesTheTraces
         EXPECT_EQ(page.LstVar->count(), c.intere);
         const QString fine = Lingue.VoceSezione(QStringLiteral("[Msg_Logger]"), 19).arg(lista).arg(taglio + 1);
         EXPECT_EQ(t.contains(fine), c.dentroUnaVoce) << t.toStdString();
-        if (c.lette) EXPECT_TRUE(t.contains(fine + QLatin1Char(' ') + QString::fromUtf8(c.lette))) << t.toStdString();
-        if (c.tracce) EXPECT_TRUE(t.contains(QString::fromUtf8(c.tracce))) << t.toStdString();
+        if (c.lette) {
+            EXPECT_TRUE(t.contains(fine + QLatin1Char(' ') + QString::fromUtf8(c.lette))) << t.toStdString();
+        }
+        if (c.tracce) { EXPECT_TRUE(t.contains(QString::fromUtf8(c.tracce))) << t.toStdString(); }
         if (c.senzaNome.empty()) continue;
         std::vector<int> vuote;
         for (int k = 0; k < 8; ++k)
