@@ -130,7 +130,7 @@ TEST(ListsShowTheUnit, AfterEveryReadEveryListShowsTheUnitsItemWhateverItShowedB
     const std::vector<int32_t> b3 = Blocco3(unit);
     for (size_t k = 0; k < std::size(liste); ++k)
         EXPECT_EQ(liste[k].lista->currentIndex(), tenute[k]) << liste[k].nome;
-    EXPECT_EQ(p->CmbMinOn->currentText().toInt() - 8, b3[36]);
+    EXPECT_EQ(p->CmbMinOn->currentText().toInt(), b3[36]) << "the minimum time the unit holds";
     EXPECT_EQ(p->CmbSwtchIsteresi->currentText().toInt(), b3[34]);
     EXPECT_EQ(ModBlck::TipiIniettore[size_t(p->CmbTipoInj->currentIndex())].Codice, b3[4]);
     EXPECT_EQ(p->HScrTime[2]->value(), barra);
@@ -208,7 +208,7 @@ TEST(ListsShowTheUnit, AWriteTheUnitDidNotTakeSaysWhichChangeWasNotStored) {
             << b.text.toStdString();
     }
     EXPECT_EQ(detti, 1);
-    EXPECT_EQ(lista->currentText().toInt() - 8, tenuto) << "the list shows what the unit holds";
+    EXPECT_EQ(lista->currentText().toInt(), tenuto) << "the list shows what the unit holds";
 }
 
 }  // namespace
