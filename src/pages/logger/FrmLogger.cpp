@@ -534,8 +534,9 @@ void FrmLogger::CaricaLingua() {
     CmdOpen->setText(Messaggio(MsgApri));
     CmdSaveLogOsc->setText(Messaggio(MsgSalva));
     ModMain::ImpostaFontForm(this);
-    // The texts and the language's font set the buttons' widths.
+    // The texts and the language's font set the buttons' widths and the labels' height.
     LayoutPannello();
+    LayoutEtichette();
 }
 
 // ---------------------------------------------------------------------------------------------
