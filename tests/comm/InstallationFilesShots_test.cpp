@@ -44,8 +44,9 @@ void StartWithout(const char* missing, const char* language, const QString& name
     QTemporaryDir root;
     for (const char* d : {"bin", "lng"}) ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromLatin1(d)));
     for (const char* f : {"bin/SetCom.ini", "bin/Flash.ini", "bin/Tessil560.frh", "lng/Dm3.diz", "lng/ConfigScale.ini"})
-        if (QString::fromLatin1(f) != QLatin1String(missing))
+        if (QString::fromLatin1(f) != QLatin1String(missing)) {
             ASSERT_TRUE(QFile::copy(QStringLiteral(ROOT_DIR "/") + f, root.filePath(QString::fromLatin1(f))));
+        }
     QFile con(root.filePath("lng/Dm3.con"));
     ASSERT_TRUE(con.open(QIODevice::WriteOnly));
     con.write(QByteArray(language) + "\r\n");

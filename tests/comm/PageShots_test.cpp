@@ -180,13 +180,13 @@ TEST_F(PageShots, TheUnitInformationPage) {
     }
 }
 
-// The minimum injection time's list shows the scale file's microseconds (1508 to 3008): its caption names
-// that unit in both languages, never milliseconds (an installer would read 1808 ms).
+// The minimum injection time's list shows microseconds as the unit holds them (1500 to 3000): its caption
+// names that unit in both languages, never milliseconds (an installer would read 1800 ms).
 TEST_F(PageShots, TheMinimumInjectionTimeIsCaptionedInTheUnitItsListShows) {
     const QComboBox* lista = mdi->frmInjSet->CmbMinOn;
     ASSERT_GT(lista->count(), 1);
-    EXPECT_EQ(lista->itemText(0), QStringLiteral("1508"));
-    EXPECT_EQ(lista->itemText(lista->count() - 1), QStringLiteral("3008"));
+    EXPECT_EQ(lista->itemText(0), QStringLiteral("1500"));
+    EXPECT_EQ(lista->itemText(lista->count() - 1), QStringLiteral("3000"));
     for (int lingua : {1, 0}) {
         if (Lingue.IdLingua() != lingua) mdi->frmFirmware->OptLng[lingua]->click();
         ASSERT_EQ(Lingue.IdLingua(), lingua);

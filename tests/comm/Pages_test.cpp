@@ -339,8 +339,9 @@ TEST_F(MainWindowTest, TheTabStripAlwaysShowsThePageInView) {
         c.azione();
         EXPECT_EQ(ModMain::PaginaAttiva, c.pagina) << c.what;
         EXPECT_EQ(tab->Tab(), c.scheda) << c.what;
-        if (c.preparazione)
+        if (c.preparazione) {
             EXPECT_EQ(std::count(calls.begin(), calls.end(), QString::fromLatin1(c.preparazione)), 1) << c.what;
+        }
     }
 }
 

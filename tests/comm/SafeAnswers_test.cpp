@@ -55,7 +55,10 @@ TEST_F(SafeAnswers, EveryQuestionThatCanLoseSomethingDefaultsToKeepingThingsAsTh
         f.write("[INFO]\r\n");
     }
     const auto sospeso = [&backup](Reflash::Inizio ripresa) {
-        ASSERT_TRUE(Reflash::ScriviSospeso({backup, ripresa, 0, {}, {}}));
+        Reflash::Sospeso s;
+        s.backup = backup;
+        s.ripresa = ripresa;
+        ASSERT_TRUE(Reflash::ScriviSospeso(s));
     };
     // The settings an autotuning run left behind, of the unit connected.
     const auto taraturaSospesa = [] {

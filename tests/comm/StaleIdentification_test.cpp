@@ -86,7 +86,7 @@ TEST(StaleIdentification, ASearchThatReadsNoUnitNeverClosesTheProgramOverTheIden
         ModPipe::OsservatoreRichieste = nullptr;
         ASSERT_EQ(ModMain::LeggiFwVersione(ModBlck::Blocchi[BloccoFirmware].Risposta), piuNuova)
             << "the search read a unit";
-        if (c.fine == Fine::ProcessoMortoDueVolte) ASSERT_EQ(uccisi, 2);
+        if (c.fine == Fine::ProcessoMortoDueVolte) { ASSERT_EQ(uccisi, 2); }
 
         // The program works on without a unit: no unit said its firmware is newer.
         EXPECT_EQ(ModMain::FlagUscita, 0);

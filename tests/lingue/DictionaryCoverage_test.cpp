@@ -186,7 +186,7 @@ TEST_F(DictionaryCoverage, FileIsUtf8WithCrLfLinesAndEnglishThenItalian) {
         SCOPED_TRACE(dict_.languages[l].header.toStdString());
         ASSERT_GE(fields.size(), 2);
         EXPECT_LE(fields.size(), 3);
-        if (l < expectedNames.size()) EXPECT_EQ(fields[0], expectedNames[l]);
+        if (l < expectedNames.size()) { EXPECT_EQ(fields[0], expectedNames[l]); }
         EXPECT_GE(fields[0].size(), 2) << "a language needs a display name after the #";
         bool isNumber = false;
         fields[1].toShort(&isNumber);
@@ -286,7 +286,9 @@ TEST_F(DictionaryCoverage, ErrorRowsHaveTheErrorPageForm) {
                 EXPECT_FALSE(states[s].trimmed().isEmpty()) << "state text " << s;
                 EXPECT_NE(states[s], kBlank) << "state text " << s;
             }
-            if (r == kInjectorRow) EXPECT_TRUE(states[1].startsWith(QLatin1Char(' '))) << "\" Inj \" & n runs into it";
+            if (r == kInjectorRow) {
+                EXPECT_TRUE(states[1].startsWith(QLatin1Char(' '))) << "\" Inj \" & n runs into it";
+            }
         }
     }
 }
@@ -310,7 +312,9 @@ TEST_F(DictionaryCoverage, OwnSectionsMatchTheTablesOfTheCode) {
             EXPECT_EQ(texts, s.ultimo) << s.marcatore.toStdString() << ": the dictionary's texts and the code's table";
         }
         for (const QString& t : lang.texts)
-            if (markerForm.match(t).hasMatch()) EXPECT_EQ(known.count(t), 1u) << t.toStdString() << " is read by nothing";
+            if (markerForm.match(t).hasMatch()) {
+                EXPECT_EQ(known.count(t), 1u) << t.toStdString() << " is read by nothing";
+            }
     }
 }
 

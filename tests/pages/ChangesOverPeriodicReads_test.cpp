@@ -49,12 +49,12 @@ Atteso UnAltroTipo(LiveUnit& unit) {
     return {};
 }
 
-// A minimum injection time the unit does not hold (the list shows 8 us more than it writes).
+// A minimum injection time the unit does not hold (the list shows what it writes).
 Atteso TempoMinimo(LiveUnit& unit) {
     QComboBox* lista = unit.mdi->frmInjSet->CmbMinOn;
     const int32_t tenuto = ModBlck::Blocchi[BloccoConfigurazione].Val[36];
     for (int k = 0; k < lista->count(); ++k) {
-        const int32_t scritto = lista->itemText(k).toInt() - 8;
+        const int32_t scritto = lista->itemText(k).toInt();
         if (scritto == tenuto) continue;
         Scegli(lista, k);
         return {"b3", 36, scritto, 0, [lista, k] { return lista->currentIndex() == k; }};

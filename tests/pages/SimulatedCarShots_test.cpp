@@ -43,7 +43,7 @@ TEST(SimulatedCarShots, FreezeFrameAndInjectorModes) {
             // Injector 2 on petrol, injector 3 off, the others on gas.
             unit.mdi->SelezioneScheda(PaginaIniettori);
             ASSERT_TRUE(unit.waitFor(finito, 10));
-            for (const auto [iniettore, voce] : {std::pair{1, 0}, std::pair{2, 2}}) {
+            for (const auto& [iniettore, voce] : {std::pair{1, 0}, std::pair{2, 2}}) {
                 QComboBox* modi = unit.mdi->frmInjSet->CmbSelect[size_t(iniettore)];
                 modi->setCurrentIndex(voce);
                 emit modi->activated(voce);

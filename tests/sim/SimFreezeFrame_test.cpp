@@ -100,7 +100,7 @@ protected:
     void EmulationOn(bool bothProbes) {
         ASSERT_TRUE(writeElement(kStato, 0x10, b2::OpzioniFunzionamento,
                                  value(kStato, b2::OpzioniFunzionamento) | b2::BitAbilEmulazioneSonda));
-        if (bothProbes) ASSERT_TRUE(writeElement(kEmulation, 0x42, b11::ConfigSonda2, 1));
+        if (bothProbes) { ASSERT_TRUE(writeElement(kEmulation, 0x42, b11::ConfigSonda2, 1)); }
     }
 };
 
@@ -224,8 +224,9 @@ TEST_F(UnitTest, EachInjectorInjectsWhatItsModeSays) {
             EXPECT_EQ(value(kLive, b1::TempoInjGas(injector)) > 0, gas);
             EXPECT_EQ(value(kLive, b1::TempoInjCorrezione(injector)) != 0, gas);
             EXPECT_GT(value(kLive, b1::TempoInjBenzina(injector)), 0) << "the petrol ECU's pulse is measured";
-            if (gas)
+            if (gas) {
                 EXPECT_GT(value(kLive, b1::TempoInjGas(injector)), value(kLive, b1::TempoInjBenzina(injector)));
+            }
         }
         EXPECT_EQ(value(kLive, b1::TempoInjGas(0)) > 0, onGas) << "injector 1, in the factory's mode";
     }

@@ -110,7 +110,9 @@ TEST(PostChange, WorkingOfflineOnlyWhatActsOnTheLoadedFileIsPosted) {
         EXPECT_EQ(prepared, posted ? 1 : 0);
         EXPECT_EQ(restored, posted ? 0 : 1);
         ASSERT_EQ(notices.size(), posted ? 0u : 1u);
-        if (!posted) EXPECT_TRUE(notices[0].text.contains(QStringLiteral("offline"))) << notices[0].text.toStdString();
+        if (!posted) {
+            EXPECT_TRUE(notices[0].text.contains(QStringLiteral("offline"))) << notices[0].text.toStdString();
+        }
     }
     prompt::setNotifier(nullptr);
     ModMain::StatoComunicazione = StatoNonConnesso;
@@ -153,7 +155,7 @@ TEST(PostEdit, AnEditJoinsItsOwnWaitingWriteOrFollowsItsOwnRunningWrite) {
         ModMain::RunningRequest = c.running;
         ModMain::ChangeAfterRead = c.ownWaiting ? RicNessuna : c.after;
         std::vector<int> handedOver;
-        if (c.ownWaiting) ASSERT_TRUE(ModMain::PostEdit(Own, [&] { handedOver.push_back(1); }, nullptr));
+        if (c.ownWaiting) { ASSERT_TRUE(ModMain::PostEdit(Own, [&] { handedOver.push_back(1); }, nullptr)); }
         ASSERT_EQ(ModMain::RichiestaPendente, c.pending);
         ASSERT_EQ(ModMain::ChangeAfterRead, c.after);
         notices.clear();
@@ -166,7 +168,9 @@ TEST(PostEdit, AnEditJoinsItsOwnWaitingWriteOrFollowsItsOwnRunningWrite) {
         EXPECT_EQ(ModMain::EditWaiting(Own), c.posted);
         EXPECT_EQ(restored, c.posted ? 0 : 1);
         ASSERT_EQ(notices.size(), c.posted ? 0u : 2u);
-        if (!c.posted) EXPECT_TRUE(notices[0].text.contains(QStringLiteral("not stored"))) << notices[0].text.toStdString();
+        if (!c.posted) {
+            EXPECT_TRUE(notices[0].text.contains(QStringLiteral("not stored"))) << notices[0].text.toStdString();
+        }
         // The dispatcher about to run it: the newer hand-over alone, once.
         ModMain::HandOverEdit(Own);
         ModMain::HandOverEdit(Own);

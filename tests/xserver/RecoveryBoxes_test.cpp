@@ -73,7 +73,10 @@ protected:
         f.write(testo);
     }
     void Record(Reflash::Inizio ripresa, std::array<int32_t, 4> produzione = {1234, 42, 3, 9}) {
-        Reflash::Sospeso s{backup, ripresa, 0, {ByteString("ID"), produzione}, {}};
+        Reflash::Sospeso s;
+        s.backup = backup;
+        s.ripresa = ripresa;
+        s.centralina = {ByteString("ID"), produzione};
         ASSERT_TRUE(Reflash::ScriviSospeso(s));
     }
 

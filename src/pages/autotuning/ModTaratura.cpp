@@ -185,7 +185,7 @@ constexpr std::array<const char*, 3> TestiInglesi = {
     "The calibration would take 0 for each of them, or the value an earlier run read, for its waits, sample "
     "counts and tolerances. Start it all the same?",
     "An autotuning run is in progress. It will be stopped and the control unit given back the settings it had "
-    "before the run; then the program closes.",
+    "before the run, with the car left on petrol; then the program closes.",
 };
 
 // The English of the texts from the first about a run that did not finish to the last, in offset order.
@@ -210,7 +210,9 @@ constexpr std::array<const char*, 32> TestiInglesiSospesa = {
     "connected (%3): if the two are the same, it may still be in calibration mode, possibly running on gas, with "
     "its injector settings (type, offsets, injectors on gas) and its OBD map as the run changed them.",
     "the line \"%1\" is missing or damaged",
-    "The control unit has been given back the settings it had before the autotuning, and it confirmed them.",
+    "The control unit has been given back the settings it had before the autotuning, and it confirmed them. The "
+    "car is left on petrol, as the autotuning selected it before saving them: change over to gas with the "
+    "dashboard switch.",
     "The settings saved before the run stay in %1: Start offers them again, and so does the program when it "
     "starts again.",
     "The control unit did not say which unit it is: nothing has been written to it.",

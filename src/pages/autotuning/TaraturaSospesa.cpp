@@ -167,7 +167,9 @@ bool InTaratura(const std::vector<int32_t>& b2) {
 // The unit's own block 2 with petrol selected and out of calibration mode (what the run set in the
 // operating options cleared, so that the dashboard switch changes fuel again), written and read back;
 // written also when it could not be read (the table then holds what the program last read of it), as
-// every step of a restore is tried. Whether the unit confirmed all of it.
+// every step of a restore is tried. Whether the unit confirmed all of it. Once it did, the live block
+// is read too: the restore holds the poll up (a box that says how it went among it), and the dashboard
+// meanwhile shows the gas valves as the unit has them on petrol, not as it had them on gas.
 bool BenzinaFuoriTaratura() {
     using ModBlck::Blocchi;
     const bool letto = LeggiBlocco(BloccoStato);
@@ -177,7 +179,10 @@ bool BenzinaFuoriTaratura() {
     b2[ElOpzioniFunzionamento] &= ~DellaTaratura;
     const bool scritto = ScriviBlocco(Blocchi[BloccoStato], EcuScriviBlocco2);
     ModLingue::Attesa_usec(20000);
-    return LeggiBlocco(BloccoStato) && letto && scritto && b2[ElSelezioneCarburante] == Benzina && !InTaratura(b2);
+    const bool confermato =
+        LeggiBlocco(BloccoStato) && letto && scritto && b2[ElSelezioneCarburante] == Benzina && !InTaratura(b2);
+    if (confermato) LeggiBlocco(BloccoMisure);
+    return confermato;
 }
 
 EsitoRipristino UnaVolta(const Salvataggio& s) {

@@ -1,6 +1,7 @@
 // The injector page (page 9): builds the injector table and the settings groups, redraws them from
 // the block table and turns each choice into one posted request.
 #include "pages/injectors/FrmInjSet.h"
+#include "comm/FrmSchermate.h"
 #include "comm/MDIFrm.h"
 #include "lingue/ClsLingue.h"
 #include "pages/config/FrmConfig.h"
@@ -11,6 +12,7 @@
 #include "ui/FontFit.h"
 #include "ui/Geometry.h"
 #include "ui/LanguageFont.h"
+#include "ui/PageTitle.h"
 #include "ui/Shape.h"
 #include "ui/WaitCursor.h"
 #include <QCheckBox>
@@ -86,7 +88,6 @@ QString titoloPrincipale() {
 }  // namespace
 
 FrmInjSet::FrmInjSet(QWidget* parent) : QWidget(parent) {
-    setWindowTitle(QStringLiteral("Form1"));
     QFont grassetto = font();
     grassetto.setBold(true);
     setFont(grassetto);
@@ -203,7 +204,7 @@ FrmInjSet::FrmInjSet(QWidget* parent) : QWidget(parent) {
             const QStringList pezzi = VociDaRiga(righe[r + 1]);
             if (pezzi.size() >= 2) {
                 CmbMinOn->clear();
-                CmbMinOn->addItems(pezzi);
+                CmbMinOn->addItems(VociMinimo(pezzi));
             }
         }
         break;
@@ -239,6 +240,8 @@ void FrmInjSet::CaricaLingua() {
     LblServizi->setText(Lingue.VoceSezione(abil, 7));
     LblTipoSensTemp->setText(Lingue.VoceSezione(abil, 15));
     LblHysteresis->setText(Lingue.VoceSezione(QStringLiteral("[Frm_Config]"), 15));
+    // The page's caption titles its refusal boxes: its tab's, in the language in view.
+    setWindowTitle(ui::TestoTitoloPagina(FrmSchermate::SchedaDellaPagina(PaginaIniettori)));
     ModMain::ImpostaFontForm(this);
     adattaCaselle(Frame1, 8.25);
 }
@@ -300,10 +303,10 @@ void FrmInjSet::AggiornaSelezioni(bool Tutte) {
         for (const auto& [casella, elemento] : caselle)
             if (const auto v = ValoreBlocco(BloccoConfigurazione, elemento)) casella->setText(QString::number(*v));
         if (const auto v = ValoreBlocco(BloccoConfigurazione, el::TempoInjMinimo))
-            CmbMinOn->setCurrentIndex(VoceTenuta(vociDi(CmbMinOn), el::TempoInjMinimo, *v, MinimoDellaVoce));
+            CmbMinOn->setCurrentIndex(VoceTenuta(vociDi(CmbMinOn), el::TempoInjMinimo, *v, InteroDellaVoce));
         if (const auto v = ValoreBlocco(BloccoConfigurazione, el::IsteresiGiriDecelerazione))
             CmbSwtchIsteresi->setCurrentIndex(
-                VoceTenuta(vociDi(CmbSwtchIsteresi), el::IsteresiGiriDecelerazione, *v, IsteresiDellaVoce));
+                VoceTenuta(vociDi(CmbSwtchIsteresi), el::IsteresiGiriDecelerazione, *v, InteroDellaVoce));
         const auto opzioni = ValoreBlocco(BloccoConfigurazione, el::OpzioniConfigurazione);
         if (opzioni) {
             CmbSwtchIsteresi->setEnabled((*opzioni & BitAccDec) == 0);
@@ -448,12 +451,12 @@ void FrmInjSet::CmbTipoInj_Click() {
 
 void FrmInjSet::CmbMinOn_Click() {
     if (InAggiornamento) return;
-    if (const auto v = MinimoDellaVoce(CmbMinOn->currentText())) postaModifiche3(*v, el::TempoInjMinimo, 0);
+    if (const auto v = InteroDellaVoce(CmbMinOn->currentText())) postaModifiche3(*v, el::TempoInjMinimo, 0);
 }
 
 void FrmInjSet::CmbSwtchIsteresi_Click() {
     if (InAggiornamento) return;
-    if (const auto v = IsteresiDellaVoce(CmbSwtchIsteresi->currentText()))
+    if (const auto v = InteroDellaVoce(CmbSwtchIsteresi->currentText()))
         postaModifiche3(*v, el::IsteresiGiriDecelerazione, 0);
 }
 

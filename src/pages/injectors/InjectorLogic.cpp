@@ -30,13 +30,22 @@ std::optional<double> NumeroVoce(const QString& testo) {
     return v;
 }
 
-std::optional<int32_t> MinimoDellaVoce(const QString& testo) {
-    const auto n = NumeroVoce(testo);
+std::optional<int32_t> MinimoDellaVoce(const QString& pezzo) {
+    const auto n = NumeroVoce(pezzo);
     if (!n) return std::nullopt;
     return static_cast<int32_t>(ModGlobFunct::Arrotonda(*n - PiedistalloMinimo_us));
 }
 
-std::optional<int32_t> IsteresiDellaVoce(const QString& testo) {
+QStringList VociMinimo(const QStringList& pezzi) {
+    QStringList voci;
+    for (const QString& pezzo : pezzi) {
+        const auto tempo = MinimoDellaVoce(pezzo);
+        voci << (tempo ? QString::number(*tempo) : pezzo);
+    }
+    return voci;
+}
+
+std::optional<int32_t> InteroDellaVoce(const QString& testo) {
     const auto n = NumeroVoce(testo);
     if (!n) return std::nullopt;
     return static_cast<int32_t>(ModGlobFunct::Arrotonda(*n));

@@ -38,7 +38,7 @@ constexpr int32_t CarburanteGas = 3;
 // One step of an offset bar, in microseconds; the bar runs from -50 to 50.
 constexpr int PassoOffset_us = 64;
 constexpr int BarraMin = -50, BarraMax = 50;
-// The minimum-time list shows 8 us more than the unit stores.
+// A piece of the scale file's minimum-time line is 8 us more than the time its choice stores.
 constexpr int PiedistalloMinimo_us = 8;
 
 // A value of the block table, or nothing when the block or the element does not exist.
@@ -46,10 +46,15 @@ std::optional<int32_t> ValoreBlocco(int blocco, int elemento);
 
 // A list item's text read as a number with the user's decimal separator; nothing when it is not one.
 std::optional<double> NumeroVoce(const QString& testo);
-// What the minimum-time list's handler writes for an item (the item less the 8 us the list shows more)
-// and what the hysteresis list's handler writes (the item), rounded; nothing when not a number.
-std::optional<int32_t> MinimoDellaVoce(const QString& testo);
-std::optional<int32_t> IsteresiDellaVoce(const QString& testo);
+// The time a piece of the scale file's minimum-time line stores: the piece less 8 us, rounded; nothing
+// when not a number.
+std::optional<int32_t> MinimoDellaVoce(const QString& pezzo);
+// The minimum-time list's items: each piece as the time it stores, which is what the unit holds and
+// what the freeze frame shows of it; a piece that is not a number as written.
+QStringList VociMinimo(const QStringList& pezzi);
+// What the hysteresis and minimum-time lists write for an item: its number, rounded; nothing when not a
+// number.
+std::optional<int32_t> InteroDellaVoce(const QString& testo);
 // The item of a list whose choice, written by `scrive`, leaves element `elemento` of block 3 holding
 // `tenuto`; -1 when none does.
 int VoceTenuta(const QStringList& voci, int elemento, int32_t tenuto,

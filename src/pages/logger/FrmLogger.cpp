@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -37,13 +38,15 @@ using ModBlck::TrameRegistrate;
 
 namespace {
 
-// Design of the page, twips: the plot's place, the column of trace labels left of it.
-constexpr double PctLeft = 3300;
-constexpr double PctTop = 270;
+// Design of the page, twips: the panel of buttons across the top, the scroll bar under it, the plot
+// below that, and left of the plot the column of trace labels, each beside its trace.
+constexpr double AltezzaFrame = 480;
+constexpr double TopScroll = 30 + AltezzaFrame + 30;
 constexpr double AltezzaScroll = 255;
+constexpr double PctLeft = 3300;
+constexpr double PctTop = TopScroll + AltezzaScroll + 15;
 constexpr double AltezzaFreccia = 2 * MezzaFreccia;
 constexpr double LarghezzaFreccia = MargineSinistro;
-constexpr double AltezzaFrame = 2430;
 constexpr uint32_t Nero = 0;
 constexpr uint32_t Bianco = 0xFFFFFF;
 
@@ -531,6 +534,9 @@ void FrmLogger::CaricaLingua() {
     CmdOpen->setText(Messaggio(MsgApri));
     CmdSaveLogOsc->setText(Messaggio(MsgSalva));
     ModMain::ImpostaFontForm(this);
+    // The texts and the language's font set the buttons' widths and the labels' height.
+    LayoutPannello();
+    LayoutEtichette();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -562,43 +568,54 @@ void FrmLogger::Form_Resize() {
     Sweep.XRunMode = MargineSinistro;
     Sweep.XPulitoRunMode = MargineSinistro;
 
-    place(ScrlTime, PctLeft, 0, std::max(0.0, larghezza - 60), AltezzaScroll);
+    place(ScrlTime, PctLeft, TopScroll, std::max(0.0, larghezza - 60), AltezzaScroll);
     LblTempoScroll->adjustSize();
     LblTempoScroll->resize(LblTempoScroll->width() + 12, LblTempoScroll->height() + 4);
     LblTempoScroll->move(Pct->width() - LblTempoScroll->width(), 0);
-    LayoutColonna(H);
+    LayoutPannello();
+    LayoutEtichette();
+    LstVar->resize(geom::px(3300), geom::px(std::min(4200.0, H - 600)));
 }
 
-void FrmLogger::LayoutColonna(double H) {
-    using geom::place;
-    const double colonna = PctLeft - 60;
-    place(Frame1, 30, H - AltezzaFrame - 30, colonna - 30, AltezzaFrame);
-    // Inside the panel: rows of buttons, the cursor's time at the bottom.
-    const double w = geom::widthTw(Frame1) - 120, riga = 390, passo = 450;
-    auto fila = [&](double top, std::initializer_list<QWidget*> controlli) {
-        const double larghezza = w / static_cast<double>(controlli.size());
-        double x = 60;
-        for (QWidget* c : controlli) {
-            place(c, x, top, larghezza - 30, riga);
-            x += larghezza;
-        }
+void FrmLogger::LayoutPannello() {
+    // One row across the top of the page: the recorder, the files, the time axis, the selected trace,
+    // then the cursor's time in what is left; each control as wide as its text (in the page's language
+    // and font) needs.
+    const int larghezza = width() - 2 * geom::px(30);
+    if (larghezza <= 0) return;
+    Frame1->setGeometry(geom::px(30), geom::px(30), larghezza, geom::px(AltezzaFrame));
+    const int alto = geom::px(45), riga = Frame1->height() - 2 * alto, spazio = 4, stacco = 16, minimo = 36;
+    int x = geom::px(60);
+    auto metti = [&](QWidget* c, int w) {
+        c->setGeometry(x, alto, w, riga);
+        x += w + spazio;
     };
-    fila(60, {OptRun[0], OptRun[1]});
-    fila(60 + passo, {CmdOpen, CmdSaveLogOsc});
-    fila(60 + 2 * passo, {CmdPrev, CmdZOut, CmdZin, CmdNext});
-    fila(60 + 3 * passo, {CmdZoomOut, CmdZoomIn, CmdUp, CmdDw, CmdReset});
-    place(LblTime, 60, 60 + 4 * passo, w, riga);
-
-    // The trace labels share the height above the panel.
-    const double alto = PctTop, basso = H - AltezzaFrame - 90;
-    const double passoEtichette = std::max((basso - alto) / NumTracce, 420.0);
-    const double eyeW = geom::twips(occhio_.width()), eyeH = geom::twips(occhio_.height());
-    for (int k = 0; k < NumTracce; ++k) {
-        const double top = alto + k * passoEtichette;
-        place(LblSignal[k], 60 + eyeW + 60, top, colonna - eyeW - 150, passoEtichette - 45);
-        place(PctMostra[k], 45, top + (passoEtichette - 45 - eyeH) / 2, eyeW, eyeH);
+    for (QRadioButton* r : OptRun) metti(r, r->sizeHint().width());
+    const std::initializer_list<std::initializer_list<QPushButton*>> gruppi = {
+        {CmdOpen, CmdSaveLogOsc}, {CmdPrev, CmdZOut, CmdZin, CmdNext}, {CmdZoomOut, CmdZoomIn, CmdUp, CmdDw, CmdReset}};
+    for (const auto& gruppo : gruppi) {
+        x += stacco - spazio;
+        for (QPushButton* b : gruppo) metti(b, std::max(b->fontMetrics().horizontalAdvance(b->text()) + 16, minimo));
     }
-    LstVar->resize(geom::px(3300), geom::px(std::min(4200.0, H - 600)));
+    x += stacco - spazio;
+    LblTime->setGeometry(x, alto, std::max(0, larghezza - x - geom::px(60)), riga);
+}
+
+void FrmLogger::LayoutEtichette() {
+    using geom::place;
+    // Each label beside its own trace, where its baseline arrow stands.
+    const double colonna = PctLeft - 60, h = Pct->AltezzaTw();
+    const double eyeW = geom::twips(occhio_.width()), eyeH = geom::twips(occhio_.height());
+    const QFontMetrics fm(LblSignal[0]->font());
+    const double altezza = geom::twips(2 * fm.lineSpacing() + 2 * LblSignal[0]->margin() + 4);
+    std::array<double, NumTracce> basi{};
+    for (int k = 0; k < NumTracce; ++k)
+        basi[size_t(k)] = PctTop + TopFreccia(h, TracceOscillo[k].OffsetPercento) + MezzaFreccia;
+    const auto top = TopEtichette(basi, altezza, PctTop, PctTop + h);
+    for (int k = 0; k < NumTracce; ++k) {
+        place(LblSignal[k], 60 + eyeW + 60, top[size_t(k)], colonna - eyeW - 150, altezza - 30);
+        place(PctMostra[k], 45, top[size_t(k)] + (altezza - 30 - eyeH) / 2, eyeW, eyeH);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -619,6 +636,8 @@ void FrmLogger::OptRun_Click(int index) {
     for (QWidget* w : std::initializer_list<QWidget*>{CmdNext, CmdPrev, CmdZin, CmdZOut, CmdSaveLogOsc, CmdOpen})
         w->setEnabled(false);
     ScrlTime->hide();
+    // What the cursor read of a log shown before belongs to no frame of this recording.
+    SenzaLetture();
     DisegnaPagina();
 }
 
@@ -781,6 +800,12 @@ void FrmLogger::AggiornaCursore(double x) {
         TestoTempo(TempoCursorePagina(x, ScalaTempi, TempoInizioPagina, TempoPrimoCampione()), Messaggio(MsgTempo)));
 }
 
+void FrmLogger::SenzaLetture() {
+    for (int k = 0; k < NumTracce; ++k)
+        LblSignal[k]->setText(TracceOscillo[k].Visibile ? TestoNomeZoom(TracceOscillo[k]) : QString());
+    LblTime->clear();
+}
+
 void FrmLogger::MostraPagina(int32_t inizio, int32_t indice) {
     TempoInizioPagina = inizio;
     IndiceInizioPagina = indice;
@@ -914,7 +939,9 @@ void FrmLogger::LblSignal_MouseDown(int k, Qt::MouseButton button) {
     for (int i = 0; i < LstVar->count(); ++i)
         if (LstVar->item(i)->text() == TracceOscillo[k].Nome) LstVar->setCurrentRow(i);
     InAggiornamentoLista = false;
-    LstVar->move(geom::px(PctLeft), LblSignal[k]->y());
+    // Level with the label, or as far up as the whole list needs beside a label low on the page.
+    const int top = std::min(LblSignal[k]->y(), height() - LstVar->height() - geom::px(60));
+    LstVar->move(geom::px(PctLeft), std::max(0, top));
     LstVar->show();
     LstVar->raise();
     LstVar->setFocus();
@@ -1060,9 +1087,7 @@ void FrmLogger::MostraLogLetto(double xCursore) {
     CmdSaveLogOsc->setEnabled(false);
     DisegnaPagina();
     // No value of another log stays under the labels: the cursor gives them this log's, if it has any.
-    for (int k = 0; k < NumTracce; ++k)
-        LblSignal[k]->setText(TracceOscillo[k].Visibile ? TestoNomeZoom(TracceOscillo[k]) : QString());
-    LblTime->clear();
+    SenzaLetture();
     AggiornaCursore(xCursore);
     for (QWidget* w : std::initializer_list<QWidget*>{CmdPrev, CmdZin, CmdZOut}) w->setEnabled(true);
     ScrlTime->show();

@@ -144,6 +144,8 @@ public:
     void PlottaPuntiniRunTime(int32_t inizioBanda);
     void DisegnaPagina();
     void AggiornaCursore(double x);
+    // The labels name their traces without a value, and no cursor time shows: nothing read yet.
+    void SenzaLetture();
     void SelezionaTraccia(int n);
     // Writes the set-up file; says so once when it cannot.
     void SalvaSetUpOscillo();
@@ -180,7 +182,8 @@ protected:
 private:
     void Form_Load();
     void CreaControlli();
-    void LayoutColonna(double altezza);
+    void LayoutPannello();
+    void LayoutEtichette();
     void Stop();
     void CambiaScalaTempi(const logger::CambioScala& c);
     void CambiaZoom(int32_t (*regola)(int32_t grandezza, int32_t zoom));

@@ -157,6 +157,38 @@ int32_t XCampione(int32_t tempo, int32_t tempoInizio, int32_t scala) {
     return static_cast<int32_t>(Arrotonda(scala / 100.0 * (double(tempo) - tempoInizio) + MargineSinistro));
 }
 
+std::array<double, NumTracce> TopEtichette(const std::array<double, NumTracce>& basi, double altezza, double alto,
+                                           double basso) {
+    std::array<int, NumTracce> ordine{};
+    for (int k = 0; k < NumTracce; ++k) ordine[size_t(k)] = k;
+    std::stable_sort(ordine.begin(), ordine.end(), [&](int a, int b) { return basi[size_t(a)] < basi[size_t(b)]; });
+    // Label i (in that order) standing i labels below a common start s_i never covers the one before it
+    // while the starts do not decrease. The starts nearest to the wanted ones (least squares) are their
+    // running means over the stretches where the wanted ones would decrease; then all are kept inside the
+    // column, from its top where they cannot all fit.
+    struct Tratto {
+        double somma;
+        int quante;
+        double media() const { return somma / quante; }
+    };
+    std::vector<Tratto> tratti;
+    for (int i = 0; i < NumTracce; ++i) {
+        tratti.push_back({basi[size_t(ordine[size_t(i)])] - altezza - i * altezza, 1});
+        while (tratti.size() > 1 && tratti[tratti.size() - 2].media() > tratti.back().media()) {
+            tratti[tratti.size() - 2].somma += tratti.back().somma;
+            tratti[tratti.size() - 2].quante += tratti.back().quante;
+            tratti.pop_back();
+        }
+    }
+    const double ultimo = std::max(alto, basso - NumTracce * altezza);
+    std::array<double, NumTracce> top{};
+    int i = 0;
+    for (const Tratto& t : tratti)
+        for (int n = 0; n < t.quante; ++n, ++i)
+            top[size_t(ordine[size_t(i)])] = std::clamp(t.media(), alto, ultimo) + i * altezza;
+    return top;
+}
+
 // ---- Live sweep
 
 void AzzeraSweep(StatoSweep& s) {

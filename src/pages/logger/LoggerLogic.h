@@ -64,6 +64,12 @@ double TopFreccia(double altezzaPlot, int32_t offsetPercento);
 double LivelloValore(double top, int32_t zoom, int32_t v);
 // A sample's x on a page: scale / 100 x (time - page start) + margin, rounded (halves to even).
 int32_t XCampione(int32_t tempo, int32_t tempoInizio, int32_t scala);
+// The tops of the trace labels in the column beside the plot, each `altezza` high: every label ends at its
+// trace's baseline (`basi`, y in the column), so that it stands beside its trace, drawn above that line.
+// Labels whose places would overlap move apart as little as they can (least squares), keeping the
+// baselines' order, and stay between `alto` and `basso` as far as all of them fit there.
+std::array<double, NumTracce> TopEtichette(const std::array<double, NumTracce>& basi, double altezza, double alto,
+                                           double basso);
 
 // ---- Live sweep
 

@@ -684,7 +684,11 @@ void FrmFirmware::CmdOk_Click() {
     if (mdi && mdi->Timer1Occupato == 1) return;
     inCorso_ = true;
     // A new update notes the unit's port in its record; a run again keeps the record it has.
-    if (ripresa_ == Reflash::Inizio::Backup) registro_ = Reflash::Sospeso{QString(), Reflash::Inizio::Programmazione, ModPipe::RispostaPorta, {}, {}};
+    if (ripresa_ == Reflash::Inizio::Backup) {
+        registro_ = Reflash::Sospeso{};
+        registro_.ripresa = Reflash::Inizio::Programmazione;
+        registro_.porta = ModPipe::RispostaPorta;
+    }
     // The update owns the link until it ends: the main window's tick, the only other place that
     // starts exchanges (reconnections included), stays out meanwhile.
     if (mdi) mdi->Timer1Occupato = 1;

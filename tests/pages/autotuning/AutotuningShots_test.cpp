@@ -231,9 +231,11 @@ TEST(AutotuningShots, TheBoxesOfARun) {
     }
 }
 
-// Started again after a run that did not finish: the offer to the unit the settings came from (and the
-// question that confirms forgetting them), the box that names them to another unit, the box of a file
-// that cannot be read, and the pages after they were left for later.
+// Started again after a run that did not finish, the car running on gas as the run left it: the offer to
+// the unit the settings came from (and the question that confirms forgetting them), the box that says they
+// were written back (over the general page, which shows the gas valves as the unit then has them), the
+// box that names them to another unit, the box of a file that cannot be read, and the pages after they
+// were left for later.
 TEST(AutotuningShots, TheOfferOfSettingsARunLeftBehind) {
     const QString dir = qEnvironmentVariable("AUTOTUNE_SHOTS_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "set AUTOTUNE_SHOTS_DIR to take the pictures";
@@ -245,9 +247,11 @@ TEST(AutotuningShots, TheOfferOfSettingsARunLeftBehind) {
             unit.write("lng/Dm3.con", QByteArray::number(lingua) + "\r\n");
             ASSERT_TRUE(Lingue.LoadDizionario());
             ui::UsaTraduzioniQt(Lingue.IdLingua());   // the boxes' buttons in the language, as the program has them
-            unit.mapPorts(0, "reducer=70,seed=5");
+            unit.mapPorts(0, "reducer=70,seed=5,key=on,rpm=900,fuel=gas");
             unit.start();
             ASSERT_TRUE(unit.waitConnected());
+            // Saved as a run saves them: after it changed over to petrol.
+            ModBlck::Blocchi[BloccoStato].Val[0] = 0;
             TaraturaSospesa::Salvataggio s{IdentitaDaTabella(), QDateTime::currentDateTime(),
                                            ModBlck::Blocchi[BloccoStato], ModBlck::Blocchi[BloccoConfigurazione],
                                            ModBlck::MappaObd,
@@ -259,8 +263,11 @@ TEST(AutotuningShots, TheOfferOfSettingsARunLeftBehind) {
                 std::array<int32_t, 4> produzione;
                 bool danneggiato;
                 std::deque<std::pair<QString, fake::RispostaBox>> riquadri;   // each box's picture and answer
+                bool lasciate = true;   // left for later at the last box
             };
             const Scena scene[] = {
+                {"written back", *s.centralina.produzione, false,
+                 {{"offer", {{}, QMessageBox::Yes}}, {"written-back", {{}, QMessageBox::Ok}}}, false},
                 {"same unit", *s.centralina.produzione, false,
                  {{"same-unit", {{}, QMessageBox::Ok, dimentica}}, {"forget", {{}, QMessageBox::No}}}},
                 {"another unit", {77, 5, 40, 8}, false, {{"another-unit", {{}, QMessageBox::Ok}}}},
@@ -299,7 +306,7 @@ TEST(AutotuningShots, TheOfferOfSettingsARunLeftBehind) {
                 box.reset();
                 prompt::setPresenter(nullptr);
                 // Left for later: every page says so, and at Start the page says why nothing started.
-                if (scena.produzione == *s.centralina.produzione) {
+                if (scena.lasciate && scena.produzione == *s.centralina.produzione) {
                     const QString quale = scena.danneggiato ? QStringLiteral("-damaged") : QString();
                     unit.mdi->frmSchermate->SSTab1->setTab(0);
                     unit.waitFor([] { return false; }, 0.3);

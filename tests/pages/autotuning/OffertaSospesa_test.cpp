@@ -182,7 +182,7 @@ TEST_F(OffertaSospesa, EachFileIsOfferedAsItConcernsTheUnitConnected) {
             EXPECT_EQ(esito, c.esito);
         }
         EXPECT_EQ(TaraturaSospesa::FlagScrittura, c.richiesta);
-        if (c.richiesta != TaraturaSospesa::NessunaScrittura) EXPECT_EQ(TaraturaSospesa::FileScrittura, path);
+        if (c.richiesta != TaraturaSospesa::NessunaScrittura) { EXPECT_EQ(TaraturaSospesa::FileScrittura, path); }
         EXPECT_EQ(QFile::exists(path), c.fileResta);
 
         if (!c.pulsanti) {
@@ -197,8 +197,9 @@ TEST_F(OffertaSospesa, EachFileIsOfferedAsItConcernsTheUnitConnected) {
             EXPECT_TRUE(offerta.text.startsWith(Messaggio(c.testo).section(QLatin1Char('%'), 0, 0))) << offerta.text.toStdString();
             EXPECT_TRUE(offerta.text.contains(file)) << offerta.text.toStdString();
             EXPECT_TRUE(offerta.text.contains(salvate.Descrizione())) << offerta.text.toStdString();
-            if (c.testo != Testo::SospesaStessaCentralina)
+            if (c.testo != Testo::SospesaStessaCentralina) {
                 EXPECT_TRUE(offerta.text.contains(collegata.Descrizione())) << offerta.text.toStdString();
+            }
         }
         // Forgetting is only ever a confirmation that names the unit and by default keeps them.
         const bool dimentica = !c.risposte.empty() && c.risposte.front() == Answer::Forget;

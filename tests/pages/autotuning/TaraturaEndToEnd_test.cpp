@@ -4,6 +4,7 @@
 // a correction that never settles, files that cannot be used, a map that cannot be rescaled, the
 // communication process killed in each phase, the window closed during a run.
 #include "comm/FrmSchermate.h"
+#include "pages/dashboard/DashboardLogic.h"
 #include "pages/dashboard/FrmCommutatore.h"
 #include "pages/autotuning/FrmAutotuning.h"
 #include "pages/autotuning/ModTaratura.h"
@@ -155,10 +156,10 @@ protected:
         if (!righe.isEmpty() && righe.last().isEmpty()) righe.removeLast();
         return righe;
     }
-    // The restore: petrol, blocks 3 and 2 as phase 2 found them and read back, the OBD map phase 2
-    // cleared (written whole and read back).
+    // The restore: petrol (and the live block the unit then gives), blocks 3 and 2 as phase 2 found them
+    // and read back, the OBD map phase 2 cleared (written whole and read back).
     static QStringList FrameDelRipristino() {
-        return QStringList{"0D", "10", "0D", "11", "10", "0E", "0D", "M02", "17", "17", "17", "17", "17",
+        return QStringList{"0D", "10", "0D", "0C", "11", "10", "0E", "0D", "M02", "17", "17", "17", "17", "17",
                            "16", "16", "16", "16", "16", "M02"};
     }
     // The run ended with the restore (with a silent unit the OBD map's writer stops at its first chunk).
@@ -596,7 +597,7 @@ TEST_F(TaraturaEndToEnd, FilesThatCannotBeUsedStopTheRunBeforeAnythingReachesThe
         SCOPED_TRACE(c.nome);
         Avvia(c.paraTun);
         if (c.impossibile == LaTraccia) ModMain::PathSatoTun = unit->path("missing/SatoTun.txt");
-        if (c.impossibile == IlSalvataggio) ASSERT_TRUE(QDir().mkpath(FileSalvataggio()));
+        if (c.impossibile == IlSalvataggio) { ASSERT_TRUE(QDir().mkpath(FileSalvataggio())); }
         EXPECT_EQ(Esegui(), c.esito);
         const bool salvataggio = c.impossibile == IlSalvataggio;
         EXPECT_EQ(FaseTaratura, salvataggio ? 2 : 1);
@@ -641,7 +642,8 @@ TEST_F(TaraturaEndToEnd, AnIdleCellThatCannotBeRescaledEndsTheRunOnceTheIdlePoin
 // The unit falls silent as the rescaled map is being written, so the run's restore cannot reach it
 // either: the settings stay in their file, the map as it was before the rescale among them, and the
 // installer is told so. With the unit back, Start offers them before anything else, and the write-back
-// gives the unit everything it had before the run.
+// gives the unit everything it had before the run. The box that says so says the car is left on petrol,
+// and the dashboard behind it shows the gas valves as the unit has them then: closed.
 TEST_F(TaraturaEndToEnd, WhatARestoreCouldNotGiveBackStaysInItsFileAndStartOffersIt) {
     Avvia(ParametriBrevi(), "reducer=70,seed=5,delayms=1", true);
     const auto prima = unit->unitReport();
@@ -664,10 +666,24 @@ TEST_F(TaraturaEndToEnd, WhatARestoreCouldNotGiveBackStaysInItsFileAndStartOffer
     Ricollega();
     unit->prompts->shown.clear();
     unit->prompts->answers = {prompt::Answer::Yes};
+    std::optional<dashboard::VistaStatoEcu> cruscotto;
+    int32_t statoEcu = -1;
+    prompt::setPresenter([&, prompts = unit->prompts](const prompt::Box& b) {
+        if (b.text == ModTaratura::Messaggio(ModTaratura::Testo::SospesaRiscritta)) {
+            cruscotto = dashboard::CalcolaStatoEcu(dashboard::LeggiIngressiLive());
+            statoEcu = unit->unitReport().at("b1").split(',').value(37).toInt();
+        }
+        return prompts->next(b);
+    });
     Clic(pagina->CmdCalStart);
     ASSERT_TRUE(unit->waitFor([this] { return unit->prompts->shown.size() >= 2; }, 30));
     EXPECT_TRUE(unit->prompts->shown[0].text.contains(ModTaratura::Messaggio(ModTaratura::Testo::ContenutoMappa)));
     EXPECT_EQ(unit->prompts->shown[1].text, ModTaratura::Messaggio(ModTaratura::Testo::SospesaRiscritta));
+    EXPECT_TRUE(unit->prompts->shown[1].text.contains(QLatin1String("left on petrol")));
+    ASSERT_TRUE(cruscotto);
+    EXPECT_EQ(statoEcu & dashboard::BitElettrovalvola, 0) << "the unit's gas valves closed";
+    EXPECT_EQ(cruscotto->LblEv, dashboard::Dicitura::EVGAsOFF);
+    EXPECT_EQ(cruscotto->LblAlim, dashboard::Dicitura::Petrol);
     EXPECT_NE(ModMain::StatoComunicazione, StatoTaratura) << "no run started";
     EXPECT_FALSE(QFile::exists(FileSalvataggio()));
     const auto dopo = unit->unitReport();

@@ -463,7 +463,7 @@ TEST_F(SalvataggioTaratura, EveryFolderMadeForTheFileIsSyncedInItsParent) {
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
         QDir(kest).removeRecursively();
-        if (c.esistente) ASSERT_TRUE(QDir(radiceReale).mkpath(QLatin1String(c.esistente)));
+        if (c.esistente) { ASSERT_TRUE(QDir(radiceReale).mkpath(QLatin1String(c.esistente))); }
         sincronizzate.clear();
         QString errore;
         ASSERT_TRUE(TaraturaSospesa::Scrivi(Esempio(false), errore)) << errore.toStdString();

@@ -48,7 +48,7 @@ TEST(DiagnosticsShots, Pages) {
         auto& f10 = ModBlck::Blocchi[BloccoFreezeFrame];
         f10.Val = {3200, 2800, 3100, 2900, 6000, 1150, 380, 512, 700, 300, 900, 45, 38, 60, 13800, 1500,
                    0x8000 | 0x400, 3, 5, 7, 450, 600, 0x5};
-        f10.Risposta = "x";
+        f10.Risposta.assign(1, 'x');   // any reply the page has not shown yet
         const QString m = QString::number(misura.width());
         FrmError e;
         e.resize(misura);

@@ -168,7 +168,7 @@ TEST(FreezeFrameEndToEnd, EachRowShowsWhatItsTitleNamesFromTheUnitsLiveValuesAtT
         ASSERT_EQ(m.b2[2] & 0x10, c.emulazione ? 0x10 : 0);
         ASSERT_EQ(m.b11[70], c.emulazione ? 1 : 0);
         ASSERT_EQ(m.b3[24], c.passiOffset * 64);
-        if (c.passiOffset < 0) ASSERT_LT(m.b1[31], 0) << "the correction of injector 1";
+        if (c.passiOffset < 0) { ASSERT_LT(m.b1[31], 0) << "the correction of injector 1"; }
 
         // The error reaches the program; then the page reads the frame.
         ASSERT_TRUE(unit.waitFor([&] { return ModBlck::Blocchi[BloccoErrori].Val[size_t(c.errore)] != 0; }, 5));

@@ -88,9 +88,12 @@ TEST_F(InjectorLogic, InjectorCommandsFollowWhatTheUnitsSequenceCanDo) {
     }
 }
 
-// The minimum-time list stores 8 us less than the item it shows; a stored value no item writes shows none.
+// A scale-file piece of the minimum-time list stores 8 us less than itself: the list shows what it stores.
+// A stored value no item writes shows none.
 TEST_F(InjectorLogic, StoredNumbersSelectTheItemThatWritesThem) {
-    const QStringList minimi = {"1508", "1808", "abc", "2008"};
+    const QStringList minimi = VociMinimo({"1508", "1808", "abc", "2008"});
+    EXPECT_EQ(minimi, (QStringList{"1500", "1800", "abc", "2000"}));
+    EXPECT_EQ(VociMinimo({"2008.5"}), QStringList{"2000"});   // rounded half to even
     const QStringList isteresi = {"100", "200", "300"};
     struct Case {
         const QStringList* voci;
@@ -100,20 +103,19 @@ TEST_F(InjectorLogic, StoredNumbersSelectTheItemThatWritesThem) {
         int voce;
     };
     const Case cases[] = {
-        {&minimi, el::TempoInjMinimo, MinimoDellaVoce, 1500, 0},
-        {&minimi, el::TempoInjMinimo, MinimoDellaVoce, 1800, 1},
-        {&minimi, el::TempoInjMinimo, MinimoDellaVoce, 2000, 3},   // past an item that is not a number
-        {&minimi, el::TempoInjMinimo, MinimoDellaVoce, 1508, -1},  // the item's own number is not what it writes
-        {&minimi, el::TempoInjMinimo, MinimoDellaVoce, 1700, -1},  // between two items
-        {&isteresi, el::IsteresiGiriDecelerazione, IsteresiDellaVoce, 200, 1},
-        {&isteresi, el::IsteresiGiriDecelerazione, IsteresiDellaVoce, 250, -1},
-        {&isteresi, el::IsteresiGiriDecelerazione, IsteresiDellaVoce, 50, -1},
-        {&isteresi, el::IsteresiGiriDecelerazione, IsteresiDellaVoce, 900, -1},
+        {&minimi, el::TempoInjMinimo, InteroDellaVoce, 1500, 0},
+        {&minimi, el::TempoInjMinimo, InteroDellaVoce, 1800, 1},
+        {&minimi, el::TempoInjMinimo, InteroDellaVoce, 2000, 3},   // past an item that is not a number
+        {&minimi, el::TempoInjMinimo, InteroDellaVoce, 1508, -1},  // the scale file's piece is not what is stored
+        {&minimi, el::TempoInjMinimo, InteroDellaVoce, 1700, -1},  // between two items
+        {&isteresi, el::IsteresiGiriDecelerazione, InteroDellaVoce, 200, 1},
+        {&isteresi, el::IsteresiGiriDecelerazione, InteroDellaVoce, 250, -1},
+        {&isteresi, el::IsteresiGiriDecelerazione, InteroDellaVoce, 50, -1},
+        {&isteresi, el::IsteresiGiriDecelerazione, InteroDellaVoce, 900, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VoceTenuta(*c.voci, c.elemento, c.tenuto, c.scrive), c.voce) << c.elemento << " " << c.tenuto;
-    EXPECT_EQ(VoceTenuta({}, el::TempoInjMinimo, 0, MinimoDellaVoce), -1);
-    EXPECT_EQ(MinimoDellaVoce(QStringLiteral("2008.5")), 2000);   // rounded half to even
+    EXPECT_EQ(VoceTenuta({}, el::TempoInjMinimo, 0, InteroDellaVoce), -1);
 }
 
 TEST_F(InjectorLogic, ItemTextsAreReadWithTheUsersSeparator) {

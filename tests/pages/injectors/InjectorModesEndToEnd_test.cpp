@@ -62,7 +62,7 @@ TEST(InjectorModesEndToEnd, EachInjectorInjectsWhatItsLabelSays) {
                   c.stato == 4 ? QStringLiteral("Gas") : c.stato == 3 ? QStringLiteral("Petrol") : QStringLiteral("Off"));
         EXPECT_EQ(b1[size_t(7 - i)] > 0, c.gas) << "gas time " << b1[size_t(7 - i)];
         EXPECT_GT(b1[size_t(15 - i)], 0) << "the petrol ECU's pulse is measured";
-        if (c.gas) EXPECT_GT(b1[size_t(7 - i)], b1[size_t(15 - i)]);
+        if (c.gas) { EXPECT_GT(b1[size_t(7 - i)], b1[size_t(15 - i)]); }
         // The page shows the same: a gas time only where gas is injected.
         const QString gas = pagina->LblTimeGas[size_t(i)]->text();
         EXPECT_EQ(gas != QLatin1String("0") && gas != QLatin1String("0.00"), c.gas) << gas.toStdString();

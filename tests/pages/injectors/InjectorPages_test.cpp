@@ -32,6 +32,7 @@ const std::vector<std::pair<QString, int>> kSezioni = {
     {QStringLiteral("[Frm_ConfigAbil]"), 15},
     {QStringLiteral("[Frm_Config]"), 15},
     {QStringLiteral("[Frm_Param]"), 12},
+    {QStringLiteral("[FrmSchermate]"), 11},
 };
 
 QString DiSezione(const QString& marker, int k) { return marker + QStringLiteral("+%1").arg(k); }
@@ -154,7 +155,7 @@ TEST_F(InjectorPages, LoadBuildsTheRowsListsAndCaches) {
         EXPECT_TRUE(p.LblStatoInj[i]->isHidden());
     }
     EXPECT_EQ(Voci(p.CmbTipoInj), (QStringList{"Alpha", "", "Beta"}));
-    EXPECT_EQ(Voci(p.CmbMinOn), (QStringList{"1500", "2000", "2500"}));
+    EXPECT_EQ(Voci(p.CmbMinOn), (QStringList{"1492", "1992", "2492"}));   // what each stores
     EXPECT_EQ(Voci(p.CmbSwtchIsteresi), (QStringList{"150", "250", "350"}));   // the later occurrence wins
     EXPECT_EQ(Voci(p.CmbTipoSensTemp), (QStringList{"NTC A", "NTC B"}));
     EXPECT_EQ(Voci(p.CmbServizi), (QStringList{"text 19", "text 18"}));
@@ -165,7 +166,7 @@ TEST_F(InjectorPages, LoadBuildsTheRowsListsAndCaches) {
 
 TEST_F(InjectorPages, TheMinimumTimeListNeedsTwoPiecesAfterItsKey) {
     const std::pair<QStringList, QStringList> cases[] = {
-        {{"[Piedistallo Tempo Inj minimo us]", "8|10|12"}, {"8", "10", "12"}},
+        {{"[Piedistallo Tempo Inj minimo us]", "8|10|12"}, {"0", "2", "4"}},
         {{"[Piedistallo Tempo Inj minimo us]", "8"}, {}},
         {{"[Piedistallo Tempo Inj minimo us]"}, {}},
         {{"other"}, {}},
@@ -256,7 +257,7 @@ TEST_F(InjectorPages, FullRefreshSetsTheInstallationLists) {
     B3(6) = 7;
     B3(7) = 8;
     B3(8) = 9;
-    B3(36) = 1992;   // 2000 - 8: the 2000 item
+    B3(36) = 1992;   // the item of the piece 2000
     B3(34) = 250;
     B3(33) = 0x08 | 0x02;
     B3(45) = 1;
@@ -459,6 +460,9 @@ TEST_F(InjectorPages, ModeCommandsPostTheSequenceOrRefuse) {
         if (c.testo) {
             ASSERT_EQ(boxes_->size(), 1u) << c.nome;
             EXPECT_EQ(boxes_->at(0).text, QStringLiteral("text %1").arg(c.testo)) << c.nome;
+            // A title the installer can read: the page's own (its tab's caption), else the program's.
+            EXPECT_EQ(boxes_->at(0).title, c.testo == 22 ? QStringLiteral("[FrmSchermate]+10") : prompt::applicationTitle())
+                << c.nome;
         } else {
             EXPECT_TRUE(boxes_->empty()) << c.nome;
         }
@@ -469,7 +473,9 @@ TEST_F(InjectorPages, ModeCommandsPostTheSequenceOrRefuse) {
             EXPECT_TRUE(avvisi_->empty()) << c.nome;
         }
         // A choice not posted leaves the list on the unit's mode at once.
-        if (!c.posta) EXPECT_EQ(p.CmbSelect[c.iniettore]->currentIndex(), injectors::VoceDelModo(c.stato)) << c.nome;
+        if (!c.posta) {
+            EXPECT_EQ(p.CmbSelect[c.iniettore]->currentIndex(), injectors::VoceDelModo(c.stato)) << c.nome;
+        }
         EXPECT_EQ(p.InAggiornamento, 0) << c.nome;
     }
 }

@@ -130,7 +130,7 @@ TEST(ListsShowTheUnit, AfterEveryReadEveryListShowsTheUnitsItemWhateverItShowedB
     const std::vector<int32_t> b3 = Blocco3(unit);
     for (size_t k = 0; k < std::size(liste); ++k)
         EXPECT_EQ(liste[k].lista->currentIndex(), tenute[k]) << liste[k].nome;
-    EXPECT_EQ(p->CmbMinOn->currentText().toInt() - 8, b3[36]);
+    EXPECT_EQ(p->CmbMinOn->currentText().toInt(), b3[36]) << "the minimum time the unit holds";
     EXPECT_EQ(p->CmbSwtchIsteresi->currentText().toInt(), b3[34]);
     EXPECT_EQ(ModBlck::TipiIniettore[size_t(p->CmbTipoInj->currentIndex())].Codice, b3[4]);
     EXPECT_EQ(p->HScrTime[2]->value(), barra);
@@ -182,9 +182,10 @@ TEST(ListsShowTheUnit, TheRpmWindowKeepsItsOrderAgainstTheValuesTheUnitHolds) {
         EXPECT_EQ(Finestra(unit), std::make_pair(c.inizioDopo, c.fineDopo));
         EXPECT_EQ(lista->currentText(), QLatin1String(c.mostrato));
         EXPECT_EQ(unit.prompts->notices.size(), c.perche ? 1u : 0u);
-        if (c.perche && !unit.prompts->notices.empty())
+        if (c.perche && !unit.prompts->notices.empty()) {
             EXPECT_TRUE(unit.prompts->notices[0].text.contains(QLatin1String(c.perche)))
                 << unit.prompts->notices[0].text.toStdString();
+        }
     }
 }
 
@@ -205,12 +206,14 @@ TEST(ListsShowTheUnit, AWriteTheUnitDidNotTakeSaysWhichChangeWasNotStored) {
     ASSERT_TRUE(unit.waitFor([&] { return detti() > 0 && Libero() && ModMain::StatoComunicazione == StatoConnesso; }, 60));
 
     EXPECT_EQ(Blocco3(unit)[36], tenuto) << "the unit did not take it";
-    for (const prompt::Box& b : unit.prompts->shown)
-        if (b.text.startsWith(Lingue.Voce(9) + QLatin1Char('\n')))
+    for (const prompt::Box& b : unit.prompts->shown) {
+        if (b.text.startsWith(Lingue.Voce(9) + QLatin1Char('\n'))) {
             EXPECT_TRUE(b.text.contains(QLatin1String("configuration and injector settings just chosen were not stored")))
                 << b.text.toStdString();
+        }
+    }
     EXPECT_EQ(detti(), 1);
-    EXPECT_EQ(lista->currentText().toInt() - 8, tenuto) << "the list shows what the unit holds";
+    EXPECT_EQ(lista->currentText().toInt(), tenuto) << "the list shows what the unit holds";
 }
 
 }  // namespace

@@ -569,8 +569,9 @@ TEST_F(LambdaPage, BoxesAndTheMapThatRefuseInputLookDisabled) {
         const Dipinto mappa = Dipinge(page->GrdEmul);
         for (int r = 0; r < NumRighe; ++r)
             for (int c = 0; c < NumColonne; ++c)
-                if (!k.post || r != page->GrdEmul->Row() || c != page->GrdEmul->Col())
+                if (!k.post || r != page->GrdEmul->Row() || c != page->GrdEmul->Col()) {
                     EXPECT_EQ(mappa[r][c], k.post ? 0xFFFFFFu : geom::number(disabilitato)) << "cell " << r << "," << c;
+                }
     }
     // Typing in an enabled box marks it as edited.
     QLineEdit* casella = page->TxtEmulLevAltoPost;

@@ -15,6 +15,7 @@
 #include "ui/Geometry.h"
 #include "ui/ImageBox.h"
 #include "support/ScrollBarParts.h"
+#include "support/Screens.h"
 #include "ui/Shape.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -166,7 +167,7 @@ TEST_F(LoggerPageTest, ClosingTheProgramOverAnUnsavedRecordingAsksFirst) {
 
         mdi->close();
         EXPECT_EQ(Box(Messaggio(5)), c.stato == 0 ? 0 : 1);
-        if (c.stato != 0) EXPECT_EQ(prompts->shown.back().buttons, prompt::Buttons::YesNo);
+        if (c.stato != 0) { EXPECT_EQ(prompts->shown.back().buttons, prompt::Buttons::YesNo); }
         EXPECT_EQ(ModMain::FlagUscita, c.chiude ? 1 : 0);
         EXPECT_TRUE(mdi->isVisible()) << "the program itself unloads at its next tick";
         if (c.chiude) continue;
@@ -776,6 +777,29 @@ TEST_F(LoggerPageTest, ZoomAndBaselineButtonsActOnTheSelectedTrace) {
     EXPECT_EQ(page->TracceOscillo[7].OffsetPercento, 88) << "a hidden trace keeps its baseline";
 }
 
+// On a workshop laptop's screen each trace's label stands beside its trace: it ends where the trace's
+// baseline arrow points, and follows it when the baseline moves.
+TEST_F(LoggerPageTest, EachLabelStandsBesideItsTrace) {
+    mdi->resize(schermi::ClientMassimizzato({1024, 768}));
+    QCoreApplication::processEvents();
+    auto freccia = [this](int k) {
+        const QLabel* f = page->LblFreccia[size_t(k)];
+        return page->Pct->y() + f->y() + f->height() / 2;
+    };
+    auto accanto = [&](int k) {
+        const int fine = page->LblSignal[size_t(k)]->geometry().bottom();
+        return fine <= freccia(k) && freccia(k) - fine <= 4;
+    };
+    for (int k = 0; k < logger::NumTracce; ++k)
+        EXPECT_TRUE(accanto(k)) << "trace " << k << ": label ending at " << page->LblSignal[size_t(k)]->geometry().bottom()
+                                << ", arrow at " << freccia(k);
+    Clicca(page->LblSignal[4]);
+    const int prima = freccia(4);
+    for (int i = 0; i < 5; ++i) Clicca(page->CmdDw);
+    ASSERT_GT(freccia(4), prima);
+    EXPECT_TRUE(accanto(4)) << "label ending at " << page->LblSignal[4]->geometry().bottom() << ", arrow at " << freccia(4);
+}
+
 TEST_F(LoggerPageTest, ASetUpFileThatCannotBeWrittenIsReportedOnce) {
     ModMain::PathOsciSetUp = root.filePath(QStringLiteral("no/such/folder/OsciSetUp.ini"));
     Clicca(page->CmdZoomIn);
@@ -819,6 +843,9 @@ TEST_F(LoggerPageTest, RunOverAShownLogEmptiesThePage) {
     const QString p = Log("old.vfl");
     ScriviLog(p, 40, false);
     Apri(p);
+    Muovi(page->Pct, QPoint(page->Pct->width() / 2, 50));
+    ASSERT_TRUE(page->LblSignal[0]->text().contains(QStringLiteral("\r\n"))) << "the log's value under the name";
+    ASSERT_FALSE(page->LblTime->text().isEmpty());
     ModMain::FlagCollegamentoPerso = 1;
     Tick();
     mdi->SelezioneScheda(PaginaLogger);
@@ -831,6 +858,17 @@ TEST_F(LoggerPageTest, RunOverAShownLogEmptiesThePage) {
     EXPECT_EQ(page->Campioni, CampioniLogger{0});
     EXPECT_LT(Pixel(colore), 100) << "only the dotted baseline is left";
     EXPECT_FALSE(page->LblRifTempo[0]->isVisible());
+    // While the engine runs, nothing the cursor read of the old log stays on the labels.
+    for (int i = 0; i < 5; ++i) {
+        DatiVivi({{37, 1}, {32, 5000}, {15, 2000 + 100 * i}});
+        Tick();
+    }
+    ASSERT_GE(ModBlck::TrameRegistrate.Numero(), 5);
+    for (int k = 0; k < logger::NumTracce; ++k) {
+        const TracciaOscillo& t = page->TracceOscillo[k];
+        EXPECT_EQ(page->LblSignal[k]->text(), t.Visibile ? logger::TestoNomeZoom(t) : QString()) << k;
+    }
+    EXPECT_TRUE(page->LblTime->text().isEmpty()) << page->LblTime->text().toStdString();
 
     // Choosing a quantity while recording binds it without drawing the old log again.
     Premi(page->LblSignal[0], Qt::RightButton);
@@ -991,8 +1029,10 @@ TEST_F(LoggerFilesAtLoad, AQuantityListCutShortIsSaidToEndEarlyAndNamesTheTraces
         EXPECT_EQ(page.LstVar->count(), c.intere);
         const QString fine = Lingue.VoceSezione(QStringLiteral("[Msg_Logger]"), 19).arg(lista).arg(taglio + 1);
         EXPECT_EQ(t.contains(fine), c.dentroUnaVoce) << t.toStdString();
-        if (c.lette) EXPECT_TRUE(t.contains(fine + QLatin1Char(' ') + QString::fromUtf8(c.lette))) << t.toStdString();
-        if (c.tracce) EXPECT_TRUE(t.contains(QString::fromUtf8(c.tracce))) << t.toStdString();
+        if (c.lette) {
+            EXPECT_TRUE(t.contains(fine + QLatin1Char(' ') + QString::fromUtf8(c.lette))) << t.toStdString();
+        }
+        if (c.tracce) { EXPECT_TRUE(t.contains(QString::fromUtf8(c.tracce))) << t.toStdString(); }
         if (c.senzaNome.empty()) continue;
         std::vector<int> vuote;
         for (int k = 0; k < 8; ++k)

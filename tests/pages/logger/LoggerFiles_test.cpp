@@ -153,7 +153,7 @@ TEST_F(LoggerFiles, EachRecordIsReadOrSkippedAndItsNeighboursRead) {
         const int n = c.letto ? 3 : 2;
         ASSERT_EQ(NumCampioni(campioni), n) << c.nome;
         EXPECT_EQ(campioni[0], 10) << c.nome;
-        if (c.letto) EXPECT_EQ(campioni[9], 50) << c.nome;
+        if (c.letto) { EXPECT_EQ(campioni[9], 50) << c.nome; }
         EXPECT_EQ(campioni[size_t(9 * (n - 1))], 90) << c.nome;
         for (int s = 0; s < n; ++s) EXPECT_EQ(campioni[size_t(9 * s + 1)], 2000) << c.nome;
     }
@@ -212,7 +212,7 @@ TEST_F(LoggerFiles, ALogCutShortIsSaidToEndEarlyWithTheRecordsBeforeTheCut) {
         EXPECT_EQ(letto.finisceInAnticipo, interi.count(taglio) == 0);
         const auto prima = std::count_if(fineRisposta.begin(), fineRisposta.end(), [&](qsizetype f) { return f <= taglio; });
         ASSERT_EQ(NumCampioni(c), prima);
-        if (prima > 0) EXPECT_EQ(c[static_cast<size_t>(9 * (prima - 1))], 50 * prima);
+        if (prima > 0) { EXPECT_EQ(c[static_cast<size_t>(9 * (prima - 1))], 50 * prima); }
     }
 }
 
@@ -366,7 +366,9 @@ TEST_F(LoggerFiles, SetUpValuesOutsideTheirSpansKeepTheDefaults) {
         EXPECT_EQ(tracce[3].*c.campo, c.preso ? c.valore : base[3].*c.campo) << c.nome;
         for (Campo altro : {&TracciaOscillo::Colore, &TracciaOscillo::OffsetPercento, &TracciaOscillo::ZoomPercento,
                             &TracciaOscillo::IdGrandezza})
-            if (altro != c.campo) EXPECT_EQ(tracce[3].*altro, letto.tracce[3].*altro) << c.nome << ": the other values stay";
+            if (altro != c.campo) {
+                EXPECT_EQ(tracce[3].*altro, letto.tracce[3].*altro) << c.nome << ": the other values stay";
+            }
         EXPECT_EQ(tracce[4].OffsetPercento, 50) << c.nome;
     }
 

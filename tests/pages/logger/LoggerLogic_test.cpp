@@ -57,6 +57,33 @@ TEST(LoggerTraces, BaselinesStayOnThePlotAndSpreadOverTheVisibleTraces) {
     }
 }
 
+// Each trace label ends at its trace's baseline; labels that would overlap move apart as little as they
+// can (least squares), in the baselines' order, inside the column while they fit (labels 100 high, the
+// column from 0).
+TEST(LoggerTraces, EachLabelStandsBesideItsTraceWithoutCoveringAnother) {
+    struct Caso {
+        const char* nome;
+        double basso;
+        std::array<double, 8> basi;
+        std::array<double, 8> attesi;
+    };
+    const Caso casi[] = {
+        {"spread", 1000, {110, 220, 330, 440, 550, 660, 770, 880}, {10, 120, 230, 340, 450, 560, 670, 780}},
+        {"two close", 2000, {300, 340, 700, 800, 900, 1000, 1100, 1200}, {170, 270, 600, 700, 800, 900, 1000, 1100}},
+        {"out of order", 1000, {880, 770, 660, 550, 440, 330, 220, 110}, {780, 670, 560, 450, 340, 230, 120, 10}},
+        {"two close at the top", 1000, {110, 150, 330, 440, 550, 660, 770, 880}, {0, 100, 230, 340, 450, 560, 670, 780}},
+        {"crowded at the bottom", 1000, {110, 220, 330, 440, 550, 990, 990, 1000}, {10, 120, 230, 340, 450, 700, 800, 900}},
+        {"all on one line", 1000, {500, 500, 500, 500, 500, 500, 500, 500}, {50, 150, 250, 350, 450, 550, 650, 750}},
+    };
+    for (const Caso& c : casi) {
+        const auto top = TopEtichette(c.basi, 100, 0, c.basso);
+        for (int k = 0; k < 8; ++k) EXPECT_DOUBLE_EQ(top[size_t(k)], c.attesi[size_t(k)]) << c.nome << ", label " << k;
+    }
+    // More labels than the column holds: none over another, the last ones past its end.
+    const auto stretto = TopEtichette({0, 0, 0, 0, 0, 0, 0, 0}, 100, 0, 500);
+    for (int k = 0; k < 8; ++k) EXPECT_DOUBLE_EQ(stretto[size_t(k)], 100.0 * k) << k;
+}
+
 TEST(LoggerTraces, DefaultsAndBinding) {
     const Tracce t = TracceIniziali();
     const int32_t grandezze[8] = {15, 7, 33, 46, 35, 42, 43, 32};

@@ -55,8 +55,8 @@ protected:
         QCoreApplication::processEvents();
         ASSERT_TRUE(w->grab().save(dir + QLatin1Char('/') + nome + QStringLiteral(".png")));
     }
-    // Records a drive with the sweep, then saves it and opens it again, a picture of each: "sweep"
-    // and "log" after `prefisso`, then the language and the size.
+    // Records a drive with the sweep, then saves it and opens it again, a picture of each: "running" (the
+    // sweep with no cursor read yet), "sweep" and "log" after `prefisso`, then the language and the size.
     void Guida(const QString& prefisso, const QString& lingua, const char* misura) {
         const QString coda = QStringLiteral("-%1-%2").arg(lingua, QLatin1String(misura));
         prompts->answers = {prompt::Answer::Yes};
@@ -69,6 +69,7 @@ protected:
             Registra(tempo, Istante(i));
             page->DrawLineeRunMode();
         }
+        Salva(mdi.get(), prefisso + QStringLiteral("running") + coda);
         Muovi(page->Pct, QPoint(page->Pct->width() / 3, 50));
         Salva(mdi.get(), prefisso + QStringLiteral("sweep") + coda);
 

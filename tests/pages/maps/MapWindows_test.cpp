@@ -421,8 +421,9 @@ TEST_F(Pagine, CompensationMarkersStandOnTheirColumnsBeforeAnyLiveRefresh) {
             const QRect r = marker->geometry();
             for (QWidget* accanto : {static_cast<QWidget*>(f->ChkGrdTempRid), static_cast<QWidget*>(f->ChkGrdTemp),
                                      static_cast<QWidget*>(f->ChkGrdPres), static_cast<QWidget*>(f->CmdZeroset)})
-                if (accanto->parentWidget() == marker->parentWidget())
+                if (accanto->parentWidget() == marker->parentWidget()) {
                     EXPECT_FALSE(r.intersects(accanto->geometry())) << dimensione.width();
+                }
             FlexGrid* griglia = marker == f->PctGrdPres ? f->GrdPres : marker == f->PctGrdTemp ? f->GrdTemp : f->GrdTempRid;
             EXPECT_GE(r.left(), griglia->x()) << dimensione.width();
             EXPECT_LE(r.right(), griglia->geometry().right()) << dimensione.width();

@@ -51,8 +51,9 @@ TEST(ImageSrecord, TheLoaderBuildsWhatSrecCatBuilds) {
         EXPECT_EQ(diverse, 0u) << "first difference at offset " << prima;
         // The large image really is large: most of the flash holds data.
         const auto vuoti = std::count(ModMain::ImmagineFlash.begin(), ModMain::ImmagineFlash.end(), uint8_t(0xFF));
-        if (QString::fromLatin1(c.nome).startsWith(QLatin1String("large")))
+        if (QString::fromLatin1(c.nome).startsWith(QLatin1String("large"))) {
             EXPECT_LT(double(vuoti) / double(ModMain::ImmagineFlash.size()), 0.2);
+        }
     }
 }
 

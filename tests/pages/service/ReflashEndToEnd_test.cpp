@@ -211,8 +211,9 @@ TEST_P(UpdateFault, EndsWithItsClassAndMessage) {
     const Reflash::Esito& e = pagina()->UltimoEsito();
     EXPECT_EQ(e.classe, g.classe);
     EXPECT_TRUE(Messaggio().startsWith(CRLF + Lingue.Voce(g.testo) + CRLF + Lingue.Voce(g.testo + 1))) << Messaggio().toStdString();
-    if (g.classe >= Reflash::ErroreAvvio)
+    if (g.classe >= Reflash::ErroreAvvio) {
         EXPECT_TRUE(Messaggio().contains(QDir::toNativeSeparators(pagina()->BackupSalvato().percorso)));
+    }
     if (g.classe == Reflash::ErroreRipristino) {
         EXPECT_TRUE(Messaggio().contains(Lingue.VoceSezione(QStringLiteral("[FrmCompensaTbl]"), 1))) << Messaggio().toStdString();
         EXPECT_FALSE(Messaggio().contains(QStringLiteral("[COM_GAS]")));

@@ -436,7 +436,7 @@ TEST_F(Aggiornamento, TheLoaderAndTheUpdateReadEveryRecordAlike) {
                         {"H00FF8000 - H00FFFFFF"});
         EXPECT_EQ(ModMain::ImmagineFirmwareValida, c.caricata);
         EXPECT_EQ(::Reflash::ControllaImmagine(ModMain::PathFirmware), c.stato);
-        if (c.caricata) EXPECT_EQ(::Reflash::BloccoImmagine(0x7F80).substr(0x70), ByteString(16, '\x5A'));
+        if (c.caricata) { EXPECT_EQ(::Reflash::BloccoImmagine(0x7F80).substr(0x70), ByteString(16, '\x5A')); }
     }
 }
 

@@ -116,7 +116,7 @@ protected:
         ASSERT_TRUE(unit->waitFor([this] { return !unit->mdi->isVisible(); }, 120));
         unit->mdi.reset();
         ModPipe::ImpostaTrasporto(nullptr);   // the old communication program ends with the program
-        if (frattanto) ASSERT_NO_FATAL_FAILURE(frattanto());
+        if (frattanto) { ASSERT_NO_FATAL_FAILURE(frattanto()); }
         // What a program starting afresh holds: no unit read yet.
         ModBlck::CaricaSetCom(ModMain::PathSetCom);
         ModMain::StatoComunicazione = StatoNonConnesso;
@@ -294,7 +294,7 @@ TEST_F(UnfinishedUpdate, StartedAgainTheProgramGoesStraightToFinishingTheUpdate)
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
-        if (&c != casi) ASSERT_NO_FATAL_FAILURE(Avvia());
+        if (&c != casi) { ASSERT_NO_FATAL_FAILURE(Avvia()); }
         ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto(c.guasto, c.classe));
         // The panel of the failed run shows the firmware the unit runs now: not known while it waits in its
         // loader, the new one where it said so once that ran.
@@ -318,10 +318,11 @@ TEST_F(UnfinishedUpdate, StartedAgainTheProgramGoesStraightToFinishingTheUpdate)
         // The search, where there is one, says which update waits for the unit it looks for, and, as the offer
         // does, what the record says the unit is still without.
         const QString tabella = ConfigFile::NomeSezione("[COM_GAS]");
-        if (cercato)
+        if (cercato) {
             EXPECT_EQ(nota.toStdString(), StatusTexts::Messaggio(StatusTexts::Testo::RicercaRipristinoParziale)
                                               .arg(percorso, QStringLiteral("serial number 1234 of batch 42, week 3 of 2009"), tabella)
                                               .toStdString());
+        }
         ASSERT_EQ(unit->prompts->shown.size(), 1u);
         // Forgetting is offered only where the unit surely runs its new firmware. Finishing is what Enter chooses
         // at either stage: the search No leads to cannot find a unit in its loader.
@@ -597,7 +598,7 @@ TEST_F(UnfinishedUpdate, AnotherUnitGetsNothingOfTheUpdateAndTheRecordWaitsForIt
     const QString descrizioneB = QStringLiteral("serial number 555 of batch 7, week 30 of 2011");
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
-        if (&c != casi) ASSERT_NO_FATAL_FAILURE(Avvia());
+        if (&c != casi) { ASSERT_NO_FATAL_FAILURE(Avvia()); }
         ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
         const auto primaA = DatiDaConservare(unit->unitReport());
         ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
@@ -768,7 +769,7 @@ TEST_F(UnfinishedUpdate, AUnitThatCannotBeToldIsNeverTakenForTheRightOne) {
         }
         prima = DatiDaConservare(unit->unitReport(0));
         ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
-        if (c.record) ASSERT_NO_FATAL_FAILURE(CambiaRecord(c.record));
+        if (c.record) { ASSERT_NO_FATAL_FAILURE(CambiaRecord(c.record)); }
         const QString descrizioneA = IdentitaDaTabella().Descrizione();
         ASSERT_EQ(Reflash::LeggiSospeso()->centralina.Descrizione(), descrizioneA);   // from the backup where the record does not say
         std::map<QByteArray, QByteArray> primaB;
@@ -856,7 +857,7 @@ TEST_F(UnfinishedUpdate, AUnitWhoseProductionDataCannotBeReadIsAskedAboutNeverPr
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
-        if (&c != casi) ASSERT_NO_FATAL_FAILURE(Avvia());
+        if (&c != casi) { ASSERT_NO_FATAL_FAILURE(Avvia()); }
         // A's announcement is answered Yes; the question about B is left to its default.
         const auto primaB = AltraCentralinaAlPosto(c.guasto, {prompt::Answer::Yes}, c.guastoA, c.classeA);
         ASSERT_FALSE(HasFatalFailure());
@@ -920,9 +921,9 @@ TEST_F(UnfinishedUpdate, AUnitWhoseProductionDataCannotBeReadIsAskedAboutNeverPr
 // identification, so it is no unit waiting in its loader: the installer is asked, in the box whose default
 // writes nothing, and B is neither programmed nor given anything of A's.
 TEST_F(UnfinishedUpdate, StartAgainOnAUnitWhoseProductionDataCannotBeReadAsksFirstAndProgramsNothing) {
-    for (const QString guasto : {QStringLiteral("mutecmd=2B"), QStringLiteral("shortcmd=2B")}) {
+    for (const QString& guasto : {QStringLiteral("mutecmd=2B"), QStringLiteral("shortcmd=2B")}) {
         SCOPED_TRACE(guasto.toStdString());
-        if (guasto != QLatin1String("mutecmd=2B")) ASSERT_NO_FATAL_FAILURE(Avvia());
+        if (guasto != QLatin1String("mutecmd=2B")) { ASSERT_NO_FATAL_FAILURE(Avvia()); }
         ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto("refuse=08:4", Reflash::ErroreScrittura));
         const Reflash::Sospeso registro = *Reflash::LeggiSospeso();
         ASSERT_TRUE(pagina()->CmdOk->isEnabled());
@@ -979,7 +980,7 @@ TEST_F(UnfinishedUpdate, ADamagedRecordIsSaidAndTheUpdateFinishedFromTheNewestBa
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
-        if (&c != casi) ASSERT_NO_FATAL_FAILURE(Avvia());
+        if (&c != casi) { ASSERT_NO_FATAL_FAILURE(Avvia()); }
         ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));   // so that factory settings show
         prima = DatiDaConservare(unit->unitReport());
         ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto(c.guasto, c.classe));
@@ -1030,7 +1031,7 @@ TEST_F(UnfinishedUpdate, ADamagedRecordFindsItsOwnUnitsBackup) {
     const QString unita2 = QStringLiteral("serial number 5678 of batch 7, week 20 of 2012");
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
-        if (&c != casi) ASSERT_NO_FATAL_FAILURE(Avvia());
+        if (&c != casi) { ASSERT_NO_FATAL_FAILURE(Avvia()); }
         const QString backup2 = DueCentralineUnaSospesa(c.produzioneNelRecord);
         ASSERT_FALSE(HasFatalFailure());
         const auto unita2Dopo = Tutto(unit->unitReport(1));
@@ -1166,7 +1167,7 @@ TEST_F(UnfinishedUpdate, ForgettingAnUpdateNamesTheDataNotYetBack) {
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
-        if (&c != casi) ASSERT_NO_FATAL_FAILURE(Avvia());
+        if (&c != casi) { ASSERT_NO_FATAL_FAILURE(Avvia()); }
         ASSERT_NO_FATAL_FAILURE(reflashtest::DatiPropri(*unit));
         prima = DatiDaConservare(unit->unitReport());
         ASSERT_NO_FATAL_FAILURE(AggiornaConGuasto(c.guasto, Reflash::ErroreRipristino));
@@ -1338,7 +1339,7 @@ TEST_F(UnfinishedUpdate, AFolderThatCannotBeWrittenIsNamedAndTheUnitIsLeftAsItWa
     } casi[] = {{"the update's record", "Kest"}, {"the backup", "Kest/ConfigLPG"}};
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
-        if (&c != casi) ASSERT_NO_FATAL_FAILURE(Avvia());
+        if (&c != casi) { ASSERT_NO_FATAL_FAILURE(Avvia()); }
         const auto primaTutto = Tutto(unit->unitReport());
         const QString cartella = unit->path(c.cartella);
         const auto permessi = QFile::permissions(cartella);
@@ -1564,7 +1565,7 @@ protected:
 };
 
 TEST_F(UnfinishedUpdateShots, TheUnfinishedUpdate) {
-    for (const QByteArray lingua : {QByteArray("0"), QByteArray("1")}) {
+    for (const QByteArray& lingua : {QByteArray("0"), QByteArray("1")}) {
         for (const QSize misura : {QSize(1024, 768), QSize(1920, 1080)}) {
             const QString m = (lingua == "0" ? QStringLiteral("en-") : QStringLiteral("it-")) + QString::number(misura.width());
             ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura));
@@ -1630,7 +1631,7 @@ TEST_F(UnfinishedUpdateShots, TheUnfinishedUpdate) {
 // panel of an update a read-only folder stopped, the panel of a restore that left one table out (the unit running
 // its new firmware), and the offer at start-up that names that table.
 TEST_F(UnfinishedUpdateShots, WhatTheUpdateSaysNow) {
-    for (const QByteArray lingua : {QByteArray("0"), QByteArray("1")}) {
+    for (const QByteArray& lingua : {QByteArray("0"), QByteArray("1")}) {
         for (const QSize misura : {QSize(1024, 768), QSize(1920, 1080)}) {
             const QString m = (lingua == "0" ? QStringLiteral("en-") : QStringLiteral("it-")) + QString::number(misura.width());
             ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura));
@@ -1674,7 +1675,7 @@ TEST_F(UnfinishedUpdateShots, WhatTheUpdateSaysNow) {
 // while the data are written back and the notice that ends the update; a damaged record at start-up and
 // its recovery ready to start; the question about a unit that cannot be told, and the page after No.
 TEST_F(UnfinishedUpdateShots, TheRecovery) {
-    for (const QByteArray lingua : {QByteArray("0"), QByteArray("1")}) {
+    for (const QByteArray& lingua : {QByteArray("0"), QByteArray("1")}) {
         for (const QSize misura : {QSize(1024, 768), QSize(1920, 1080)}) {
             const QString m = (lingua == "0" ? QStringLiteral("en-") : QStringLiteral("it-")) + QString::number(misura.width());
             ASSERT_NO_FATAL_FAILURE(Avvia(lingua, misura));
