@@ -163,7 +163,7 @@ QString DiFile(const Interrotta& r, bool collegata, QString& offerta, QString& i
     switch (QualeCentralina(r)) {
         case Quale::Altra: {
             const QString confermate =
-                f.fatto.scritte.empty() ? Messaggio(Testo::Niente) : ConfigFile::NomiSezioni(f.fatto.scritte).join(QStringLiteral(", "));
+                f.fatto.scritte.empty() ? Messaggio(Testo::Niente) : Nomi(f.fatto.scritte);
             return cut + QLatin1Char(' ') +
                    Messaggio(Testo::FileAltraCentralina)
                        .arg(IdentitaDaTabella().Descrizione(), file, r.inizio.centralina.Descrizione(), confermate);

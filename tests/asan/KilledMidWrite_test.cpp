@@ -102,9 +102,9 @@ TEST_F(KilledMidWrite, AConfigurationFileIsWrittenWholeAndStoredThroughTheRestar
         ModPipe::OsservatoreRichieste = nullptr;
         ASSERT_TRUE(ucciso);
 
-        // One box: the notice that PrjCom stopped, brought up to date with what became of the file.
-        for (const prompt::Box& b : unit.prompts->shown) EXPECT_EQ(b.key, ModPipe::ChiaveAvvisoRiavvio()) << Boxes();
-        ASSERT_FALSE(unit.prompts->shown.empty());
+        // One notice, shown once: that PrjCom stopped, with what became of the file (never the stop alone first).
+        ASSERT_EQ(unit.prompts->shown.size(), 1u) << Boxes();
+        EXPECT_EQ(unit.prompts->shown[0].key, ModPipe::ChiaveAvvisoRiavvio()) << Boxes();
         EXPECT_TRUE(unit.prompts->shown.back().text.contains(
             FileNotices::Messaggio(FileNotices::Testo::ScrittoComunque).arg(QDir::toNativeSeparators(file))))
             << Boxes();

@@ -1,0 +1,182 @@
+// Writes cut by the communication process dying, against slow units served by ecusim (so that they outlive
+// PrjCom, as real ones on their cable do): what the program says afterwards is what the unit holds, read again,
+// never what the cut suggests; and a write cut on one unit goes on into no other unit plugged in meanwhile.
+// Judged from the units' own reports.
+#include "comm/FileNotices.h"
+#include "link/LinkSteps.h"
+#include "pages/service/FrmFirmware.h"
+#include "startup/WriteNotices.h"
+#include "support/LiveUnit.h"
+#include "ui/FileDialogs.h"
+#include <QFile>
+
+namespace {
+
+using live::LiveUnit;
+using Rapporto = std::map<QByteArray, QByteArray>;
+
+constexpr uint8_t EcuLeggiBlocco8 = 0x37;   // block 8's read, as the message definitions have it
+const QStringList AltraAuto = {QStringLiteral("production=77:5:12:10"), QStringLiteral("delayms=60")};
+
+bool Fermo() {
+    return ModMain::RichiestaPendente == RicNessuna && ModMain::StatoComunicazione == StatoConnesso &&
+           ModMain::FlagCollegamentoPerso == 0;
+}
+
+// Element `i` of block `b` as a unit's report gives it.
+int32_t Valore(const Rapporto& r, int b, int i) { return r.at("b" + QByteArray::number(b)).split(',').value(i).toInt(); }
+
+// What a unit holds that a write can change: every writable block, both maps and the map parameters.
+std::string Scrivibili(const Rapporto& r) {
+    QByteArray v;
+    for (const char* k : {"b2", "b3", "b5", "b6", "b7", "b8", "b9", "b11", "map", "obd", "params"}) v += k + ("=" + r.at(k)) + ' ';
+    return v.toStdString();
+}
+
+class WriteCut : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unit.serveFromEcusim(0, {QStringLiteral("delayms=60")});
+        unit.start();
+        ASSERT_TRUE(unit.waitConnected(60));
+        ASSERT_TRUE(unit.waitFor(Fermo, 30));
+        unit.prompts->shown.clear();
+    }
+    void TearDown() override { ModPipe::OsservatoreRichieste = nullptr; }
+
+    // Kills PrjCom as the first frame carrying `comando` goes out from now on, after `prima` (plugging another
+    // car's unit into the port, say); the frames from then on are recorded as every test records them.
+    void UccidiAl(uint8_t comando, std::function<void()> prima = {}) {
+        ModPipe::OsservatoreRichieste = [this, comando, prima](const ByteString& f) {
+            unit.requests.push_back(f);
+            if (ucciso < 0 && f.size() > 11 && uint8_t(f[2]) == LineaTrama && uint8_t(f[11]) == comando) {
+                ucciso = int(unit.requests.size()) - 1;
+                if (prima) prima();
+                LiveUnit::killPrjCom();
+            }
+        };
+    }
+    // Connected again after the kill, nothing waiting, and what the cut left said.
+    bool Detto() const {
+        return ucciso >= 0 && Fermo() && !unit.prompts->shown.empty() && unit.unitFrames(EcuLeggiBlocco1, size_t(ucciso)) > 0;
+    }
+    std::string Boxes() const {
+        std::string testi;
+        for (const prompt::Box& b : unit.prompts->shown) testi += "[" + b.text.toStdString() + "]\n";
+        return testi;
+    }
+    // A step of ten on a point of the gas-temperature table, posted as the page posts it.
+    int32_t PassoDellaTabella() {
+        Blocco b = ModBlck::Blocchi[BloccoCompensazioneGas];
+        b.Val[5] += 10;
+        ByteString dati;
+        ModBlck::CodificaMessaggio(dati, b);
+        ModBlck::TramaBlocco8 = ModBlck::CreaTrama(0x41, 0x02, EcuScriviBlocco8, dati);
+        ModBlck::SelezioneCompensazione = CompTempGas;
+        ModMain::RichiediComando(RicScriviCompensazioni);
+        return b.Val[5];
+    }
+
+    LiveUnit unit{live::Clock::Virtual};
+    int ucciso = -1;   // the request frame at which PrjCom was killed
+};
+
+// A change of a compensation table whose write PrjCom's death cuts: as the write goes out (the unit never gets
+// it) or as its read-back goes out (the unit has taken it). Once connected again, one notice says what the unit
+// holds, and the program writes nothing more of the change by itself.
+TEST_F(WriteCut, AChangeCutIsSaidByWhatTheUnitHoldsOnceReadAgain) {
+    struct Caso {
+        const char* nome;
+        uint8_t comando;
+        bool tenuta;
+    };
+    const Caso casi[] = {
+        {"PrjCom killed as the write goes out", EcuScriviBlocco8, false},
+        {"PrjCom killed as the read-back goes out", EcuLeggiBlocco8, true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        unit.prompts->shown.clear();
+        ucciso = -1;
+        const int32_t prima = Valore(unit.unitReport(), BloccoCompensazioneGas, 5);
+        UccidiAl(c.comando);
+        const int32_t voluto = PassoDellaTabella();
+        ASSERT_TRUE(unit.waitFor([&] { return Detto(); }, 120)) << Boxes();
+
+        EXPECT_EQ(Valore(unit.unitReport(), BloccoCompensazioneGas, 5), c.tenuta ? voluto : prima);
+        EXPECT_EQ(ModBlck::Blocchi[BloccoCompensazioneGas].Val[5], c.tenuta ? voluto : prima) << "the table, read again";
+        EXPECT_EQ(unit.unitFrames(EcuScriviBlocco8, size_t(ucciso) + 1), 0u) << "written again by itself";
+        ASSERT_EQ(unit.prompts->shown.size(), 1u) << Boxes();
+        const prompt::Box& detto = unit.prompts->shown[0];
+        EXPECT_EQ(detto.key, ModPipe::ChiaveAvvisoRiavvio());
+        EXPECT_TRUE(detto.text.startsWith(ModPipe::TestoRiavvio())) << detto.text.toStdString();
+        EXPECT_TRUE(detto.text.contains(QStringLiteral("the compensation tables"))) << detto.text.toStdString();
+        const QString nonMemorizzata = WriteNotices::Message(WriteNotices::Text::CompensationNotStored);
+        EXPECT_EQ(detto.text.contains(QStringLiteral("holds this change: it was stored")), c.tenuta) << detto.text.toStdString();
+        EXPECT_EQ(detto.text.contains(nonMemorizzata), !c.tenuta) << detto.text.toStdString();
+    }
+}
+
+// Another car's unit plugged into the port as PrjCom dies while a change is written to the first: the second
+// unit gets nothing of it, and the notice names the unit that answered, and the one the change was meant for.
+TEST_F(WriteCut, AnotherUnitFoundAfterACutChangeGetsNothingOfIt) {
+    ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0, AltraAuto));
+    unit.plugIn(0);
+    const Rapporto altra = unit.unitReport(1);
+    const IdentitaCentralina prima = IdentitaDaTabella();
+    UccidiAl(EcuScriviBlocco8, [this] { unit.plugIn(1); });
+    PassoDellaTabella();
+    ASSERT_TRUE(unit.waitFor([&] { return Detto(); }, 120)) << Boxes();
+
+    EXPECT_EQ(Scrivibili(unit.unitReport(1)), Scrivibili(altra)) << "the other unit was written";
+    EXPECT_EQ(ModBlck::Blocchi[BloccoProduzione].Val[0], 77) << "the pages show the unit connected now";
+    ASSERT_EQ(unit.prompts->shown.size(), 1u) << Boxes();
+    const QString detto = unit.prompts->shown[0].text;
+    EXPECT_TRUE(detto.contains(QStringLiteral("Another control unit answered"))) << detto.toStdString();
+    EXPECT_TRUE(detto.contains(IdentitaDaTabella().Descrizione())) << detto.toStdString();
+    EXPECT_TRUE(detto.contains(prima.Descrizione())) << detto.toStdString();
+    EXPECT_FALSE(detto.contains(QStringLiteral("not stored"))) << detto.toStdString();
+}
+
+// A configuration file whose write PrjCom's death cuts at the third map chunk, another car's unit plugged into
+// the port meanwhile: the write does not go on into it (the process started again finds another unit on the
+// port), nothing of the file is offered to it, and the notice says which unit answered and what the first one
+// confirmed of the file, which it holds.
+TEST_F(WriteCut, AConfigurationFileCutOnOneUnitGoesOnIntoNoOther) {
+    ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0, AltraAuto));
+    unit.plugIn(0);
+    const QString file = unit.path("Kest/ConfigLPG/cliente.var");
+    ASSERT_TRUE(QFile::copy(unit.path("lng/selvo.xar"), file));
+    dialogs::setChooser([&](const dialogs::FileRequest&) { return file; });
+    const Rapporto altra = unit.unitReport(1);
+    const Rapporto propria = unit.unitReport(0);
+    int mappe = 0;
+    ModPipe::OsservatoreRichieste = [&](const ByteString& f) {
+        unit.requests.push_back(f);
+        if (ucciso < 0 && f.size() > 11 && uint8_t(f[2]) == LineaTrama && uint8_t(f[11]) == EcuScriviMappa && ++mappe == 3) {
+            ucciso = int(unit.requests.size()) - 1;
+            unit.plugIn(1);
+            LiveUnit::killPrjCom();
+        }
+    };
+    unit.mdi->frmFirmware->CmdApriTutto_Click();
+    dialogs::setChooser(nullptr);
+    ASSERT_TRUE(unit.waitFor([&] { return Detto(); }, 300)) << Boxes();
+
+    EXPECT_EQ(Scrivibili(unit.unitReport(1)), Scrivibili(altra)) << "the other unit was written";
+    const Rapporto primaUnita = unit.unitReport(0);
+    EXPECT_NE(primaUnita.at("b3"), propria.at("b3")) << "the first unit took the sections before the cut";
+    EXPECT_EQ(primaUnita.at("obd"), propria.at("obd")) << "and none after it";
+    for (const prompt::Box& b : unit.prompts->shown) EXPECT_NE(b.buttons, prompt::Buttons::YesNo) << "offered: " << Boxes();
+    ASSERT_EQ(unit.prompts->shown.size(), 1u) << Boxes();
+    const QString detto = unit.prompts->shown[0].text;
+    EXPECT_TRUE(detto.startsWith(ModPipe::TestoRiavvio())) << detto.toStdString();
+    EXPECT_TRUE(detto.contains(QStringLiteral("Another control unit answered"))) << detto.toStdString();
+    EXPECT_TRUE(detto.contains(QStringLiteral("serial number 77 of batch 5"))) << detto.toStdString();
+    EXPECT_TRUE(detto.contains(QStringLiteral("serial number 1234 of batch 42"))) << detto.toStdString();
+    EXPECT_TRUE(detto.contains(QStringLiteral("it confirmed: Operating options, Configuration, Map parameters, Correction map (parts 1, 2 of 5)")))
+        << detto.toStdString();
+    EXPECT_FALSE(unit.mdi->LoadedFile.contains(QStringLiteral("cliente.var")));
+}
+
+}  // namespace
