@@ -195,7 +195,8 @@ bool HeldStepKey::DropAll() {
             any = any || !l->dropped;
             l->dropped = true;
         }
-        h->held_ = false;
+        // A key still down stays its dropped loop's until it is let go: its repeats step nothing on the unit
+        // found now. The next press starts afresh.
         h->counting_ = nullptr;
     }
     return any;

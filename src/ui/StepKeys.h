@@ -100,7 +100,8 @@ public:
 
     // The link to the unit is being made again (lost, or another unit on the cable): every loop of every
     // page stops where it is, steps no more and writes nothing, since its steps were made on what the last
-    // unit held; a key still down starts a loop of its own afterwards. True when a loop was running.
+    // unit held; a key still down steps nothing more until it is let go and pressed again. True when a loop
+    // was running.
     static bool DropAll();
     // The program is closing: every loop ends as after a release, at its next wait, and writes its steps;
     // keys pressed from now on start nothing. True when a loop was running.

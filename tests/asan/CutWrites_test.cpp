@@ -117,6 +117,26 @@ TEST_F(WriteCut, AChangeCutIsSaidByWhatTheUnitHoldsOnceReadAgain) {
     }
 }
 
+// A change queued behind the write PrjCom's death cuts (a tap while the table's write was on its way) was made
+// for the unit as it was: it is not written after the reconnection, and the notice says it was not.
+TEST_F(WriteCut, AChangeQueuedBehindACutWriteIsNotWrittenButSaid) {
+    const int32_t prima = Valore(unit.unitReport(), BloccoCompensazioneGas, 5);
+    bool accodata = false;
+    UccidiAl(EcuScriviBlocco8, [&] {
+        accodata = ModMain::PostEdit(RicScriviCompensazioni, [] { ModBlck::SelezioneCompensazione = CompTempGas; }, {});
+    });
+    PassoDellaTabella();
+    ASSERT_TRUE(unit.waitFor([&] { return Detto(); }, 120)) << Boxes();
+    ASSERT_TRUE(accodata);
+
+    EXPECT_EQ(Valore(unit.unitReport(), BloccoCompensazioneGas, 5), prima);
+    EXPECT_EQ(unit.unitFrames(EcuScriviBlocco8, size_t(ucciso) + 1), 0u) << "written after the reconnection";
+    ASSERT_EQ(unit.prompts->shown.size(), 1u) << Boxes();
+    EXPECT_TRUE(unit.prompts->shown[0].text.contains(QStringLiteral("Not written, because the link was cut before they "
+                                                                    "could be sent: the compensation tables")))
+        << Boxes();
+}
+
 // Another car's unit plugged into the port as PrjCom dies while a change is written to the first: the second
 // unit gets nothing of it, and the notice names the unit that answered, and the one the change was meant for.
 TEST_F(WriteCut, AnotherUnitFoundAfterACutChangeGetsNothingOfIt) {

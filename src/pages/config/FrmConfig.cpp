@@ -688,7 +688,8 @@ bool FrmConfig::ModificaCella(int keyCode, int shift, int32_t lo, int32_t hi) {
 void FrmConfig::GrdTemp_KeyDown(int keyCode, int shift) {
     // A step is taken while the grid's own write waits or runs (it is written right after it); only while
     // another change waits with no room after it is the key refused, before anything changes.
-    if (DirezioneTasto(keyCode) == 0 || !ModMain::EditAllowed(RicScriviBlocco6)) return;
+    // The repeats of a key held are its loop's, whatever became of it.
+    if (DirezioneTasto(keyCode) == 0 || TastoPremuto.held() || !ModMain::EditAllowed(RicScriviBlocco6)) return;
     const bool ritardo = GrdTemp->RowSel() == 1;
     if (ModificaCella(keyCode, shift, ritardo ? RitardoMin : TemperaturaMin, ritardo ? RitardoMax : TemperaturaMax))
         ScriviBlocco6DaGriglia();

@@ -393,9 +393,11 @@ bool FrmConfLambda::ModificaAsse(FlexGrid* grid, int keyCode, int shift, bool ba
 }
 
 // A step is taken while the block's own write waits or runs (it is written right after it); only while
-// another change waits with no room after it is the key refused, before anything changes.
+// another change waits with no room after it is the key refused, before anything changes. The repeats of a key
+// held are its loop's, whatever became of it.
 bool FrmConfLambda::PassoPossibile(int keyCode, bool asse) {
-    return DirezioneTasto(keyCode, asse) != Tasto::Nessuno && ModMain::EditAllowed(RicScriviEmulazione);
+    return DirezioneTasto(keyCode, asse) != Tasto::Nessuno && !TastoPremuto.held() &&
+           ModMain::EditAllowed(RicScriviEmulazione);
 }
 
 void FrmConfLambda::GrdBar_KeyDown(int keyCode, int shift) {

@@ -240,7 +240,8 @@ void FrmCompensa::Grd_KeyDown(FlexGrid* grd, int keyCode, int shift) {
     const auto su = TastoPasso(keyCode);
     // A step is taken while the tables' own write waits or runs (it is written right after it); only while
     // another change waits with no room after it is the key refused, before anything changes.
-    if (!su || !ModMain::EditAllowed(RicScriviCompensazioni)) return;
+    // The repeats of a key held are its loop's, whatever became of it.
+    if (!su || TastoPremuto.held() || !ModMain::EditAllowed(RicScriviCompensazioni)) return;
     const auto t = TavolaDi(grd);
     if (!t) return;
     const Tavola tav = *t;

@@ -1,0 +1,168 @@
+// Keys pressed through the X server while the link is cut: taps whose write the communication process's death
+// cuts, a key held while another car's unit is plugged into the port, and the window closed while a key is held.
+// Judged from the slow units' own reports: a tap is in the unit or said not written, a key's steps never reach a
+// unit they were not made on, and the steps of a key held as the window closes reach the unit before it ends.
+#include "pages/maps/FrmCompensa.h"
+#include "support/ProgramInFront.h"
+#include "ui/FlexGrid.h"
+#include <QTimer>
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+using live::LiveUnit;
+using xserver::xdotool;
+using xserver::xdotoolDone;
+
+bool Fermo() {
+    return ModMain::RichiestaPendente == RicNessuna && ModMain::StatoComunicazione == StatoConnesso &&
+           ModMain::FlagCollegamentoPerso == 0;
+}
+
+class TastiSulCollegamentoInterrotto : public xserver::ProgramInFront {
+protected:
+    void SetUp() override {
+        // Two slow units, another car's plugged in when a test says so.
+        ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0, {QStringLiteral("delayms=60")}));
+        ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0, {QStringLiteral("production=77:5:12:10"), QStringLiteral("delayms=60")}));
+        unit.plugIn(0);
+        unit.start();
+        ASSERT_TRUE(unit.waitConnected(60));
+        unit.mdi->activateWindow();
+        ASSERT_TRUE(unit.waitFor([&] { return unit.mdi->isActiveWindow(); }, 5));
+        // A percentage of the gas-temperature table, picked with the mouse.
+        Pagina(PaginaCompensazioni);
+        griglia = unit.mdi->frmCompensa->GrdTemp;
+        ASSERT_TRUE(Clic(griglia, griglia->cellRect(1, 3)));
+        ASSERT_TRUE(unit.waitFor([&] { return griglia->hasFocus() && griglia->Row() == 1 && griglia->Col() == 3; }, 60));
+        ASSERT_TRUE(Calma());
+        unit.prompts->shown.clear();
+    }
+    void TearDown() override { ModPipe::OsservatoreRichieste = nullptr; }
+
+    // The cell's point of the gas-temperature table as unit `u` holds it, and as the cell shows it.
+    int32_t NellUnita(size_t u) const { return unit.unitReport(u).at("b8").split(',').value(5).toInt(); }
+    int32_t NellaCella() const { return griglia->TextMatrix(1, 3).toInt(); }
+
+    // Connected, nothing waiting, for a while of polling.
+    bool Calma() {
+        QElapsedTimer quieto;
+        quieto.start();
+        return unit.waitFor([&] {
+            if (!Fermo()) quieto.restart();
+            return quieto.elapsed() > 1000;
+        }, 180);
+    }
+    // Kills PrjCom as the `volta`-th write of the table goes out from now on.
+    void UccidiAllaScrittura(int volta) {
+        ModPipe::OsservatoreRichieste = [this, volta, viste = 0](const ByteString& f) mutable {
+            unit.requests.push_back(f);
+            if (f.size() > 11 && uint8_t(f[2]) == LineaTrama && uint8_t(f[11]) == EcuScriviBlocco8 && ++viste == volta) {
+                ucciso = true;
+                LiveUnit::killPrjCom();
+            }
+        };
+    }
+    bool Detto(const QString& parole) const {
+        return std::any_of(unit.prompts->shown.begin(), unit.prompts->shown.end(),
+                           [&](const prompt::Box& b) { return b.text.contains(parole); });
+    }
+    std::string Boxes() const {
+        std::string testi;
+        for (const prompt::Box& b : unit.prompts->shown) testi += "[" + b.text.toStdString() + "]\n";
+        return testi;
+    }
+
+    FlexGrid* griglia = nullptr;
+    bool ucciso = false;
+};
+
+// Three taps 200 ms apart, PrjCom killed as the second one's write goes out: once connected again, the cell shows
+// what the unit holds, and each tap the unit does not hold was said not stored or not written; nothing is
+// written later in silence.
+TEST_F(TastiSulCollegamentoInterrotto, TapsWhoseWriteIsCutAreEachInTheUnitOrSaidNotWritten) {
+    const int32_t prima = NellUnita(0);
+    const char* tasto = prima + 3 <= 100 ? "KP_Add" : "KP_Subtract";
+    const int verso = prima + 3 <= 100 ? 1 : -1;
+    UccidiAllaScrittura(2);
+    ASSERT_TRUE(xdotoolDone({"key", "--delay", "200", tasto, tasto, tasto}));
+    ASSERT_TRUE(unit.waitFor([&] { return ucciso; }, 60)) << "the second write never went out";
+    ASSERT_TRUE(Calma());
+
+    const int32_t tenuti = (NellUnita(0) - prima) * verso;
+    EXPECT_EQ(NellaCella(), NellUnita(0)) << "the cell shows what the unit holds\n" << Boxes();
+    EXPECT_GE(tenuti, 0);
+    EXPECT_LE(tenuti, 3);
+    if (tenuti < 3) {
+        EXPECT_TRUE(Detto(QStringLiteral("not stored")) || Detto(QStringLiteral("Not written")) ||
+                    Detto(QStringLiteral("were not written")))
+            << "a tap the unit does not hold was not said\n" << Boxes();
+    }
+    EXPECT_FALSE(Detto(QStringLiteral("holds this change: it was stored")) && tenuti < 2) << Boxes();
+}
+
+// A key held while PrjCom dies and another car's unit is plugged into the port: its steps were made on the
+// first unit's value, so neither unit gets them; the page shows the new unit's value, and the notice says the
+// steps were not written. The key's repeats after the reconnection step nothing.
+TEST_F(TastiSulCollegamentoInterrotto, AKeyHeldAcrossAReconnectionToAnotherUnitWritesNothingToEither) {
+    const int32_t prima = NellUnita(0), altra = NellUnita(1);
+    const std::map<QByteArray, QByteArray> altraPrima = unit.unitReport(1);
+    QObject proprietario;
+    bool lasciato = false;
+    // Once the held key has stepped, the other unit is plugged in and PrjCom dies; the key is let go well after
+    // the reconnection.
+    int32_t inizio = NellaCella();
+    const auto guarda = unit.every(10, [&] {
+        if (!ucciso && NellaCella() != inizio) {
+            ucciso = true;
+            unit.plugIn(1);
+            LiveUnit::killPrjCom();
+        }
+        if (ucciso && !lasciato && ModMain::StatoComunicazione == StatoConnesso && ModMain::FlagCollegamentoPerso == 0 &&
+            ModBlck::Blocchi[BloccoProduzione].Val[0] == 77) {
+            lasciato = true;
+            QTimer::singleShot(600, &proprietario, [&] { xdotool(&proprietario, {"keyup", "KP_Add"}); });
+        }
+    });
+    xdotool(&proprietario, {"keydown", "KP_Add"});
+    ASSERT_TRUE(unit.waitFor([&] { return lasciato; }, 120)) << Boxes();
+    // The key let go: both xdotool runs over.
+    ASSERT_TRUE(unit.waitFor([&] {
+        const auto corse = proprietario.findChildren<QProcess*>();
+        return corse.size() == 2 && std::all_of(corse.begin(), corse.end(), [](const QProcess* p) { return p->state() == QProcess::NotRunning; });
+    }, 60));
+    ASSERT_TRUE(Calma());
+
+    EXPECT_EQ(NellUnita(0), prima) << "the first unit got steps of a key let go after it was gone";
+    EXPECT_EQ(NellUnita(1), altra) << "the other unit got steps made on the first unit's value";
+    EXPECT_EQ(unit.unitReport(1).at("b8"), altraPrima.at("b8"));
+    EXPECT_EQ(NellaCella(), altra) << "the page shows the unit connected now";
+    EXPECT_TRUE(Detto(QStringLiteral("were not written"))) << Boxes();
+}
+
+// The window closed while a key is held on the table: the steps it made are written as after the key's release,
+// and only then does the program end.
+TEST_F(TastiSulCollegamentoInterrotto, ClosingTheWindowWhileAKeyIsHeldWritesItsStepsFirst) {
+    const int32_t prima = NellUnita(0);
+    const char* tasto = prima + 10 <= 100 ? "KP_Add" : "KP_Subtract";
+    QObject proprietario;
+    int32_t allaChiusura = prima;
+    bool chiusa = false;
+    const auto guarda = unit.every(10, [&] {
+        if (!chiusa && std::abs(NellaCella() - prima) >= 2) {
+            chiusa = true;
+            allaChiusura = NellaCella();
+            unit.mdi->close();
+        }
+    });
+    xdotool(&proprietario, {"keydown", tasto});
+    ASSERT_TRUE(unit.waitFor([&] { return chiusa; }, 120));
+    ASSERT_TRUE(unit.waitFor([&] { return ModMain::StatoComunicazione == StatoUscita && !unit.mdi->isVisible(); }, 120));
+    xdotoolDone({"keyup", tasto});
+
+    EXPECT_EQ(NellUnita(0), allaChiusura) << "the steps shown as the window was closed";
+    EXPECT_EQ(NellaCella(), allaChiusura) << "no step after the close";
+}
+
+}  // namespace
