@@ -841,8 +841,6 @@ void MDIFrm::EseguiUna(int32_t codice) {
 void MDIFrm::EseguiCodice(int32_t codice) {
     // What failed of the request, said once it has run: now, or once the unit has been read again.
     auto fallita = [this, codice](int32_t parte = RicNessuna) { fallite_.push_back(parte != RicNessuna ? parte : codice); };
-    // A long write goes on through a communication program started again only into the unit it began on.
-    auto stessaCentralina = [prima = IdentitaDaTabella()] { return StessaCentralinaSullaPorta(prima); };
     switch (codice) {
         case RicLeggiBlocco3:
             // The rpm constant follows the cylinders and coils the unit now reports.
@@ -883,7 +881,7 @@ void MDIFrm::EseguiCodice(int32_t codice) {
             if (!ModBlck::EseguiCommutazione()) fallita();
             break;
         case RicSequenzaBlocco3:
-            if (ModPipe::OperazioneLunga lunga(stessaCentralina); !ModBlck::EseguiSequenzaBlocco3()) fallita();
+            if (ModPipe::OperazioneLunga lunga(ControlloStessaCentralina()); !ModBlck::EseguiSequenzaBlocco3()) fallita();
             if (PaginaAttiva == PaginaIniettori) {
                 Traccia("FrmInjSet.AggiornaSelezioni(True)");
                 frmInjSet->AggiornaSelezioni(true);
@@ -916,7 +914,7 @@ void MDIFrm::EseguiCodice(int32_t codice) {
             break;
         case RicRipristinaMappe:
         case RicCaricaFile: {
-            ModPipe::OperazioneLunga lunga(stessaCentralina);
+            ModPipe::OperazioneLunga lunga(ControlloStessaCentralina());
             fileScritto_ = ConfigFile::EseguiRichiestaCaricamento(codice);
             if (fileScritto_->esito != ConfigFile::Esito::Riuscito && !LoadedFile.isEmpty()) {
                 // The unit may not hold that file (or only part of it): the caption no longer names it.

@@ -132,4 +132,8 @@ bool StessaCentralinaSullaPorta(const IdentitaCentralina& prima) {
     return ora && prima.StessaCentralina(*ora);
 }
 
+std::function<bool()> ControlloStessaCentralina() {
+    return [prima = IdentitaDaTabella()] { return StessaCentralinaSullaPorta(prima); };
+}
+
 SezioneLetta SezioneMessaggiIdentita() { return {Marcatore, static_cast<int>(std::size(TestiInglesi))}; }

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QString>
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <optional>
 
@@ -54,6 +55,9 @@ std::optional<IdentitaCentralina> LeggiIdentita();
 // Whether the unit answering on the port now is, for certain, `prima`: asked who it is, it names the same unit.
 // One that cannot say, or whose production data are blank, is not taken for it.
 bool StessaCentralinaSullaPorta(const IdentitaCentralina& prima);
+// The check a write that runs long gives its guard (ModPipe::OperazioneLunga): after a restart of the
+// communication program, the unit on the port is, for certain, the one connected as the write began.
+std::function<bool()> ControlloStessaCentralina();
 
 // The dictionary section of the words that name a unit.
 SezioneLetta SezioneMessaggiIdentita();

@@ -211,8 +211,9 @@ bool SequenzaTaratura::VerificaTempoMinimoGas(int32_t& correzione) {
 
 void SequenzaTaratura::Esegui() {
     // A communication program restarted during the run is given the port, mode and waits again before
-    // the run's next exchange, so that a phase's failure still reaches the unit with its restore.
-    ModPipe::OperazioneLunga lunga;
+    // the run's next exchange, so that a phase's failure still reaches the unit with its restore; only the unit
+    // the run began on gets it (another car's unit plugged in meanwhile gets nothing).
+    ModPipe::OperazioneLunga lunga(ControlloStessaCentralina());
     EsitoTaratura = TaraturaOk;
     dettaglio_.clear();
 
@@ -407,7 +408,7 @@ void TogliTaratura(const QString& path) {
 }  // namespace
 
 void ScriviTaraturaSospesa() {
-    ModPipe::OperazioneLunga lunga;
+    ModPipe::OperazioneLunga lunga(ControlloStessaCentralina());
     const uint8_t richiesta = std::exchange(TaraturaSospesa::FlagScrittura, TaraturaSospesa::NessunaScrittura);
     if (richiesta == TaraturaSospesa::RiscriviImpostazioni) RiscriviImpostazioni(TaraturaSospesa::FileScrittura);
     else if (richiesta == TaraturaSospesa::TogliTaratura) TogliTaratura(TaraturaSospesa::FileScrittura);
