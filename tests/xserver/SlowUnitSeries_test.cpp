@@ -12,6 +12,7 @@
 #include "support/XServer.h"
 #include "ui/FlexGrid.h"
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -38,6 +39,7 @@ struct Prova {
     const Tavola* tavola;
     int intervalloMs;   // between one tap and the next
 };
+void PrintTo(const Prova& p, std::ostream* os) { *os << p.tavola->nome << ", taps " << p.intervalloMs << " ms apart"; }
 std::string NomeProva(const ::testing::TestParamInfo<Prova>& info) {
     return std::string(info.param.tavola == &TempGas ? "GasTemperature" : "ReducerTemperature") + "_" +
            std::to_string(info.param.intervalloMs) + "msApart";
