@@ -53,7 +53,14 @@ bool blockInEventLoop(int ms, int fd = -1) {
     std::unique_ptr<QSocketNotifier> notifier;
     if (fd >= 0) {
         notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+        // Once is enough: the bytes stay unread until this wait returns, and a handler that waits in turn
+        // inside it (a held key's loop) would otherwise be woken by them over and over, spinning a core
+        // for as long as it waits.
+        QSocketNotifier* once = notifier.get();
+        QObject::connect(once, &QSocketNotifier::activated, &loop, [once, &loop] {
+            once->setEnabled(false);
+            loop.quit();
+        });
     }
     QTimer timer;
     timer.setSingleShot(true);

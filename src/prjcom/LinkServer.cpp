@@ -113,16 +113,21 @@ std::optional<ByteString> LinkServer::exchange(const ByteString& frame) {
     sim::FrameReader replies(0x42, 0x01, 4);
     const double deadline = nowUsec() + waitMs_ * 1000.0;
     ByteString chunk;
+    bool lastLook = false;
     for (;;) {
         while (auto reply = replies.next()) {
             // A late answer to an earlier request carries that request's command: skip it.
             if (uint8_t((*reply)[3]) == command) return reply;
         }
-        if (nowUsec() >= deadline) {
+        if (lastLook) {
             // Bytes came, but no reply could be made of them: a unit is there and its line is bad.
             damaged_ = replies.rejected() > 0 || replies.pending() > 0;
             return std::nullopt;
         }
+        // Past the deadline, one more look at what has come by then: a busy machine may not have run this
+        // process since some time before it (since the frame went out, say), and an answer that came in
+        // time is the unit's answer.
+        lastLook = nowUsec() >= deadline;
         chunk.clear();
         if (!line_->read(chunk, deadline)) {
             releasePort();

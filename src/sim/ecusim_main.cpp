@@ -41,6 +41,8 @@
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
@@ -198,6 +200,18 @@ void giveUpDeadExclusiveModes(int slave, std::string device) {
     }
 }
 
+// A unit answers from a processor of its own, on time however busy the PC is. This process stands in for
+// it, and on a busy machine its turn can come later than the communication program's wait for the answer:
+// a healthy unit would look silent, and the program would rightly say so. So the thread that serves the
+// line (the threads started before it keep their priority) asks for the lowest real-time priority, or
+// failing that for a higher share of the processor; where the system grants neither, it serves as it is.
+void serveOnTime() {
+    sched_param lowestRealTime{};
+    lowestRealTime.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &lowestRealTime) == 0) return;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -10);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -264,6 +278,7 @@ int main(int argc, char** argv) {
         halt = true;
     };
     std::thread(serveControl, std::ref(shared)).detach();
+    serveOnTime();
     while (!g_stop) {
         const uint32_t seen = books ? books->hostTurns() : 0;
         int timeoutMs;

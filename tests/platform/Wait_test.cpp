@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +63,30 @@ TEST(Wait, DoesNotSpinACore) {
         EXPECT_GE(wall, 200'000) << "with application: " << withApplication;
         EXPECT_LT(cpu, 0.25 * wall) << "with application: " << withApplication;
     }
+}
+
+// A reply that comes while a handler run inside the reply wait waits in turn (a held key's loop inside a
+// transaction): the inner wait blocks as any wait does, and the reply wait ends as soon as it is over.
+TEST(Wait, ANestedWaitAfterTheReplyCameNeitherSpinsNorKeepsTheReplyWaitWaiting) {
+    App app;
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    double nestedCpu = -1, nestedWall = -1, nestedEnd = 0;
+    QTimer::singleShot(20, &app.app, [&] {
+        ASSERT_EQ(::write(pipeFds[1], "r", 1), 1);   // the reply is there from now on
+        const double cpu0 = platform::processCpuMicros(), wall0 = platform::monotonicMicros();
+        ModLingue::Attesa_usec(200'000);
+        nestedCpu = platform::processCpuMicros() - cpu0;
+        nestedEnd = platform::monotonicMicros();
+        nestedWall = nestedEnd - wall0;
+    });
+    platform::waitReadableMicros(pipeFds[0], 30'000'000);
+    const double returned = platform::monotonicMicros();
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    ASSERT_GE(nestedWall, 200'000) << "the handler never ran inside the reply wait";
+    EXPECT_LT(nestedCpu, 0.25 * nestedWall) << "the nested wait spun on the reply already there";
+    EXPECT_LT(returned - nestedEnd, 10'000'000) << "the reply wait went on waiting after the reply came";
 }
 
 TEST(Wait, WorksWithoutAnApplication) {

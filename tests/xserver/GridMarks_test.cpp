@@ -25,12 +25,6 @@ using xserver::xdotoolDone;
 
 class SegniDelleGriglie : public xserver::ProgramInFront {
 protected:
-    // Picks cell (r, c) of a grid with the mouse: the grid takes the keyboard.
-    void Cella(FlexGrid* g, int r, int c) {
-        ASSERT_TRUE(Clic(g, g->cellRect(r, c)));
-        ASSERT_TRUE(unit.waitFor([&] { return g->hasFocus() && g->Row() == r && g->Col() == c; }, 60));
-    }
-
     // Nothing waits to be carried out: every change posted so far has reached the unit and been shown.
     bool Calmo() {
         return unit.waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 60);

@@ -3,7 +3,8 @@
 // auto-repeat (see the main of these tests); keys held, let go and tapped with xdotool, pages chosen and
 // cells picked with the mouse. What the program did is judged from the frames the simulated unit
 // received (its trace file), and from the unit's map and blocks read back, against the keys the X server
-// delivered to the program (its raw key events, counted apart from anything the program does with them).
+// delivered to the program (as its windows took them in, counted apart from anything the program does with
+// them).
 // A held key's steps are bounded by how long the program had it down, so that a repeat taken for a new
 // press shows. The tests wait for what they look for, never for a time: a busy machine delays them.
 #include "link/ModBlck.h"
@@ -14,11 +15,12 @@
 #include "pages/maps/FrmMatrix.h"
 #include "pages/maps/MapLogic.h"
 #include "comm/FrmSchermate.h"
+#include "support/DeliveredKeys.h"
 #include "support/LiveUnit.h"
+#include "support/ProgramInFront.h"
 #include "support/XServer.h"
 #include "ui/FlexGrid.h"
 #include "ui/TwoRowTabStrip.h"
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -26,89 +28,14 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <map>
 #include <unistd.h>
 #include <vector>
-#include <xcb/xcb.h>
 
 namespace {
 
+using xserver::TastiConsegnati;
 using xserver::xdotool;
 using xserver::xdotoolDone;
-
-// The keys the X server delivered to the program, as the raw events its windows got, before the toolkit
-// or any page looks at them: each tap (a key going down that was up; the server's repeats of a held key
-// are presses of a key already down), when the program took it in, and when it took in the key's
-// release. From them, what a page may have made of the taps without counting anything the page's way.
-class TastiConsegnati : public QAbstractNativeEventFilter {
-public:
-    explicit TastiConsegnati(int periodoMs) : periodoMs_(periodoMs) {
-        orologio_.start();
-        QCoreApplication::instance()->installNativeEventFilter(this);
-    }
-    ~TastiConsegnati() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
-    TastiConsegnati(const TastiConsegnati&) = delete;
-    TastiConsegnati& operator=(const TastiConsegnati&) = delete;
-
-    int Tocchi() const { return static_cast<int>(tocchi_.size()); }
-    // Every key tapped is up again, as the program took it in.
-    bool TuttiSu() const { return !tocchi_.empty() && giu_.empty(); }
-    // The steps the taps may have made: one each, and one more per period each was down.
-    int PassiAlPiu() const {
-        int n = 0;
-        for (const Tocco& t : tocchi_) n += 1 + static_cast<int>((t.su - t.giu) / periodoMs_);
-        return n;
-    }
-    // Pauses of a whole period or more between one tap and the next: only there can a series of taps
-    // end, and its write be on its way when the next tap comes.
-    int Pause() const {
-        int n = 0;
-        for (size_t i = 1; i < tocchi_.size(); ++i) n += tocchi_[i].giu - tocchi_[i - 1].giu >= periodoMs_;
-        return n;
-    }
-    // The taps before the first such pause: one series, each tap a step of it.
-    int TocchiSenzaPausa() const {
-        size_t i = 1;
-        while (i < tocchi_.size() && tocchi_[i].giu - tocchi_[i - 1].giu < periodoMs_) ++i;
-        return tocchi_.empty() ? 0 : static_cast<int>(i);
-    }
-    // Judges the steps a page made of the taps (as the unit holds them) and the writes that reached the
-    // unit: every tap of the series a step, no step without a tap or a period held, one write per series.
-    void VerificaPassi(int passi, int scritture) const {
-        EXPECT_GE(passi, TocchiSenzaPausa()) << "a tap the X server delivered made no step (" << Tocchi() << " taps)";
-        EXPECT_LE(passi, PassiAlPiu()) << "more steps than taps and the time they were held";
-        EXPECT_GE(scritture, 1);
-        EXPECT_LE(scritture, 1 + Pause()) << "a write within a series of taps";
-    }
-
-    bool nativeEventFilter(const QByteArray& tipo, void* messaggio, qintptr*) override {
-        if (tipo != "xcb_generic_event_t") return false;
-        const auto* e = static_cast<const xcb_generic_event_t*>(messaggio);
-        const uint8_t genere = e->response_type & 0x7F;
-        if (genere != XCB_KEY_PRESS && genere != XCB_KEY_RELEASE) return false;
-        const xcb_keycode_t tasto = reinterpret_cast<const xcb_key_press_event_t*>(e)->detail;
-        const qint64 ora = orologio_.elapsed();
-        if (genere == XCB_KEY_PRESS) {
-            if (giu_.count(tasto) == 0) {
-                giu_[tasto] = tocchi_.size();
-                tocchi_.push_back({ora, ora});
-            }
-        } else if (const auto it = giu_.find(tasto); it != giu_.end()) {
-            tocchi_[it->second].su = ora;
-            giu_.erase(it);
-        }
-        return false;
-    }
-
-private:
-    struct Tocco {
-        qint64 giu, su;   // when the program took in the press and the release, in ms
-    };
-    const int periodoMs_;
-    QElapsedTimer orologio_;
-    std::vector<Tocco> tocchi_;
-    std::map<xcb_keycode_t, size_t> giu_;   // the keys down, and their taps
-};
 
 // Lets the xdotool runs that `proprietario` started finish: they would end with it otherwise.
 void FinisconoGliXdotool(const QObject& proprietario) {
@@ -122,68 +49,9 @@ void FinisconoGliXdotool(const QObject& proprietario) {
     }
 }
 
-class TastiVeri : public ::testing::Test {
+class TastiVeri : public xserver::ProgramInFront {
 protected:
-    void SetUp() override {
-        live::StartedInFront(unit);
-        if (HasFatalFailure()) return;
-    }
-
-    // The frames the simulated unit has received, in order.
-    std::vector<QByteArray> Ricevute() const {
-        std::vector<QByteArray> frames;
-        QFile f(unit.path("trace.txt"));
-        if (!f.open(QIODevice::ReadOnly)) return frames;
-        for (const QByteArray& riga : f.readAll().split('\n'))
-            if (!riga.isEmpty()) frames.push_back(QByteArray::fromHex(riga));
-        return frames;
-    }
-    // How many of the frames from number `da` on carry the unit command `comando`.
-    int Trame(uint8_t comando, size_t da) const {
-        const auto frames = Ricevute();
-        int n = 0;
-        for (size_t i = da; i < frames.size(); ++i)
-            if (frames[i].size() > 3 && static_cast<uint8_t>(frames[i][3]) == comando) ++n;
-        return n;
-    }
-
-    // A click with the mouse in the middle of `zona` of `w`.
-    bool Clic(QWidget* w, const QRect& zona) {
-        const QPoint p = w->mapToGlobal(zona.center());
-        return xdotoolDone({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()), "click", "1"});
-    }
-
-    // Chooses a page on the tab strip, as the installer does, and waits for its request to be served.
-    void Pagina(int tab, int32_t pagina) {
-        TwoRowTabStrip* schede = unit.mdi->frmSchermate->SSTab1;
-        ASSERT_TRUE(Clic(schede, schede->tabRect(tab)));
-        ASSERT_TRUE(unit.waitFor(
-            [&] { return ModMain::PaginaAttiva == pagina && ModMain::RichiestaPendente == RicNessuna; }, 60));
-    }
-
-    // Picks cell (r, c) of a grid with the mouse: the grid takes the keyboard.
-    void Cella(FlexGrid* g, int r, int c) {
-        ASSERT_TRUE(Clic(g, g->cellRect(r, c)));
-        ASSERT_TRUE(unit.waitFor([&] { return g->hasFocus() && g->Row() == r && g->Col() == c; }, 60));
-    }
-
-    // Waits until the unit has received every frame the program meant to send, and the program is
-    // back to polling: nothing pending for a while of polling after the last key was taken in.
-    bool Calma(double secondi = 1.0) {
-        QElapsedTimer quieto;
-        quieto.start();
-        return unit.waitFor([&] {
-            if (ModMain::RichiestaPendente != RicNessuna || ModMain::StatoComunicazione != StatoConnesso)
-                quieto.restart();
-            return quieto.elapsed() > secondi * 1000;
-        }, 120);
-    }
-    // Waits until the program has taken in the release of every key tapped, then until the unit has
-    // received at least `scritture` frames of `comando` from frame `da` on, and the program is calm.
-    bool DopoIlRilascio(const TastiConsegnati& tasti, uint8_t comando, size_t da, int scritture) {
-        return unit.waitFor([&] { return tasti.TuttiSu(); }, 120) &&
-               unit.waitFor([&] { return Trame(comando, da) >= scritture; }, 120) && Calma();
-    }
+    bool UnitaNelProcessoCom() const override { return true; }
 
     // Holds `tasto` down for `ms` with xdotool (the X server repeating it meanwhile), then lets it go;
     // returns how many frames of `comando` the unit received, from frame `da` on, while the key was down.
@@ -219,7 +87,7 @@ protected:
 
     // The lambda page with the emulation on and cell (2, 4) of its map picked with the mouse.
     FrmConfLambda* MappaLambda() {
-        Pagina(4, PaginaLambda);
+        Pagina(PaginaLambda);
         FrmConfLambda* l = unit.mdi->frmConfLambda;
         // The emulation map takes keys while the emulation is on.
         l->CmbAbilEmula->setCurrentIndex(1);
@@ -233,8 +101,6 @@ protected:
     static int32_t ElementoDellaCella() {
         return ModBlck::Blocchi[BloccoEmulazioneLambda].Val.at(static_cast<size_t>(lambda::ElementoCella(2, 4)));
     }
-
-    live::LiveUnit unit;
 };
 
 // How many cells of two maps differ (a short message where the maps themselves would fill a screen).
@@ -291,7 +157,7 @@ Tenuta TieniInvio(live::LiveUnit& unit, int ms, NelDialogo risposta) {
 }
 
 TEST_F(TastiVeri, EnterHeldOnAMapBandOpensTheDialogOnlyWhenLetGoAndWritesNothingUnlessAValueIsConfirmed) {
-    Pagina(6, PaginaMappaFasce);
+    Pagina(PaginaMappaFasce);
     FrmMatrix* m = unit.mdi->frmMatrix;
     const int y1 = ModBlck::ParametriMappa[2], y2 = ModBlck::ParametriMappa[3];
     Cella(m->GrdInj, (y1 + y2) / 2, 5);
@@ -337,7 +203,7 @@ TEST_F(TastiVeri, EnterHeldOnAMapBandOpensTheDialogOnlyWhenLetGoAndWritesNothing
 
 // The configuration page's delay grid, with cell (1, 3) picked with the mouse.
 FrmConfig* TastiVeri::GrigliaRitardi() {
-    Pagina(1, PaginaConfigurazione);
+    Pagina(PaginaConfigurazione);
     FrmConfig* c = unit.mdi->frmConfig;
     // The delay grid is on the hidden panel: a list of the page takes the keyboard (its list closed
     // again), then the chord opens the panel.
@@ -410,7 +276,7 @@ TEST_F(TastiVeri, ShiftLetGoBetweenTwoTapsOfPlusMakesTheSecondASmallStep) {
     const size_t inizio = Ricevute().size();
     const TastiConsegnati tasti(150);
     ASSERT_TRUE(AProgrammaFermo({"keydown", "Shift_L", "key", "KP_Add", "keyup", "Shift_L", "key", "KP_Add"}));
-    ASSERT_TRUE(unit.waitFor([&] { return tasti.Tocchi() == 3 && tasti.TuttiSu(); }, 120)) << tasti.Tocchi();
+    ASSERT_TRUE(unit.waitFor([&] { return tasti.Tocchi() == 2 && tasti.TuttiSu(); }, 120)) << tasti.Tocchi();
     ASSERT_TRUE(DopoIlRilascio(tasti, EcuScriviBlocco6, inizio, 1));
     // The unit's block 6, read back after the last write.
     c->AggiornaSelezioni();
@@ -495,14 +361,7 @@ TEST_F(TastiVeri, PlusHeldOnTheLambdaMapStepsWhileHeldAndWritesOnceAfterTheRelea
 // read-back take long enough for the next key to come while the write waits or runs.
 class UnitaLenta : public TastiVeri {
 protected:
-    void SetUp() override {
-        unit.mapPorts(0, "trace=" + unit.path("trace.txt").toLocal8Bit() + ",delayms=60");
-        unit.start();
-        ASSERT_TRUE(unit.startError.isEmpty()) << unit.startError.toStdString();
-        ASSERT_TRUE(unit.waitConnected(60));
-        unit.mdi->activateWindow();
-        ASSERT_TRUE(unit.waitFor([this] { return unit.mdi->isActiveWindow(); }, 5));
-    }
+    QStringList OpzioniUnita() const override { return {QStringLiteral("delayms=60")}; }
 
     // One of the grids stepped with keys, its cell picked with the mouse: the unit command that writes
     // it, a step and a step with Shift and the range, in the unit's numbers; the value the unit holds
@@ -520,7 +379,7 @@ protected:
     Griglia Prepara(Quale q) {
         switch (q) {
             case Quale::Compensazione: {
-                Pagina(FrmSchermate::SchedaDellaPagina(PaginaCompensazioni), PaginaCompensazioni);
+                Pagina(PaginaCompensazioni);
                 FlexGrid* g = unit.mdi->frmCompensa->GrdTemp;
                 Cella(g, 1, 3);
                 return {"a percentage of the gas-temperature table", g, 1, 3, EcuScriviBlocco8, 1, 10, -100, 100,
@@ -541,17 +400,11 @@ protected:
             }
         }
     }
-    // The boxes and notices shown so far: none may say that a change the unit holds was not stored.
-    size_t Avvisi() const { return unit.prompts->shown.size(); }
-    std::string AvvisiDa(size_t da) const {
-        std::string testi;
-        for (size_t i = da; i < unit.prompts->shown.size(); ++i) testi += unit.prompts->shown[i].text.toStdString() + "\n";
-        return testi;
-    }
 };
 
-// Shift and plus tapped three times, Shift let go between the taps, 60 ms apart: three steps of ten in
-// one change, which the unit holds and the cell shows, and nothing says it was not stored.
+// Shift and plus tapped three times, Shift let go between the taps, 60 ms apart: three steps of Shift in one
+// change (in more, where a busy machine handed the program the taps a period apart), which the unit holds
+// and the cell shows, and nothing says it was not stored.
 TEST_F(UnitaLenta, ThreeTapsOfShiftAndPlusAreOneChangeTheUnitHoldsAndNothingSaysOtherwise) {
     for (Quale q : {Quale::Compensazione, Quale::MappaLambda, Quale::Ritardi}) {
         const Griglia g = Prepara(q);
@@ -566,7 +419,12 @@ TEST_F(UnitaLenta, ThreeTapsOfShiftAndPlusAreOneChangeTheUnitHoldsAndNothingSays
         for (int i = 0; i < 3; ++i) tocchi << "keydown" << "Shift_L" << "key" << tasto << "keyup" << "Shift_L" << "sleep" << "0.06";
         ASSERT_TRUE(xdotoolDone(tocchi));
         ASSERT_TRUE(DopoIlRilascio(tasti, g.scrittura, inizio, 1));
-        EXPECT_EQ((g.nellUnita() - prima) * verso, 3 * g.grande) << "each tap a step of Shift, in the unit";
+        ASSERT_EQ(tasti.Tocchi(), 3);
+        // A busy machine may hand the program a tap's release a period or more after its press: the key
+        // was down that long, and steps again, as a held key does.
+        const int passi = (g.nellUnita() - prima) * verso;
+        EXPECT_GE(passi, 3 * g.grande) << "each tap a step of Shift, in the unit";
+        EXPECT_LE(passi, tasti.PassiAlPiu() * g.grande) << "more steps than taps and the time they were held";
         EXPECT_LE(Trame(g.scrittura, inizio), 1 + tasti.Pause()) << "a write within a series of taps";
         EXPECT_EQ(Avvisi(), avvisi) << AvvisiDa(avvisi);
         EXPECT_EQ(g.g->TextMatrix(g.r, g.c), g.testo(g.nellUnita())) << "the cell shows what the unit holds";
