@@ -8,7 +8,11 @@
 #include "startup/WriteNotices.h"
 #include "support/LiveUnit.h"
 #include "ui/FileDialogs.h"
+#include "ui/MessageBoxes.h"
+#include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace {
 
@@ -197,6 +201,72 @@ TEST_F(WriteCut, AConfigurationFileCutOnOneUnitGoesOnIntoNoOther) {
     EXPECT_TRUE(detto.contains(QStringLiteral("it confirmed: Operating options, Configuration, Map parameters, Correction map (parts 1, 2 of 5)")))
         << detto.toStdString();
     EXPECT_FALSE(unit.mdi->LoadedFile.contains(QStringLiteral("cliente.var")));
+}
+
+}  // namespace
+
+namespace {
+
+// The notices over the main window, in English and Italian, at 1024 x 768 and 1920 x 1080: a change cut as its
+// write goes out, and a configuration file cut on one unit with another car's unit found after. Run by hand,
+// under a display server as the program runs:
+//   CUT_WRITE_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1200x24"
+//       build/tests/asan_tests --gtest_filter='*WriteCutShots*'
+TEST(WriteCutShots, TheNoticesOverTheMainWindow) {
+    const QString dir = qEnvironmentVariable("CUT_WRITE_SHOTS_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set CUT_WRITE_SHOTS_DIR to take the pictures";
+    QDir().mkpath(dir);
+    for (int lingua : {0, 1}) {
+        for (const QSize finestra : {QSize(1024, 740), QSize(1920, 1050)}) {
+            for (const char* caso : {"change", "file-other-unit"}) {
+                LiveUnit unit(live::Clock::Virtual);
+                ASSERT_NO_FATAL_FAILURE(live::ConnectedInLanguage(unit, lingua, finestra));
+                ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0, AltraAuto));
+                unit.plugIn(0);
+                ui::installNoticePresenter();
+                bool ucciso = false;
+                const bool file = QByteArray(caso) == "file-other-unit";
+                const QString percorso = unit.path("Kest/ConfigLPG/cliente.var");
+                if (file) {
+                    ASSERT_TRUE(QFile::copy(unit.path("lng/selvo.xar"), percorso));
+                    dialogs::setChooser([&](const dialogs::FileRequest&) { return percorso; });
+                }
+                ModPipe::OsservatoreRichieste = [&](const ByteString& f) {
+                    const uint8_t comando = file ? EcuScriviMappa : EcuScriviBlocco8;
+                    if (!ucciso && f.size() > 11 && uint8_t(f[2]) == LineaTrama && uint8_t(f[11]) == comando) {
+                        ucciso = true;
+                        if (file) unit.plugIn(1);
+                        LiveUnit::killPrjCom();
+                    }
+                };
+                unit.mdi->SelezioneScheda(file ? PaginaServizio : PaginaCompensazioni);
+                if (file) {
+                    unit.mdi->frmFirmware->CmdApriTutto_Click();
+                } else {
+                    Blocco b = ModBlck::Blocchi[BloccoCompensazioneGas];
+                    b.Val[5] += 10;
+                    ByteString dati;
+                    ModBlck::CodificaMessaggio(dati, b);
+                    ModBlck::TramaBlocco8 = ModBlck::CreaTrama(0x41, 0x02, EcuScriviBlocco8, dati);
+                    ModBlck::SelezioneCompensazione = CompTempGas;
+                    ModMain::RichiediComando(RicScriviCompensazioni);
+                }
+                ASSERT_TRUE(unit.waitFor([&] { return ucciso && Fermo() && ui::noticeOpen(ModPipe::ChiaveAvvisoRiavvio()); }, 300));
+                for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+                const QString foto = QStringLiteral("%1/notice-cut-%2-%3x%4-%5.png")
+                                         .arg(dir, QString::fromLatin1(caso))
+                                         .arg(finestra.width())
+                                         .arg(finestra.height())
+                                         .arg(lingua ? "it" : "en");
+                QScreen* schermo = QGuiApplication::primaryScreen();
+                ASSERT_TRUE(schermo && schermo->grabWindow(0).save(foto)) << foto.toStdString();
+                ui::closeNotice(ModPipe::ChiaveAvvisoRiavvio());
+                ModPipe::OsservatoreRichieste = nullptr;
+                dialogs::setChooser(nullptr);
+                prompt::setNotifier(nullptr);
+            }
+        }
+    }
 }
 
 }  // namespace
