@@ -91,17 +91,25 @@ inline bool xdotoolDone(const QStringList& args) {
            p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
 }
 
-// An X server of its own on a free display, started by a test or the tests' main and stopped with it.
-class Xvfb {
+// A process the test started, ended and reaped with the object that started it.
+class OwnChild {
 public:
-    Xvfb() = default;
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-    ~Xvfb() {
+    OwnChild() = default;
+    OwnChild(const OwnChild&) = delete;
+    OwnChild& operator=(const OwnChild&) = delete;
+    ~OwnChild() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
     }
+
+protected:
+    pid_t pid_ = -1;
+};
+
+// An X server of its own on a free display, started by a test or the tests' main and stopped with it.
+class Xvfb : public OwnChild {
+public:
 
     // Starts it with one screen of `screen` ("1024x768x24") and returns its display (":N"), or an empty text.
     std::string start(const char* screen) {
@@ -126,25 +134,13 @@ public:
         ::close(fds[0]);
         return number.empty() ? std::string() : ":" + number;
     }
-
-private:
-    pid_t pid_ = -1;
 };
 
 // A window manager on such an X server, as on an installer's desktop: it decorates the program's windows and
 // decides which of them gets the keyboard when one is shown. Openbox, started and stopped by a test that
 // judges what a window manager decides.
-class WindowManager {
+class WindowManager : public OwnChild {
 public:
-    WindowManager() = default;
-    WindowManager(const WindowManager&) = delete;
-    WindowManager& operator=(const WindowManager&) = delete;
-    ~WindowManager() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
     // Starts it on `display` and returns once it manages the screen (it runs its start-up command then);
     // false when it could not be started.
     bool start(const std::string& display) {
@@ -170,9 +166,6 @@ public:
         ::rmdir(dir);
         return managing;
     }
-
-private:
-    pid_t pid_ = -1;
 };
 
 }  // namespace xserver
