@@ -10,8 +10,8 @@
 #include "ui/FontFit.h"
 #include "ui/Geometry.h"
 #include "ui/ImageBox.h"
-#include "ui/MessageBoxes.h"
 #include "ui/LanguageFont.h"
+#include "ui/MessageBoxes.h"
 #include "ui/PageTitle.h"
 #include "ui/PictureBox.h"
 #include "ui/Shape.h"
@@ -482,11 +482,11 @@ bool FrmConfLambda::PostaEmulazione(const ListaModifiche& voci) {
     UnisciModifiche(inAttesa_, VociToccate());
     UnisciModifiche(inAttesa_, voci);
     return ModMain::PostEdit(RicScriviEmulazione,
-                      [this] {
-                          ModBlck::ModificheBlocco11 = inAttesa_.empty() ? ModBlck::ListaVuota() : inAttesa_;
-                          inAttesa_.clear();
-                      },
-                      Ripristino());
+                             [this] {
+                                 ModBlck::ModificheBlocco11 = inAttesa_.empty() ? ModBlck::ListaVuota() : inAttesa_;
+                                 inAttesa_.clear();
+                             },
+                             Ripristino());
 }
 
 // ---------------------------------------------------------------- levels
