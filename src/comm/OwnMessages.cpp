@@ -11,6 +11,7 @@
 #include "pages/autotuning/EseguiTaratura.h"
 #include "pages/autotuning/ModTaratura.h"
 #include "pages/diagnostics/AboutLogic.h"
+#include "pages/lambda/LambdaLogic.h"
 #include "pages/logger/FrmLogger.h"
 #include "pages/service/RecoveryMessages.h"
 #include "pages/service/Reflash.h"
@@ -38,6 +39,7 @@ std::vector<SezioneLetta> SezioniMessaggiProprie() {
     lette.push_back(StatusTexts::SezioneMessaggi());
     lette.push_back(FileNotices::SezioneMessaggi());
     lette.push_back(CutWrites::SezioneMessaggi());
+    lette.push_back(lambda::SezioneMessaggiLivelli());
     // Modules that share a section each read it as far as their own table goes.
     std::vector<SezioneLetta> sezioni;
     for (const SezioneLetta& l : lette) {

@@ -1,21 +1,24 @@
 // Pictures of the notices about changes the unit did not get, over the main window against the simulated
 // unit, in English and Italian, on a 1024 x 768 and a 1920 x 1080 screen: on the injector page a mode the
 // unit cannot take now and a change made while another is being written, on the parameter page an rpm
-// window that cannot keep its order, on the configuration page a change made while another is being written.
+// window that cannot keep its order, on the configuration page a change made while another is being written,
+// on the lambda page a level typed and taken by a bound (a high level below its low level with offset
+// emulation, a level above a narrow-band probe's maximum).
 // Run by hand, under a display server as the program runs:
 //   NOT_STORED_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24"
 //       build/tests/pages_tests --gtest_filter='*NotStoredShots*'
 #include "pages/config/FrmConfig.h"
 #include "pages/injectors/FrmInjSet.h"
 #include "pages/injectors/FrmParam.h"
+#include "pages/lambda/FrmConfLambda.h"
 #include "support/LiveUnit.h"
 #include "support/Screens.h"
 #include "ui/MessageBoxes.h"
 #include "ui/QtTranslations.h"
 #include <QApplication>
 #include <QComboBox>
-#include <QMessageBox>
-#include <QScreen>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 namespace {
 
@@ -24,18 +27,6 @@ void Scegli(QComboBox* lista, const QString& testo) {
     ASSERT_GE(voce, 0) << testo.toStdString();
     lista->setCurrentIndex(voce);
     emit lista->activated(voce);
-}
-
-// The screen (of `schermo` pixels from the top left) as the installer sees it once the notice is up; then
-// the notice is closed.
-void Foto(live::LiveUnit& unit, const QSize& schermo, const QString& file) {
-    unit.waitFor([] { return false; }, 0.3);
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_TRUE(screen);
-    EXPECT_TRUE(screen->grabWindow(0, 0, 0, schermo.width(), schermo.height()).save(file)) << file.toStdString();
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->close();
 }
 
 TEST(NotStoredShots, TheNoticesOverTheMainWindow) {
@@ -48,10 +39,8 @@ TEST(NotStoredShots, TheNoticesOverTheMainWindow) {
             ASSERT_NO_FATAL_FAILURE(live::ConnectedInLanguage(unit, lingua, s.client));
             ui::installNoticePresenter();
             ui::UsaTraduzioniQt(Lingue.IdLingua());
-            ModMain::SeparatoreDecimale = QStringLiteral(".");
+            ModMain::SeparatoreDecimale = lingua ? QStringLiteral(",") : QStringLiteral(".");
             auto libero = [] { return ModMain::RichiestaPendente == RicNessuna; };
-            const QSize schermo = QString::fromLatin1(s.nome) == QLatin1String("1024x768") ? QSize(1024, 768)
-                                                                                           : QSize(1920, 1080);
             auto file = [&](const char* nome) {
                 return QStringLiteral("%1/%2-%3-%4.png").arg(dir, QLatin1String(nome), QLatin1String(s.nome),
                                                              QLatin1String(lingua ? "it" : "en"));
@@ -67,10 +56,10 @@ TEST(NotStoredShots, TheNoticesOverTheMainWindow) {
             ASSERT_TRUE(unit.waitFor([&] { return libero() && ModBlck::Blocchi[BloccoStato].Val[1] == 0; }, 30));
             FrmInjSet* iniettori = unit.mdi->frmInjSet;
             Scegli(iniettori->CmbSelect[2], iniettori->CmbSelect[2]->itemText(0));   // petrol, the engine on petrol
-            Foto(unit, schermo, file("injectors-mode-refused"));
+            live::FotografaSchermoConAvvisi(unit, s.intero, file("injectors-mode-refused"));
             altraModifica();
             Scegli(iniettori->CmbMinOn, iniettori->CmbMinOn->itemText(3));
-            Foto(unit, schermo, file("injectors-not-stored"));
+            live::FotografaSchermoConAvvisi(unit, s.intero, file("injectors-not-stored"));
             ASSERT_TRUE(unit.waitFor(libero, 30));
 
             // The unit holds an rpm window of 2000 to 2000: no start lies below its end.
@@ -82,7 +71,7 @@ TEST(NotStoredShots, TheNoticesOverTheMainWindow) {
             ASSERT_TRUE(unit.waitFor(libero, 30));
             unit.mdi->SelezioneScheda(PaginaParametri);
             Scegli(unit.mdi->frmParam->cmbGiriDa, QStringLiteral("3000"));
-            Foto(unit, schermo, file("parameters-window-refused"));
+            live::FotografaSchermoConAvvisi(unit, s.intero, file("parameters-window-refused"));
             ASSERT_TRUE(unit.waitFor(libero, 30));
 
             unit.mdi->SelezioneScheda(PaginaConfigurazione);
@@ -90,8 +79,31 @@ TEST(NotStoredShots, TheNoticesOverTheMainWindow) {
             altraModifica();
             FrmConfig* config = unit.mdi->frmConfig;
             Scegli(config->CmbSwtchForce, config->CmbSwtchForce->itemText(0));
-            Foto(unit, schermo, file("configuration-not-stored"));
+            live::FotografaSchermoConAvvisi(unit, s.intero, file("configuration-not-stored"));
             ASSERT_TRUE(unit.waitFor(libero, 30));
+
+            unit.mdi->SelezioneScheda(PaginaLambda);
+            ASSERT_TRUE(unit.waitFor(libero, 30));
+            FrmConfLambda* lambda = unit.mdi->frmConfLambda;
+            auto livello = [&](QLineEdit* box, const QString& testo) {
+                box->setFocus();
+                box->setText(testo);
+                QKeyEvent giu(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QKeyEvent su(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(box, &giu);
+                QApplication::sendEvent(box, &su);
+                ASSERT_TRUE(unit.waitFor(libero, 30));
+            };
+            Scegli(lambda->CmbSondaSel, lambda->CmbSondaSel->itemText(5));   // offset emulation: low levels 0.98 V
+            ASSERT_TRUE(unit.waitFor(libero, 30));
+            Scegli(lambda->CmbAbilEmula, lambda->CmbAbilEmula->itemText(1));
+            ASSERT_TRUE(unit.waitFor(libero, 30));
+            ASSERT_NO_FATAL_FAILURE(livello(lambda->TxtEmulLevAltoPost, lingua ? QStringLiteral("0,9") : QStringLiteral("0.9")));
+            live::FotografaSchermoConAvvisi(unit, s.intero, file("lambda-level-below-its-low-level"));
+            Scegli(lambda->CmbSondaSel, lambda->CmbSondaSel->itemText(1));   // narrow band: levels up to 1 V
+            ASSERT_TRUE(unit.waitFor(libero, 30));
+            ASSERT_NO_FATAL_FAILURE(livello(lambda->TxtEmulLevAltoAnte, QStringLiteral("3")));
+            live::FotografaSchermoConAvvisi(unit, s.intero, file("lambda-level-above-the-maximum"));
             prompt::setNotifier(nullptr);
         }
     }

@@ -18,12 +18,15 @@
 #include "support/FakeLink.h"
 #include "support/TestWindow.h"
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -336,6 +339,18 @@ inline void ConnectedInLanguage(LiveUnit& unit, int language, const QSize& clien
     unit.mdi->move(0, 0);
     unit.mdi->resize(client);
     ASSERT_TRUE(unit.waitConnected());
+}
+
+// The screen's top left, `schermo` pixels, as the installer sees it once the program's notices are up, saved
+// as `file`; then the notices are closed.
+inline void FotografaSchermoConAvvisi(LiveUnit& unit, const QSize& schermo, const QString& file) {
+    unit.waitFor([] { return false; }, 0.3);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->grabWindow(0, 0, 0, schermo.width(), schermo.height()).save(file)) << file.toStdString();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->close();
 }
 
 // Pictures of the box whose text contains `nelTesto`, over the program connected in English and Italian,

@@ -16,8 +16,9 @@ inline QSize ClientMassimizzato(const QSize& schermo) {
 struct Schermo {
     const char* nome;   // the screen, as the pictures are named
     QSize client;
+    QSize intero;       // the whole screen
 };
-inline const Schermo Schermi[] = {{"1024x768", ClientMassimizzato({1024, 768})},
-                                  {"1920x1080", ClientMassimizzato({1920, 1080})}};
+inline const Schermo Schermi[] = {{"1024x768", ClientMassimizzato({1024, 768}), {1024, 768}},
+                                  {"1920x1080", ClientMassimizzato({1920, 1080}), {1920, 1080}}};
 
 }  // namespace schermi

@@ -4,10 +4,12 @@
 // Header-only: only those tests and their main include it.
 #pragma once
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <poll.h>
 #include <sched.h>
@@ -15,6 +17,10 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if GASTOOL_XCB_XKB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
 
 namespace xserver {
 
@@ -42,6 +48,24 @@ inline void pinToOneCpu() {
     }
 }
 
+// Turns the X server's key auto-repeat off, for every program on it: each key xdotool types is then one key
+// however long a busy machine leaves it down. For the tests that judge where keys go, not how a held key
+// repeats. False when the server could not be told.
+inline bool keyRepeatOff() {
+#if GASTOOL_XCB_XKB
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return false;
+    const uint32_t off = XCB_AUTO_REPEAT_MODE_OFF;
+    xcb_generic_error_t* error =
+        xcb_request_check(c, xcb_change_keyboard_control_checked(c, XCB_KB_AUTO_REPEAT_MODE, &off));
+    std::free(error);
+    return error == nullptr;
+#else
+    return false;
+#endif
+}
+
 // Starts xdotool with `args` and returns at once: the program's event loop (also one nested in a
 // dialog) goes on while xdotool works. The process belongs to `parent`.
 inline QProcess* xdotool(QObject* parent, const QStringList& args) {
@@ -67,17 +91,25 @@ inline bool xdotoolDone(const QStringList& args) {
            p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
 }
 
-// An X server of its own on a free display, started by a test or the tests' main and stopped with it.
-class Xvfb {
+// A process the test started, ended and reaped with the object that started it.
+class OwnChild {
 public:
-    Xvfb() = default;
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-    ~Xvfb() {
+    OwnChild() = default;
+    OwnChild(const OwnChild&) = delete;
+    OwnChild& operator=(const OwnChild&) = delete;
+    ~OwnChild() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
     }
+
+protected:
+    pid_t pid_ = -1;
+};
+
+// An X server of its own on a free display, started by a test or the tests' main and stopped with it.
+class Xvfb : public OwnChild {
+public:
 
     // Starts it with one screen of `screen` ("1024x768x24") and returns its display (":N"), or an empty text.
     std::string start(const char* screen) {
@@ -102,9 +134,38 @@ public:
         ::close(fds[0]);
         return number.empty() ? std::string() : ":" + number;
     }
+};
 
-private:
-    pid_t pid_ = -1;
+// A window manager on such an X server, as on an installer's desktop: it decorates the program's windows and
+// decides which of them gets the keyboard when one is shown. Openbox, started and stopped by a test that
+// judges what a window manager decides.
+class WindowManager : public OwnChild {
+public:
+    // Starts it on `display` and returns once it manages the screen (it runs its start-up command then);
+    // false when it could not be started.
+    bool start(const std::string& display) {
+        char dir[] = "/tmp/gastool-wm-XXXXXX";
+        if (!::mkdtemp(dir)) return false;
+        const std::string ready = std::string(dir) + "/ready";
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ::setenv("DISPLAY", display.c_str(), 1);
+            const std::string touch = "touch " + ready;
+            ::execlp("openbox", "openbox", "--sm-disable", "--startup", touch.c_str(), static_cast<char*>(nullptr));
+            std::perror("openbox");
+            ::_exit(127);
+        }
+        bool managing = false;
+        for (int i = 0; i < 2000 && pid_ > 0 && !managing; ++i) {
+            managing = ::access(ready.c_str(), F_OK) == 0;
+            if (!managing && ::waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;   // it ended: no window manager
+            if (!managing) ::usleep(10000);
+        }
+        ::unlink(ready.c_str());
+        ::rmdir(dir);
+        return managing;
+    }
 };
 
 }  // namespace xserver

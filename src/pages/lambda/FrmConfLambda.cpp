@@ -11,6 +11,7 @@
 #include "ui/Geometry.h"
 #include "ui/ImageBox.h"
 #include "ui/LanguageFont.h"
+#include "ui/MessageBoxes.h"
 #include "ui/PageTitle.h"
 #include "ui/PictureBox.h"
 #include "ui/Shape.h"
@@ -478,16 +479,16 @@ ListaModifiche FrmConfLambda::VociToccate() {
     return voci;
 }
 
-void FrmConfLambda::PostaEmulazione(const ListaModifiche& voci) {
+bool FrmConfLambda::PostaEmulazione(const ListaModifiche& voci) {
     if (!ModMain::EditWaiting(RicScriviEmulazione)) inAttesa_.clear();
     UnisciModifiche(inAttesa_, VociToccate());
     UnisciModifiche(inAttesa_, voci);
-    ModMain::PostEdit(RicScriviEmulazione,
-                      [this] {
-                          ModBlck::ModificheBlocco11 = inAttesa_.empty() ? ModBlck::ListaVuota() : inAttesa_;
-                          inAttesa_.clear();
-                      },
-                      Ripristino());
+    return ModMain::PostEdit(RicScriviEmulazione,
+                             [this] {
+                                 ModBlck::ModificheBlocco11 = inAttesa_.empty() ? ModBlck::ListaVuota() : inAttesa_;
+                                 inAttesa_.clear();
+                             },
+                             Ripristino());
 }
 
 // ---------------------------------------------------------------- levels
@@ -547,6 +548,7 @@ void FrmConfLambda::Livello_KeyUp(QLineEdit* box, int keyCode) {
         box->setCursorPosition(s);
     }
     if (keyCode != 13 || !ModMain::EditAllowed(RicScriviEmulazione, Ripristino())) return;
+    const QString digitato = box->text();
     if (!VerificaValore(box)) return;
     RipristinaTesto(box);
     const int caret = box->cursorPosition();
@@ -563,7 +565,27 @@ void FrmConfLambda::Livello_KeyUp(QLineEdit* box, int keyCode) {
     box->setCursorPosition(std::min(caret, static_cast<int>(c.TestoFinale.size())));
     InAggiornamento = 0;
     ValorePrecedente = LeggiNumero(box->text()).value_or(0);
-    PostaEmulazione({c.Voce});
+    if (!PostaEmulazione({c.Voce})) return;
+    const Limite limite = c.DalPartner ? Limite::Partner : LimiteIntervallo(digitato, CmbSondaSel->currentIndex());
+    DiLimiteLivello(l, limite, digitato, c.TestoFinale, testoPartner);
+}
+
+void FrmConfLambda::DiLimiteLivello(int livello, Limite limite, const QString& digitato, const QString& finale,
+                                    const QString& testoPartner) {
+    // One notice for the four levels: a bound met again brings it up to date instead of piling up.
+    static const QString chiave = QStringLiteral("emulation level bound");
+    if (limite == Limite::Nessuno) {
+        if (livelloAvvisato_ == livello) {
+            ui::closeNotice(chiave);
+            livelloAvvisato_ = -1;
+        }
+        return;
+    }
+    const QString testoLimite =
+        limite == Limite::Partner ? testoPartner : TestoNumero(MassimoLivello_mV(CmbSondaSel->currentIndex()) / 1000.0);
+    livelloAvvisato_ = livello;
+    prompt::notify(AvvisoLivello(livello, limite, digitato, finale, testoLimite, CmbSondaSel->currentText()),
+                   prompt::Icon::Warning, QString(), chiave);
 }
 
 // ---------------------------------------------------------------- working point

@@ -96,8 +96,12 @@ private:
     // them to that one's write).
     ListaModifiche VociToccate();
     // Posts an edit of the emulation block: `voci`, what was stepped meanwhile, and what an edit still
-    // waiting holds, which this one joins.
-    void PostaEmulazione(const ListaModifiche& voci);
+    // waiting holds, which this one joins. True when posted.
+    bool PostaEmulazione(const ListaModifiche& voci);
+    // Tells the installer which bound took the place of the level typed into box `livello`, and why; a
+    // level later taken as typed closes the notice that still spoke of it.
+    void DiLimiteLivello(int livello, lambda::Limite limite, const QString& digitato, const QString& finale,
+                         const QString& testoPartner);
     void CalcolaCellaLavoro(int& riga, int& colonna) const;
     void EvidenziaTesto(QLineEdit* box);
     void RipristinaTesto(QLineEdit* box);
@@ -115,6 +119,8 @@ private:
     // What was stepped and not yet posted, and the edit waiting to be handed over to the block's writer.
     bool giriToccati_ = false, barToccati_ = false, mappaToccata_ = false;
     ListaModifiche inAttesa_;
+    // The level the open notice of a bound speaks of (-1: none).
+    int livelloAvvisato_ = -1;
 
     QLabel* titolo_ = nullptr;
     int rigaLavoro_ = 0, colonnaLavoro_ = 0;

@@ -5,6 +5,7 @@
 #include "startup/ModGlobFunct.h"
 #include "startup/ModMain.h"
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -28,6 +29,21 @@ QString TestoCentivolt(int32_t c) { return TestoNumero(c / 100.0); }
 
 // Counts back to volts truncated to 10 mV, as centivolts.
 int32_t CentivoltDaConteggi(int32_t n) { return R(n * PassoEmulazione_mV) / 10; }
+
+const QString MarcatoreLivelli = QStringLiteral("[Msg_LivelliEmulazione]");
+constexpr std::array<const char*, 8> LivelliInglesi = {
+    "upstream high level",
+    "upstream low level",
+    "downstream high level",
+    "downstream low level",
+    "The %1 is %2 V, not %3 V as typed: a level is never below 0 V.",
+    "The %1 is %2 V, not %3 V as typed: with the lambda probe type \"%5\" a level goes up to %4 V at most.",
+    "The %1 is %2 V, not %3 V as typed: a high level is never below the low level of its probe, which is %4 V. To "
+    "set it lower, lower the low level first.",
+    "The %1 is %2 V, not %3 V as typed: a low level is never above the high level of its probe, which is %4 V. To "
+    "set it higher, raise the high level first.",
+};
+QString TestoLivelli(int n) { return VoceSezionePropria(MarcatoreLivelli, LivelliInglesi, n); }
 
 QString LimitaTensione(const QString& testo, int sondaPos) {
     const auto v = LeggiNumero(testo);
@@ -262,17 +278,41 @@ std::optional<QString> VerificaLivello(const QString& testo, int sondaPos) {
     return TestoCentivolt(R(m / 10.0));
 }
 
+Limite LimiteIntervallo(const QString& testo, int sondaPos) {
+    const auto v = LeggiNumero(testo);
+    if (!v) return Limite::Nessuno;
+    const int32_t m = R(*v * 1000);
+    if (m > MassimoLivello_mV(sondaPos)) return Limite::Massimo;
+    if (m < 0) return Limite::Minimo;
+    return Limite::Nessuno;
+}
+
 ConfermaLivello ConfermaLivelloTesto(int livello, const QString& testo, const QString& testoPartner) {
     ConfermaLivello out;
     out.TestoPartner = testo;
     const auto v = LeggiNumero(testo);
     const auto p = LeggiNumero(testoPartner);
-    if (v && p && (LivelloAlto(livello) ? *p > *v : *p < *v)) out.TestoPartner = testoPartner;
+    out.DalPartner = v && p && (LivelloAlto(livello) ? *p > *v : *p < *v);
+    if (out.DalPartner) out.TestoPartner = testoPartner;
     const int32_t n = ConteggiDaVolt(LeggiNumero(out.TestoPartner).value_or(0));
     out.Voce = {n, ElLivelli + livello, 0};
     out.TestoFinale = TestoVolt(n);
     return out;
 }
+
+QString AvvisoLivello(int livello, Limite limite, const QString& digitato, const QString& finale,
+                      const QString& testoLimite, const QString& tipoSonda) {
+    const QString nome = TestoLivelli((livello & 3) + 1);
+    switch (limite) {
+    case Limite::Minimo: return TestoLivelli(5).arg(nome, finale, digitato);
+    case Limite::Massimo: return TestoLivelli(6).arg(nome, finale, digitato, testoLimite, tipoSonda);
+    case Limite::Partner: return TestoLivelli(LivelloAlto(livello) ? 7 : 8).arg(nome, finale, digitato, testoLimite);
+    case Limite::Nessuno: break;
+    }
+    return {};
+}
+
+SezioneLetta SezioneMessaggiLivelli() { return SezionePropria(MarcatoreLivelli, LivelliInglesi); }
 
 int CellaLavoro(const std::vector<std::optional<double>>& breakpoint, double vivo) {
     int i = 0;

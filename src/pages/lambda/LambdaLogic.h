@@ -3,6 +3,7 @@
 // stepping and dialog operations on the axes and the map, the level check and the working-point search.
 #pragma once
 #include "link/ModBlck.h"
+#include "lingue/ClsLingue.h"
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -129,13 +130,26 @@ inline int Partner(int l) { return l ^ 1; }
 int32_t MassimoLivello_mV(int sondaPos);
 // The typed level limited to 0..maximum and rounded to 10 mV, as text; empty when not a number.
 std::optional<QString> VerificaLivello(const QString& testo, int sondaPos);
+// The bound that took a typed level's place: none, the range of every level (0 V), the probe type's
+// maximum, or the partner level of the same probe.
+enum class Limite { Nessuno, Minimo, Massimo, Partner };
+// Which end of the range a typed level crosses (Nessuno when it is within it, or not a number).
+Limite LimiteIntervallo(const QString& testo, int sondaPos);
 struct ConfermaLivello {
     QString TestoPartner;   // the box text after the partner rule (before rounding to counts)
+    bool DalPartner = false;   // the partner's level took the box's place
     Modifica Voce;
     QString TestoFinale;    // the volts the count stands for
 };
 // The partner rule, the count and the one entry, for a checked box text.
 ConfermaLivello ConfermaLivelloTesto(int livello, const QString& testo, const QString& testoPartner);
+// What the installer is told when a bound took the place of the level typed: which level, what it now
+// is, what was typed, which bound and why. `limite` the bound, `testoLimite` its value in volts (the
+// partner's level, or the maximum), `tipoSonda` the probe type's name. Empty for Limite::Nessuno.
+QString AvvisoLivello(int livello, Limite limite, const QString& digitato, const QString& finale,
+                      const QString& testoLimite, const QString& tipoSonda);
+// The dictionary's section of these notices.
+SezioneLetta SezioneMessaggiLivelli();
 
 // ---------------------------------------------------------------- working point
 // The last breakpoint not above the live value (the first when it is below all); a breakpoint that

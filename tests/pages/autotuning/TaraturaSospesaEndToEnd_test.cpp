@@ -506,9 +506,10 @@ TEST_F(ProgrammaUcciso, InPhaseFiveWithTheFileDamagedTheUnitIsTakenOutOfCalibrat
 // the file's own name says whose it is, so that unit is told it is another unit's, is never offered to
 // leave calibration mode for it, and can be calibrated meanwhile. Connected again, the unit the file
 // names is taken out of calibration mode on Yes: petrol selected, and the dashboard switch changes fuel
-// again. Each unit judged from its own state.
+// again. Each unit judged from its own state. On the test's clock, as the other cases: a busy machine
+// delays the units' answers in real time, never past the link's wait for them.
 TEST_F(ProgrammaUcciso, InPhaseFiveWithTheFileEmptiedAnotherUnitIsToldItIsAnotherUnitsFile) {
-    LiveUnit unit;
+    LiveUnit unit(live::Clock::Virtual);
     std::map<QByteArray, QByteArray> prima;
     ASSERT_NO_FATAL_FAILURE(UccidiInFaseCinque(unit, prima));
     ASSERT_TRUE(QFile::resize(path, 0));

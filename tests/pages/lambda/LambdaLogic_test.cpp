@@ -314,6 +314,8 @@ TEST_F(LambdaLogic, MapAndAxisQueues) {
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(Uguale(a[i], {100 * (i + 1), 12 + i, 0}));
 }
 
+// Each level typed, checked, held against its partner and counted; and which bound, if any, took the
+// place of the value typed (rounding to 10 mV and to counts is no bound).
 TEST_F(LambdaLogic, LevelCheckAndConfirm) {
     struct Caso {
         int livello;
@@ -322,15 +324,20 @@ TEST_F(LambdaLogic, LevelCheckAndConfirm) {
         QString verificato;
         int32_t conteggi;
         QString finale;
+        Limite limite;
     };
     const Caso casi[] = {
-        {AltoAnte, "0.456", "0", 6, "0.46", 23, "0.45"},
-        {AltoAnte, "7", "0", 6, "5", 255, "4.99"},
-        {AltoPost, "2", "0.8", 4, "1.6", 82, "1.6"},
-        {AltoAnte, "1.2", "0", 1, "1", 51, "1"},
-        {BassoAnte, "-1", "0.5", 6, "0", 0, "0"},
-        {AltoAnte, "0.1", "0.19", 6, "0.1", 10, "0.19"},   // not below the low level
-        {BassoPost, "0.9", "0.5", 6, "0.9", 26, "0.51"},    // not above the high level
+        {AltoAnte, "0.456", "0", 6, "0.46", 23, "0.45", Limite::Nessuno},
+        {AltoAnte, "7", "0", 6, "5", 255, "4.99", Limite::Massimo},
+        {AltoPost, "2", "0.8", 4, "1.6", 82, "1.6", Limite::Massimo},
+        {AltoAnte, "1.2", "0", 1, "1", 51, "1", Limite::Massimo},
+        {AltoAnte, "1.0004", "0", 1, "1", 51, "1", Limite::Nessuno},   // 1000 mV once rounded: within
+        {BassoAnte, "-1", "0.5", 6, "0", 0, "0", Limite::Minimo},
+        {AltoAnte, "0.1", "0.19", 6, "0.1", 10, "0.19", Limite::Partner},   // not below the low level
+        {BassoPost, "0.9", "0.5", 6, "0.9", 26, "0.51", Limite::Partner},   // not above the high level
+        {AltoPost, "0.9", "0.98", 5, "0.9", 50, "0.98", Limite::Partner},   // offset emulation's default low level
+        {BassoPost, "0.98", "0.98", 5, "0.98", 50, "0.98", Limite::Nessuno},   // equal to the partner: taken
+        {BassoPost, "9", "0.5", 6, "5", 26, "0.51", Limite::Partner},   // the partner has the last word
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.testo.toStdString());
@@ -340,6 +347,7 @@ TEST_F(LambdaLogic, LevelCheckAndConfirm) {
         const ConfermaLivello k = ConfermaLivelloTesto(c.livello, *v, c.partner);
         EXPECT_TRUE(Uguale(k.Voce, {c.conteggi, 65 + c.livello, 0}));
         EXPECT_EQ(k.TestoFinale, c.finale);
+        EXPECT_EQ(k.DalPartner ? Limite::Partner : LimiteIntervallo(c.testo, c.sonda), c.limite);
     }
     EXPECT_FALSE(VerificaLivello("", 6));
     EXPECT_FALSE(VerificaLivello("a", 6));
