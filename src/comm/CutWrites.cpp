@@ -156,8 +156,8 @@ QString DiFile(const Interrotta& r, bool collegata, QString& offerta, QString& i
     const ConfigFile::ScritturaFile& f = *r.file;
     const QString file = Percorso(f.path);
     const QString acapo = QStringLiteral("\n");
-    const QString cut = r.morto() ? Messaggio(Testo::ScritturaInterrotta).arg(ModPipe::OraUltimoArresto(), file)
-                                  : Messaggio(Testo::CollegamentoInterrotto).arg(file);
+    // In a notice the stop of the communication program is said before it; a question says it here.
+    const QString cut = Messaggio(Testo::CollegamentoInterrotto).arg(file);
     if (!collegata) return cut + QLatin1Char(' ') + Messaggio(Testo::FileNonRiletto) + acapo + acapo +
                            Messaggio(Testo::ScriviDopoCollegamento);
     switch (QualeCentralina(r)) {
@@ -179,7 +179,8 @@ QString DiFile(const Interrotta& r, bool collegata, QString& offerta, QString& i
         intero = f.path;
         return Messaggio(Testo::ScrittoComunque).arg(file);
     }
-    QString testo = cut + QLatin1Char(' ');
+    QString testo = (r.morto() ? Messaggio(Testo::ScritturaInterrotta).arg(ModPipe::OraUltimoArresto(), file) : cut) +
+                    QLatin1Char(' ');
     if (tenute.empty()) {
         testo += Messaggio(Testo::NienteScritto);
     } else if (nonTenute.empty()) {

@@ -258,7 +258,9 @@ TEST_F(MainWindowTest, EveryRequestCodeRunsItsActionRefreshAndFailureBox) {
                 << detti[i].toStdString();
         EXPECT_EQ(ModMain::RichiestaPendente, RicNessuna);
         EXPECT_EQ(ModMain::StatoComunicazione, StatoConnesso);
-        if (c.rilettura) EXPECT_EQ(ModMain::FlagCollegamentoPerso, 1) << "the unit is read again";
+        if (c.rilettura) {
+            EXPECT_EQ(ModMain::FlagCollegamentoPerso, 1) << "the unit is read again";
+        }
         ModMain::FlagCollegamentoPerso = 0;
         CutWrites::Dimentica();
     }

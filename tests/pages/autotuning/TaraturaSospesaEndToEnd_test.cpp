@@ -169,9 +169,10 @@ TEST_F(TaraturaNonFinita, OfferedOnceTheUnitIsConnectedAndWrittenOnlyToItsOwnUni
             EXPECT_EQ(offerta.buttons, prompt::Buttons::YesNoForget);
             EXPECT_TRUE(offerta.text.contains(ModTaratura::Messaggio(ModTaratura::Testo::FileTroncato))) << offerta.text.toStdString();
             EXPECT_TRUE(offerta.text.endsWith(ModTaratura::Messaggio(ModTaratura::Testo::DomandaFuoriTaratura)));
-            if (!c.scambiataAllOfferta)
+            if (!c.scambiataAllOfferta) {
                 EXPECT_EQ(unit.prompts->shown.back().text,
                           ModTaratura::Messaggio(ModTaratura::Testo::FuoriTaraturaFatto).arg(file));
+            }
         } else if (c.altraCentralina) {
             EXPECT_EQ(offerta.buttons, prompt::Buttons::OkForget);
             EXPECT_TRUE(offerta.text.contains(s.centralina.Descrizione())) << offerta.text.toStdString();
@@ -191,8 +192,9 @@ TEST_F(TaraturaNonFinita, OfferedOnceTheUnitIsConnectedAndWrittenOnlyToItsOwnUni
             EXPECT_TRUE(unit.prompts->shown.back().text.contains(QStringLiteral("serial number 77 of batch 5")))
                 << unit.prompts->shown.back().text.toStdString();
         }
-        if (c.scritto)
+        if (c.scritto) {
             EXPECT_EQ(unit.prompts->shown.back().text, ModTaratura::Messaggio(ModTaratura::Testo::SospesaRiscritta));
+        }
 
         // Judged from the unit itself.
         const auto dopo = unit.unitReport();
