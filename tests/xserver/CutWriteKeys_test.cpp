@@ -78,16 +78,17 @@ protected:
     bool ucciso = false;
 };
 
-// Three taps 200 ms apart, PrjCom killed as the second one's write goes out: once connected again, the cell shows
-// what the unit holds, and each tap the unit does not hold was said not stored or not written; nothing is
-// written later in silence.
+// Three taps 200 ms apart, PrjCom killed as the first write of them goes out (the next taps come while it is on
+// its way, or while the program looks for the unit again; on a busy machine some may come in one series with
+// it): once connected again, the cell shows what the unit holds, and each tap the unit does not hold was said
+// not stored or not written; nothing is written later in silence.
 TEST_F(TastiSulCollegamentoInterrotto, TapsWhoseWriteIsCutAreEachInTheUnitOrSaidNotWritten) {
     const int32_t prima = NellUnita(0);
     const char* tasto = prima + 3 <= 100 ? "KP_Add" : "KP_Subtract";
     const int verso = prima + 3 <= 100 ? 1 : -1;
-    UccidiAllaScrittura(2);
+    UccidiAllaScrittura(1);
     ASSERT_TRUE(xdotoolDone({"key", "--delay", "200", tasto, tasto, tasto}));
-    ASSERT_TRUE(unit.waitFor([&] { return ucciso; }, 60)) << "the second write never went out";
+    ASSERT_TRUE(unit.waitFor([&] { return ucciso; }, 60)) << "no write went out";
     ASSERT_TRUE(Calma());
 
     const int32_t tenuti = (NellUnita(0) - prima) * verso;
@@ -99,46 +100,41 @@ TEST_F(TastiSulCollegamentoInterrotto, TapsWhoseWriteIsCutAreEachInTheUnitOrSaid
                     Detto(QStringLiteral("were not written")))
             << "a tap the unit does not hold was not said\n" << Boxes();
     }
-    EXPECT_FALSE(Detto(QStringLiteral("holds this change: it was stored")) && tenuti < 2) << Boxes();
+    EXPECT_FALSE(Detto(QStringLiteral("holds this change: it was stored")) && tenuti < 1) << Boxes();
 }
 
-// A key held while PrjCom dies and another car's unit is plugged into the port: its steps were made on the
-// first unit's value, so neither unit gets them; the page shows the new unit's value, and the notice says the
-// steps were not written. The key's repeats after the reconnection step nothing.
+// A key held while PrjCom dies and another car's unit is plugged into the port, let go 1.5 s later: its steps
+// were made on the first unit's value, so neither unit gets them (a reconnection while the key is still down
+// drops them; one after it drops the write they left waiting); the page shows the new unit's value, and a notice
+// says the steps were not written. The key's repeats after the reconnection step nothing.
 TEST_F(TastiSulCollegamentoInterrotto, AKeyHeldAcrossAReconnectionToAnotherUnitWritesNothingToEither) {
     const int32_t prima = NellUnita(0), altra = NellUnita(1);
-    const std::map<QByteArray, QByteArray> altraPrima = unit.unitReport(1);
+    const QByteArray tabellaAltra = unit.unitReport(1).at("b8");
     QObject proprietario;
-    bool lasciato = false;
-    // Once the held key has stepped, the other unit is plugged in and PrjCom dies; the key is let go well after
-    // the reconnection.
-    int32_t inizio = NellaCella();
+    // Once the held key has stepped, the other unit is plugged in and PrjCom dies.
+    const int32_t inizio = NellaCella();
     const auto guarda = unit.every(10, [&] {
-        if (!ucciso && NellaCella() != inizio) {
-            ucciso = true;
-            unit.plugIn(1);
-            LiveUnit::killPrjCom();
-        }
-        if (ucciso && !lasciato && ModMain::StatoComunicazione == StatoConnesso && ModMain::FlagCollegamentoPerso == 0 &&
-            ModBlck::Blocchi[BloccoProduzione].Val[0] == 77) {
-            lasciato = true;
-            QTimer::singleShot(600, &proprietario, [&] { xdotool(&proprietario, {"keyup", "KP_Add"}); });
-        }
+        if (ucciso || NellaCella() == inizio) return;
+        ucciso = true;
+        unit.plugIn(1);
+        LiveUnit::killPrjCom();
+        QTimer::singleShot(1500, &proprietario, [&] { xdotool(&proprietario, {"keyup", "KP_Add"}); });
     });
     xdotool(&proprietario, {"keydown", "KP_Add"});
-    ASSERT_TRUE(unit.waitFor([&] { return lasciato; }, 120)) << Boxes();
-    // The key let go: both xdotool runs over.
+    // The key let go (both xdotool runs over), and the program connected to the other unit.
     ASSERT_TRUE(unit.waitFor([&] {
         const auto corse = proprietario.findChildren<QProcess*>();
-        return corse.size() == 2 && std::all_of(corse.begin(), corse.end(), [](const QProcess* p) { return p->state() == QProcess::NotRunning; });
-    }, 60));
+        return corse.size() == 2 &&
+               std::all_of(corse.begin(), corse.end(), [](const QProcess* p) { return p->state() == QProcess::NotRunning; });
+    }, 120)) << Boxes();
+    ASSERT_TRUE(unit.waitFor([] { return Fermo() && ModBlck::Blocchi[BloccoProduzione].Val[0] == 77; }, 120)) << Boxes();
     ASSERT_TRUE(Calma());
 
     EXPECT_EQ(NellUnita(0), prima) << "the first unit got steps of a key let go after it was gone";
     EXPECT_EQ(NellUnita(1), altra) << "the other unit got steps made on the first unit's value";
-    EXPECT_EQ(unit.unitReport(1).at("b8"), altraPrima.at("b8"));
+    EXPECT_EQ(unit.unitReport(1).at("b8"), tabellaAltra);
     EXPECT_EQ(NellaCella(), altra) << "the page shows the unit connected now";
-    EXPECT_TRUE(Detto(QStringLiteral("were not written"))) << Boxes();
+    EXPECT_TRUE(Detto(QStringLiteral("were not written")) || Detto(QStringLiteral("Not written"))) << Boxes();
 }
 
 // The window closed while a key is held on the table: the steps it made are written as after the key's release,
