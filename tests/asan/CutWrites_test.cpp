@@ -37,6 +37,18 @@ std::string Scrivibili(const Rapporto& r) {
     return v.toStdString();
 }
 
+// A step of ten on a point of the gas-temperature table, posted as the page posts it; the value it writes.
+int32_t PassoDellaTabella() {
+    Blocco b = ModBlck::Blocchi[BloccoCompensazioneGas];
+    b.Val[5] += 10;
+    ByteString dati;
+    ModBlck::CodificaMessaggio(dati, b);
+    ModBlck::TramaBlocco8 = ModBlck::CreaTrama(0x41, 0x02, EcuScriviBlocco8, dati);
+    ModBlck::SelezioneCompensazione = CompTempGas;
+    ModMain::RichiediComando(RicScriviCompensazioni);
+    return b.Val[5];
+}
+
 class WriteCut : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -69,18 +81,6 @@ protected:
         for (const prompt::Box& b : unit.prompts->shown) testi += "[" + b.text.toStdString() + "]\n";
         return testi;
     }
-    // A step of ten on a point of the gas-temperature table, posted as the page posts it.
-    int32_t PassoDellaTabella() {
-        Blocco b = ModBlck::Blocchi[BloccoCompensazioneGas];
-        b.Val[5] += 10;
-        ByteString dati;
-        ModBlck::CodificaMessaggio(dati, b);
-        ModBlck::TramaBlocco8 = ModBlck::CreaTrama(0x41, 0x02, EcuScriviBlocco8, dati);
-        ModBlck::SelezioneCompensazione = CompTempGas;
-        ModMain::RichiediComando(RicScriviCompensazioni);
-        return b.Val[5];
-    }
-
     LiveUnit unit{live::Clock::Virtual};
     int ucciso = -1;   // the request frame at which PrjCom was killed
 };
@@ -243,13 +243,7 @@ TEST(WriteCutShots, TheNoticesOverTheMainWindow) {
                 if (file) {
                     unit.mdi->frmFirmware->CmdApriTutto_Click();
                 } else {
-                    Blocco b = ModBlck::Blocchi[BloccoCompensazioneGas];
-                    b.Val[5] += 10;
-                    ByteString dati;
-                    ModBlck::CodificaMessaggio(dati, b);
-                    ModBlck::TramaBlocco8 = ModBlck::CreaTrama(0x41, 0x02, EcuScriviBlocco8, dati);
-                    ModBlck::SelezioneCompensazione = CompTempGas;
-                    ModMain::RichiediComando(RicScriviCompensazioni);
+                    PassoDellaTabella();
                 }
                 ASSERT_TRUE(unit.waitFor([&] { return ucciso && Fermo() && ui::noticeOpen(ModPipe::ChiaveAvvisoRiavvio()); }, 300));
                 for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
