@@ -695,32 +695,57 @@ Esito CaricaFileInCentralina(const QString& path, int32_t codice, Avanzamento* a
     }
 
     Avanzamento fatto;
+    std::vector<std::string> daScrivere;
     for (const TramaDaScrivere& t : scritture) {
         if (!t.vale(codice)) continue;
-        fatto.nonScritte.push_back(t.sezione->header);
+        daScrivere.push_back(t.sezione->header);
         const ByteString payload = t.frame.size() > 5 ? t.frame.substr(4, t.frame.size() - 5) : ByteString();
         const bool pezzo = t.sezione->genere == Genere::Mappa || t.sezione->genere == Genere::MappaObd;
         fatto.dati.emplace_back(t.sezione->header, pezzo && payload.size() >= 3 ? payload.substr(3) : payload);
     }
+    fatto.nonScritte = daScrivere;
     fatto.mancanti = SezioniMancanti(trame, [codice](const Sezione& s) { return ScrittaPerCodice(s, codice); });
     const auto fine = [&](Esito e) {
         if (avanzamento) *avanzamento = fatto;
         return e;
     };
-    // An exchange the communication process died in is sent again through the one started in its
-    // place, so the unit, which outlived it, ends up holding the whole file rather than part of it.
+    // An exchange the communication process died in is sent again through the one started in its place (which asks
+    // the unit on the port first whether it is still this write's), so the unit, which outlived it, ends up holding
+    // the whole file rather than part of it.
     const auto scambio = [](const std::function<int32_t()>& passo) {
         return ModBlck::steps::againAfterRestart(passo) == EsitoOk;
     };
+    // But the unit may not have outlived the cut itself (a power dip resets it to what it last stored, dropping the
+    // sections it confirmed): once the write has gone on through a process started again, it starts over from its
+    // first section, once, so that the store command never stores a mix of the file and what the unit held.
+    bool ripartita = false;
+    const auto riparti = [&](int mortiPrima) {
+        if (ripartita || ModPipe::ProcessiTerminati == mortiPrima) return false;
+        ripartita = true;
+        return true;
+    };
     const auto savedMode = static_cast<uint8_t>(ModPipe::RispostaModo & 0xFF);
     if (!scambio([] { return ModBlck::steps::setMode(2); })) return fine(Esito::Fallito);
-    for (const TramaDaScrivere& t : scritture) {
-        if (!t.vale(codice)) continue;
-        if (!scambio([&t] { return ModBlck::steps::sendFrame(t.frame); })) return fine(Esito::Fallito);
-        fatto.scritte.push_back(t.sezione->header);
-        fatto.nonScritte.erase(fatto.nonScritte.begin());
+    for (bool daCapo = true; daCapo;) {
+        daCapo = false;
+        fatto.scritte.clear();
+        fatto.nonScritte = daScrivere;
+        for (const TramaDaScrivere& t : scritture) {
+            if (!t.vale(codice)) continue;
+            const int morti = ModPipe::ProcessiTerminati;
+            if (!scambio([&t] { return ModBlck::steps::sendFrame(t.frame); })) return fine(Esito::Fallito);
+            if (riparti(morti)) {
+                daCapo = true;
+                break;
+            }
+            fatto.scritte.push_back(t.sezione->header);
+            fatto.nonScritte.erase(fatto.nonScritte.begin());
+        }
+        if (daCapo) continue;
+        const int morti = ModPipe::ProcessiTerminati;
+        if (!scambio(ModBlck::steps::store)) return fine(Esito::Fallito);
+        daCapo = riparti(morti);
     }
-    if (!scambio(ModBlck::steps::store)) return fine(Esito::Fallito);
     fatto.memorizzata = true;
     if (!scambio([savedMode] { return ModBlck::steps::setMode(savedMode); })) return fine(Esito::Fallito);
     if (eraAGas && !ModBlck::EseguiCommutazione()) return fine(Esito::Fallito);

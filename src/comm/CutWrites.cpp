@@ -33,9 +33,14 @@ enum class Testo {
     NonInviate,         // "%1" the changes' names
     PassiNonScritti,
     PrimoNome,          // the changes' names, one per text of what a failed request did not do
+    NonScrittaAltra = 27,   // "%1" the unit found, "%2" the change's own unit
+    NonRilettaFine,
+    ProgrammaSiChiude,
+    SalvataggioNonFatto,    // "%1" the file
+    FileNonInviato,         // "%1" the file
 };
 
-constexpr std::array<const char*, 26> TestiInglesi = {
+constexpr std::array<const char*, 31> TestiInglesi = {
     "The link was cut during this change: %1.",
     "Read again once it was connected, the control unit holds this change: it was stored.",
     "Read again once it was connected, the control unit does not hold this change.",
@@ -70,6 +75,15 @@ constexpr std::array<const char*, 26> TestiInglesi = {
     "the lambda emulation settings",
     "the lambda probe type",
     "the operation asked of the control unit",
+    "Asked right before the change was written, another control unit answered: %1. The change was made on the "
+    "control unit %2, so it was not written: nothing of it went to the control unit connected now, and the pages "
+    "show that unit's values.",
+    "The control unit could not be read again, so whether it holds this change is not known: it may hold it.",
+    "The program is closing now.",
+    "The configuration was not saved to \"%1\": the link was cut before the control unit could be read. Save it "
+    "again once the control unit is connected.",
+    "\"%1\" was not written to the control unit: the link was cut before it could be sent. The pages show what the "
+    "control unit holds.",
 };
 
 QString Messaggio(Testo t) { return VoceSezionePropria(Marcatore, TestiInglesi, static_cast<int>(t)); }
@@ -88,7 +102,9 @@ struct Interrotta {
     Inizio inizio;
     std::vector<int32_t> fallite;
     std::optional<ConfigFile::ScritturaFile> file;
-    bool riuscita = false;   // a file written whole: said only where the communication program stopped
+    bool riuscita = false;       // a file written whole: said only where the communication program stopped
+    bool rifiutata = false;      // the link's gate kept it from the unit on the cable, which did not name its unit
+    bool nienteInviato = false;  // no frame that changes a unit went out for it
     bool morto() const { return ModPipe::ProcessiTerminati != inizio.morti; }
 };
 
@@ -96,6 +112,7 @@ struct Interrotta {
 struct InSospeso {
     std::vector<Interrotta> scritture;
     std::vector<int32_t> nonInviate;
+    QString fileNonSalvato, fileNonScritto;   // the files of a save, and of a file's write, among them
     bool passi = false;
     bool fermato = false;    // the communication program stopped before the reconnection that dropped them
     bool riletta = false;    // a connection has read the unit since
@@ -126,12 +143,13 @@ QString Nomi(const std::vector<std::string>& sezioni) {
 }
 
 // What a change made on a page left in the unit.
-QString DiModifica(const Interrotta& r, bool collegata) {
+QString DiModifica(const Interrotta& r, bool collegata, bool fine) {
     const QString t = Messaggio(Testo::Modifica).arg(Nome(r.inizio.codice, r.inizio.lavoro)) + QLatin1Char(' ');
-    if (!collegata) return t + Messaggio(Testo::NonRiletta);
+    if (!collegata) return t + Messaggio(fine ? Testo::NonRilettaFine : Testo::NonRiletta);
     switch (QualeCentralina(r)) {
         case Quale::Altra:
-            return t + Messaggio(Testo::Altra).arg(IdentitaDaTabella().Descrizione(), r.inizio.centralina.Descrizione());
+            return t + Messaggio(r.rifiutata && r.nienteInviato ? Testo::NonScrittaAltra : Testo::Altra)
+                           .arg(IdentitaDaTabella().Descrizione(), r.inizio.centralina.Descrizione());
         case Quale::NonSi: return t + Messaggio(Testo::NonDistinguibile).arg(IdentitaDaTabella().Descrizione());
         case Quale::Stessa: break;
     }
@@ -150,7 +168,7 @@ QString DiModifica(const Interrotta& r, bool collegata) {
 
 // What a configuration file's write left in the unit; `offerta` gets the question that writes it again, where
 // the unit it began on is connected and does not hold it whole and stored.
-QString DiFile(const Interrotta& r, bool collegata, QString& offerta, QString& intero) {
+QString DiFile(const Interrotta& r, bool collegata, bool fine, QString& offerta, QString& intero) {
     using FileNotices::Messaggio;
     using FileNotices::Testo;
     const ConfigFile::ScritturaFile& f = *r.file;
@@ -158,18 +176,25 @@ QString DiFile(const Interrotta& r, bool collegata, QString& offerta, QString& i
     const QString acapo = QStringLiteral("\n");
     // In a notice the stop of the communication program is said before it; a question says it here.
     const QString cut = Messaggio(Testo::CollegamentoInterrotto).arg(file);
-    if (!collegata) return cut + QLatin1Char(' ') + Messaggio(Testo::FileNonRiletto) + acapo + acapo +
-                           Messaggio(Testo::ScriviDopoCollegamento);
+    // The program ends: what switching the unit off does, where nothing was stored; no offer to write it again.
+    const QString allaFine = fine && !f.fatto.memorizzata ? acapo + acapo + Messaggio(Testo::FineNonMemorizzato) : QString();
+    if (!collegata)
+        return cut + QLatin1Char(' ') + Messaggio(Testo::FileNonRiletto) +
+               (fine ? allaFine : acapo + acapo + Messaggio(Testo::ScriviDopoCollegamento));
+    const QString trovata = IdentitaDaTabella().Descrizione(), sua = r.inizio.centralina.Descrizione();
     switch (QualeCentralina(r)) {
         case Quale::Altra: {
+            // Kept from the cable by the gate before anything went out: the file was not written at all.
+            if (r.rifiutata && r.nienteInviato) return Messaggio(Testo::FileRifiutatoAltra).arg(trovata, file, sua) + allaFine;
+            if (f.fatto.memorizzata && f.fatto.nonScritte.empty())
+                return cut + QLatin1Char(' ') + Messaggio(Testo::FileInteroAltra).arg(trovata, file, sua);
             const QString confermate =
                 f.fatto.scritte.empty() ? Messaggio(Testo::Niente) : Nomi(f.fatto.scritte);
-            return cut + QLatin1Char(' ') +
-                   Messaggio(Testo::FileAltraCentralina)
-                       .arg(IdentitaDaTabella().Descrizione(), file, r.inizio.centralina.Descrizione(), confermate);
+            return cut + QLatin1Char(' ') + Messaggio(Testo::FileAltraCentralina).arg(trovata, file, sua, confermate) +
+                   allaFine;
         }
         case Quale::NonSi:
-            return cut + QLatin1Char(' ') + Messaggio(Testo::FileNonDistinguibile).arg(file, IdentitaDaTabella().Descrizione());
+            return cut + QLatin1Char(' ') + Messaggio(Testo::FileNonDistinguibile).arg(file, trovata) + allaFine;
         case Quale::Stessa: break;
     }
     std::vector<std::string> tenute, nonTenute;
@@ -186,8 +211,11 @@ QString DiFile(const Interrotta& r, bool collegata, QString& offerta, QString& i
     } else if (nonTenute.empty()) {
         testo += Messaggio(Testo::NonMemorizzato);
     } else {
-        testo += Messaggio(Testo::ScrittoInParte) + acapo + acapo + ConfigFile::TestoSezioniScritte(tenute, nonTenute);
+        // Whether the mix is stored is what the unit confirmed of the store command.
+        testo += Messaggio(f.fatto.memorizzata ? Testo::ScrittoInParteMemorizzato : Testo::ScrittoInParte) + acapo +
+                 acapo + ConfigFile::TestoSezioniScritte(tenute, nonTenute);
     }
+    if (fine) return testo + allaFine;
     offerta = (r.morto() ? Messaggio(Testo::ScriviDiNuovo) : Messaggio(Testo::ScriviDiNuovoCollegata)).arg(file);
     return testo;
 }
@@ -268,28 +296,37 @@ Inizio Inizia(int32_t codice, int lavoro) {
             ModBlck::steps::FramesThatChangeTheUnit};
 }
 
-Esito Fine(const Inizio& inizio, const std::vector<int32_t>& fallite, const std::optional<ConfigFile::ScritturaFile>& file) {
+Esito Fine(const Inizio& inizio, const std::vector<int32_t>& fallite, const std::optional<ConfigFile::ScritturaFile>& file,
+           bool rifiutata) {
     // A file refused before anything was sent has been said already.
     if (file && file->esito == ConfigFile::Esito::Rifiutato) return Esito::Niente;
     const bool morto = ModPipe::ProcessiTerminati != inizio.morti;
-    const bool fallita = !fallite.empty() || (file && file->esito == ConfigFile::Esito::Fallito);
+    const bool fallita = !fallite.empty() || (file && file->esito == ConfigFile::Esito::Fallito) || rifiutata;
     const bool fileIntero = file && file->esito == ConfigFile::Esito::Riuscito;
     if (!fallita && !morto && !fileIntero) return Esito::Niente;
-    // Nothing that changes the unit went out, and the link did not die: the unit holds none of it, for certain.
-    if (fallita && !morto && ModBlck::steps::FramesThatChangeTheUnit == inizio.inviate) return Esito::DiOra;
-    // A file written whole waits for the reconnection that reads the unit back: a stop meanwhile is said with it.
-    Sospeso().scritture.push_back({inizio, fallite, file, !fallita});
+    const bool nienteInviato = ModBlck::steps::FramesThatChangeTheUnit == inizio.inviate;
+    // Nothing that changes the unit went out, the link did not die, and the unit on the cable was not found to be
+    // another: the unit holds none of it, for certain.
+    if (fallita && !morto && nienteInviato && !rifiutata) return Esito::DiOra;
+    // A file written whole waits for the reconnection that reads the unit back: a stop meanwhile is said with it. A
+    // write the gate kept from another unit is said once that unit has been read, the pages then showing its values.
+    Sospeso().scritture.push_back({inizio, fallite, file, !fallita, rifiutata, nienteInviato});
     if (!fallita) return Esito::Niente;
     ModMain::FlagCollegamentoPerso = 1;
     if (ModPipe::UltimaPerdita == ModPipe::Perdita::Nessuna) ModPipe::UltimaPerdita = ModPipe::Perdita::ScritturaDaVerificare;
     return Esito::DaRileggere;
 }
 
-void Scartate(const std::vector<int32_t>& nonInviate, bool passi, bool processoFermato) {
+void Scartate(const std::vector<int32_t>& nonInviate, bool passi, bool processoFermato, const QString& fileDaSalvare,
+              const QString& fileDaCaricare) {
     if (nonInviate.empty() && !passi) return;
     InSospeso& s = Sospeso();
-    for (int32_t c : nonInviate)
-        if (std::find(s.nonInviate.begin(), s.nonInviate.end(), c) == s.nonInviate.end()) s.nonInviate.push_back(c);
+    for (int32_t c : nonInviate) {
+        // A save, and a file's write, are said by their files.
+        if (c == RicSalvaFile) s.fileNonSalvato = fileDaSalvare;
+        else if (c == RicCaricaFile || c == RicRipristinaMappe) s.fileNonScritto = fileDaCaricare;
+        else if (std::find(s.nonInviate.begin(), s.nonInviate.end(), c) == s.nonInviate.end()) s.nonInviate.push_back(c);
+    }
     s.passi = s.passi || passi;
     s.fermato = s.fermato || processoFermato;
 }
@@ -300,14 +337,14 @@ void Riletta() {
 
 bool DaDire() { return sospeso && sospeso->riletta; }
 
-Giudizio Giudica(bool collegata) {
+bool Aspetta() { return sospeso != nullptr; }
+
+Giudizio Giudica(bool collegata, bool chiusura) {
     Giudizio g;
     if (!sospeso) return g;
     const std::unique_ptr<InSospeso> s = std::move(sospeso);
-    if (ModMain::FlagUscita == 1) {
-        ModPipe::RiavvioDetto();
-        return g;
-    }
+    // The program ends: all is said in a box the installer closes before it goes, and nothing is offered.
+    const bool fine = chiusura || ModMain::FlagUscita == 1 || ModMain::StatoComunicazione == StatoUscita;
     const QString paragrafo = QStringLiteral("\n\n");
     bool morto = s->fermato;
     QString testo, offerta;
@@ -319,14 +356,14 @@ Giudizio Giudica(bool collegata) {
         QString parte;
         if (r.file) {
             QString domanda, intero;
-            parte = DiFile(r, collegata, domanda, intero);
+            parte = DiFile(r, collegata, fine, domanda, intero);
             if (!intero.isEmpty()) g.fileIntero = intero;
             if (!domanda.isEmpty()) {
                 offerta = domanda;
                 daRiscrivere = &r;
             }
         } else {
-            parte = DiModifica(r, collegata);
+            parte = DiModifica(r, collegata, fine);
         }
         if (!testo.isEmpty()) testo += paragrafo;
         testo += parte;
@@ -341,28 +378,42 @@ Giudizio Giudica(bool collegata) {
         if (!testo.isEmpty()) testo += paragrafo;
         testo += Messaggio(Testo::PassiNonScritti);
     }
-    if (testo.isEmpty()) return g;
-    const bool riavviato = morto && !ModPipe::TestoRiavvio().isEmpty();
-    if (offerta.isEmpty()) {
-        // One notice, in the place of the one that says the communication program stopped.
-        if (riavviato) ModPipe::AnnunciaRiavvio(testo);
-        else prompt::notify(Lingue.Voce(9) + QLatin1Char('\n') + testo, prompt::Icon::Warning, Lingue.Voce(0),
-                            ModPipe::ChiaveAvvisoRiavvio());
+    for (const auto& [path, t] : {std::pair{s->fileNonSalvato, Testo::SalvataggioNonFatto},
+                                  std::pair{s->fileNonScritto, Testo::FileNonInviato}}) {
+        if (path.isEmpty()) continue;
+        if (!testo.isEmpty()) testo += paragrafo;
+        testo += Messaggio(t).arg(Percorso(path));
+    }
+    if (testo.isEmpty()) {
+        ModPipe::RiavvioDetto();
         return g;
     }
-    // One question says it all, the stop among it: the notice of the stop goes.
-    ui::closeNotice(ModPipe::ChiaveAvvisoRiavvio());
+    const bool riavviato = morto && !ModPipe::TestoRiavvio().isEmpty();
+    if (fine) {
+        // The notices go with the window: a box the installer closes says it, the stop among it.
+        ModPipe::RiavvioDetto();
+        prompt::show((riavviato ? ModPipe::TestoRiavvio() + paragrafo : Lingue.Voce(9) + QLatin1Char('\n')) + testo +
+                         paragrafo + Messaggio(Testo::ProgrammaSiChiude),
+                     prompt::Buttons::Ok, prompt::Icon::Warning, Lingue.Voce(0));
+        return g;
+    }
+    if (offerta.isEmpty()) {
+        // One notice, in the place of the one that says the communication program stopped, after what it still says.
+        if (riavviato) ModPipe::AnnunciaRiavvio(testo);
+        else ModPipe::AnnunciaEsito(Lingue.Voce(9) + QLatin1Char('\n') + testo);
+        return g;
+    }
+    // One question says it all, the stop among it: the notice of the stop goes, unless it says what became of an
+    // earlier write, which the installer has not closed yet.
+    if (!ModPipe::AvvisoConEsiti()) ui::closeNotice(ModPipe::ChiaveAvvisoRiavvio());
     ModPipe::RiavvioDetto();
     const QString domanda = (riavviato ? QString() : Lingue.Voce(9) + QLatin1Char('\n')) + testo + paragrafo + offerta;
     if (prompt::show(domanda, prompt::Buttons::YesNo, prompt::Icon::Warning, Lingue.Voce(0), prompt::Answer::Yes) ==
-        prompt::Answer::Yes)
+        prompt::Answer::Yes) {
         g.riscrivi = ConfigFile::Riscrittura{daRiscrivere->file->path, daRiscrivere->file->codice};
+        g.riscriviPer = daRiscrivere->inizio.centralina;
+    }
     return g;
-}
-
-void Dimentica() {
-    ModPipe::RiavvioDetto();
-    sospeso.reset();
 }
 
 SezioneLetta SezioneMessaggi() { return SezionePropria(Marcatore, TestiInglesi); }

@@ -49,30 +49,36 @@ enum class Esito {
     DaRileggere // the unit may hold any part of it: it is read again by a reconnection, then said
 };
 // The request has run. `fallite`: what failed of it (a request, or a part of one); `file`: a configuration
-// file's write, when it was tried. A write whose outcome the unit must say is kept until then, the notice of a
-// stop of the communication program held back meanwhile, and the reconnection that reads the unit is asked for.
+// file's write, when it was tried; `rifiutata`: the link's gate kept it from the unit on the cable, which did not
+// name the write's own unit. A write whose outcome the unit must say is kept until then, the notice of a stop of
+// the communication program held back meanwhile, and the reconnection that reads the unit is asked for.
 Esito Fine(const Inizio& inizio, const std::vector<int32_t>& fallite,
-           const std::optional<ConfigFile::ScritturaFile>& file = std::nullopt);
+           const std::optional<ConfigFile::ScritturaFile>& file = std::nullopt, bool rifiutata = false);
 
 // The link is made again: the installer's changes that waited to be written (`nonInviate`, their requests) and
 // steps made with a held key (`passi`) were dropped; they are said with what the unit holds, after the stop of
-// the communication program that made the link go when `processoFermato`.
-void Scartate(const std::vector<int32_t>& nonInviate, bool passi, bool processoFermato);
+// the communication program that made the link go when `processoFermato`. A save and a file's write among them
+// are said by their files.
+void Scartate(const std::vector<int32_t>& nonInviate, bool passi, bool processoFermato,
+              const QString& fileDaSalvare = {}, const QString& fileDaCaricare = {});
 // The reconnection has read the unit: what waits to be said can be judged against it now.
 void Riletta();
 // Something waits to be said once the unit has been read again.
 bool DaDire();
+// Something waits to be said, the unit read again or not.
+bool Aspetta();
 
 // What the judgement leaves to do.
 struct Giudizio {
     std::optional<ConfigFile::Riscrittura> riscrivi;   // a file to write again: the installer said Yes
+    IdentitaCentralina riscriviPer;                    // the unit it is to go to, and to no other
     QString fileIntero;                                // a file the unit holds whole and stored
 };
 // Says what every write waiting to be said left in the unit, in one notice (one question, where a file can be
-// written again): `collegata`, the unit has been read again; otherwise it may hold any of it. Forgets them.
-Giudizio Giudica(bool collegata);
-// The program ends: nothing is said any more.
-void Dimentica();
+// written again): `collegata`, the unit has been read again; otherwise it may hold any of it. Forgets them. While
+// the program ends (`chiusura`, or a close asked), one box says it all, with what switching the unit off brings
+// back, and offers nothing.
+Giudizio Giudica(bool collegata, bool chiusura = false);
 
 // Our own texts about cut writes.
 SezioneLetta SezioneMessaggi();

@@ -8,7 +8,7 @@ namespace {
 
 const QString Marcatore = QStringLiteral("[Msg_FileLog]");
 
-constexpr std::array<const char*, 20> TestiInglesi = {
+constexpr std::array<const char*, 24> TestiInglesi = {
     "\"%1\" is not a log: it holds none of the recorded frames a saved log holds. It has not been opened.",
     "\"%1\" is not a log: it holds none of the recorded frames a saved log holds. The page shows no samples.",
     "The log \"%1\" is open. The pages show the control unit's configuration saved with it, \"%2\".",
@@ -37,6 +37,16 @@ constexpr std::array<const char*, 20> TestiInglesi = {
     "the service page.",
     "The control unit could not be read again, so what it holds of the file is not known: it may hold part of it.",
     "nothing",
+    "\"%2\" was not written: asked right before the write, another control unit answered, %1, and the file is meant "
+    "for the control unit %3. Nothing of the file was written to the control unit connected now, and the pages show "
+    "its values. To write the file to it, open the file on the service page.",
+    "Another control unit answered once the link came back: %1. \"%2\" was written whole to the control unit %3 and "
+    "stored: it confirmed every section and the command that stores them. Nothing of the file was written to the "
+    "control unit connected now, and the pages show its values.",
+    "The control unit took only part of the file and confirmed the command that stores it: it now holds a mix of its "
+    "previous settings and this file, and keeps it when it is switched off.",
+    "The control unit did not confirm the command that stores the file: until it is switched off it runs on what it "
+    "took, and switching it off and on again brings back the settings it had stored.",
 };
 
 }  // namespace

@@ -36,6 +36,10 @@ enum class Testo {
     FileNonDistinguibile,      // "%1" the file, "%2" the unit found
     FileNonRiletto,
     Niente,                    // what a unit confirmed when it confirmed nothing
+    FileRifiutatoAltra,        // "%1" the unit found, "%2" the file, "%3" its own unit
+    FileInteroAltra,           // "%1" the unit found, "%2" the file, "%3" its own unit
+    ScrittoInParteMemorizzato,
+    FineNonMemorizzato,
 };
 QString Messaggio(Testo t);
 // The dictionary's section of these texts.

@@ -33,6 +33,7 @@
 #include "startup/ModLingue.h"
 #include "startup/ModMain.h"
 #include "startup/WriteNotices.h"
+#include "ui/CloseRequests.h"
 #include "ui/Geometry.h"
 #include "ui/LanguageFont.h"
 #include "ui/MessageBoxes.h"
@@ -41,6 +42,7 @@
 #include "ui/StepKeys.h"
 #include "ui/TwoRowTabStrip.h"
 #include "ui/WaitCursor.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -309,6 +311,11 @@ void MDIFrm::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+bool MDIFrm::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    if (QApplication::activeModalWidget() && ui::IsCloseRequest(eventType, message)) chiusuraRimandata_ = true;
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
 bool MDIFrm::MDIForm_QueryUnload(MotivoChiusura motivo) {
     if (motivo == MotivoChiusura::Utente && ChiusuraDuranteTaratura()) return true;
     if (StatoComunicazione == StatoAggiornamentoFirmware) {
@@ -325,6 +332,8 @@ bool MDIFrm::MDIForm_QueryUnload(MotivoChiusura motivo) {
         Timer2->stop();
         return true;
     }
+    // What a write the link cut left in the unit is said before the program goes.
+    if (CutWrites::Aspetta()) DiScrittureInterrotte(CutWrites::DaDire(), true);
     ChiudiLinea();
     for (QWidget* w : std::initializer_list<QWidget*>{
              frmSchermate, frmCommutatore, frmBar, frmGenerale, frmRicercaPorta, frmConfig, frmParam, frmLogger,
@@ -392,6 +401,11 @@ void MDIFrm::Timer1_Timer() {
 }
 
 void MDIFrm::Tick() {
+    // A close asked while a box held the window (a question about a cut write, say) goes on once it is answered.
+    if (chiusuraRimandata_ && !QApplication::activeModalWidget()) {
+        chiusuraRimandata_ = false;
+        close();
+    }
     // An update an earlier run left unfinished is said before the first search, which cannot find a
     // unit waiting in its loader; finishing it then takes the place of the search.
     if (!sospesoAnnunciato_) {
@@ -405,7 +419,8 @@ void MDIFrm::Tick() {
         // What waited to be written was made on what the pages showed of the unit as it was, and the search may
         // find another one: it is dropped, and said with what the unit found holds.
         CutWrites::Scartate(ModMain::DropWaitingChanges(), ui::HeldStepKey::DropAll(),
-                            perdita == ModPipe::Perdita::ProcessoRiavviato);
+                            perdita == ModPipe::Perdita::ProcessoRiavviato, FileDaSalvare, FileDaCaricare);
+        riscritturaPer_.reset();
         // A reconnection leaves the update panel, whoever asked for it (the panel's end, or a communication
         // program started again while the panel waited for Start): the tabs and the refresh come back.
         if (StatoComunicazione == StatoAggiornamentoFirmware) {
@@ -462,7 +477,6 @@ void MDIFrm::Tick() {
                                  (RichiestaPendente != RicNessuna && !IsPeriodicRead(RichiestaPendente)));
         if (!daScrivere) {
             StatoComunicazione = StatoUscita;
-            CutWrites::Dimentica();
             Scarica();
         }
     }
@@ -492,21 +506,25 @@ void MDIFrm::Tick() {
     }
 }
 
-void MDIFrm::DiScrittureInterrotte(bool collegata) {
-    const CutWrites::Giudizio g = CutWrites::Giudica(collegata);
+void MDIFrm::DiScrittureInterrotte(bool collegata, bool chiusura) {
+    const CutWrites::Giudizio g = CutWrites::Giudica(collegata, chiusura);
     // The unit holds the file whole: the caption names it again.
     if (!g.fileIntero.isEmpty()) {
         LoadedFile = ConfigFile::TitoloFile(g.fileIntero);
         ImpostaCaption(StatoComunicazione == StatoScollegato);
     }
-    ScriviDiNuovo(g.riscrivi);
+    ScriviDiNuovo(g);
 }
 
-void MDIFrm::ScriviDiNuovo(const std::optional<ConfigFile::Riscrittura>& file) {
-    if (!file) return;
-    // As the file's own button does: the caption names the file the unit is about to hold.
-    if (ModMain::PostChange(file->codice, [&] { FileDaCaricare = file->path; }, nullptr) && file->codice == RicCaricaFile) {
-        LoadedFile = ConfigFile::TitoloFile(file->path);
+void MDIFrm::ScriviDiNuovo(const CutWrites::Giudizio& g) {
+    if (!g.riscrivi) return;
+    const ConfigFile::Riscrittura& file = *g.riscrivi;
+    // As the file's own button does: the caption names the file the unit is about to hold. No unit was polled while
+    // the question was up, so the write asks the cable first whether it still holds the unit the file is for.
+    if (!ModMain::PostChange(file.codice, [&] { FileDaCaricare = file.path; }, nullptr)) return;
+    riscritturaPer_ = Riscrittura{file.codice, g.riscriviPer};
+    if (file.codice == RicCaricaFile) {
+        LoadedFile = ConfigFile::TitoloFile(file.path);
         ImpostaCaption(false);
     }
 }
@@ -766,6 +784,8 @@ void MDIFrm::VerificaVersioneFirmware(const ByteString& idImmagine, const ByteSt
     // A search that ended without reading a unit (stopped, or the communication program gone) leaves the table
     // as it was: what it holds was not said by the unit on the cable now.
     if (!lettaOra) return;
+    // The program closes for this unit: what a write the link cut left in the unit before it is said first.
+    if (CutWrites::Aspetta()) DiScrittureInterrotte(CutWrites::DaDire(), true);
     prompt::show(Lingue.Voce(39) + QStringLiteral("\r\n") + Lingue.Voce(40), prompt::Buttons::Ok,
                  prompt::Icon::Critical, Lingue.Voce(0));
     FlagUscita = 1;
@@ -829,8 +849,14 @@ void MDIFrm::EseguiUna(int32_t codice) {
         // believes the unit took; a stop of the communication program meanwhile is said with what became of it.
         ModPipe::AvvisoRiavvioTrattenuto trattenuto;
         const CutWrites::Inizio inizio = CutWrites::Inizia(codice, lavoro);
+        // The write is for the unit connected, or, offered again by a question, for the unit that question was about;
+        // the link's gate keeps it from any other unit found on the cable.
+        const std::optional<Riscrittura> offerta = std::exchange(riscritturaPer_, std::nullopt);
+        const bool offertaQui = offerta && offerta->codice == codice;
+        ModPipe::CentralinaDellaScrittura cancello(
+            ControlloStessaCentralina(offertaQui ? offerta->centralina : inizio.centralina), offertaQui);
         EseguiCodice(codice);
-        if (CutWrites::Fine(inizio, fallite_, fileScritto_) != CutWrites::Esito::DiOra) return;
+        if (CutWrites::Fine(inizio, fallite_, fileScritto_, cancello.Rifiutata()) != CutWrites::Esito::DiOra) return;
         if (fileScritto_) prompt::show(Lingue.Voce(9));
         for (int32_t parte : fallite_) RichiestaFallita(WriteNotices::NotDone(parte, lavoro));
     } catch (const std::exception&) {

@@ -3,6 +3,7 @@
 // firmware update, exit); Timer2 (100 ms) refreshes the page in view from the block table.
 #pragma once
 #include "comm/ConfigFile.h"
+#include "comm/CutWrites.h"
 #include "link/IdentitaCentralina.h"
 #include "link/ModPipe.h"
 #include "platform/Timer.h"
@@ -151,6 +152,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -160,8 +162,9 @@ private:
     void MotivoRiconnessione(ModPipe::Perdita perdita);
     // Says what the writes the link cut left in the unit (`collegata`: it has been read again); names a file the
     // unit holds whole in the caption again, and writes a file again where the installer chose so.
-    void DiScrittureInterrotte(bool collegata);
-    void ScriviDiNuovo(const std::optional<ConfigFile::Riscrittura>& file);
+    // `chiusura`: the program ends, so all is said in one box and nothing is offered.
+    void DiScrittureInterrotte(bool collegata, bool chiusura = false);
+    void ScriviDiNuovo(const CutWrites::Giudizio& g);
     void ServiFlagAggiornaFirmware();
     void ServiScollegato();
     void Scarica();
@@ -194,7 +197,17 @@ private:
     std::vector<int32_t> fallite_;
     std::optional<ConfigFile::ScritturaFile> fileScritto_;
 
+    // A configuration file the installer chose, in a question, to write again, and the unit it is for.
+    struct Riscrittura {
+        int32_t codice;
+        IdentitaCentralina centralina;
+    };
+    std::optional<Riscrittura> riscritturaPer_;
+
     bool chiusuraDalProgramma_ = false;
+    // The window manager asked the window to close while a box held it (the toolkit drops that request): the
+    // close goes on once no box does.
+    bool chiusuraRimandata_ = false;
     int processiTerminatiPrima_ = 0;   // ModPipe::ProcessiTerminati when the request began
     bool sospesoAnnunciato_ = false;   // an unfinished firmware update has been looked for at start-up
 

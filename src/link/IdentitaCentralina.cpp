@@ -132,8 +132,10 @@ bool StessaCentralinaSullaPorta(const IdentitaCentralina& prima) {
     return ora && prima.StessaCentralina(*ora);
 }
 
-std::function<bool()> ControlloStessaCentralina() {
-    return [prima = IdentitaDaTabella()] { return StessaCentralinaSullaPorta(prima); };
+std::function<bool()> ControlloStessaCentralina() { return ControlloStessaCentralina(IdentitaDaTabella()); }
+
+std::function<bool()> ControlloStessaCentralina(const IdentitaCentralina& prima) {
+    return [prima] { return StessaCentralinaSullaPorta(prima); };
 }
 
 SezioneLetta SezioneMessaggiIdentita() { return {Marcatore, static_cast<int>(std::size(TestiInglesi))}; }

@@ -55,9 +55,10 @@ std::optional<IdentitaCentralina> LeggiIdentita();
 // Whether the unit answering on the port now is, for certain, `prima`: asked who it is, it names the same unit.
 // One that cannot say, or whose production data are blank, is not taken for it.
 bool StessaCentralinaSullaPorta(const IdentitaCentralina& prima);
-// The check a write that runs long gives its guard (ModPipe::OperazioneLunga): after a restart of the
-// communication program, the unit on the port is, for certain, the one connected as the write began.
+// The check a write gives the link's gate (ModPipe::CentralinaDellaScrittura, ModPipe::OperazioneLunga): the unit on
+// the port is, for certain, the one connected as the write began; or `prima`, the unit it is meant for.
 std::function<bool()> ControlloStessaCentralina();
+std::function<bool()> ControlloStessaCentralina(const IdentitaCentralina& prima);
 
 // The dictionary section of the words that name a unit.
 SezioneLetta SezioneMessaggiIdentita();

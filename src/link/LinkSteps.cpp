@@ -61,7 +61,11 @@ double normalWaitMs() { return static_cast<double>(AttesaGlobale_usec) / 1000.0;
 
 int32_t sendFrame(const ByteString& frame) {
     if (frame.empty()) return EsitoTramaErrata;
-    if (!readsOnly(frame)) ++FramesThatChangeTheUnit;
+    if (!readsOnly(frame)) {
+        // A unit that is not, for certain, the one the write is for gets nothing of it (see ModPipe's gate).
+        if (!ModPipe::CentralinaConsente()) return EsitoTimeout;
+        ++FramesThatChangeTheUnit;
+    }
     const int32_t result = ModPipe::InviaComando(LineaTrama, frame, AttesaPipe_usec);
     if (result != EsitoOk) return result;
     return unitAnswered() ? EsitoOk : EsitoDatiCorti;

@@ -8,6 +8,7 @@
 #include "platform/UserPrompt.h"
 #include "startup/ModLingue.h"
 #include "startup/ModMain.h"
+#include <QStringList>
 #include <QTime>
 #include <algorithm>
 #include <optional>
@@ -59,16 +60,24 @@ struct LinkSettings {
     bool daPreparare = false;   // the program running now was started after one that held them died
     bool inPreparazione = false;
     int operazioniLunghe = 0;   // guards held
-    // The checks of the guards held that ask the unit whether it is the operation's own (empty: none asked).
+    // The gate: the checks of the writes running that ask the unit on the cable whether it is theirs (the
+    // innermost last), whether it must be asked before the next frame that changes it, and whether it did not
+    // name the write's own unit (every exchange of the write then fails until the last guard ends).
     std::vector<std::function<bool()>> verifiche;
-    // The unit found on the port after a restart is not, for certain, the one the operation began on.
+    bool daChiedere = false;
+    bool inVerifica = false;
     bool centralinaEstranea = false;
+    int rifiuti = 0;   // refusals of the gate since the start
 };
 
-// The notice of a stop held back while a write runs or its outcome waits to be said.
+// The notice of a stop held back while a write runs or its outcome waits to be said, and what the notice says
+// while it is open: the stop's words, and the outcomes of cut writes the installer has not closed yet, which a
+// later notice never takes away.
 struct AvvisoRiavvio {
     int trattenuto = 0;   // holds
     bool dovuto = false;  // a stop happened meanwhile and its notice was not shown yet
+    bool conRiavvio = false;
+    std::vector<QString> esiti;
 };
 
 AvvisoRiavvio& avvisoRiavvio() {
@@ -215,6 +224,27 @@ void processoTerminato() {
     }
 }
 
+// Whether a write that holds the gate with a check of its unit runs.
+bool scritturaConVerifica() {
+    const auto& v = linkSettings().verifiche;
+    return std::any_of(v.begin(), v.end(), [](const auto& f) { return bool(f); });
+}
+
+// The gate's check: when the unit on the cable must be asked, the innermost write's check asks it. A unit that
+// cannot say who it is, or names another, never passes for the write's own: nothing more of the write is sent.
+void chiediAllaCentralina() {
+    LinkSettings& s = linkSettings();
+    const auto verifica = std::find_if(s.verifiche.rbegin(), s.verifiche.rend(), [](const auto& v) { return bool(v); });
+    if (!s.daChiedere || s.inVerifica || s.centralinaEstranea || verifica == s.verifiche.rend()) return;
+    s.daChiedere = false;
+    s.inVerifica = true;
+    const bool stessa = (*verifica)();
+    s.inVerifica = false;
+    if (stessa) return;
+    s.centralinaEstranea = true;
+    ++s.rifiuti;
+}
+
 // Gives a communication program started during a long operation what the one that died was told,
 // in the order a connection gives them: line setting and wait before the port is opened, the link
 // mode after. A unit that does not answer the identification (a unit in its loader) still gets its
@@ -236,9 +266,11 @@ void prepareRestartedProgram(double timeoutUsec) {
         }
     }
     // The port is open again: whoever is on it now must be the unit the operation began on before it gets
-    // anything more of the operation. A unit that cannot say who it is never passes for it.
-    const auto verifica = std::find_if(s.verifiche.rbegin(), s.verifiche.rend(), [](const auto& v) { return bool(v); });
-    if (pronto && verifica != s.verifiche.rend() && !(*verifica)()) s.centralinaEstranea = true;
+    // anything more of the operation.
+    if (pronto && scritturaConVerifica()) {
+        s.daChiedere = true;
+        chiediAllaCentralina();
+    }
     s.inPreparazione = false;
 }
 
@@ -338,11 +370,33 @@ QString TestoRiavvio() {
                       : testoProcesso(TestoProcesso::FermatoPiuVolte).arg(volte).arg(ora);
 }
 
+namespace {
+
+// Adds to the notice, or opens it anew once its installer has closed it, and shows it.
+void aggiornaAvviso(bool riavvio, const QString& esito) {
+    AvvisoRiavvio& a = avvisoRiavvio();
+    if (!prompt::noticeOpen(ChiaveProcessoFermato)) {
+        a.conRiavvio = false;
+        a.esiti.clear();
+    }
+    a.conRiavvio = a.conRiavvio || riavvio;
+    if (!esito.isEmpty()) a.esiti.push_back(esito);
+    QStringList parti;
+    if (a.conRiavvio && !TestoRiavvio().isEmpty()) parti << TestoRiavvio();
+    for (const QString& e : a.esiti) parti << e;
+    prompt::notify(parti.join(QStringLiteral("\n\n")), prompt::Icon::Warning, linkTitle(), ChiaveProcessoFermato);
+}
+
+}  // namespace
+
 void AnnunciaRiavvio(const QString& seguito) {
     avvisoRiavvio().dovuto = false;
-    const QString testo = seguito.isEmpty() ? TestoRiavvio() : TestoRiavvio() + QStringLiteral("\n\n") + seguito;
-    prompt::notify(testo, prompt::Icon::Warning, linkTitle(), ChiaveProcessoFermato);
+    aggiornaAvviso(true, seguito);
 }
+
+void AnnunciaEsito(const QString& esito) { aggiornaAvviso(false, esito); }
+
+bool AvvisoConEsiti() { return prompt::noticeOpen(ChiaveProcessoFermato) && !avvisoRiavvio().esiti.empty(); }
 
 QString ChiaveAvvisoRiavvio() { return ChiaveProcessoFermato; }
 
@@ -430,15 +484,43 @@ int32_t DecodificaRisposta(const ByteString& reply, int32_t& code, uint8_t statu
     }
 }
 
-OperazioneLunga::OperazioneLunga(std::function<bool()> stessaCentralina) {
-    ++linkSettings().operazioniLunghe;
-    linkSettings().verifiche.push_back(std::move(stessaCentralina));
-}
-OperazioneLunga::~OperazioneLunga() {
+namespace {
+
+void aggiungiVerifica(std::function<bool()> stessaCentralina) { linkSettings().verifiche.push_back(std::move(stessaCentralina)); }
+
+void togliVerifica() {
     LinkSettings& s = linkSettings();
     s.verifiche.pop_back();
-    // The next operation, or the main window's reconnection, starts with the unit it finds.
-    if (--s.operazioniLunghe == 0) s.centralinaEstranea = false;
+    // The next write, or the main window's reconnection, starts with the unit it finds.
+    if (s.verifiche.empty()) {
+        s.centralinaEstranea = false;
+        s.daChiedere = false;
+    }
+}
+
+}  // namespace
+
+OperazioneLunga::OperazioneLunga(std::function<bool()> stessaCentralina) : conVerifica_(bool(stessaCentralina)) {
+    ++linkSettings().operazioniLunghe;
+    if (conVerifica_) aggiungiVerifica(std::move(stessaCentralina));
+}
+OperazioneLunga::~OperazioneLunga() {
+    --linkSettings().operazioniLunghe;
+    if (conVerifica_) togliVerifica();
+}
+
+CentralinaDellaScrittura::CentralinaDellaScrittura(std::function<bool()> stessaCentralina, bool chiediPrima)
+    : rifiutiPrima_(linkSettings().rifiuti) {
+    aggiungiVerifica(std::move(stessaCentralina));
+    if (chiediPrima && scritturaConVerifica()) linkSettings().daChiedere = true;
+}
+CentralinaDellaScrittura::~CentralinaDellaScrittura() { togliVerifica(); }
+
+bool CentralinaDellaScrittura::Rifiutata() const { return linkSettings().rifiuti != rifiutiPrima_; }
+
+bool CentralinaConsente() {
+    chiediAllaCentralina();
+    return !linkSettings().centralinaEstranea;
 }
 
 bool ProcessoDaPreparare() { return linkSettings().daPreparare; }
@@ -449,8 +531,9 @@ int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutU
     LinkSettings& settings = linkSettings();
     if (settings.daPreparare && settings.operazioniLunghe > 0 && !settings.inPreparazione)
         prepareRestartedProgram(timeoutUsec);
-    // Another unit on the port: the operation is over for it, nothing more of it is sent.
-    if (settings.centralinaEstranea && settings.operazioniLunghe > 0 && !settings.inPreparazione) return EsitoTimeout;
+    // Another unit on the port: the write is over for it, nothing more of it is sent.
+    if (settings.centralinaEstranea && !settings.verifiche.empty() && !settings.inPreparazione && !settings.inVerifica)
+        return EsitoTimeout;
     rememberSetting(command, payload);
     LinkTransport* t = Trasporto();
     // No communication program (it could not be started): the request fails at once; the user was told.
@@ -487,6 +570,9 @@ int32_t InviaComando(uint8_t command, const ByteString& payload, double timeoutU
             if (chiedi && prompt::show(linkFailureText(), prompt::Buttons::RetryCancel, prompt::Icon::None,
                                        linkTitle()) == prompt::Answer::Retry) {
                 deadline = ModGlobFunct::TempoAttuale_usec() + timeoutUsec;   // the same reply is still awaited
+                // While the box was up the unit may have been unplugged and another car's put on the cable: a
+                // write running asks the cable again before it changes anything more.
+                if (scritturaConVerifica()) settings.daChiedere = true;
                 continue;
             }
             segnaUnitaMuta();

@@ -72,8 +72,14 @@ bool ProcessoComDisponibile();
 // could not be started again after its last stop (a box said so).
 QString TestoRiavvio();
 // Shows that notice, or brings it up to date, with `seguito` after its words: what the stop cut short (a
-// change not stored) is said in the same box rather than in a second one piled on it.
+// change not stored) is said in the same box rather than in a second one piled on it. What the notice said of
+// earlier cuts stays in it, after the stop's words, until the installer closes it.
 void AnnunciaRiavvio(const QString& seguito = {});
+// Says what became of a cut write in the same notice, with no stop to say: added to what it says while it is
+// open, never in its place.
+void AnnunciaEsito(const QString& esito);
+// Whether the notice is open with the outcome of a cut write in it, which the installer has not closed yet.
+bool AvvisoConEsiti();
 // While a write to the unit runs, or what it left in the unit waits to be read back and said, the notice of a
 // stop is held back: it is said once, with what became of the write, instead of alone first and again with
 // the outcome. Holds nest; when the last one ends, a notice held back and not said meanwhile is shown.
@@ -118,16 +124,42 @@ extern std::function<void(const ByteString&)> OsservatoreRichieste;
 // died; while a guard is held, they are given to the new one before the next exchange, so the
 // operation's retry or its restore reaches the unit. Outside a long operation the main window's own
 // reconnection sets them up. Guards nest.
-// `stessaCentralina`, when given, asks the unit found on the port once it is open again whether it is the
-// one the operation began on (another car's unit may have been plugged in meanwhile): unless it says yes,
-// nothing more of the operation is sent, each exchange failing at once until the guard ends.
+// `stessaCentralina`, when given, makes the operation a write for the unit it began on: it holds the gate below
+// (CentralinaDellaScrittura) with that check for as long as it runs.
 class OperazioneLunga {
 public:
     explicit OperazioneLunga(std::function<bool()> stessaCentralina = {});
     ~OperazioneLunga();
     OperazioneLunga(const OperazioneLunga&) = delete;
     OperazioneLunga& operator=(const OperazioneLunga&) = delete;
+
+private:
+    bool conVerifica_;
 };
+
+// The one gate between a write and a unit it was not started on. A write holds one of these while it runs, with
+// the check that asks the unit on the cable whether it is, for certain, the one the write is for. The program cannot
+// know that whenever the unit was not polled for a while: the write was offered by a question the installer answered
+// (`chiediPrima`), the communication program died during it and a new one opened the port again, or the installer
+// answered Retry to the link's time-out box. Then the unit on the cable is asked right before the next frame that
+// changes it (a restarted program: as soon as the port is open again); unless it names the write's own unit, nothing
+// more of the write is sent: every exchange fails at once until the last guard ends. Guards nest; the innermost
+// check is the one asked.
+class CentralinaDellaScrittura {
+public:
+    CentralinaDellaScrittura(std::function<bool()> stessaCentralina, bool chiediPrima);
+    ~CentralinaDellaScrittura();
+    CentralinaDellaScrittura(const CentralinaDellaScrittura&) = delete;
+    CentralinaDellaScrittura& operator=(const CentralinaDellaScrittura&) = delete;
+    // Whether the gate kept this write from the unit on the cable (another unit, or one that could not say).
+    bool Rifiutata() const;
+
+private:
+    int rifiutiPrima_;
+};
+// Asked by the link's frame step right before a frame that changes the unit: true when it may go out.
+bool CentralinaConsente();
+
 // Whether a communication program started again still lacks the settings the program gave the one
 // that died (nothing has opened a port on it yet).
 bool ProcessoDaPreparare();

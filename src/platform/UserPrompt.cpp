@@ -102,9 +102,18 @@ Notifier& notifier() {
     return n;
 }
 
+NoticeQuery& noticeQuery() {
+    static NoticeQuery q;
+    return q;
+}
+
 }  // namespace
 
 void setNotifier(Notifier n) { notifier() = std::move(n); }
+
+void setNoticeQuery(NoticeQuery q) { noticeQuery() = std::move(q); }
+
+bool noticeOpen(const QString& key) { return noticeQuery() && noticeQuery()(key); }
 
 void notify(const QString& text, Icon icon, const QString& title, const QString& key) {
     const Box box{text, title.isEmpty() ? applicationTitle() : title, Buttons::Ok, icon, Answer::Ok, QString(), key};

@@ -71,5 +71,10 @@ void setNotifier(Notifier n);
 // the installer finds one notice saying how things stand, not a pile of them.
 void notify(const QString& text, Icon icon = Icon::None, const QString& title = QString(),
             const QString& key = QString());
+// Whether the notice shown with `key` is still open, its user not having closed it yet: what the GUI that shows
+// notices tells (false where nothing can tell, as where notices are written to standard error).
+using NoticeQuery = std::function<bool(const QString&)>;
+void setNoticeQuery(NoticeQuery q);
+bool noticeOpen(const QString& key);
 
 }  // namespace prompt

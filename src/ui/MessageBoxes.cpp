@@ -143,7 +143,10 @@ void showNotice(const prompt::Box& box) {
     mb->show();
 }
 
-void installNoticePresenter() { prompt::setNotifier(&showNotice); }
+void installNoticePresenter() {
+    prompt::setNotifier(&showNotice);
+    prompt::setNoticeQuery(&noticeOpen);
+}
 
 bool noticeOpen(const QString& key) { return openNotice(key) != nullptr; }
 

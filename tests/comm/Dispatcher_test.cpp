@@ -262,7 +262,7 @@ TEST_F(MainWindowTest, EveryRequestCodeRunsItsActionRefreshAndFailureBox) {
             EXPECT_EQ(ModMain::FlagCollegamentoPerso, 1) << "the unit is read again";
         }
         ModMain::FlagCollegamentoPerso = 0;
-        CutWrites::Dimentica();
+        CutWrites::Giudica(false);   // what the case left to say is said and forgotten before the next
     }
 }
 

@@ -374,6 +374,8 @@ std::shared_ptr<ScriptedPrompt> ScriptedPrompt::install() {
         p->shown.push_back(box);
         p->notices.push_back(box);
     });
+    // A scripted notice is read at once: none stays open for a later one to be added to.
+    prompt::setNoticeQuery(nullptr);
     return p;
 }
 
