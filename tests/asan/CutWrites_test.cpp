@@ -9,10 +9,13 @@
 #include "support/LiveUnit.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
+#include <functional>
 
 namespace {
 
@@ -121,24 +124,73 @@ TEST_F(WriteCut, AChangeCutIsSaidByWhatTheUnitHoldsOnceReadAgain) {
     }
 }
 
-// A change queued behind the write PrjCom's death cuts (a tap while the table's write was on its way) was made
-// for the unit as it was: it is not written after the reconnection, and the notice says it was not.
-TEST_F(WriteCut, AChangeQueuedBehindACutWriteIsNotWrittenButSaid) {
-    const int32_t prima = Valore(unit.unitReport(), BloccoCompensazioneGas, 5);
-    bool accodata = false;
-    UccidiAl(EcuScriviBlocco8, [&] {
-        accodata = ModMain::PostEdit(RicScriviCompensazioni, [] { ModBlck::SelezioneCompensazione = CompTempGas; }, {});
-    });
-    PassoDellaTabella();
-    ASSERT_TRUE(unit.waitFor([&] { return Detto(); }, 120)) << Boxes();
-    ASSERT_TRUE(accodata);
+// What the installer asked for was dropped at the reconnection that PrjCom's death brought, since it was asked of the
+// unit as it was: a tap queued behind the table's write PrjCom died in, a save or a configuration file to write posted
+// as PrjCom died in a poll. None of it is done after the reconnection, and the notice says so by its name, a file by
+// the file's.
+TEST_F(WriteCut, WhatWasAskedAsTheLinkWentIsNotDoneButSaid) {
+    constexpr uint8_t EcuLeggiBlocco1 = 0x0C;   // the poll's read of the live block
+    const QString salvato = unit.path("Kest/ConfigLPG/salvato.var");
+    const QString daScrivere = unit.path("Kest/ConfigLPG/cliente.var");
+    ASSERT_TRUE(QFile::copy(unit.path("lng/selvo.xar"), daScrivere));
+    struct Caso {
+        const char* nome;
+        uint8_t allaTrama;   // the frame PrjCom dies at
+        std::function<bool()> chiedi;
+        QString detto;
+    };
+    const Caso casi[] = {
+        {"a tap behind the table's write", EcuScriviBlocco8,
+         [] { return ModMain::PostEdit(RicScriviCompensazioni, [] { ModBlck::SelezioneCompensazione = CompTempGas; }, {}); },
+         QStringLiteral("Not written, because the link was cut before they could be sent: the compensation tables")},
+        {"a save", EcuLeggiBlocco1,
+         [&] { return ModMain::PostChange(RicSalvaFile, [&] { ModMain::FileDaSalvare = salvato; }, {}); },
+         QStringLiteral("The configuration was not saved to \"%1\"").arg(QDir::toNativeSeparators(salvato))},
+        {"a file to write", EcuLeggiBlocco1,
+         [&] { return ModMain::PostChange(RicCaricaFile, [&] { ModMain::FileDaCaricare = daScrivere; }, {}); },
+         QStringLiteral("\"%1\" was not written to the control unit").arg(QDir::toNativeSeparators(daScrivere))},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        unit.prompts->shown.clear();
+        ucciso = -1;
+        const Rapporto prima = unit.unitReport();
+        bool chiesto = false;
+        UccidiAl(c.allaTrama, [&] { chiesto = c.chiedi(); });
+        if (c.allaTrama == EcuScriviBlocco8) PassoDellaTabella();
+        ASSERT_TRUE(unit.waitFor([&] { return Detto(); }, 120)) << Boxes();
+        ASSERT_TRUE(chiesto);
 
-    EXPECT_EQ(Valore(unit.unitReport(), BloccoCompensazioneGas, 5), prima);
-    EXPECT_EQ(unit.unitFrames(EcuScriviBlocco8, size_t(ucciso) + 1), 0u) << "written after the reconnection";
-    ASSERT_EQ(unit.prompts->shown.size(), 1u) << Boxes();
-    EXPECT_TRUE(unit.prompts->shown[0].text.contains(QStringLiteral("Not written, because the link was cut before they "
-                                                                    "could be sent: the compensation tables")))
-        << Boxes();
+        EXPECT_EQ(Scrivibili(unit.unitReport()), Scrivibili(prima)) << "done after the reconnection";
+        EXPECT_FALSE(QFile::exists(salvato)) << "saved after the reconnection";
+        // One notice, brought up to date: the stop, then what it left not done.
+        for (const prompt::Box& b : unit.prompts->shown) EXPECT_EQ(b.key, ModPipe::ChiaveAvvisoRiavvio()) << Boxes();
+        EXPECT_TRUE(unit.prompts->shown.back().text.contains(c.detto)) << Boxes();
+    }
+}
+
+// The notice of a change cut by PrjCom's death says what the unit holds; PrjCom dies again while the program polls,
+// the notice still open. The notice then says that it stopped twice, and still what the unit holds of the change:
+// nothing said later takes an outcome away that the installer has not closed.
+TEST_F(WriteCut, WhatTheUnitHoldsStaysSaidWhenTheCommunicationProgramStopsAgain) {
+    ui::installNoticePresenter();
+    const auto avviso = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* mb = qobject_cast<QMessageBox*>(w); mb && mb->isVisible() && !mb->isModal()) return mb->text();
+        return QString();
+    };
+    UccidiAl(EcuScriviBlocco8);
+    PassoDellaTabella();
+    const QString nonMemorizzata = WriteNotices::Message(WriteNotices::Text::CompensationNotStored);
+    ASSERT_TRUE(unit.waitFor([&] { return ucciso >= 0 && Fermo() && avviso().contains(nonMemorizzata); }, 120)) << avviso().toStdString();
+    const QString esito = avviso().section(QStringLiteral("\n\n"), 1);
+    ASSERT_FALSE(esito.isEmpty()) << avviso().toStdString();
+
+    LiveUnit::killPrjCom();
+    ASSERT_TRUE(unit.waitFor([&] { return Fermo() && avviso().contains(QStringLiteral("stopped 2 times")); }, 120))
+        << avviso().toStdString();
+    EXPECT_TRUE(avviso().contains(esito)) << avviso().toStdString();
+    prompt::setNotifier(nullptr);
 }
 
 // Another car's unit plugged into the port as PrjCom dies while a change is written to the first: the second

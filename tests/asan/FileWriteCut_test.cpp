@@ -5,6 +5,7 @@
 // program lives through each stage; once connected again it says what the unit took of the file and offers
 // to write it again, and Yes writes it whole: judged from the unit's own report.
 #include "comm/FileNotices.h"
+#include "link/IdentitaCentralina.h"
 #include "pages/service/FrmFirmware.h"
 #include "support/LiveUnit.h"
 #include "ui/FileDialogs.h"
@@ -220,6 +221,204 @@ TEST_F(FileWriteCut, ThePrjComStoppingAsTheUnitIsReadBackLeavesTheFileWrittenAnd
     unit.control("restart=1");
     EXPECT_EQ(Valori(unit.unitReport()), Valori(dopo)) << "stored";
 }
+
+// Another car's unit, as the program finds it on the cable: other production data, a CNG installation.
+const QByteArray AltraAuto = "production=77:5:12:10";
+const QString AltraDescritta = QStringLiteral("serial number 77 of batch 5");
+const QString PropriaDescritta = QStringLiteral("serial number 1234 of batch 42");
+
+// Whether a request frame is the unit's identification read (the first a unit is asked who it is with).
+bool LetturaIdentita(const ByteString& f) {
+    return f.size() > 11 && uint8_t(f[2]) == LineaTrama && uint8_t(f[11]) == EcuLeggiIdentificazione;
+}
+
+// The file's write cut at the third map chunk, for good: the unit falls silent there for 20 s, or PrjCom dies there
+// and again as the unit is asked who it is before the write goes on. Once connected again the question offers to
+// write the file again; while it is up, another car's unit comes onto the same cable (the unit's own data changed
+// through its input). Yes writes nothing into that unit: right before the write the unit on the cable is asked who
+// it is, and the notice names the unit that answered and says the file was not written.
+class FileWrittenAgain : public FileWriteCut, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FileWrittenAgain, GoesOnlyIntoTheUnitItBeganOn) {
+    const bool silenzio = GetParam();
+    Rapporto scambiata;
+    prompt::setPresenter([&](const prompt::Box& b) {
+        if (b.buttons != prompt::Buttons::YesNo) return unit.prompts->next(b);
+        unit.prompts->shown.push_back(b);
+        allaDomanda = unit.unitReport();
+        unit.control(AltraAuto + ",install=cng");
+        scambiata = unit.unitReport();
+        return prompt::Answer::Yes;
+    });
+    int pezzi = 0;
+    double zittita = -1;
+    if (silenzio) unit.control("silent=13:3");
+    const auto riprende = unit.every(100, [&] {
+        if (zittita >= 0 && ModGlobFunct::TempoAttuale_usec() - zittita > 20e6) {
+            zittita = -1;
+            unit.control("silent=off");
+        }
+    });
+    const auto detto = [&] {
+        return Fermo() && std::any_of(unit.prompts->shown.begin(), unit.prompts->shown.end(), [](const prompt::Box& b) {
+                   return b.text.contains(QStringLiteral("was not written"));
+               });
+    };
+    const size_t da = unit.requests.size();
+    ModPipe::OsservatoreRichieste = [&](const ByteString& f) {
+        unit.requests.push_back(f);
+        if (Porta(f, EcuScriviMappa, -1) && ++pezzi == 3) {
+            if (silenzio) {
+                zittita = ModGlobFunct::TempoAttuale_usec();
+            } else {
+                ++uccisioni;
+                LiveUnit::killPrjCom();
+            }
+        } else if (!silenzio && uccisioni == 1 && LetturaIdentita(f)) {
+            ++uccisioni;
+            LiveUnit::killPrjCom();
+        }
+    };
+    unit.mdi->frmFirmware->CmdApriTutto_Click();
+    ASSERT_TRUE(unit.waitFor(detto, 600)) << Boxes();
+    ModPipe::OsservatoreRichieste = nullptr;
+    ASSERT_EQ(Domande().size(), 1u) << Boxes();
+    ASSERT_EQ(scambiata.count("b5"), 1u);
+
+    EXPECT_EQ(Valori(unit.unitReport()), Valori(scambiata)) << "the other car's unit was written";
+    EXPECT_GT(unit.unitFrames(EcuLeggiIdentificazione, da), 0u);
+    EXPECT_EQ(ModBlck::Blocchi[BloccoProduzione].Val[0], 77) << "the pages show the unit on the cable";
+    EXPECT_FALSE(unit.mdi->LoadedFile.contains(QStringLiteral("cliente.var")));
+    const QString detta = unit.prompts->shown.back().text;
+    EXPECT_TRUE(detta.contains(QStringLiteral("\"%1\" was not written").arg(QDir::toNativeSeparators(file))))
+        << detta.toStdString();
+    EXPECT_TRUE(detta.contains(AltraDescritta)) << detta.toStdString();
+    EXPECT_TRUE(detta.contains(PropriaDescritta)) << detta.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(CutForGood, FileWrittenAgain, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "TheUnitSilent" : "PrjComKilledTwice");
+                         });
+
+// PrjCom killed at the third map chunk as a power dip resets the unit there (it is back on what it last stored): the
+// write goes on through the PrjCom started in its place, but from its first section again, so the unit ends up with
+// the file whole and stored, never a mix of the file and its old settings; and the notice says so.
+TEST_F(FileWriteCut, AWriteResumedOnAUnitThatResetStoresTheFileWhole) {
+    unit.control("reset=13:3");
+    ASSERT_NO_FATAL_FAILURE(Apri([&](const ByteString& f) { return uccisioni == 0 && Porta(f, EcuScriviMappa, 2); }));
+    ASSERT_EQ(uccisioni, 1);
+    EXPECT_TRUE(Domande().empty()) << Boxes();
+    const Rapporto dopo = unit.unitReport();
+    for (const Sezione& s : Sezioni) EXPECT_NE(Valore(dopo, s), Valore(prima, s)) << s.header << " is not the file's";
+    unit.control("restart=1");
+    EXPECT_EQ(Valori(unit.unitReport()), Valori(dopo)) << "stored";
+    ASSERT_FALSE(unit.prompts->notices.empty()) << Boxes();
+    const QString detto = unit.prompts->notices.back().text;
+    EXPECT_TRUE(detto.contains(FileNotices::Messaggio(FileNotices::Testo::ScrittoComunque).arg(QDir::toNativeSeparators(file))))
+        << detto.toStdString();
+}
+
+// What the notice says of the store follows what the unit confirmed. The unit resets at the third map chunk while
+// PrjCom goes on (nothing tells the program), the write ends with the store confirmed, and PrjCom dies as the unit is
+// read back: the unit holds a stored mix, and the question says it is stored. Another car's unit found after the
+// first confirmed every section and the store: the first holds the file whole and stored.
+TEST_F(FileWriteCut, WhetherTheNoticeSaysStoredFollowsTheStoreTheUnitConfirmed) {
+    unit.control("reset=13:3");
+    bool memorizzato = false;
+    int lettureDopo = 0;
+    ASSERT_NO_FATAL_FAILURE(Apri([&](const ByteString& f) {
+        if (Porta(f, EcuMemorizza, -1)) memorizzato = true;
+        return memorizzato && f.size() > 11 && uint8_t(f[2]) == LineaTrama && ++lettureDopo == 4 && uccisioni == 0;
+    }));
+    ASSERT_EQ(Domande().size(), 1u) << Boxes();
+    const QString domanda = Domande()[0].text;
+    EXPECT_TRUE(domanda.contains(FileNotices::Messaggio(FileNotices::Testo::ScrittoInParteMemorizzato))) << domanda.toStdString();
+    EXPECT_FALSE(domanda.contains(QStringLiteral("not yet stored"))) << domanda.toStdString();
+    const Rapporto misto = unit.unitReport();
+    unit.control("restart=1");
+    EXPECT_EQ(Valori(unit.unitReport()), Valori(misto)) << "the unit stored the mix it holds";
+}
+
+TEST_F(FileWriteCut, AnotherUnitFoundAfterTheFirstConfirmedEverythingLeavesTheFirstNamedWholeAndStored) {
+    ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0, {QString::fromLatin1(AltraAuto), QStringLiteral("delayms=60")}));
+    unit.plugIn(0);
+    const Rapporto altra = unit.unitReport(1);
+    bool memorizzato = false;
+    ASSERT_NO_FATAL_FAILURE(Apri([&](const ByteString& f) {
+        if (Porta(f, EcuMemorizza, -1)) memorizzato = true;
+        const bool modo = memorizzato && f.size() > 2 && uint8_t(f[2]) == LineaImpostaModo;
+        if (!modo || uccisioni > 0) return false;
+        unit.plugIn(1);
+        return true;
+    }));
+    ASSERT_EQ(uccisioni, 1);
+    EXPECT_EQ(Valori(unit.unitReport(1)), Valori(altra)) << "the other car's unit was written";
+    const Rapporto dopo = unit.unitReport(0);
+    for (const Sezione& s : Sezioni) EXPECT_NE(Valore(dopo, s), Valore(prima, s)) << s.header;
+    EXPECT_TRUE(Domande().empty()) << Boxes();
+    ASSERT_FALSE(unit.prompts->notices.empty()) << Boxes();
+    const QString detto = unit.prompts->notices.back().text;
+    EXPECT_TRUE(detto.contains(QStringLiteral("was written whole to the control unit ") + PropriaDescritta)) << detto.toStdString();
+    EXPECT_TRUE(detto.contains(AltraDescritta)) << detto.toStdString();
+    EXPECT_FALSE(detto.contains(QStringLiteral("may hold part"))) << detto.toStdString();
+}
+
+// A file's write cut, and the program ending before anything else said so: what the unit may hold of the file is
+// said first, in a box the installer closes, with what switching the unit off brings back since nothing was stored;
+// nothing is offered. The window closed while the program looks for the unit, which fell silent at the third map
+// chunk; or another car's unit with newer firmware found after PrjCom died there, which closes the program.
+class CutWriteAtTheEnd : public FileWriteCut, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CutWriteAtTheEnd, IsSaidBeforeTheProgramEnds) {
+    const bool altra = GetParam();
+    unit.prompts->shown.clear();
+    unit.prompts->notices.clear();
+    if (altra) {
+        ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0, {QString::fromLatin1(AltraAuto), QStringLiteral("stamp=newer"),
+                                                         QStringLiteral("delayms=60")}));
+        unit.plugIn(0);
+    } else {
+        unit.control("silent=13:3");
+    }
+    int pezzi = 0;
+    ModPipe::OsservatoreRichieste = [&](const ByteString& f) {
+        unit.requests.push_back(f);
+        if (!Porta(f, EcuScriviMappa, -1) || ++pezzi != 3 || !altra) return;
+        unit.plugIn(1);
+        LiveUnit::killPrjCom();
+    };
+    const auto chiude = unit.every(100, [&] {
+        if (!altra && pezzi >= 3 && ModMain::RicercaInCorso && ModMain::FlagUscita == 0) unit.mdi->close();
+    });
+    unit.mdi->frmFirmware->CmdApriTutto_Click();
+    ASSERT_TRUE(unit.waitFor([&] { return ModMain::StatoComunicazione == StatoUscita && !unit.mdi->isVisible(); }, 300))
+        << Boxes();
+    ModPipe::OsservatoreRichieste = nullptr;
+
+    EXPECT_TRUE(Domande().empty()) << Boxes();
+    const auto& avvisi = unit.prompts->notices;
+    const auto detto = std::find_if(unit.prompts->shown.begin(), unit.prompts->shown.end(), [&](const prompt::Box& b) {
+        return b.text.contains(QStringLiteral("cliente.var")) &&
+               std::none_of(avvisi.begin(), avvisi.end(), [&](const prompt::Box& a) { return a.text == b.text; });
+    });
+    ASSERT_NE(detto, unit.prompts->shown.end()) << "no box the installer closes said it\n" << Boxes();
+    const QString testo = detto->text;
+    EXPECT_TRUE(testo.contains(QStringLiteral("may hold part of it"))) << testo.toStdString();
+    EXPECT_TRUE(testo.contains(FileNotices::Messaggio(FileNotices::Testo::FineNonMemorizzato))) << testo.toStdString();
+    if (altra) {
+        EXPECT_TRUE(testo.contains(AltraDescritta) && testo.contains(PropriaDescritta)) << testo.toStdString();
+        // Said before the box that closes the program for the newer firmware.
+        const auto chiusura = std::find_if(unit.prompts->shown.begin(), unit.prompts->shown.end(),
+                                           [](const prompt::Box& b) { return b.text.contains(Lingue.Voce(39)); });
+        ASSERT_NE(chiusura, unit.prompts->shown.end()) << Boxes();
+        EXPECT_LT(detto, chiusura) << Boxes();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ending, CutWriteAtTheEnd, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& i) {
+    return std::string(i.param ? "AnotherUnitWithNewerFirmware" : "ClosedWhileLookingForTheUnit");
+});
 
 // The question over the main window, in English and Italian, at 1024 x 768 and 1920 x 1080. Run by hand,
 // under a display server as the program runs:

@@ -1,6 +1,7 @@
 // A unit's identity: read from the unit, kept in a record file and read back, and told apart from
 // another unit's only where both can say who they are.
 #include "link/IdentitaCentralina.h"
+#include "link/LinkSteps.h"
 #include "link/ModBlck.h"
 #include "support/FakeLink.h"
 
@@ -131,6 +132,75 @@ TEST(IdentityRecord, WhatCannotBeKnownIsNeitherTheSameUnitNorAnother) {
     }
     EXPECT_EQ(unknown.Descrizione(), QStringLiteral("production data not known"));
     EXPECT_TRUE(blank.Descrizione().startsWith(QStringLiteral("no production data"))) << blank.Descrizione().toStdString();
+}
+
+// The link's gate between a write and a unit it was not started on. A write of block 3 (read it, write it) for the
+// unit 4660 of batch 300, while the cable holds that unit, another car's, or one with blank production data. The
+// cable is asked who it is right before the write frame where the program cannot know that it still holds the
+// write's unit: a write offered by a question, or one whose read the installer retried after the link's time-out box
+// (the unit may have been swapped while the box was up). Another unit, or one that cannot say, gets nothing; a write
+// with no doubt about the unit asks nothing.
+TEST_F(Identity, TheGateAsksTheCableBeforeAWriteNotStartedOnItsUnit) {
+    unitProduction(4660, 300, 17, 9);
+    const IdentitaCentralina sua{ByteString(), Produzione{4660, 300, 17, 9}};
+    constexpr uint8_t EcuLeggiIdentificazione = 0x21;
+    enum class Dubbio { Nessuno, Offerta, Riprova };
+    const struct {
+        const char* what;
+        Dubbio dubbio;
+        std::array<int, 4> cavo;   // the production data of the unit on the cable as the write goes on
+        bool scritta;
+    } cases[] = {
+        {"offered, the same unit", Dubbio::Offerta, {4660, 300, 17, 9}, true},
+        {"offered, another unit", Dubbio::Offerta, {77, 5, 12, 10}, false},
+        {"offered, blank production data", Dubbio::Offerta, {0, 0, 0, 0}, false},
+        {"retried, the same unit", Dubbio::Riprova, {4660, 300, 17, 9}, true},
+        {"retried, another unit", Dubbio::Riprova, {77, 5, 12, 10}, false},
+        {"no doubt", Dubbio::Nessuno, {4660, 300, 17, 9}, true},
+    };
+    const ByteString lettura = ModGlobFunct::ConvertiHexInStringa(ModBlck::Blocchi[BloccoConfigurazione].Richiesta);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        unitProduction(4660, 300, 17, 9);
+        link->clearRecording();
+        prompts->shown.clear();
+        const auto cavo = [&] { unitProduction(c.cavo[0], c.cavo[1], c.cavo[2], c.cavo[3]); };
+        if (c.dubbio == Dubbio::Riprova) {
+            // The block's read gets no answer in time; while the box is up the cable changes, then the late answer
+            // comes and the installer retries.
+            link->failWhen([&](const fake::Request& r) { return r.command == LineaTrama && r.payload == lettura; },
+                           fake::Fault::Late);
+            prompt::setPresenter([&](const prompt::Box& b) {
+                prompts->shown.push_back(b);
+                cavo();
+                link->releaseLate();
+                return prompt::Answer::Retry;
+            });
+        } else {
+            cavo();
+        }
+        bool rifiutata = false;
+        int32_t esito = EsitoOk;
+        {
+            ModPipe::CentralinaDellaScrittura cancello(ControlloStessaCentralina(sua), c.dubbio == Dubbio::Offerta);
+            Blocco blocco = ModBlck::Blocchi[BloccoConfigurazione];
+            esito = ModBlck::steps::readInto(lettura, blocco);
+            if (esito == EsitoOk) esito = ModBlck::steps::writeFrom(EcuScriviBlocco3, blocco);
+            rifiutata = cancello.Rifiutata();
+        }
+        prompt::setPresenter([this](const prompt::Box& b) { return prompts->next(b); });
+
+        size_t scritture = 0, domande = 0;
+        for (const ByteString& f : link->unitFrames()) {
+            scritture += f.size() > 3 && uint8_t(f[3]) == EcuScriviBlocco3;
+            domande += f.size() > 3 && uint8_t(f[3]) == EcuLeggiIdentificazione;
+        }
+        EXPECT_EQ(scritture, c.scritta ? 1u : 0u);
+        EXPECT_EQ(esito == EsitoOk, c.scritta);
+        EXPECT_EQ(rifiutata, !c.scritta);
+        EXPECT_EQ(domande, c.dubbio == Dubbio::Nessuno ? 0u : 1u) << "the cable asked who it is";
+        EXPECT_EQ(prompts->shown.size(), c.dubbio == Dubbio::Riprova ? 1u : 0u);
+    }
 }
 
 }  // namespace

@@ -253,6 +253,10 @@ bool FakeLink::write(const ByteString& frame) {
         encoded[0] = static_cast<char>(wrong >> 8);
         encoded[1] = static_cast<char>(wrong & 0xFF);
     }
+    if (fault == Fault::Late) {
+        late_ += encoded;
+        return true;
+    }
     if (fault == Fault::Split) {
         size_t half = encoded.size() / 2;
         pending_ += encoded.substr(0, half);
@@ -261,6 +265,11 @@ bool FakeLink::write(const ByteString& frame) {
     }
     pending_ += encoded;
     return true;
+}
+
+void FakeLink::releaseLate() {
+    pending_ += late_;
+    late_.clear();
 }
 
 int FakeLink::available() {

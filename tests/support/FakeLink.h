@@ -56,6 +56,7 @@ enum class Fault {
     UnknownCode,   // reply code 9
     ShortFrame,    // the unit's reply frame loses its last half (status 1, result Ok)
     Split,         // the reply arrives in two halves (the second at the next poll)
+    Late,          // the reply is held back until the test lets it go (releaseLate), as from a process that stalled
 };
 
 // One reply on the link: the fields the program parses.
@@ -123,6 +124,8 @@ public:
     void failWhen(std::function<bool(const Request&)> match, Fault f);
     // The next LineaTrama whose unit frame carries this command byte gets the fault.
     void failUnitCommand(uint8_t command, Fault f, int occurrence = 1);
+    // The replies held back by Fault::Late come now.
+    void releaseLate();
 
     // ---- LinkTransport side (called through the adapter handed to ModPipe)
     bool write(const ByteString& frame);
@@ -148,6 +151,7 @@ private:
 
     ByteString pending_;      // reply bytes ready to read
     ByteString heldBack_;     // second half of a split reply
+    ByteString late_;         // replies held back until released
 };
 
 // Message boxes answered from a script; every box shown is recorded.

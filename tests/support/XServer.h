@@ -8,9 +8,11 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
+#include <QWidget>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <poll.h>
 #include <sched.h>
 #include <string>
@@ -62,6 +64,34 @@ inline bool keyRepeatOff() {
     std::free(error);
     return error == nullptr;
 #else
+    return false;
+#endif
+}
+
+// Asks `window` to close as a window manager does when its close button is clicked (a WM_DELETE_WINDOW message
+// through the X server). False when the server could not be told.
+inline bool askToClose(const QWidget* window) {
+#if GASTOOL_XCB_XKB
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c || !window) return false;
+    auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->winId());
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    return xcb_flush(c) > 0;
+#else
+    (void)window;
     return false;
 #endif
 }
