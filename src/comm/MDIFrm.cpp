@@ -346,13 +346,15 @@ bool MDIFrm::ChiusuraDuranteTaratura() {
     if (StatoComunicazione != StatoTaratura && FlagAvviaTaratura != 1) return false;
     // Asked already: the run is ending, and the first tick after it closes the window.
     if (FlagUscita == 1) return true;
+    // The window closes by itself after the run: a recording not saved yet is asked about before the run
+    // is stopped, so that no box holds the unit in calibration mode between the stop and its restore.
+    // Kept, the close is refused and the run goes on.
+    if (!frmLogger->ScartoRegistrazioneConsentito()) return true;
     // The unit must not be left in calibration mode: the run is stopped and restores what it
     // changed, then the window closes. Cancel leaves the run going.
     if (prompt::show(ModTaratura::Messaggio(ModTaratura::Testo::ChiusuraInTaratura), prompt::Buttons::OkCancel,
                      prompt::Icon::Warning, Lingue.Voce(0), prompt::Answer::Cancel) != prompt::Answer::Ok)
         return true;
-    // The window closes by itself after the run: a recording not saved yet is asked about now.
-    if (!frmLogger->ScartoRegistrazioneConsentito()) return true;
     ModTaratura::FlagAnnullaTaratura = true;
     FlagUscita = 1;
     return true;

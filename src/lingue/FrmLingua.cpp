@@ -18,7 +18,7 @@ FrmLingua::FrmLingua(QWidget* parent) : QDialog(parent) {
 }
 
 void FrmLingua::Form_Load() {
-    setWindowTitle(Lingue.Voce(0) + VersioneProgramma);
+    setWindowTitle(CaptionWithVersion(Lingue.Voce(0)));
 
     // The options keep their designed font whatever the language: a name in any script must show.
     QFont designFont(ModMain::FontDisponibile(QStringLiteral("Arial")), 12);

@@ -64,6 +64,11 @@ enum Pagina : int32_t {
 inline const QString NumeroVersioneProgramma = QStringLiteral("1.03.68 - 12/01/2009");
 // The version text that follows dictionary text 0 in captions and in the configuration file's title.
 inline const QString VersioneProgramma = QStringLiteral(" - ") + NumeroVersioneProgramma;
+// A caption of the program's name (dictionary text 0) and its version. Without a name, as before a
+// language is chosen, the version stands alone as the splash shows it, with no separator hanging before it.
+inline QString CaptionWithVersion(const QString& name) {
+    return name.isEmpty() ? NumeroVersioneProgramma : name + VersioneProgramma;
+}
 
 namespace ModMain {
 

@@ -123,6 +123,18 @@ TEST_F(SafeAnswers, EveryQuestionThatCanLoseSomethingDefaultsToKeepingThingsAsTh
              ModMain::FlagAvviaTaratura = 0;
          },
          ModTaratura::Messaggio(ModTaratura::Testo::ChiusuraInTaratura), Buttons::OkCancel, Answer::Cancel},
+        {"closing during an autotuning run with a recording not saved (asked before the run is stopped)",
+         [&] {
+             ModMain::FlagAvviaTaratura = 1;
+             ModBlck::StatoLogger = 2;
+             QCloseEvent chiusura;
+             QCoreApplication::sendEvent(mdi.get(), &chiusura);
+             EXPECT_FALSE(chiusura.isAccepted());
+             EXPECT_FALSE(ModTaratura::FlagAnnullaTaratura) << "the run goes on";
+             ModBlck::StatoLogger = 0;
+             ModMain::FlagAvviaTaratura = 0;
+         },
+         QStringLiteral("The recording has not been saved. Discard it?"), Buttons::YesNo, Answer::No},
         {"finishing or forgetting an unfinished update",
          [&] {
              sospeso(Reflash::Inizio::Programmazione);

@@ -74,15 +74,29 @@ TEST_F(LanguageWindowTest, OptionsFillTwoColumnsRowByRow) {
     }
 }
 
+// The caption is the title (dictionary text 0) and the version; without a title the version alone, as the
+// splash shows it, with no dash left before it.
 TEST_F(LanguageWindowTest, CaptionIsTheTitleFollowedByTheVersion) {
-    preparaDizionario(2);
-    {
-        FrmLingua f;  // on a first start no language is chosen, so only the version shows
-        EXPECT_EQ(f.windowTitle(), VersioneProgramma);
+    const struct {
+        const char* nome;
+        int lingue;             // languages in the dictionary (0: no dictionary at all)
+        int scelta;             // the language chosen (-1: none yet, as on a first start)
+        const char* titolo;     // the chosen language's text 0 in place of its own (nullptr: as it is)
+        QString atteso;
+    } casi[] = {
+        {"first start, no language chosen", 2, -1, nullptr, NumeroVersioneProgramma},
+        {"no dictionary", 0, -1, nullptr, NumeroVersioneProgramma},
+        {"a language chosen", 2, 1, nullptr, QStringLiteral("Title 1 - ") + NumeroVersioneProgramma},
+        {"a language chosen whose title is empty", 2, 1, "", NumeroVersioneProgramma},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        preparaDizionario(c.lingue);
+        if (c.scelta >= 0) Lingue.SetIdLingua(c.scelta);
+        if (c.titolo) Lingue.SetVoceDizionario(c.scelta, 0, QString::fromUtf8(c.titolo));
+        FrmLingua f;
+        EXPECT_EQ(f.windowTitle().toStdString(), c.atteso.toStdString());
     }
-    Lingue.SetIdLingua(1);
-    FrmLingua f;
-    EXPECT_EQ(f.windowTitle(), "Title 1" + VersioneProgramma);
 }
 
 TEST_F(LanguageWindowTest, MouseReleaseOnAnOptionStoresItAndCloses) {

@@ -26,7 +26,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
-#include <deque>
 #include <optional>
 #include <memory>
 
@@ -885,26 +884,56 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ProcessoUcciso>& i) { return std::string(i.param.nome); });
 
 TEST_F(TaraturaEndToEnd, ClosingTheWindowDuringARunStopsItRestoresTheUnitThenCloses) {
+    using prompt::Answer;
     struct Caso {
         const char* nome;
-        std::deque<prompt::Answer> risposte;
-        bool registrazione;     // a recording of the logger not saved yet
+        std::optional<Answer> scarto;    // to discarding a recording of the logger not saved yet (none: no recording)
+        std::optional<Answer> arresto;   // to stopping the run (none: it must not be asked)
         bool uccidePrjCom;      // the communication program dies 0.3 s after the close was confirmed
     };
-    // (The recording is the logger's, which outlives one window: its case comes last.)
-    for (const Caso& c : {Caso{"Ok: stop, restore, close", {prompt::Answer::Ok}, false, false},
+    const QString domandaScarto = QStringLiteral("The recording has not been saved. Discard it?");
+    const QString domandaArresto = ModTaratura::Messaggio(ModTaratura::Testo::ChiusuraInTaratura);
+    // What the boxes' presenter answers and sees, case by case: the questions in the order asked, and what
+    // the unit held at each box shown once the stop was confirmed.
+    std::optional<Answer> rispostaScarto, rispostaArresto;
+    QStringList domande;
+    bool arrestoConfermato = false;
+    std::vector<std::map<QByteArray, QByteArray>> unitaAiBoxDopoArresto;
+    // (The recording is the logger's, which outlives one window: its cases come last.)
+    for (const Caso& c : {Caso{"Ok: stop, restore, close", std::nullopt, Answer::Ok, false},
                           // Its notice left unanswered: the restore goes through the process started
                           // again for it, then the window closes.
-                          Caso{"Ok, and the communication program dies", {prompt::Answer::Ok}, false, true},
-                          Caso{"Cancel: the run goes on", {prompt::Answer::Cancel}, false, false},
-                          Caso{"Ok, but the recording is kept: the run goes on",
-                               {prompt::Answer::Ok, prompt::Answer::No}, true, false}}) {
+                          Caso{"Ok, and the communication program dies", std::nullopt, Answer::Ok, true},
+                          Caso{"Cancel: the run goes on", std::nullopt, Answer::Cancel, false},
+                          // The recording is asked about first: once the stop is confirmed, nothing waits
+                          // for the installer before the unit has been restored.
+                          Caso{"The recording discarded, then Ok: stop, restore, close", Answer::Yes, Answer::Ok, false},
+                          Caso{"The recording kept: the run goes on, its stop not asked", Answer::No, std::nullopt,
+                               false}}) {
         SCOPED_TRACE(c.nome);
-        const bool chiude = c.risposte.back() == prompt::Answer::Ok;
+        const bool chiude = c.arresto == Answer::Ok;
         Avvia(FileDati("ParaTun_fast.txt"), "reducer=70,seed=5,delayms=1", chiude);
         const auto prima = chiude ? unit->unitReport() : std::map<QByteArray, QByteArray>();
-        if (c.registrazione) unit->mdi->frmLogger->OptRun_Click(0);
-        unit->prompts->answers = c.risposte;
+        if (c.scarto) unit->mdi->frmLogger->OptRun_Click(0);
+        rispostaScarto = c.scarto;
+        rispostaArresto = c.arresto;
+        domande.clear();
+        arrestoConfermato = false;
+        unitaAiBoxDopoArresto.clear();
+        prompt::setPresenter([&, prompts = unit->prompts](const prompt::Box& b) {
+            if (arrestoConfermato) unitaAiBoxDopoArresto.push_back(unit->unitReport());
+            domande << b.text;
+            const std::optional<Answer> risposta = b.text == domandaScarto    ? rispostaScarto
+                                                   : b.text == domandaArresto ? rispostaArresto
+                                                                              : std::nullopt;
+            if (!risposta) return prompts->next(b);
+            prompts->shown.push_back(b);
+            if (b.text == domandaArresto) {
+                EXPECT_EQ(b.buttons, prompt::Buttons::OkCancel);
+                arrestoConfermato = *risposta == Answer::Ok;
+            }
+            return *risposta;
+        });
         // The installer closes the window while cylinder 1 is being calibrated on gas.
         op->Programma(5, 2500, [this] { unit->mdi->close(); });
         pid_t ucciso = -1;
@@ -916,13 +945,22 @@ TEST_F(TaraturaEndToEnd, ClosingTheWindowDuringARunStopsItRestoresTheUnitThenClo
                 live::LiveUnit::killPrjCom();
             });
         const int32_t esito = Esegui();
-        // The boxes that waited for an answer: only the close's (and the recording's).
-        EXPECT_EQ(unit->prompts->shown.size() - unit->prompts->notices.size(), c.risposte.size());
-        ASSERT_FALSE(unit->prompts->shown.empty());
-        EXPECT_EQ(unit->prompts->shown[0].text, ModTaratura::Messaggio(ModTaratura::Testo::ChiusuraInTaratura));
-        EXPECT_EQ(unit->prompts->shown[0].buttons, prompt::Buttons::OkCancel);
+        // The boxes that waited for an answer: the recording's first, then the close's.
+        QStringList attese;
+        if (c.scarto) attese << domandaScarto;
+        if (c.arresto) attese << domandaArresto;
+        EXPECT_EQ(domande.join(QStringLiteral(" | ")).toStdString(), attese.join(QStringLiteral(" | ")).toStdString());
+        // No box stood between the confirmed stop and the unit's restore, holding it in the run on gas.
+        for (const auto& ora : unitaAiBoxDopoArresto) {
+            EXPECT_EQ(ora.at("b2").split(',').value(2).toInt() & 0x02, 0) << "a box with the unit in calibration mode";
+            for (const char* campo : {"b2", "b3", "obd", "map"})
+                EXPECT_EQ(ora.at(campo).toStdString(), prima.at(campo).toStdString())
+                    << "a box before the unit was restored: " << campo;
+        }
         if (!chiude) {
+            // The run goes on to its end untouched: nothing restored, the window stays.
             EXPECT_EQ(esito, TaraturaOk);
+            EXPECT_FALSE(RipristinoEseguito());
             unit->waitFor([] { return false; }, 0.5);
             EXPECT_TRUE(unit->mdi->isVisible());
             continue;
