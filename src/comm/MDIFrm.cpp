@@ -257,7 +257,7 @@ void MDIFrm::MDIForm_Load() {
 }
 
 void MDIFrm::ImpostaCaption(bool scollegato) {
-    setWindowTitle(Lingue.Voce(0) + VersioneProgramma + (scollegato ? Lingue.Voce(7) : QString()) + LoadedFile);
+    setWindowTitle(CaptionWithVersion(Lingue.Voce(0)) + (scollegato ? Lingue.Voce(7) : QString()) + LoadedFile);
 }
 
 void MDIFrm::AbilitaNavigazione(bool abilita) {
