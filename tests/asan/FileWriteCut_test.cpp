@@ -9,7 +9,11 @@
 #include "pages/service/FrmFirmware.h"
 #include "support/LiveUnit.h"
 #include "ui/FileDialogs.h"
+#include "ui/MessageBoxes.h"
 #include <QFile>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
 #include <algorithm>
 #include <iterator>
 
@@ -447,6 +451,70 @@ TEST(FileWriteCutShots, TheQuestionOverTheMainWindow) {
                                               ModPipe::OsservatoreRichieste = nullptr;
                                               dialogs::setChooser(nullptr);
                                           });
+}
+
+// The notice of a file offered again and kept from another car's unit on the cable, and the box of a cut write said
+// as the program ends (closed while it looks for the unit), over the main window, in English and Italian, at
+// 1024 x 768 and 1920 x 1080. Run by hand, under a display server as the program runs:
+//   CONFIG_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1200x24"
+//       build/tests/asan_tests --gtest_filter='*FileWriteCutShots*'
+TEST(FileWriteCutShots, TheFileKeptFromAnotherUnitAndTheBoxAtTheEnd) {
+    const QString dir = qEnvironmentVariable("CONFIG_SHOTS_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set CONFIG_SHOTS_DIR to take the pictures";
+    QDir().mkpath(dir);
+    for (int lingua : {0, 1}) {
+        for (const QSize finestra : {QSize(1024, 740), QSize(1920, 1050)}) {
+            for (const bool fine : {false, true}) {
+                LiveUnit unit(live::Clock::Virtual);
+                ASSERT_NO_FATAL_FAILURE(live::ConnectedInLanguage(unit, lingua, finestra));
+                ui::installNoticePresenter();
+                const QString file = unit.path("Kest/ConfigLPG/cliente.var");
+                ASSERT_TRUE(QFile::copy(unit.path("lng/selvo.xar"), file));
+                dialogs::setChooser([&](const dialogs::FileRequest&) { return file; });
+                const QString foto = QStringLiteral("%1/%2-%3x%4-%5.png")
+                                         .arg(dir, QLatin1String(fine ? "box-file-cut-at-the-end" : "notice-file-kept-from-another-unit"))
+                                         .arg(finestra.width())
+                                         .arg(finestra.height())
+                                         .arg(lingua ? "it" : "en");
+                int pezzi = 0, uccisioni = 0;
+                if (fine) unit.control("silent=13:3");
+                ModPipe::OsservatoreRichieste = [&](const ByteString& f) {
+                    if (!fine && Porta(f, EcuScriviMappa, 2) && ++pezzi <= 2) {
+                        ++uccisioni;
+                        LiveUnit::killPrjCom();
+                    }
+                    if (fine && Porta(f, EcuScriviMappa, -1)) ++pezzi;
+                };
+                bool fotografata = false;
+                auto box = fake::FotografaBox([&](const QMessageBox& b) {
+                    if (!b.text().contains(QStringLiteral("cliente.var"))) return fake::RispostaBox{{}, QMessageBox::Cancel};
+                    if (fine) {
+                        fotografata = true;
+                        return fake::RispostaBox{foto, QMessageBox::Ok};
+                    }
+                    unit.control(AltraAuto + ",install=cng");
+                    return fake::RispostaBox{{}, QMessageBox::Yes};
+                });
+                const auto chiude = unit.every(100, [&] {
+                    if (fine && pezzi >= 3 && ModMain::RicercaInCorso && ModMain::FlagUscita == 0) unit.mdi->close();
+                });
+                unit.mdi->SelezioneScheda(PaginaServizio);
+                unit.mdi->frmFirmware->CmdApriTutto_Click();
+                if (fine) {
+                    EXPECT_TRUE(unit.waitFor([&] { return fotografata; }, 300)) << foto.toStdString();
+                } else {
+                    ASSERT_TRUE(unit.waitFor([&] { return ModBlck::Blocchi[BloccoProduzione].Val[0] == 77 && Fermo() &&
+                                                          ui::noticeOpen(ModPipe::ChiaveAvvisoRiavvio()); }, 300));
+                    ASSERT_NO_FATAL_FAILURE(live::FotografaSchermoConAvvisi(unit, QGuiApplication::primaryScreen()->size(), foto));
+                }
+                box.reset();
+                ModPipe::OsservatoreRichieste = nullptr;
+                dialogs::setChooser(nullptr);
+                prompt::setPresenter(nullptr);
+                prompt::setNotifier(nullptr);
+            }
+        }
+    }
 }
 
 }  // namespace
