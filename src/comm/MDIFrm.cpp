@@ -853,10 +853,10 @@ void MDIFrm::EseguiUna(int32_t codice) {
         const CutWrites::Inizio inizio = CutWrites::Inizia(codice, lavoro);
         // The write is for the unit connected, or, offered again by a question, for the unit that question was about;
         // the link's gate keeps it from any other unit found on the cable.
-        const std::optional<Riscrittura> offerta = std::exchange(riscritturaPer_, std::nullopt);
-        const bool offertaQui = offerta && offerta->codice == codice;
-        ModPipe::CentralinaDellaScrittura cancello(
-            ControlloStessaCentralina(offertaQui ? offerta->centralina : inizio.centralina), offertaQui);
+        std::optional<Riscrittura> offerta;
+        if (riscritturaPer_ && riscritturaPer_->codice == codice) offerta = std::exchange(riscritturaPer_, std::nullopt);
+        ModPipe::CentralinaDellaScrittura cancello(ControlloStessaCentralina(offerta ? offerta->centralina : inizio.centralina),
+                                                   offerta.has_value());
         EseguiCodice(codice);
         if (CutWrites::Fine(inizio, fallite_, fileScritto_, cancello.Rifiutata()) != CutWrites::Esito::DiOra) return;
         if (fileScritto_) prompt::show(Lingue.Voce(9));
