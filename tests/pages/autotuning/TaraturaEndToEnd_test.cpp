@@ -931,7 +931,7 @@ TEST_F(TaraturaProcessoUcciso, AnotherUnitPluggedInAsTheProcessDiesGetsNothingOf
 
         const auto ora = unit->unitReport(1);
         for (const char* campo : {"b2", "b3", "b5", "b6", "b7", "b8", "b9", "b11", "map", "obd", "params"})
-            EXPECT_EQ(ora.at(campo), altra.at(campo)) << campo;
+            EXPECT_EQ(ora.at(campo).toStdString(), altra.at(campo).toStdString()) << campo;
         EXPECT_TRUE(QFile::exists(salvataggio)) << "the first unit's settings, never given back to it";
         // Said: the restore did not reach the first unit, and its settings wait for it, not for the unit connected.
         std::string detti;
@@ -945,6 +945,7 @@ TEST_F(TaraturaProcessoUcciso, AnotherUnitPluggedInAsTheProcessDiesGetsNothingOf
         }
         EXPECT_TRUE(ripristinoMancato) << detti;
         EXPECT_TRUE(altraNominata) << detti;
+        allaRichiesta = nullptr;
     }
 }
 
