@@ -2,6 +2,7 @@
 // cuts, a key held while another car's unit is plugged into the port, and the window closed while a key is held.
 // Judged from the slow units' own reports: a tap is in the unit or said not written, a key's steps never reach a
 // unit they were not made on, and the steps of a key held as the window closes reach the unit before it ends.
+#include "link/IdentitaCentralina.h"
 #include "pages/maps/FrmCompensa.h"
 #include "support/ProgramInFront.h"
 #include "ui/FlexGrid.h"
@@ -68,6 +69,19 @@ protected:
         return std::any_of(unit.prompts->shown.begin(), unit.prompts->shown.end(),
                            [&](const prompt::Box& b) { return b.text.contains(parole); });
     }
+    // Steps made on the first unit's values, another unit connected after the cut: said true of both, whichever way
+    // the timing took them. Dropped before their write went out, they were not written; their write cut on its way,
+    // the unit that answered after it is named, and nothing of them was written to it. Never said stored.
+    bool DettoNonScrittiANessuna() const {
+        const QString connessa = IdentitaDaTabella().Descrizione();
+        const auto& detti = unit.prompts->shown;
+        const bool altraNominata = std::any_of(detti.begin(), detti.end(), [&](const prompt::Box& b) {
+            return b.text.contains(QStringLiteral("Another control unit answered")) && b.text.contains(connessa) &&
+                   b.text.contains(QStringLiteral("nothing of it was written to the control unit connected now"));
+        });
+        const bool nonScritti = Detto(QStringLiteral("were not written")) || Detto(QStringLiteral("Not written"));
+        return (nonScritti || altraNominata) && !Detto(QStringLiteral("it was stored"));
+    }
     std::string Boxes() const {
         std::string testi;
         for (const prompt::Box& b : unit.prompts->shown) testi += "[" + b.text.toStdString() + "]\n";
@@ -105,8 +119,9 @@ TEST_F(TastiSulCollegamentoInterrotto, TapsWhoseWriteIsCutAreEachInTheUnitOrSaid
 
 // A key held while PrjCom dies and another car's unit is plugged into the port, let go 1.5 s later: its steps
 // were made on the first unit's value, so neither unit gets them (a reconnection while the key is still down
-// drops them; one after it drops the write they left waiting); the page shows the new unit's value, and a notice
-// says the steps were not written. The key's repeats after the reconnection step nothing.
+// drops them; one after it drops the write they left waiting, or, where that write had already gone out to the
+// dead PrjCom, finds it cut); the page shows the new unit's value, and a notice says what became of the steps,
+// true of both units. The key's repeats after the reconnection step nothing.
 TEST_F(TastiSulCollegamentoInterrotto, AKeyHeldAcrossAReconnectionToAnotherUnitWritesNothingToEither) {
     const int32_t prima = NellUnita(0), altra = NellUnita(1);
     const QByteArray tabellaAltra = unit.unitReport(1).at("b8");
@@ -134,7 +149,7 @@ TEST_F(TastiSulCollegamentoInterrotto, AKeyHeldAcrossAReconnectionToAnotherUnitW
     EXPECT_EQ(NellUnita(1), altra) << "the other unit got steps made on the first unit's value";
     EXPECT_EQ(unit.unitReport(1).at("b8"), tabellaAltra);
     EXPECT_EQ(NellaCella(), altra) << "the page shows the unit connected now";
-    EXPECT_TRUE(Detto(QStringLiteral("were not written")) || Detto(QStringLiteral("Not written"))) << Boxes();
+    EXPECT_TRUE(DettoNonScrittiANessuna()) << Boxes();
 }
 
 // The window closed while a key is held on the table: the steps it made are written as after the key's release,
