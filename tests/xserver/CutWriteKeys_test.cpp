@@ -1,10 +1,13 @@
 // Keys pressed through the X server while the link is cut: taps whose write the communication process's death
 // cuts, a key held while another car's unit is plugged into the port (let go soon after, or only once the program
-// is connected to that unit), and the window closed while a key is held. Judged from the units' own reports: a tap
-// is in the unit or said not written, a key's steps never reach a unit they were not made on, and the steps of a
-// key held as the window closes reach the unit before it ends.
+// is connected to that unit), taps while the program looks for the unit, and the window closed while a key is held.
+// Judged from the units' own reports: a tap is in the unit or said not written, a key's steps never reach a unit
+// they were not made on, a tap made while the program looks for the unit reaches none, and the steps of a key held
+// as the window closes reach the unit before it ends.
+#include "comm/FrmRicercaPorta.h"
 #include "link/IdentitaCentralina.h"
 #include "pages/maps/FrmCompensa.h"
+#include "startup/WriteNotices.h"
 #include "support/ProgramInFront.h"
 #include "ui/FlexGrid.h"
 #include <QTimer>
@@ -232,6 +235,41 @@ TEST_F(TastiSulCollegamentoInterrotto, AKeyHeldThroughAReconnectionStepsNothingO
     EXPECT_EQ(NellaCella(), altra) << "the page shows the unit connected now";
     EXPECT_TRUE(Detto(QStringLiteral("Steps made with the keys while the link was being made again were not written")))
         << Boxes();
+}
+
+// Plus tapped three times while the program looks for the unit again (PrjCom died, and the cable is out until the
+// taps are in): a step then would be made on what the last unit held and written to whichever unit the search finds,
+// so each tap is refused, and a notice says the change was not stored because the program is looking for the unit.
+// The unit found once the cable is back gets nothing, and the cell shows what it holds.
+TEST_F(TastiSulCollegamentoInterrotto, TapsWhileTheProgramLooksForTheUnitAreRefusedAndSaid) {
+    const int32_t prima = NellUnita(0);
+    const char* tasto = prima + 3 <= 100 ? "KP_Add" : "KP_Subtract";
+    QObject proprietario;
+    const xserver::TastiConsegnati tasti(150);
+    bool battuti = false, rimessa = false;
+    // The search runs inside the program's tick, where only a timer sees it: the taps come while it runs, and the
+    // cable goes back in once the program has taken every tap in and let go.
+    const auto guarda = unit.every(10, [&] {
+        if (!battuti && unit.mdi->frmRicercaPorta->isVisible()) {
+            battuti = true;
+            xdotool(&proprietario, {"key", "--delay", "200", tasto, tasto, tasto});
+        }
+        if (battuti && !rimessa && tasti.Tocchi() == 3 && tasti.TuttiSu()) {
+            rimessa = true;
+            unit.plugIn(0);
+        }
+    });
+    const size_t da = unit.requests.size();
+    unit.unplug();
+    LiveUnit::killPrjCom();
+    ASSERT_TRUE(unit.waitFor([&] { return rimessa; }, 120)) << tasti.Tocchi() << " taps taken in";
+    ASSERT_TRUE(unit.waitFor(Fermo, 120)) << Boxes();
+    ASSERT_TRUE(Calma());
+
+    EXPECT_EQ(NellUnita(0), prima) << "the unit found holds taps made while it was looked for\n" << Boxes();
+    EXPECT_EQ(unit.unitFrames(EcuScriviBlocco8, da), 0u) << "the table was written after the search";
+    EXPECT_EQ(NellaCella(), prima) << "the cell shows what the unit holds";
+    EXPECT_TRUE(Detto(WriteNotices::Message(WriteNotices::Text::NotStoredSearching))) << Boxes();
 }
 
 // The window closed while a key is held on the table: the steps it made are written as after the key's release,
