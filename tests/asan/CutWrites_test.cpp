@@ -95,7 +95,8 @@ protected:
         dialogs::setChooser([&](const dialogs::FileRequest&) { return file; });
         ModPipe::OsservatoreRichieste = [this, mappe = 0](const ByteString& f) mutable {
             unit.requests.push_back(f);
-            if (ucciso < 0 && f.size() > 11 && uint8_t(f[2]) == LineaTrama && uint8_t(f[11]) == EcuScriviMappa && ++mappe == 3) {
+            const bool mappa = f.size() > 11 && uint8_t(f[2]) == LineaTrama && uint8_t(f[11]) == EcuScriviMappa;
+            if (ucciso < 0 && mappa && ++mappe == 3) {
                 ucciso = int(unit.requests.size()) - 1;
                 unit.plugIn(1);
                 LiveUnit::killPrjCom();

@@ -887,8 +887,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Another car's unit plugged into the port as the communication process dies during a run: the run, and the restore
 // its failure brings, go on through the process started again only into the unit they began on, so the other unit
-// gets nothing of either (judged from its own report, its state driven meanwhile by the operator as a car is); the
-// first unit's settings stay saved for it, and nothing says they were given back.
+// gets nothing of either (judged from its own report); the first unit's settings stay saved for it, and what is said
+// is that they were not given back, and whose they are.
 TEST_F(TaraturaProcessoUcciso, AnotherUnitPluggedInAsTheProcessDiesGetsNothingOfTheRunOrItsRestore) {
     const ProcessoUcciso casi[] = {{"Phase2WritingTheInjectorType", 2, 0x11, 1}, {"Phase5EngagingGas", 5, 0x10, 2}};
     for (const ProcessoUcciso& c : casi) {
@@ -941,7 +941,8 @@ TEST_F(TaraturaProcessoUcciso, AnotherUnitPluggedInAsTheProcessDiesGetsNothingOf
             ripristinoMancato = ripristinoMancato || b.text.contains(Proprio(6));
             altraNominata = altraNominata || (b.text.contains(propria.Descrizione()) &&
                                               b.text.contains(IdentitaDaTabella().Descrizione()));
-            EXPECT_FALSE(b.text.contains(ModTaratura::Messaggio(ModTaratura::Testo::SospesaRiscritta))) << b.text.toStdString();
+            EXPECT_FALSE(b.text.contains(ModTaratura::Messaggio(ModTaratura::Testo::SospesaRiscritta)))
+                << b.text.toStdString();
         }
         EXPECT_TRUE(ripristinoMancato) << detti;
         EXPECT_TRUE(altraNominata) << detti;

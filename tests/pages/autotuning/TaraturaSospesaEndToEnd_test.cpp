@@ -373,7 +373,8 @@ TEST_F(TaraturaNonFinita, AWriteBackCutWithAnotherUnitPluggedInGivesItNothing) {
     ModPipe::OsservatoreRichieste = [&](const ByteString& f) {
         unit.requests.push_back(f);
         const uint8_t comando = f.size() > 11 && uint8_t(f[2]) == LineaTrama ? uint8_t(f[11]) : 0;
-        if (offerte && !ucciso && (comando == EcuScriviBlocco2 || comando == EcuScriviBlocco3 || comando == EcuScriviMappaObd)) {
+        const bool cambia = comando == EcuScriviBlocco2 || comando == EcuScriviBlocco3 || comando == EcuScriviMappaObd;
+        if (offerte && !ucciso && cambia) {
             ucciso = true;
             unit.plugIn(1);
             LiveUnit::killPrjCom();
@@ -395,7 +396,8 @@ TEST_F(TaraturaNonFinita, AWriteBackCutWithAnotherUnitPluggedInGivesItNothing) {
     for (const prompt::Box& b : unit.prompts->shown) {
         detti += "[" + b.text.toStdString() + "]\n";
         nonRiscritte = nonRiscritte || b.text.contains(QStringLiteral("could not be given back its settings"));
-        diChi = diChi || (b.text.contains(s.centralina.Descrizione()) && b.text.contains(IdentitaDaTabella().Descrizione()));
+        diChi = diChi ||
+                (b.text.contains(s.centralina.Descrizione()) && b.text.contains(IdentitaDaTabella().Descrizione()));
         EXPECT_FALSE(b.text == ModTaratura::Messaggio(ModTaratura::Testo::SospesaRiscritta)) << detti;
     }
     EXPECT_TRUE(nonRiscritte) << detti;
