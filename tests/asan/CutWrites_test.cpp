@@ -246,7 +246,6 @@ TEST_F(WriteCut, ABlockThreeSequenceCutOnOneUnitGoesOnIntoNoOther) {
         // The page has read the unit as it is now.
         const size_t letture = unit.requests.size();
         ASSERT_TRUE(unit.waitFor([&] { return Fermo() && unit.unitFrames(EcuLeggiBlocco1, letture) >= 2; }, 60));
-        const IdentitaCentralina propria = IdentitaDaTabella();
         unit.prompts->shown.clear();
         ucciso = -1;
         UccidiAl(EcuScriviBlocco3, [this] { unit.plugIn(1); });
@@ -261,8 +260,8 @@ TEST_F(WriteCut, ABlockThreeSequenceCutOnOneUnitGoesOnIntoNoOther) {
         ASSERT_EQ(unit.prompts->shown.size(), 1u) << Boxes();
         const QString detto = unit.prompts->shown[0].text;
         EXPECT_TRUE(detto.contains(QStringLiteral("Another control unit answered"))) << detto.toStdString();
-        EXPECT_TRUE(detto.contains(IdentitaDaTabella().Descrizione())) << detto.toStdString();
-        EXPECT_TRUE(detto.contains(propria.Descrizione())) << detto.toStdString();
+        EXPECT_TRUE(detto.contains(QStringLiteral("serial number 77 of batch 5"))) << detto.toStdString();
+        EXPECT_TRUE(detto.contains(QStringLiteral("serial number 1234 of batch 42"))) << detto.toStdString();
     }
 }
 
@@ -294,7 +293,7 @@ TEST_P(WriteCutOnBlankData, AFileCutGoesOnIntoNoUnitWithBlankProductionData) {
     ASSERT_EQ(unit.prompts->shown.size(), 1u) << Boxes();
     const QString detto = unit.prompts->shown[0].text;
     EXPECT_TRUE(detto.contains(QString::fromLatin1(GetParam().detto))) << detto.toStdString();
-    EXPECT_TRUE(detto.contains(IdentitaDaTabella().Descrizione())) << detto.toStdString();
+    EXPECT_TRUE(detto.contains(QStringLiteral("no production data"))) << "the unit found, named\n" << detto.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

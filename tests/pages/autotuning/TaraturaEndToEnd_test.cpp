@@ -906,7 +906,6 @@ TEST_F(TaraturaProcessoUcciso, AnotherUnitPluggedInAsTheProcessDiesGetsNothingOf
         unit->plugIn(0);
         const auto altra = unit->unitReport(1);
         const QString salvataggio = FileSalvataggio();
-        const IdentitaCentralina propria = IdentitaDaTabella();
         int viste = 0;
         bool ucciso = false;
         allaRichiesta = [&](const ByteString& r) {
@@ -939,8 +938,8 @@ TEST_F(TaraturaProcessoUcciso, AnotherUnitPluggedInAsTheProcessDiesGetsNothingOf
         for (const prompt::Box& b : unit->prompts->shown) {
             detti += "[" + b.text.toStdString() + "]\n";
             ripristinoMancato = ripristinoMancato || b.text.contains(Proprio(6));
-            altraNominata = altraNominata || (b.text.contains(propria.Descrizione()) &&
-                                              b.text.contains(IdentitaDaTabella().Descrizione()));
+            altraNominata = altraNominata || (b.text.contains(QStringLiteral("serial number 1234 of batch 42")) &&
+                                              b.text.contains(QStringLiteral("serial number 77 of batch 5")));
             EXPECT_FALSE(b.text.contains(ModTaratura::Messaggio(ModTaratura::Testo::SospesaRiscritta)))
                 << b.text.toStdString();
         }

@@ -396,8 +396,8 @@ TEST_F(TaraturaNonFinita, AWriteBackCutWithAnotherUnitPluggedInGivesItNothing) {
     for (const prompt::Box& b : unit.prompts->shown) {
         detti += "[" + b.text.toStdString() + "]\n";
         nonRiscritte = nonRiscritte || b.text.contains(QStringLiteral("could not be given back its settings"));
-        diChi = diChi ||
-                (b.text.contains(s.centralina.Descrizione()) && b.text.contains(IdentitaDaTabella().Descrizione()));
+        diChi = diChi || (b.text.contains(QStringLiteral("serial number 1234 of batch 42")) &&
+                          b.text.contains(QStringLiteral("serial number 77 of batch 5")));
         EXPECT_FALSE(b.text == ModTaratura::Messaggio(ModTaratura::Testo::SospesaRiscritta)) << detti;
     }
     EXPECT_TRUE(nonRiscritte) << detti;
