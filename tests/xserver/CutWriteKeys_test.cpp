@@ -5,7 +5,6 @@
 // they were not made on, a tap made while the program looks for the unit reaches none, and the steps of a key held
 // as the window closes reach the unit before it ends.
 #include "comm/FrmRicercaPorta.h"
-#include "link/IdentitaCentralina.h"
 #include "pages/maps/FrmCompensa.h"
 #include "startup/WriteNotices.h"
 #include "support/ProgramInFront.h"
@@ -77,7 +76,7 @@ protected:
     // the timing took them. Dropped before their write went out, they were not written; their write cut on its way,
     // the unit that answered after it is named, and nothing of them was written to it. Never said stored.
     bool DettoNonScrittiANessuna() const {
-        const QString connessa = IdentitaDaTabella().Descrizione();
+        const QString connessa = QStringLiteral("serial number 77 of batch 5");   // the other car's unit, as served
         const auto& detti = unit.prompts->shown;
         const bool altraNominata = std::any_of(detti.begin(), detti.end(), [&](const prompt::Box& b) {
             return b.text.contains(QStringLiteral("Another control unit answered")) && b.text.contains(connessa) &&
