@@ -1,15 +1,18 @@
 // Writes cut by the communication process dying, against slow units served by ecusim (so that they outlive
 // PrjCom, as real ones on their cable do): what the program says afterwards is what the unit holds, read again,
-// never what the cut suggests; and a write cut on one unit goes on into no other unit plugged in meanwhile.
-// Judged from the units' own reports.
+// never what the cut suggests; and a write cut on one unit goes on into no other unit plugged in meanwhile, nor
+// into one whose production data are blank. Judged from the units' own reports.
 #include "comm/FileNotices.h"
 #include "link/LinkSteps.h"
+#include "pages/config/FrmConfig.h"
+#include "pages/injectors/FrmInjSet.h"
 #include "pages/service/FrmFirmware.h"
 #include "startup/WriteNotices.h"
 #include "support/LiveUnit.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -55,13 +58,16 @@ int32_t PassoDellaTabella() {
 class WriteCut : public ::testing::Test {
 protected:
     void SetUp() override {
-        unit.serveFromEcusim(0, {QStringLiteral("delayms=60")});
+        unit.serveFromEcusim(0, OpzioniPrimaUnita());
         unit.start();
         ASSERT_TRUE(unit.waitConnected(60));
         ASSERT_TRUE(unit.waitFor(Fermo, 30));
         unit.prompts->shown.clear();
     }
     void TearDown() override { ModPipe::OsservatoreRichieste = nullptr; }
+
+    // The options of the unit the program connects to first: a slow unit with the production data of its own.
+    virtual QStringList OpzioniPrimaUnita() const { return {QStringLiteral("delayms=60")}; }
 
     // Kills PrjCom as the first frame carrying `comando` goes out from now on, after `prima` (plugging another
     // car's unit into the port, say); the frames from then on are recorded as every test records them.
@@ -83,6 +89,25 @@ protected:
         std::string testi;
         for (const prompt::Box& b : unit.prompts->shown) testi += "[" + b.text.toStdString() + "]\n";
         return testi;
+    }
+    // The configuration file `file` (the default one, copied) opened on the service page, PrjCom killed as its third
+    // map chunk goes out, the unit served second plugged into the port meanwhile; returns once connected again with
+    // the cut said.
+    void FileTagliatoAllaTerzaMappa(const QString& file) {
+        ASSERT_TRUE(QFile::copy(unit.path("lng/selvo.xar"), file));
+        dialogs::setChooser([&](const dialogs::FileRequest&) { return file; });
+        ModPipe::OsservatoreRichieste = [this, mappe = 0](const ByteString& f) mutable {
+            unit.requests.push_back(f);
+            const bool mappa = f.size() > 11 && uint8_t(f[2]) == LineaTrama && uint8_t(f[11]) == EcuScriviMappa;
+            if (ucciso < 0 && mappa && ++mappe == 3) {
+                ucciso = int(unit.requests.size()) - 1;
+                unit.plugIn(1);
+                LiveUnit::killPrjCom();
+            }
+        };
+        unit.mdi->frmFirmware->CmdApriTutto_Click();
+        dialogs::setChooser(nullptr);
+        ASSERT_TRUE(unit.waitFor([&] { return Detto(); }, 300)) << Boxes();
     }
     LiveUnit unit{live::Clock::Virtual};
     int ucciso = -1;   // the request frame at which PrjCom was killed
@@ -221,23 +246,9 @@ TEST_F(WriteCut, AnotherUnitFoundAfterACutChangeGetsNothingOfIt) {
 TEST_F(WriteCut, AConfigurationFileCutOnOneUnitGoesOnIntoNoOther) {
     ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0, AltraAuto));
     unit.plugIn(0);
-    const QString file = unit.path("Kest/ConfigLPG/cliente.var");
-    ASSERT_TRUE(QFile::copy(unit.path("lng/selvo.xar"), file));
-    dialogs::setChooser([&](const dialogs::FileRequest&) { return file; });
     const Rapporto altra = unit.unitReport(1);
     const Rapporto propria = unit.unitReport(0);
-    int mappe = 0;
-    ModPipe::OsservatoreRichieste = [&](const ByteString& f) {
-        unit.requests.push_back(f);
-        if (ucciso < 0 && f.size() > 11 && uint8_t(f[2]) == LineaTrama && uint8_t(f[11]) == EcuScriviMappa && ++mappe == 3) {
-            ucciso = int(unit.requests.size()) - 1;
-            unit.plugIn(1);
-            LiveUnit::killPrjCom();
-        }
-    };
-    unit.mdi->frmFirmware->CmdApriTutto_Click();
-    dialogs::setChooser(nullptr);
-    ASSERT_TRUE(unit.waitFor([&] { return Detto(); }, 300)) << Boxes();
+    ASSERT_NO_FATAL_FAILURE(FileTagliatoAllaTerzaMappa(unit.path("Kest/ConfigLPG/cliente.var")));
 
     EXPECT_EQ(Scrivibili(unit.unitReport(1)), Scrivibili(altra)) << "the other unit was written";
     const Rapporto primaUnita = unit.unitReport(0);
@@ -254,6 +265,94 @@ TEST_F(WriteCut, AConfigurationFileCutOnOneUnitGoesOnIntoNoOther) {
         << detto.toStdString();
     EXPECT_FALSE(unit.mdi->LoadedFile.contains(QStringLiteral("cliente.var")));
 }
+
+// The sequence that moves injectors between states reads, writes and polls block 3 for a while, and goes on through a
+// restarted PrjCom. PrjCom dies as it writes block 3, another car's unit plugged in meanwhile: the sequence goes on
+// into no unit but the one it began on, so the other unit gets nothing of it, and the notice names the unit that
+// answered and the one the change was meant for. Chosen on the injector page, and as the number of cylinders.
+TEST_F(WriteCut, ABlockThreeSequenceCutOnOneUnitGoesOnIntoNoOther) {
+    struct Caso {
+        const char* nome;
+        int32_t pagina;
+        std::function<QComboBox*(MDIFrm&)> lista;
+        const char* voce;      // the item the installer picks
+        QByteArray comeSta;    // the first unit's state for it, on its control surface
+    };
+    const Caso casi[] = {
+        {"injector 2 switched off", PaginaIniettori, [](MDIFrm& m) { return m.frmInjSet->CmbSelect[1]; }, "Off", {}},
+        {"six cylinders, the key off", PaginaConfigurazione, [](MDIFrm& m) { return m.frmConfig->CmbNumCilindri; }, "6",
+         "key=off"},
+    };
+    ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0, AltraAuto));
+    unit.plugIn(0);
+    const Rapporto altra = unit.unitReport(1);
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        // Connected to the first unit again.
+        ModPipe::OsservatoreRichieste = [this](const ByteString& f) { unit.requests.push_back(f); };
+        unit.plugIn(0);
+        ModMain::FlagCollegamentoPerso = 1;
+        ASSERT_TRUE(unit.waitFor([] { return Fermo() && ModBlck::Blocchi[BloccoProduzione].Val[0] == 1234; }, 120));
+        if (!c.comeSta.isEmpty()) unit.control(c.comeSta);
+        unit.mdi->SelezioneScheda(c.pagina);
+        // The page has read the unit as it is now.
+        const size_t letture = unit.requests.size();
+        ASSERT_TRUE(unit.waitFor([&] { return Fermo() && unit.unitFrames(EcuLeggiBlocco1, letture) >= 2; }, 60));
+        unit.prompts->shown.clear();
+        ucciso = -1;
+        UccidiAl(EcuScriviBlocco3, [this] { unit.plugIn(1); });
+        QComboBox* lista = c.lista(*unit.mdi);
+        const int voce = lista->findText(QString::fromLatin1(c.voce));
+        ASSERT_GE(voce, 0) << c.voce;
+        lista->setCurrentIndex(voce);
+        emit lista->activated(voce);
+        ASSERT_TRUE(unit.waitFor([&] { return Detto(); }, 120)) << Boxes();
+
+        EXPECT_EQ(Scrivibili(unit.unitReport(1)), Scrivibili(altra)) << "the other unit was written";
+        ASSERT_EQ(unit.prompts->shown.size(), 1u) << Boxes();
+        const QString detto = unit.prompts->shown[0].text;
+        EXPECT_TRUE(detto.contains(QStringLiteral("Another control unit answered"))) << detto.toStdString();
+        EXPECT_TRUE(detto.contains(QStringLiteral("serial number 77 of batch 5"))) << detto.toStdString();
+        EXPECT_TRUE(detto.contains(QStringLiteral("serial number 1234 of batch 42"))) << detto.toStdString();
+    }
+}
+
+// Production data all zero are what every unit never given its own answers, so they name no unit. A configuration
+// file whose write PrjCom's death cuts goes on into no unit with blank production data plugged in meanwhile, whether
+// the first unit's are blank too or its own, and the notice never takes that unit for the first one.
+struct PrimaUnita {
+    const char* nome;
+    const char* produzione;   // the first unit's production data
+    const char* detto;        // what the notice says of the unit found
+};
+void PrintTo(const PrimaUnita& p, std::ostream* os) { *os << p.nome; }
+
+class WriteCutOnBlankData : public WriteCut, public ::testing::WithParamInterface<PrimaUnita> {
+protected:
+    QStringList OpzioniPrimaUnita() const override {
+        return {QString::fromLatin1(GetParam().produzione), QStringLiteral("delayms=60")};
+    }
+};
+
+TEST_P(WriteCutOnBlankData, AFileCutGoesOnIntoNoUnitWithBlankProductionData) {
+    ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0, {QStringLiteral("production=0:0:0:0"), QStringLiteral("delayms=60")}));
+    unit.plugIn(0);
+    const Rapporto bianca = unit.unitReport(1);
+    ASSERT_NO_FATAL_FAILURE(FileTagliatoAllaTerzaMappa(unit.path("Kest/ConfigLPG/cliente.var")));
+
+    EXPECT_EQ(Scrivibili(unit.unitReport(1)), Scrivibili(bianca)) << "the unit plugged in meanwhile was written";
+    for (const prompt::Box& b : unit.prompts->shown) EXPECT_NE(b.buttons, prompt::Buttons::YesNo) << "offered: " << Boxes();
+    ASSERT_EQ(unit.prompts->shown.size(), 1u) << Boxes();
+    const QString detto = unit.prompts->shown[0].text;
+    EXPECT_TRUE(detto.contains(QString::fromLatin1(GetParam().detto))) << detto.toStdString();
+    EXPECT_TRUE(detto.contains(QStringLiteral("no production data"))) << "the unit found, named\n" << detto.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Produzione, WriteCutOnBlankData,
+    ::testing::Values(PrimaUnita{"TheFirstUnitsBlankToo", "production=0:0:0:0", "cannot be told apart"},
+                      PrimaUnita{"TheFirstUnitsOwn", "production=1234:42:3:9", "Another control unit answered"}),
+    [](const ::testing::TestParamInfo<PrimaUnita>& i) { return std::string(i.param.nome); });
 
 }  // namespace
 

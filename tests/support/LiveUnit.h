@@ -159,6 +159,14 @@ public:
         plugged_ = which;
     }
 
+    // Takes the unit off the port, as a cable pulled out: from its next opening of the port the communication
+    // process finds no unit there (plugIn puts one back).
+    void unplug() const {
+        QByteArray map;
+        for (int n = 0; n <= 19; ++n) map += QByteArray::number(n) + "=/nonexistent/tty" + QByteArray::number(n) + "\r\n";
+        write("bin/Ports.ini", map);
+    }
+
     // A line for the simulated unit's control surface ("rpm=3000", "mutecmd=11"...); it acts before
     // the next frame reaches the unit.
     void control(const QByteArray& line) const {

@@ -2,7 +2,8 @@
 // on one virtual clock, with the scripted operator: a run that succeeds, cancelled in each phase (also
 // within a long pause), the key, the engine and the fuel changing under it, the unit falling silent,
 // a correction that never settles, files that cannot be used, a map that cannot be rescaled, the
-// communication process killed in each phase, the window closed during a run.
+// communication process killed in each phase (also with another car's unit plugged in meanwhile), the window
+// closed during a run.
 #include "comm/FrmSchermate.h"
 #include "pages/dashboard/DashboardLogic.h"
 #include "pages/dashboard/FrmCommutatore.h"
@@ -882,6 +883,70 @@ INSTANTIATE_TEST_SUITE_P(
                       ProcessoUcciso{"Phase6CorrectingAtIdle", 6, 0x0C, 20},
                       ProcessoUcciso{"Phase6WritingTheRescaledMap", 6, 0x13, 3}),
     [](const ::testing::TestParamInfo<ProcessoUcciso>& i) { return std::string(i.param.nome); });
+
+// Another car's unit plugged into the port as the communication process dies during a run: the run, and the restore
+// its failure brings, go on through the process started again only into the unit they began on, so the other unit
+// gets nothing of either (judged from its own report); the first unit's settings stay saved for it, and what is said
+// is that they were not given back, and whose they are.
+TEST_F(TaraturaProcessoUcciso, AnotherUnitPluggedInAsTheProcessDiesGetsNothingOfTheRunOrItsRestore) {
+    const ProcessoUcciso casi[] = {{"Phase2WritingTheInjectorType", 2, 0x11, 1}, {"Phase5EngagingGas", 5, 0x10, 2}};
+    for (const ProcessoUcciso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Avvia(ParametriBrevi(), "reducer=70,seed=5,delayms=1", true);
+        // An OBD map with corrections on the first unit, for the run to clear and its restore to give back; the
+        // other unit's injectors in another state: what either would write into it shows there.
+        ModBlck::MappaObd[3][0] = 4;
+        ModBlck::MappaObd[22][23] = static_cast<uint8_t>(-2);
+        ModBlck::MappaObdUndo = Mappa{};
+        ModMain::RichiediComando(RicScriviMappaObd);
+        ASSERT_TRUE(unit->waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 10));
+        ASSERT_NO_FATAL_FAILURE(unit->serveFromEcusim(
+            0, {QStringLiteral("production=77:5:12:10"), QStringLiteral("injstates=1"), QStringLiteral("delayms=1")}));
+        unit->plugIn(0);
+        const auto altra = unit->unitReport(1);
+        const QString salvataggio = FileSalvataggio();
+        int viste = 0;
+        bool ucciso = false;
+        allaRichiesta = [&](const ByteString& r) {
+            if (ucciso || ModMain::StatoComunicazione != StatoTaratura || FaseTaratura != c.fase) return;
+            if (r.size() > 11 && static_cast<uint8_t>(r[2]) == LineaTrama && static_cast<uint8_t>(r[11]) == c.comando &&
+                ++viste == c.volta) {
+                ucciso = true;
+                unit->plugIn(1);
+                live::LiveUnit::killPrjCom();
+            }
+        };
+        EXPECT_EQ(Esegui(), TaraturaErroreComunicazione);
+        ASSERT_TRUE(ucciso);
+        EXPECT_EQ(FaseTaratura, c.fase);
+        // Connected to the other unit, its blocks read.
+        ASSERT_TRUE(unit->waitFor([] {
+            return ModMain::StatoComunicazione == StatoConnesso && ModMain::RichiestaPendente == RicNessuna &&
+                   ModBlck::Blocchi[BloccoProduzione].Val[0] == 77;
+        }, 60));
+        const size_t dopo = unit->requests.size();
+        ASSERT_TRUE(unit->waitFor([&] { return unit->unitFrames(0x0C, dopo) >= 3; }, 30));
+
+        const auto ora = unit->unitReport(1);
+        for (const char* campo : {"b2", "b3", "b5", "b6", "b7", "b8", "b9", "b11", "map", "obd", "params"})
+            EXPECT_EQ(ora.at(campo).toStdString(), altra.at(campo).toStdString()) << campo;
+        EXPECT_TRUE(QFile::exists(salvataggio)) << "the first unit's settings, never given back to it";
+        // Said: the restore did not reach the first unit, and its settings wait for it, not for the unit connected.
+        std::string detti;
+        bool ripristinoMancato = false, altraNominata = false;
+        for (const prompt::Box& b : unit->prompts->shown) {
+            detti += "[" + b.text.toStdString() + "]\n";
+            ripristinoMancato = ripristinoMancato || b.text.contains(Proprio(6));
+            altraNominata = altraNominata || (b.text.contains(QStringLiteral("serial number 1234 of batch 42")) &&
+                                              b.text.contains(QStringLiteral("serial number 77 of batch 5")));
+            EXPECT_FALSE(b.text.contains(ModTaratura::Messaggio(ModTaratura::Testo::SospesaRiscritta)))
+                << b.text.toStdString();
+        }
+        EXPECT_TRUE(ripristinoMancato) << detti;
+        EXPECT_TRUE(altraNominata) << detti;
+        allaRichiesta = nullptr;
+    }
+}
 
 TEST_F(TaraturaEndToEnd, ClosingTheWindowDuringARunStopsItRestoresTheUnitThenCloses) {
     using prompt::Answer;

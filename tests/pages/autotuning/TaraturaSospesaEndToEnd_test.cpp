@@ -2,10 +2,11 @@
 // communication process and the unit served from a process of its own: offered once the program
 // started again has connected, written back to the unit they came from and confirmed by it (the file
 // kept while the unit does not confirm it), left for later and said on every page while their unit is
-// connected, forgotten, named to another unit (also one swapped in while the offer was up) and, from a
-// file that cannot be read, only the way out of calibration mode; and the program itself killed in
-// phase 5, run as a process of its own, its unit holding injector states 1, then started again with the
-// file whole, damaged, or emptied with another unit connected first.
+// connected, forgotten, named to another unit (also one swapped in while the offer was up, or plugged
+// in as the communication process dies during the write-back) and, from a file that cannot be read,
+// only the way out of calibration mode; and the program itself killed in phase 5, run as a process of
+// its own, its unit holding injector states 1, then started again with the file whole, damaged, or
+// emptied with another unit connected first.
 #include "comm/FrmSchermate.h"
 #include "pages/autotuning/EseguiTaratura.h"
 #include "pages/autotuning/FrmAutotuning.h"
@@ -343,6 +344,64 @@ TEST_F(TaraturaNonFinita, AWriteBackTheUnitDoesNotConfirmKeepsTheFile) {
         EXPECT_EQ(dopo.at("b3"), Valori(s.blocco3.Val));
         EXPECT_EQ(dopo.at("obd"), InOrdineDellaCentralina(s.obd));
     }
+}
+
+// The settings written back at the start, the communication program dying as their first write goes out and another
+// car's unit plugged in meanwhile: the write-back goes on through the process started again only into the unit they
+// are saved for, so the other unit gets nothing of them (judged from its own report); the file stays for their unit,
+// and what is said of them is that they were not given back, and whose they are.
+TEST_F(TaraturaNonFinita, AWriteBackCutWithAnotherUnitPluggedInGivesItNothing) {
+    bool offerte = false, ucciso = false;   // the offer was up; PrjCom was killed
+    LiveUnit unit(live::Clock::Virtual);
+    ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0));
+    ASSERT_NO_FATAL_FAILURE(unit.serveFromEcusim(0, {QStringLiteral("production=77:5:40:8")}));
+    unit.plugIn(0);
+    unit.start();
+    ASSERT_TRUE(unit.waitConnected());
+    const Salvataggio s = Diverso();
+    QString errore;
+    ASSERT_TRUE(TaraturaSospesa::Scrivi(s, errore)) << errore.toStdString();
+    const QString path = TaraturaSospesa::Path(s.centralina);
+    const auto altra = unit.unitReport(1);
+
+    // Yes to their offer; PrjCom dies as the first frame that changes the unit goes out after it.
+    unit.prompts->answers = {prompt::Answer::Yes};
+    prompt::setPresenter([&, prompts = unit.prompts](const prompt::Box& b) {
+        offerte = offerte || b.buttons == prompt::Buttons::YesNoForget;
+        return prompts->next(b);
+    });
+    ModPipe::OsservatoreRichieste = [&](const ByteString& f) {
+        unit.requests.push_back(f);
+        const uint8_t comando = f.size() > 11 && uint8_t(f[2]) == LineaTrama ? uint8_t(f[11]) : 0;
+        const bool cambia = comando == EcuScriviBlocco2 || comando == EcuScriviBlocco3 || comando == EcuScriviMappaObd;
+        if (offerte && !ucciso && cambia) {
+            ucciso = true;
+            unit.plugIn(1);
+            LiveUnit::killPrjCom();
+        }
+    };
+    unit.restart();
+    ASSERT_TRUE(unit.waitFor([&] {
+        return ucciso && ModMain::StatoComunicazione == StatoConnesso && ModBlck::Blocchi[BloccoProduzione].Val[0] == 77;
+    }, 60)) << "offered: " << offerte;
+    const size_t poi = unit.requests.size();
+    ASSERT_TRUE(unit.waitFor([&] { return unit.unitFrames(EcuLeggiBlocco1, poi) >= 3; }, 30));
+
+    const auto dopo = unit.unitReport(1);
+    for (const char* campo : {"b2", "b3", "obd", "map"})
+        EXPECT_EQ(dopo.at(campo).toStdString(), altra.at(campo).toStdString()) << campo;
+    EXPECT_TRUE(QFile::exists(path));
+    std::string detti;
+    bool nonRiscritte = false, diChi = false;
+    for (const prompt::Box& b : unit.prompts->shown) {
+        detti += "[" + b.text.toStdString() + "]\n";
+        nonRiscritte = nonRiscritte || b.text.contains(QStringLiteral("could not be given back its settings"));
+        diChi = diChi || (b.text.contains(QStringLiteral("serial number 1234 of batch 42")) &&
+                          b.text.contains(QStringLiteral("serial number 77 of batch 5")));
+        EXPECT_FALSE(b.text == ModTaratura::Messaggio(ModTaratura::Testo::SospesaRiscritta)) << detti;
+    }
+    EXPECT_TRUE(nonRiscritte) << detti;
+    EXPECT_TRUE(diChi) << detti;
 }
 
 // A live process whose program is `percorso` (an orphan of a program killed, too), or none.
