@@ -801,15 +801,18 @@ struct ProcessoUcciso {
 
 class TaraturaProcessoUcciso : public TaraturaEndToEnd {
 protected:
-    void Verifica(const ProcessoUcciso& c) {
-        SCOPED_TRACE(c.nome);
-        Avvia(ParametriBrevi(), "reducer=70,seed=5,delayms=1", true);
-        // An OBD map with corrections in two chunks, for phase 2 to clear and the restore to give back.
+    // An OBD map with corrections in two chunks written to the unit, for phase 2 to clear and a restore to give back.
+    void CorrezioniObd() {
         ModBlck::MappaObd[3][0] = 4;
         ModBlck::MappaObd[22][23] = static_cast<uint8_t>(-2);
         ModBlck::MappaObdUndo = Mappa{};
         ModMain::RichiediComando(RicScriviMappaObd);
         ASSERT_TRUE(unit->waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 10));
+    }
+    void Verifica(const ProcessoUcciso& c) {
+        SCOPED_TRACE(c.nome);
+        Avvia(ParametriBrevi(), "reducer=70,seed=5,delayms=1", true);
+        ASSERT_NO_FATAL_FAILURE(CorrezioniObd());
         const auto prima = unit->unitReport();
         // The message that the communication program stopped must hold nothing up. Were it a box that
         // waits for an answer, it is left unanswered here until the unit has its blocks back (or for two
@@ -893,13 +896,9 @@ TEST_F(TaraturaProcessoUcciso, AnotherUnitPluggedInAsTheProcessDiesGetsNothingOf
     for (const ProcessoUcciso& c : casi) {
         SCOPED_TRACE(c.nome);
         Avvia(ParametriBrevi(), "reducer=70,seed=5,delayms=1", true);
-        // An OBD map with corrections on the first unit, for the run to clear and its restore to give back; the
-        // other unit's injectors in another state: what either would write into it shows there.
-        ModBlck::MappaObd[3][0] = 4;
-        ModBlck::MappaObd[22][23] = static_cast<uint8_t>(-2);
-        ModBlck::MappaObdUndo = Mappa{};
-        ModMain::RichiediComando(RicScriviMappaObd);
-        ASSERT_TRUE(unit->waitFor([] { return ModMain::RichiestaPendente == RicNessuna; }, 10));
+        // Corrections on the first unit's OBD map; the other unit's injectors in another state: what either would
+        // write into it shows there.
+        ASSERT_NO_FATAL_FAILURE(CorrezioniObd());
         ASSERT_NO_FATAL_FAILURE(unit->serveFromEcusim(
             0, {QStringLiteral("production=77:5:12:10"), QStringLiteral("injstates=1"), QStringLiteral("delayms=1")}));
         unit->plugIn(0);
