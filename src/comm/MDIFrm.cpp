@@ -909,7 +909,8 @@ void MDIFrm::EseguiCodice(int32_t codice) {
             if (!ModBlck::EseguiCommutazione()) fallita();
             break;
         case RicSequenzaBlocco3:
-            if (ModPipe::OperazioneLunga lunga(ControlloStessaCentralina()); !ModBlck::EseguiSequenzaBlocco3()) fallita();
+            // The write's own gate (held by the dispatcher) keeps a restarted program from another car's unit.
+            if (ModPipe::OperazioneLunga lunga; !ModBlck::EseguiSequenzaBlocco3()) fallita();
             if (PaginaAttiva == PaginaIniettori) {
                 Traccia("FrmInjSet.AggiornaSelezioni(True)");
                 frmInjSet->AggiornaSelezioni(true);
@@ -942,7 +943,7 @@ void MDIFrm::EseguiCodice(int32_t codice) {
             break;
         case RicRipristinaMappe:
         case RicCaricaFile: {
-            ModPipe::OperazioneLunga lunga(ControlloStessaCentralina());
+            ModPipe::OperazioneLunga lunga;
             fileScritto_ = ConfigFile::EseguiRichiestaCaricamento(codice);
             if (fileScritto_->esito != ConfigFile::Esito::Riuscito && !LoadedFile.isEmpty()) {
                 // The unit may not hold that file (or only part of it): the caption no longer names it.

@@ -61,7 +61,7 @@ struct LinkSettings {
     bool inPreparazione = false;
     int operazioniLunghe = 0;   // guards held
     // The gate: the checks of the writes running that ask the unit on the cable whether it is theirs (the
-    // innermost last), whether it must be asked before the next frame that changes it, and whether it did not
+    // innermost last; each one a check, never empty), whether it must be asked before the next frame that changes it, and whether it did not
     // name the write's own unit (every exchange of the write then fails until the last guard ends).
     std::vector<std::function<bool()>> verifiche;
     bool daChiedere = false;
@@ -225,20 +225,16 @@ void processoTerminato() {
 }
 
 // Whether a write that holds the gate with a check of its unit runs.
-bool scritturaConVerifica() {
-    const auto& v = linkSettings().verifiche;
-    return std::any_of(v.begin(), v.end(), [](const auto& f) { return bool(f); });
-}
+bool scritturaConVerifica() { return !linkSettings().verifiche.empty(); }
 
 // The gate's check: when the unit on the cable must be asked, the innermost write's check asks it. A unit that
 // cannot say who it is, or names another, never passes for the write's own: nothing more of the write is sent.
 void chiediAllaCentralina() {
     LinkSettings& s = linkSettings();
-    const auto verifica = std::find_if(s.verifiche.rbegin(), s.verifiche.rend(), [](const auto& v) { return bool(v); });
-    if (!s.daChiedere || s.inVerifica || s.centralinaEstranea || verifica == s.verifiche.rend()) return;
+    if (!s.daChiedere || s.inVerifica || s.centralinaEstranea || s.verifiche.empty()) return;
     s.daChiedere = false;
     s.inVerifica = true;
-    const bool stessa = (*verifica)();
+    const bool stessa = s.verifiche.back()();
     s.inVerifica = false;
     if (stessa) return;
     s.centralinaEstranea = true;
@@ -512,7 +508,7 @@ OperazioneLunga::~OperazioneLunga() {
 CentralinaDellaScrittura::CentralinaDellaScrittura(std::function<bool()> stessaCentralina, bool chiediPrima)
     : rifiutiPrima_(linkSettings().rifiuti) {
     aggiungiVerifica(std::move(stessaCentralina));
-    if (chiediPrima && scritturaConVerifica()) linkSettings().daChiedere = true;
+    if (chiediPrima) linkSettings().daChiedere = true;
 }
 CentralinaDellaScrittura::~CentralinaDellaScrittura() { togliVerifica(); }
 

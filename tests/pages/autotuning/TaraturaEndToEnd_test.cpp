@@ -801,6 +801,18 @@ struct ProcessoUcciso {
 
 class TaraturaProcessoUcciso : public TaraturaEndToEnd {
 protected:
+    // Kills PrjCom during the exchange of the run `c` names (after `prima`, when given); `ucciso` tells it happened.
+    void UccidiNellaFase(const ProcessoUcciso& c, bool& ucciso, std::function<void()> prima = {}) {
+        allaRichiesta = [&c, &ucciso, prima = std::move(prima), viste = 0](const ByteString& r) mutable {
+            if (ucciso || ModMain::StatoComunicazione != StatoTaratura || FaseTaratura != c.fase) return;
+            if (r.size() > 11 && static_cast<uint8_t>(r[2]) == LineaTrama && static_cast<uint8_t>(r[11]) == c.comando &&
+                ++viste == c.volta) {
+                ucciso = true;
+                if (prima) prima();
+                live::LiveUnit::killPrjCom();
+            }
+        };
+    }
     // An OBD map with corrections in two chunks written to the unit, for phase 2 to clear and a restore to give back.
     void CorrezioniObd() {
         ModBlck::MappaObd[3][0] = 4;
@@ -831,16 +843,8 @@ protected:
             return prompts->next(b);
         });
 
-        int viste = 0;
         bool ucciso = false;
-        allaRichiesta = [&](const ByteString& r) {
-            if (ucciso || ModMain::StatoComunicazione != StatoTaratura || FaseTaratura != c.fase) return;
-            if (r.size() > 11 && static_cast<uint8_t>(r[2]) == LineaTrama && static_cast<uint8_t>(r[11]) == c.comando &&
-                ++viste == c.volta) {
-                ucciso = true;
-                live::LiveUnit::killPrjCom();
-            }
-        };
+        UccidiNellaFase(c, ucciso);
         EXPECT_EQ(Esegui(), TaraturaErroreComunicazione);
         ASSERT_TRUE(ucciso);
         EXPECT_EQ(FaseTaratura, c.fase);
@@ -904,17 +908,8 @@ TEST_F(TaraturaProcessoUcciso, AnotherUnitPluggedInAsTheProcessDiesGetsNothingOf
         unit->plugIn(0);
         const auto altra = unit->unitReport(1);
         const QString salvataggio = FileSalvataggio();
-        int viste = 0;
         bool ucciso = false;
-        allaRichiesta = [&](const ByteString& r) {
-            if (ucciso || ModMain::StatoComunicazione != StatoTaratura || FaseTaratura != c.fase) return;
-            if (r.size() > 11 && static_cast<uint8_t>(r[2]) == LineaTrama && static_cast<uint8_t>(r[11]) == c.comando &&
-                ++viste == c.volta) {
-                ucciso = true;
-                unit->plugIn(1);
-                live::LiveUnit::killPrjCom();
-            }
-        };
+        UccidiNellaFase(c, ucciso, [this] { unit->plugIn(1); });
         EXPECT_EQ(Esegui(), TaraturaErroreComunicazione);
         ASSERT_TRUE(ucciso);
         EXPECT_EQ(FaseTaratura, c.fase);
